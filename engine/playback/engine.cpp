@@ -1,0 +1,136 @@
+#include "engine/playback/engine.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "shared/cp932.h"
+#include "engine/playback/errors.h"
+#include "shared/notifications.h"
+
+namespace vorla {
+
+void Notifier::setTarget(const VorNotificationTarget* target) noexcept {
+    std::lock_guard lock(mutex_);
+    target_ = target ? *target : VorNotificationTarget{};
+}
+
+VorNotificationTarget Notifier::snapshot() const noexcept {
+    std::lock_guard lock(mutex_);
+    return target_;
+}
+
+bool Notifier::hasTarget() const noexcept {
+    auto t = snapshot();
+    return t.post || t.send || t.messageBox;
+}
+
+void Notifier::post(uint32_t message, uintptr_t wParam, intptr_t lParam) noexcept {
+    auto t = snapshot();
+    if (t.post) t.post(t.context, message, wParam, lParam);
+}
+
+intptr_t Notifier::send(uint32_t message, uintptr_t wParam, intptr_t lParam) noexcept {
+    auto t = snapshot();
+    return t.send ? t.send(t.context, message, wParam, lParam) : 0;
+}
+
+int32_t Notifier::messageBox(const char* textCp932, const char* captionCp932, uint32_t flags) noexcept {
+    auto t = snapshot();
+    if (t.messageBox) return t.messageBox(t.context, textCp932, captionCp932, flags);
+    try {
+        std::string caption = captionCp932 ? cp932::toUtf8(captionCp932) : std::string();
+        std::string text = cp932::toUtf8(textCp932 ? textCp932 : "");
+        std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
+    } catch (...) {
+    }
+    return kIdOk;
+}
+
+Engine::Engine() {
+    tempFolder.create();  // failures are ignored here; a load that needs it reports error 12
+    trace("Attached Vorla95.dll\n");
+}
+
+Engine::~Engine() {
+    trace("Detached Vorla95.dll\n");
+    tempFolder.removeAll();
+}
+
+int32_t Engine::setTimerMode32(int32_t mode32) noexcept {
+    // There is no 16-bit companion on this system: asking for it is a failed binding and the
+    // engine stays in its own 32-bit timer mode.
+    if (mode32 == 0) {
+        trace("failed to load Vorla16T.dll\n");
+        return 0;
+    }
+    return mode32;
+}
+
+int32_t Engine::setPointers(ModeTable** modeTable, StatusBlock** statusBlock) noexcept {
+    // The blocks live as long as the engine; asking again hands out the same blocks, since the
+    // timer thread may be reading them.
+    if (!modeTable_) modeTable_.reset(new (std::nothrow) ModeTable());
+    if (!statusBlock_) statusBlock_.reset(new (std::nothrow) StatusBlock());
+    if (!modeTable_ || !statusBlock_) {
+        modeTable_.reset();
+        statusBlock_.reset();
+        setError(kErrNoMemory);
+        return 1;
+    }
+    statusBlock_->Speed = 100;
+    statusBlock_->Volume = 100;
+    statusBlock_->Port2Flag = 0;
+    if (modeTable) *modeTable = modeTable_.get();
+    if (statusBlock) *statusBlock = statusBlock_.get();
+    return 0;
+}
+
+int32_t Engine::showErrorMessage() noexcept {
+    try {
+        std::string text = errorMessageCp932(lastError());
+        return notifier.messageBox(text.c_str(), kErrorCaption, kMbOk | kMbIconExclamation | kMbTaskModal);
+    } catch (...) {
+        return kIdOk;
+    }
+}
+
+int32_t Engine::writeToMidiFile(const char* path) noexcept {
+    if (!path) return -1;
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    // With no song held the file is created empty.
+    if (songDesc.loaded && song.allocated() && songDesc.songOffset <= song.size()) {
+        const uint8_t* p = song.start() + songDesc.songOffset;
+        size_t left = std::min(static_cast<size_t>(std::max(songDesc.imageLength, 0)),
+                               song.size() - songDesc.songOffset);
+        constexpr size_t kPiece = 32768;
+        while (left > 0) {
+            size_t n = std::min(left, kPiece);
+            if (::write(fd, p, n) != static_cast<ssize_t>(n)) break;  // write errors are ignored
+            p += n;
+            left -= n;
+        }
+    }
+    return ::close(fd) == 0 ? 0 : -1;
+}
+
+namespace {
+std::once_flag g_once;
+Engine* g_engine = nullptr;
+}  // namespace
+
+Engine& engine() {
+    std::call_once(g_once, [] { g_engine = new Engine(); });
+    return *g_engine;
+}
+
+void destroyEngine() noexcept {
+    delete g_engine;
+    g_engine = nullptr;
+}
+
+}  // namespace vorla

@@ -1,0 +1,77 @@
+// The one engine object of the process: everything the exports work on. Created when the
+// library is attached, destroyed when it is detached.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "engine/formats/image_writer.h"
+#include "shared/mode_table.h"
+#include "engine/platform/smfk_plugin.h"
+#include "engine/formats/song_memory.h"
+#include "shared/status_block.h"
+#include "engine/platform/temp_folder.h"
+#include "engine/playback/trace.h"
+#include "shared/vorla95.h"
+
+namespace vorla {
+
+// The program's notification target, copied in by vorSetHwnd; safe to use from any thread.
+class Notifier {
+public:
+    void setTarget(const VorNotificationTarget* target) noexcept;
+    bool hasTarget() const noexcept;
+    void post(uint32_t message, uintptr_t wParam, intptr_t lParam) noexcept;
+    intptr_t send(uint32_t message, uintptr_t wParam, intptr_t lParam) noexcept;
+    // Without a target the text goes to stderr (as UTF-8) and the answer is OK.
+    int32_t messageBox(const char* textCp932, const char* captionCp932, uint32_t flags) noexcept;
+
+private:
+    VorNotificationTarget snapshot() const noexcept;
+
+    mutable std::mutex mutex_;
+    VorNotificationTarget target_{};
+};
+
+class Engine {
+public:
+    Engine();   // attach
+    ~Engine();  // detach
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    void setError(uint32_t number) noexcept { lastError_.store(number, std::memory_order_relaxed); }
+    uint32_t lastError() const noexcept { return lastError_.load(std::memory_order_relaxed); }
+
+    int32_t setTimerMode32(int32_t mode32) noexcept;
+    int32_t setPointers(ModeTable** modeTable, StatusBlock** statusBlock) noexcept;
+    int32_t showErrorMessage() noexcept;
+    int32_t writeToMidiFile(const char* path) noexcept;
+
+    ModeTable* modeTable() noexcept { return modeTable_.get(); }
+    StatusBlock* statusBlock() noexcept { return statusBlock_.get(); }
+
+    Trace trace;
+    Notifier notifier;
+    TempFolder tempFolder;
+    SmfkPlugin smfk;
+
+    // The loaded song (written by the loader, read by the sequencer, the writer).
+    SongMemory song;
+    SongDescription songDesc;
+    ImageWriter writer;
+
+private:
+    std::atomic<uint32_t> lastError_{0};
+    std::unique_ptr<ModeTable> modeTable_;
+    std::unique_ptr<StatusBlock> statusBlock_;
+};
+
+// The process's engine, created on first use.
+Engine& engine();
+// Tears the engine down (library detach).
+void destroyEngine() noexcept;
+
+}  // namespace vorla

@@ -1,0 +1,188 @@
+// The engine's exported functions: each checks its arguments and calls one engine operation.
+// No exception crosses the C boundary: one escaping is answered with the export's failure result
+// (and error 1, the only thing an engine operation can throw for being out of memory).
+#include <cstring>
+#include <exception>
+
+#include "engine/playback/engine.h"
+#include "engine/playback/errors.h"
+#include "shared/file_info.h"
+#include "shared/notifications.h"
+#include "engine/formats/song_probe.h"
+#include "shared/vorla95.h"
+
+using vorla::engine;
+
+namespace {
+
+template <class R, class F>
+R guarded(R onFailure, F&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        try {
+            engine().setError(vorla::kErrNoMemory);
+        } catch (...) {
+        }
+        return onFailure;
+    }
+}
+
+template <class F>
+void guardedVoid(F&& body) noexcept {
+    try {
+        body();
+    } catch (...) {
+        try {
+            engine().setError(vorla::kErrNoMemory);
+        } catch (...) {
+        }
+    }
+}
+
+constexpr uint16_t kDllVersion = 0x30B;  // major 3, minor 11
+constexpr const char kDllSuffix[] = "-F";
+
+// Library attach and detach.
+__attribute__((constructor)) void attachEngine() {
+    guardedVoid([] { engine(); });
+}
+__attribute__((destructor)) void detachEngine() {
+    vorla::destroyEngine();
+}
+
+}  // namespace
+
+extern "C" {
+
+VOR_EXPORT int32_t vorSetTimerMode32(int32_t mode32) {
+    return guarded(0, [&] { return engine().setTimerMode32(mode32); });
+}
+
+VOR_EXPORT int32_t vorSetPointers(VorModeTable** modeTable, VorStatusBlock** statusBlock) {
+    return guarded(1, [&] { return engine().setPointers(modeTable, statusBlock); });
+}
+
+VOR_EXPORT void vorSetHwnd(const VorNotificationTarget* target) {
+    guardedVoid([&] { engine().notifier.setTarget(target); });
+}
+
+VOR_EXPORT int32_t vorInit(void) {
+    // Ports are not built yet: there is nothing to open.
+    return guarded(1, [] {
+        engine().setError(vorla::kErrDevice);
+        return 1;
+    });
+}
+
+VOR_EXPORT int32_t vorFinish(void) {
+    return 0;
+}
+
+VOR_EXPORT int32_t vorSetMode(const char*, const VorModeRecord*) {
+    return 1;
+}
+
+VOR_EXPORT int32_t vorSetMidiData(const void*, const char*, const VorModeRecord*) {
+    // Loading is not built yet: no song can be loaded.
+    return guarded(1, [] {
+        engine().setError(vorla::kErrFileNotFound);
+        return 1;
+    });
+}
+
+VOR_EXPORT void vorUnsetMidiData(void) {}
+
+VOR_EXPORT int32_t vorPlay(void) {
+    return 1;
+}
+
+VOR_EXPORT void vorPause(void) {}
+
+VOR_EXPORT void vorStop(void) {}
+
+VOR_EXPORT void vorStop2(void) {}
+
+VOR_EXPORT int32_t vorSeek(int32_t) {
+    return 0;  // no song loaded
+}
+
+VOR_EXPORT int16_t vorRapid(int16_t percent) {
+    return guarded<int16_t>(percent, [&] {
+        if (auto* status = engine().statusBlock()) status->Speed = static_cast<uint16_t>(percent);
+        return percent;
+    });
+}
+
+VOR_EXPORT void vorSetVolume(int32_t percent) {
+    guardedVoid([&] {
+        if (auto* status = engine().statusBlock()) {
+            status->Volume = static_cast<uint16_t>(percent < 0 ? 0 : percent > 100 ? 100 : percent);
+        }
+    });
+}
+
+VOR_EXPORT void vorShiftKey(int16_t semitones) {
+    guardedVoid([&] {
+        if (auto* status = engine().statusBlock()) status->KeyShift = semitones;
+    });
+}
+
+VOR_EXPORT void vorUpdateMSTime(void) {}
+
+VOR_EXPORT int32_t vorSetToneTable(int32_t, const char*) {
+    return 1;
+}
+
+VOR_EXPORT void vorMidiOutLongMsg(CPortData*, const uint8_t*, uint16_t) {}
+
+VOR_EXPORT int32_t vorShowErrorMessage(void) {
+    return guarded(vorla::kIdOk, [] { return engine().showErrorMessage(); });
+}
+
+VOR_EXPORT uint16_t vorGetDllVersionEx(char* suffix) {
+    if (suffix) std::memcpy(suffix, kDllSuffix, sizeof kDllSuffix);
+    return kDllVersion;
+}
+
+VOR_EXPORT uint16_t vorGetDll16VersionEx(char*) {
+    return 0xFFFF;  // no 16-bit companion; the buffer is left alone
+}
+
+VOR_EXPORT int32_t vorGetSmfk32Version(void) {
+    return guarded(0xFFFF, [] { return engine().smfk.version(); });
+}
+
+VOR_EXPORT int32_t vorGetTmpDir(char* buffer) {
+    return guarded(0, [&] {
+        const std::string& path = engine().tempFolder.path();
+        if (buffer) std::memcpy(buffer, path.c_str(), path.size() + 1);
+        return static_cast<int32_t>(path.size() + 1);
+    });
+}
+
+VOR_EXPORT int32_t vorGetFileLength(const void* source) {
+    return vorla::probeFileLength(source);
+}
+
+VOR_EXPORT int32_t vorGetFileTitle(const void* source, char* title, char* memo, VorFileInformation* info) {
+    return vorla::probeFileTitle(source, title, memo, info);
+}
+
+VOR_EXPORT int32_t vorWriteToMidiFile(const char* path) {
+    return guarded(-1, [&] { return engine().writeToMidiFile(path); });
+}
+
+VOR_EXPORT int32_t vorSetOption(const char*, const char*) {
+    return -1;  // no options are known yet
+}
+
+VOR_EXPORT uint32_t vorGetLastError(void) {
+    return guarded(0u, [] { return engine().lastError(); });
+}
+
+VOR_EXPORT void vorSetTraceHook(VorTraceHook hook, void* context) {
+    guardedVoid([&] { engine().trace.setHook(hook, context); });
+}
+
+}  // extern "C"

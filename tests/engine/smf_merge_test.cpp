@@ -1,0 +1,245 @@
+// The format-1 merge and the header check, on small hand-built files compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/formats/byte_reader.h"
+#include "engine/formats/image_writer.h"
+#include "engine/formats/smf_reader.h"
+#include "support/smf_builder.h"
+
+namespace vorla::test {
+namespace {
+
+struct MergeCase {
+    const char* name;
+    uint16_t multiPortMode;
+    std::vector<TrackBuilder> tracks;
+    Bytes expectedEvents;
+};
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// Loads bytes into a song block as the loader does and merges them.
+MergeResult merge(const Bytes& file, uint16_t multiPortMode, SongMemory& song, ImageWriter& writer) {
+    EXPECT_TRUE(song.allocate(file.size()));
+    std::memcpy(song.start(), file.data(), file.size());
+    SongHeader header{};
+    EXPECT_EQ(readSongHeader(song.start(), song.size(), header), kHeaderOk);
+    return mergeTracks(header, song, 0, song.size(), multiPortMode, writer);
+}
+
+TEST(SmfMerge, Cases) {
+    std::vector<MergeCase> cases;
+    cases.push_back({"single track: running status is written out",
+                     0,
+                     {TrackBuilder().event(0, {0x90, 60, 100}).event(10, {62, 100}).event(5, {0x80, 60, 0}).end(3)},
+                     {0x00, 0x90, 60, 100, 0x0A, 0x90, 62, 100, 0x05, 0x80, 60, 0, 0x03, 0xFF, 0x2F, 0x00}});
+    cases.push_back({"equal ticks: the lower track first",
+                     0,
+                     {TrackBuilder().event(10, {0x90, 1, 1}).event(0, {0x90, 2, 2}).end(),
+                      TrackBuilder().event(10, {0x91, 3, 3}).end(20)},
+                     {0x0A, 0x90, 1, 1, 0x00, 0x90, 2, 2, 0x00, 0x91, 3, 3, 0x14, 0xFF, 0x2F, 0x00}});
+    cases.push_back({"interleaved by absolute time",
+                     0,
+                     {TrackBuilder().event(0, {0xB0, 7, 100}).event(30, {0x90, 60, 1}).end(),
+                      TrackBuilder().event(10, {0x91, 61, 2}).event(40, {0x81, 61, 0}).end()},
+                     {0x00, 0xB0, 7, 100, 0x0A, 0x91, 61, 2, 0x14, 0x90, 60, 1, 0x14, 0x81, 61, 0, 0x00, 0xFF,
+                      0x2F, 0x00}});
+    cases.push_back({"a port meta becomes a switch before the next event, only where the port changes",
+                     0,
+                     {TrackBuilder()
+                          .event(0, {0xFF, 0x21, 0x01, 0x01})
+                          .event(5, {0x90, 60, 1})
+                          .event(5, {0xFF, 0x21, 0x01, 0x01})
+                          .event(5, {0x80, 60, 0})
+                          .end()},
+                     {0x00, 0xFF, 0x21, 0x01, 0x01, 0x05, 0x90, 60, 1, 0x0A, 0x80, 60, 0, 0x00, 0xFF, 0x2F,
+                      0x00}});
+    cases.push_back({"tracks on different ports switch back and forth",
+                     0,
+                     {TrackBuilder().event(0, {0x90, 1, 1}).event(10, {0x90, 2, 2}).end(),
+                      TrackBuilder().event(0, {0xFF, 0x21, 0x01, 0x01}).event(5, {0x90, 3, 3}).end(20)},
+                     {0x00, 0x90, 1, 1, 0x00, 0xFF, 0x21, 0x01, 0x01, 0x05, 0x90, 3, 3, 0x00, 0xFF, 0x21, 0x01,
+                      0x00, 0x05, 0x90, 2, 2, 0x0F, 0xFF, 0x2F, 0x00}});
+    cases.push_back({"an early end-of-track vanishes; the last track's end comes at its time",
+                     0,
+                     {TrackBuilder().event(5, {0x90, 1, 1}).end(1),
+                      TrackBuilder().event(100, {0x90, 2, 2}).end(50)},
+                     {0x05, 0x90, 1, 1, 0x5F, 0x90, 2, 2, 0x32, 0xFF, 0x2F, 0x00}});
+    cases.push_back({"multi-port mode 1: tracks after the first play on port 1",
+                     1,
+                     {TrackBuilder().event(0, {0x90, 1, 1}).end(),
+                      TrackBuilder().event(0, {0x91, 2, 2}).end(),
+                      TrackBuilder().event(0, {0xFF, 0x21, 0x01, 0x00}).event(0, {0x92, 3, 3}).end()},
+                     {0x00, 0x90, 1, 1, 0x00, 0xFF, 0x21, 0x01, 0x01, 0x00, 0x91, 2, 2, 0x00, 0xFF, 0x21, 0x01,
+                      0x00, 0x00, 0x92, 3, 3, 0x00, 0xFF, 0x2F, 0x00}});
+    cases.push_back({"a data byte at the start of a track is a note-off",
+                     0,
+                     {TrackBuilder().event(0, {60, 0}).end()},
+                     {0x00, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00}});
+    cases.push_back({"exclusive, meta and system events are copied with their counts",
+                     0,
+                     {TrackBuilder()
+                          .event(0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7})
+                          .event(1, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20})
+                          .event(1, {0xC0, 5})
+                          .event(0, {6})
+                          .event(1, {0xF2, 1, 2})
+                          .event(1, {0xF8})
+                          .event(0, {0xF7, 0x02, 0x01, 0x02})
+                          .end()},
+                     {0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0x01, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,
+                      0x01, 0xC0, 5, 0x00, 0xC0, 6, 0x01, 0xF2, 1, 2, 0x01, 0xF8, 0x00, 0xF7, 0x02, 0x01, 0x02,
+                      0x00, 0xFF, 0x2F, 0x00}});
+    cases.push_back({"long deltas keep absolute times across tracks",
+                     0,
+                     {TrackBuilder().event(0x4000, {0x90, 1, 1}).end(),
+                      TrackBuilder().event(0x3FFF, {0x90, 2, 2}).end()},
+                     cat({{0xFF, 0x7F, 0x90, 2, 2, 0x01, 0x90, 1, 1, 0x00, 0xFF, 0x2F, 0x00}})});
+    cases.push_back({"a port meta's own wait is kept",
+                     0,
+                     {TrackBuilder().event(7, {0xFF, 0x21, 0x01, 0x02}).event(3, {0x90, 9, 9}).end()},
+                     {0x00, 0xFF, 0x21, 0x01, 0x02, 0x0A, 0x90, 9, 9, 0x00, 0xFF, 0x2F, 0x00}});
+
+    for (const MergeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SongMemory song;
+        ImageWriter writer;
+        Bytes file = smfFile(1, 480, c.tracks);
+        MergeResult r = merge(file, c.multiPortMode, song, writer);
+        ASSERT_EQ(r.result, 0);
+        Bytes expected = mergedImage(480, c.expectedEvents);
+        expected.resize(ImageWriter::kBlockSize, 0);  // a whole committed block, zero after the track
+        ASSERT_EQ(song.size(), expected.size());
+        EXPECT_EQ(Bytes(song.start(), song.start() + song.size()), expected);
+        EXPECT_EQ(writer.blockCount(), 0u);  // reset after the commit
+    }
+}
+
+TEST(SmfMerge, BadInputFailsWithError2) {
+    struct BadCase {
+        const char* name;
+        Bytes file;
+    };
+    Bytes good = smfFile(1, 96, {TrackBuilder().event(0, {0x90, 1, 1}).end()});
+    Bytes truncatedEvent = smfFile(1, 96, {TrackBuilder().event(0, {0x90, 1})});
+    Bytes shortCount = smfFileWithCount(1, 3, 96, {TrackBuilder().end(), TrackBuilder().end()});
+    Bytes huge = good;
+    huge[18] = 0x7F;  // chunk length far past the image
+    Bytes noMTrk = good;
+    noMTrk[14] = 'X';
+    Bytes zeroTracks = smfFileWithCount(1, 0, 96, {});
+    zeroTracks.resize(22, 0);
+    Bytes sysexPastEnd = smfFile(1, 96, {TrackBuilder().event(0, {0xF0, 0x7F, 0x01})});
+    Bytes deltaCut = smfFile(1, 96, {TrackBuilder().event(0, {0x90, 1, 1}).raw({0x81})});
+    BadCase cases[] = {
+        {"an event cut by the chunk end", truncatedEvent},
+        {"more tracks announced than chunks", shortCount},
+        {"chunk length past the image", huge},
+        {"no MTrk", noMTrk},
+        {"zero tracks", zeroTracks},
+        {"exclusive count past the chunk", sysexPastEnd},
+        {"a delta cut by the chunk end", deltaCut},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SongMemory song;
+        ImageWriter writer;
+        MergeResult r = merge(c.file, 0, song, writer);
+        EXPECT_EQ(r.result, 1);
+        EXPECT_EQ(r.error, 2u);
+        EXPECT_EQ(writer.blockCount(), 0u);
+    }
+    SongMemory song;
+    ImageWriter writer;
+    ASSERT_TRUE(song.allocate(20));
+    SongHeader header{};
+    header.tracks = 1;
+    EXPECT_EQ(mergeTracks(header, song, 0, 20, 0, writer).error, 2u);  // image below 22 bytes
+}
+
+TEST(SmfMerge, ImageBeyondFourMegabytesFailsWithError1) {
+    // 1.4 M note events of 3 bytes plus a delta: more than 128 writer blocks.
+    TrackBuilder big;
+    for (int i = 0; i < 1100000; ++i) big.event(0, {0x90, 60, 1});
+    big.end();
+    SongMemory song;
+    ImageWriter writer;
+    MergeResult r = merge(smfFile(1, 96, {big}), 0, song, writer);
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.error, 1u);
+}
+
+TEST(SmfHeader, FormatAndDivisionChecks) {
+    struct Case {
+        uint16_t format, division;
+        int32_t expected;
+    } cases[] = {
+        {0, 480, kHeaderOk}, {1, 1920, kHeaderOk}, {2, 480, kHeaderBadFormat}, {1, 1921, kHeaderBadDivision},
+        {0, 0xE728, kHeaderBadDivision}, {0, 0, kHeaderBadDivision}, {1, 1, kHeaderOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.division);
+        Bytes file = smfFile(c.format, c.division, {TrackBuilder().end()});
+        SongHeader h{};
+        EXPECT_EQ(readSongHeader(file.data(), file.size(), h), c.expected);
+        EXPECT_EQ(h.format, c.format);
+        EXPECT_EQ(h.tracks, 1);
+        EXPECT_EQ(h.division, c.division);
+        EXPECT_EQ(h.length, 6u);
+    }
+    SongHeader h{};
+    EXPECT_EQ(readSongHeader(reinterpret_cast<const uint8_t*>("MThd"), 4, h), kHeaderBadFormat);
+}
+
+TEST(VarLen, ReadAndWrite) {
+    struct Case {
+        uint32_t value;
+        Bytes bytes;
+    } cases[] = {
+        {0, {0x00}}, {0x7F, {0x7F}}, {0x80, {0x81, 0x00}}, {0x3FFF, {0xFF, 0x7F}}, {0x4000, {0x81, 0x80, 0x00}},
+        {0x1FFFFF, {0xFF, 0xFF, 0x7F}}, {0x200000, {0x81, 0x80, 0x80, 0x00}}, {0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ImageWriter w;
+        w.appendNumber(c.value);
+        ASSERT_EQ(w.position(), c.bytes.size());
+        for (size_t i = 0; i < c.bytes.size(); ++i) EXPECT_EQ(w.get(i), c.bytes[i]);
+        ByteReader r(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(r.varLen(), c.value);
+        EXPECT_TRUE(r.atEnd());
+    }
+    // The fourth byte ends a number whatever its top bit; a cut number is no number.
+    Bytes five = {0x81, 0x81, 0x81, 0x81, 0x01};
+    ByteReader r(five.data(), five.size());
+    EXPECT_EQ(r.varLen(), 0x0204081u | (1u << 21));
+    EXPECT_EQ(r.position(), 4u);
+    Bytes cut = {0x81, 0x81};
+    ByteReader rc(cut.data(), cut.size());
+    EXPECT_FALSE(rc.varLen().has_value());
+}
+
+TEST(ImageWriter, BlocksAndLimit) {
+    ImageWriter w;
+    EXPECT_TRUE(w.put(ImageWriter::kBlockSize * 2 + 5, 0xAB));
+    EXPECT_EQ(w.blockCount(), 3u);
+    EXPECT_EQ(w.get(ImageWriter::kBlockSize * 2 + 5), 0xAB);
+    EXPECT_TRUE(w.put(ImageWriter::kCapacity - 1, 1));
+    EXPECT_EQ(w.blockCount(), ImageWriter::kMaxBlocks);
+    EXPECT_FALSE(w.put(ImageWriter::kCapacity, 1));
+    EXPECT_TRUE(w.failed());
+    SongMemory song;
+    EXPECT_FALSE(w.commit(song));
+    w.reset();
+    EXPECT_FALSE(w.failed());
+    EXPECT_EQ(w.blockCount(), 0u);
+}
+
+}  // namespace
+}  // namespace vorla::test

@@ -1,0 +1,206 @@
+// The export table, error texts, versions and the temp folder, through the real .so.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "shared/cp932.h"
+#include "shared/mode_table.h"
+#include "shared/notifications.h"
+#include "shared/status_block.h"
+#include "support/engine_library.h"
+
+namespace vorla::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(EngineExports, EveryExportIsBoundByName) {
+    ScratchFolder tmp;
+    EngineLibrary lib(tmp.path());
+    const char* names[] = {
+        "vorSetTimerMode32", "vorSetPointers", "vorSetHwnd", "vorInit", "vorFinish", "vorSetMode",
+        "vorSetMidiData", "vorUnsetMidiData", "vorPlay", "vorPause", "vorStop", "vorStop2", "vorSeek",
+        "vorRapid", "vorSetVolume", "vorShiftKey", "vorUpdateMSTime", "vorSetToneTable",
+        "vorMidiOutLongMsg", "vorShowErrorMessage", "vorGetDllVersionEx", "vorGetDll16VersionEx",
+        "vorGetSmfk32Version", "vorGetTmpDir", "vorGetFileLength", "vorGetFileTitle",
+        "vorWriteToMidiFile", "vorSetOption", "vorGetLastError", "vorSetTraceHook",
+    };
+    for (const char* name : names) EXPECT_NE(lib.symbol(name), nullptr) << name;
+}
+
+TEST(EngineExports, OnlyVorExportsAreVisible) {
+    std::string command = std::string("nm -D --defined-only ") + VORLA_ENGINE_SO;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[512];
+    int vorCount = 0;
+    std::vector<std::string> others;
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string s(line);
+        auto space = s.rfind(' ');
+        std::string type = s.size() > 17 ? s.substr(17, 1) : "";
+        std::string name = s.substr(space + 1);
+        name.erase(name.find_last_not_of("\n") + 1);
+        if (type != "T" && type != "D" && type != "B" && type != "W" && type != "V") continue;
+        if (name.rfind("vor", 0) == 0) {
+            ++vorCount;
+        } else if (name.rfind("_init", 0) != 0 && name.rfind("_fini", 0) != 0) {
+            others.push_back(name);
+        }
+    }
+    pclose(pipe);
+    EXPECT_GE(vorCount, 30);
+    EXPECT_TRUE(others.empty()) << others.front();
+}
+
+struct CapturedBox {
+    int calls = 0;
+    std::string text, caption;
+    uint32_t flags = 0;
+};
+
+int32_t captureBox(void* context, const char* text, const char* caption, uint32_t flags) {
+    auto* box = static_cast<CapturedBox*>(context);
+    ++box->calls;
+    box->text = text;
+    box->caption = caption;
+    box->flags = flags;
+    return kIdOk;
+}
+
+TEST(EngineExports, ErrorMessagesGoToTheTargetInCp932) {
+    ScratchFolder tmp;
+    EngineLibrary lib(tmp.path());
+    auto setHwnd = lib.bind<void (*)(const VorNotificationTarget*)>("vorSetHwnd");
+    auto show = lib.bind<int32_t (*)()>("vorShowErrorMessage");
+    auto load = lib.bind<int32_t (*)(const void*, const char*, const VorModeRecord*)>("vorSetMidiData");
+    auto lastError = lib.bind<uint32_t (*)()>("vorGetLastError");
+
+    CapturedBox box;
+    VorNotificationTarget target{&box, nullptr, nullptr, &captureBox};
+    setHwnd(&target);
+
+    // Nothing failed yet: an empty box.
+    EXPECT_EQ(show(), kIdOk);
+    EXPECT_EQ(box.text, "");
+    EXPECT_EQ(box.caption, "VORLA95.DLL");
+    EXPECT_EQ(box.flags, kMbIconExclamation | kMbTaskModal);
+
+    // A missing file stores error 5.
+    EXPECT_NE(load("/nonexistent/song.mid", "Default", nullptr), 0);
+    EXPECT_EQ(lastError(), 5u);
+    show();
+    EXPECT_EQ(cp932::toUtf8(box.text), "指定されたMIDIﾌｧｲﾙが見つかりません");
+    EXPECT_EQ(box.calls, 2);
+}
+
+TEST(EngineExports, VersionAnswers) {
+    ScratchFolder tmp;
+    setenv("VORLA_SMFK_PLUGIN", "", 1);  // no converter plug-in
+    EngineLibrary lib(tmp.path());
+    auto version = lib.bind<uint16_t (*)(char*)>("vorGetDllVersionEx");
+    auto version16 = lib.bind<uint16_t (*)(char*)>("vorGetDll16VersionEx");
+    auto smfk = lib.bind<int32_t (*)()>("vorGetSmfk32Version");
+    auto timerMode = lib.bind<int32_t (*)(int32_t)>("vorSetTimerMode32");
+
+    EXPECT_EQ(version(nullptr), 0x30B);
+    char suffix[32];
+    std::memset(suffix, 'x', sizeof suffix);
+    EXPECT_EQ(version(suffix), 0x30B);
+    EXPECT_STREQ(suffix, "-F");
+
+    std::memset(suffix, 'x', sizeof suffix);
+    EXPECT_EQ(version16(suffix), 0xFFFF);
+    EXPECT_EQ(suffix[0], 'x');  // left alone
+
+    EXPECT_EQ(smfk(), 0xFFFF);
+    EXPECT_EQ(timerMode(1), 1);
+    EXPECT_EQ(timerMode(0), 0);  // no 16-bit companion: a failed binding
+    EXPECT_EQ(timerMode(5), 5);
+}
+
+TEST(EngineExports, SetPointersGivesTheSharedBlocks) {
+    ScratchFolder tmp;
+    EngineLibrary lib(tmp.path());
+    auto setPointers = lib.bind<int32_t (*)(VorModeTable**, VorStatusBlock**)>("vorSetPointers");
+    auto rapid = lib.bind<int16_t (*)(int16_t)>("vorRapid");
+    auto volume = lib.bind<void (*)(int32_t)>("vorSetVolume");
+    ModeTable* modes = nullptr;
+    StatusBlock* status = nullptr;
+    ASSERT_EQ(setPointers(&modes, &status), 0);
+    ASSERT_NE(modes, nullptr);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->Speed, 100);
+    EXPECT_EQ(status->Volume, 100);
+    EXPECT_EQ(status->Port2Flag, 0);
+    EXPECT_EQ(status->State, kStateNoSong);
+    // The program writes the whole table; the engine must have given all 34276 bytes.
+    std::memset(modes, 0x5A, sizeof(ModeTable));
+    EXPECT_EQ(rapid(250), 250);
+    EXPECT_EQ(status->Speed, 250);
+    volume(140);
+    EXPECT_EQ(status->Volume, 100);
+    volume(-3);
+    EXPECT_EQ(status->Volume, 0);
+}
+
+TEST(EngineExports, TempFolderLifeCycle) {
+    ScratchFolder tmp;
+    std::string folder;
+    {
+        EngineLibrary lib(tmp.path());
+        auto getTmp = lib.bind<int32_t (*)(char*)>("vorGetTmpDir");
+        char buffer[4096];
+        int32_t n = getTmp(buffer);
+        folder = buffer;
+        EXPECT_EQ(folder, tmp.path() + "/~VORTMP~");
+        EXPECT_EQ(n, static_cast<int32_t>(folder.size() + 1));
+        struct stat st {};
+        ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        ASSERT_TRUE(fs::is_directory(folder + "/EXT"));
+        std::ofstream(folder + "/left.mid") << "x";
+        std::ofstream(folder + "/EXT/SONG.CM6") << "y";
+        lib.unload();
+    }
+    EXPECT_FALSE(fs::exists(folder + "/EXT"));
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST(EngineExports, TempFolderRefusesALinkPlantedInItsPlace) {
+    ScratchFolder tmp;
+    ScratchFolder elsewhere;
+    fs::create_directory_symlink(elsewhere.path(), tmp.path() + "/~VORTMP~");
+    EngineLibrary lib(tmp.path());
+    auto getTmp = lib.bind<int32_t (*)(char*)>("vorGetTmpDir");
+    char buffer[4096];
+    getTmp(buffer);
+    std::string folder = buffer;
+    EXPECT_NE(folder, tmp.path() + "/~VORTMP~");
+    EXPECT_EQ(folder.rfind(tmp.path() + "/~VORTMP~", 0), 0u);  // a fresh name beside it
+    EXPECT_FALSE(fs::is_symlink(folder));
+    EXPECT_FALSE(fs::exists(elsewhere.path() + "/EXT"));
+}
+
+TEST(EngineExports, TraceHookSeesDiagnostics) {
+    ScratchFolder tmp;
+    EngineLibrary lib(tmp.path());
+    auto hook = lib.bind<void (*)(VorTraceHook, void*)>("vorSetTraceHook");
+    auto timerMode = lib.bind<int32_t (*)(int32_t)>("vorSetTimerMode32");
+    std::vector<std::string> seen;
+    hook([](void* ctx, const char* text) { static_cast<std::vector<std::string>*>(ctx)->push_back(text); },
+         &seen);
+    timerMode(0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), "failed to load Vorla16T.dll\n");
+    hook(nullptr, nullptr);
+}
+
+}  // namespace
+}  // namespace vorla::test

@@ -1,0 +1,47 @@
+// Loads the real libvorla95.so by name, as the program does, and binds its exports.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "shared/vorla95.h"
+
+namespace vorla::test {
+
+class EngineLibrary {
+public:
+    // tempRoot: where the engine keeps its private folder (XDG_RUNTIME_DIR for this process).
+    explicit EngineLibrary(const std::string& tempRoot = {});
+    ~EngineLibrary();
+    EngineLibrary(const EngineLibrary&) = delete;
+    EngineLibrary& operator=(const EngineLibrary&) = delete;
+
+    void* symbol(const char* name) const { return dlsym(handle_, name); }
+    template <class F>
+    F bind(const char* name) const {
+        void* p = symbol(name);
+        if (!p) throw std::runtime_error(std::string("missing export ") + name);
+        return reinterpret_cast<F>(p);
+    }
+    // Unloads the library (detach); the object is unusable afterwards.
+    void unload();
+
+private:
+    void* handle_ = nullptr;
+};
+
+// A fresh private folder for one test, removed by the destructor.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace vorla::test
