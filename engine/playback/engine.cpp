@@ -89,6 +89,19 @@ int32_t Engine::setPointers(ModeTable** modeTable, StatusBlock** statusBlock) no
     return 0;
 }
 
+const ModeRecord& Engine::currentMode() const noexcept {
+    static const ModeRecord kNoTable = [] {
+        ModeRecord r{};
+        r.NumberOfPorts = 1;
+        for (auto& p : r.Ports) p.DeviceID = kDeviceMapper;
+        return r;
+    }();
+    if (!modeTable_) return kNoTable;
+    int32_t index = currentModeIndex.load(std::memory_order_relaxed);
+    if (index < 0 || index >= kModeSlots) index = 0;
+    return modeTable_->Modes[index];
+}
+
 int32_t Engine::showErrorMessage() noexcept {
     try {
         std::string text = errorMessageCp932(lastError());

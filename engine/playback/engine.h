@@ -51,6 +51,10 @@ public:
     int32_t writeToMidiFile(const char* path) noexcept;
 
     ModeTable* modeTable() noexcept { return modeTable_.get(); }
+    // The current mode: an index 0..16 into the mode table (0 until the first selection).
+    // Without a table (vorSetPointers not called) a default record stands in.
+    std::atomic<int32_t> currentModeIndex{0};
+    const ModeRecord& currentMode() const noexcept;
     StatusBlock* statusBlock() noexcept { return statusBlock_.get(); }
 
     Trace trace;
