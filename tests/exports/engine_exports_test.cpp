@@ -1,6 +1,8 @@
 // The export table, error texts, versions and the temp folder, through the real .so.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -50,7 +52,8 @@ TEST(EngineExports, OnlyVorExportsAreVisible) {
         if (type != "T" && type != "D" && type != "B" && type != "W" && type != "V") continue;
         if (name.rfind("vor", 0) == 0) {
             ++vorCount;
-        } else if (name.rfind("_init", 0) != 0 && name.rfind("_fini", 0) != 0) {
+        } else if (name != "_init" && name != "_fini" && name != "__bss_start" && name != "_edata" &&
+                   name != "_end") {  // the linker's own markers
             others.push_back(name);
         }
     }
@@ -151,25 +154,36 @@ TEST(EngineExports, SetPointersGivesTheSharedBlocks) {
 }
 
 TEST(EngineExports, TempFolderLifeCycle) {
+    // Unloading runs in a child process: detach is what is tested, and the libraries the
+    // engine pulls in do not expect to be unloaded before the process ends.
     ScratchFolder tmp;
-    std::string folder;
-    {
-        EngineLibrary lib(tmp.path());
-        auto getTmp = lib.bind<int32_t (*)(char*)>("vorGetTmpDir");
-        char buffer[4096];
-        int32_t n = getTmp(buffer);
-        folder = buffer;
-        EXPECT_EQ(folder, tmp.path() + "/~VORTMP~");
-        EXPECT_EQ(n, static_cast<int32_t>(folder.size() + 1));
-        struct stat st {};
-        ASSERT_EQ(lstat(folder.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0700u);
-        ASSERT_TRUE(fs::is_directory(folder + "/EXT"));
-        std::ofstream(folder + "/left.mid") << "x";
-        std::ofstream(folder + "/EXT/SONG.CM6") << "y";
-        lib.unload();
+    std::string folder = tmp.path() + "/~VORTMP~";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int failures = 0;
+        {
+            EngineLibrary lib(tmp.path(), true);
+            auto getTmp = lib.bind<int32_t (*)(char*)>("vorGetTmpDir");
+            char buffer[4096];
+            int32_t n = getTmp(buffer);
+            failures += folder != buffer;
+            failures += n != static_cast<int32_t>(folder.size() + 1);
+            struct stat st {};
+            failures += lstat(folder.c_str(), &st) != 0 || (st.st_mode & 0777) != 0700;
+            failures += !fs::is_directory(folder + "/EXT");
+            std::ofstream(folder + "/left.mid") << "x";
+            std::ofstream(folder + "/EXT/SONG.CM6") << "y";
+            lib.unload();
+        }
+        failures += fs::exists(folder + "/EXT");
+        failures += fs::exists(folder);
+        _exit(failures);
     }
-    EXPECT_FALSE(fs::exists(folder + "/EXT"));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(fs::exists(folder));
 }
 

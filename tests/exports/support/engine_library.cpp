@@ -5,9 +5,9 @@
 
 namespace vorla::test {
 
-EngineLibrary::EngineLibrary(const std::string& tempRoot) {
+EngineLibrary::EngineLibrary(const std::string& tempRoot, bool allowDetach) {
     if (!tempRoot.empty()) setenv("XDG_RUNTIME_DIR", tempRoot.c_str(), 1);
-    handle_ = dlopen(VORLA_ENGINE_SO, RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(VORLA_ENGINE_SO, RTLD_NOW | RTLD_LOCAL | (allowDetach ? 0 : RTLD_NODELETE));
     if (!handle_) throw std::runtime_error(dlerror());
 }
 

@@ -14,7 +14,9 @@ namespace vorla::test {
 class EngineLibrary {
 public:
     // tempRoot: where the engine keeps its private folder (XDG_RUNTIME_DIR for this process).
-    explicit EngineLibrary(const std::string& tempRoot = {});
+    // The library stays mapped after unload() unless allowDetach: a program keeps its engine
+    // until it exits, and some system libraries it pulls in keep allocations for that long.
+    explicit EngineLibrary(const std::string& tempRoot = {}, bool allowDetach = false);
     ~EngineLibrary();
     EngineLibrary(const EngineLibrary&) = delete;
     EngineLibrary& operator=(const EngineLibrary&) = delete;
@@ -26,7 +28,7 @@ public:
         if (!p) throw std::runtime_error(std::string("missing export ") + name);
         return reinterpret_cast<F>(p);
     }
-    // Unloads the library (detach); the object is unusable afterwards.
+    // Unloads the library (detach runs only with allowDetach); the object is unusable afterwards.
     void unload();
 
 private:
