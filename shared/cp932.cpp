@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace vorla::cp932 {
@@ -9,8 +10,13 @@ namespace {
 
 // Converts with one iconv handle per call; iconv handles are not thread-safe to share.
 // onInvalid: text to put in place of a byte that cannot be converted, or nullopt to fail.
+size_t utf8SequenceLength(unsigned char lead) noexcept {
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
 std::optional<std::string> convert(const char* to, const char* from, std::string_view in,
                                    std::optional<std::string_view> onInvalid) {
+    const bool fromUtf8Input = std::string_view(from) == "UTF-8";
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
     std::string out;
@@ -30,10 +36,12 @@ std::optional<std::string> convert(const char* to, const char* from, std::string
             ok = false;
             break;
         }
-        // EILSEQ or EINVAL (a cut-off sequence at the end): replace one byte and go on.
+        // EILSEQ or EINVAL (a cut-off sequence at the end): replace one character and go on.
         out.append(*onInvalid);
-        ++src;
-        --srcLeft;
+        size_t skip = fromUtf8Input ? utf8SequenceLength(static_cast<unsigned char>(*src)) : 1;
+        skip = std::min(skip, srcLeft);
+        src += skip;
+        srcLeft -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     iconv_close(cd);
