@@ -9,10 +9,12 @@
 
 #include "engine/formats/image_writer.h"
 #include "shared/mode_table.h"
+#include "engine/platform/device_list.h"
 #include "engine/platform/smfk_plugin.h"
 #include "engine/formats/song_memory.h"
 #include "shared/status_block.h"
 #include "engine/platform/temp_folder.h"
+#include "engine/playback/port_table.h"
 #include "engine/playback/trace.h"
 #include "shared/vorla95.h"
 
@@ -61,6 +63,11 @@ public:
     Notifier notifier;
     TempFolder tempFolder;
     SmfkPlugin smfk;
+
+    // The MIDI output devices and the table of opened ones. The table comes after the trace
+    // and the list it uses, so it goes first at detach and closes every device.
+    DeviceList devices;
+    PortTable ports{devices, trace};
 
     // The loaded song (written by the loader, read by the sequencer, the writer).
     SongMemory song;

@@ -1,7 +1,9 @@
 // The engine's exported functions: each checks its arguments and calls one engine operation.
 // No exception crosses the C boundary: one escaping is answered with the export's failure result
 // (and error 1, the only thing an engine operation can throw for being out of memory).
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <exception>
 
 #include "engine/playback/engine.h"
@@ -68,15 +70,21 @@ VOR_EXPORT void vorSetHwnd(const VorNotificationTarget* target) {
 }
 
 VOR_EXPORT int32_t vorInit(void) {
-    // Ports are not built yet: there is nothing to open.
     return guarded(1, [] {
-        engine().setError(vorla::kErrDevice);
-        return 1;
+        auto& e = engine();
+        // The tone tables of the current mode are loaded before the ports.
+        int32_t result = e.ports.init(e.currentMode());
+        if (result != 0) e.setError(e.ports.error());
+        return result;
     });
 }
 
 VOR_EXPORT int32_t vorFinish(void) {
-    return 0;
+    // The sequencer is stopped (play state 0) before the ports close.
+    return guarded(0, [] {
+        engine().ports.finish();
+        return 0;
+    });
 }
 
 VOR_EXPORT int32_t vorSetMode(const char*, const VorModeRecord*) {
@@ -134,7 +142,10 @@ VOR_EXPORT int32_t vorSetToneTable(int32_t, const char*) {
     return 1;
 }
 
-VOR_EXPORT void vorMidiOutLongMsg(CPortData*, const uint8_t*, uint16_t) {}
+VOR_EXPORT void vorMidiOutLongMsg(CPortData* entry, const uint8_t* bytes, uint16_t length) {
+    // The pointer is checked against the table's own entries before anything is touched.
+    guardedVoid([&] { engine().ports.longMsg(entry, bytes, length); });
+}
 
 VOR_EXPORT int32_t vorShowErrorMessage(void) {
     return guarded(vorla::kIdOk, [] { return engine().showErrorMessage(); });
@@ -173,8 +184,8 @@ VOR_EXPORT int32_t vorWriteToMidiFile(const char* path) {
     return guarded(-1, [&] { return engine().writeToMidiFile(path); });
 }
 
-VOR_EXPORT int32_t vorSetOption(const char*, const char*) {
-    return -1;  // no options are known yet
+VOR_EXPORT int32_t vorSetOption(const char* key, const char* value) {
+    return guarded(-1, [&] { return engine().devices.setOption(key, value); });
 }
 
 VOR_EXPORT uint32_t vorGetLastError(void) {
@@ -183,6 +194,29 @@ VOR_EXPORT uint32_t vorGetLastError(void) {
 
 VOR_EXPORT void vorSetTraceHook(VorTraceHook hook, void* context) {
     guardedVoid([&] { engine().trace.setHook(hook, context); });
+}
+
+VOR_EXPORT int32_t vorGetDeviceCount(void) {
+    return guarded(0, [] { return engine().devices.count(); });
+}
+
+VOR_EXPORT int32_t vorGetDeviceName(int32_t device, char* buffer, int32_t size) {
+    return guarded(0, [&] {
+        if (device == vorla::kDeviceMapper) device = -1;
+        if (device < -1 || size < 0 || (size > 0 && !buffer)) return 0;
+        std::string name = engine().devices.name(device);
+        if (name.empty()) return 0;
+        if (size > 0) {
+            size_t n = std::min(name.size(), static_cast<size_t>(size) - 1);
+            std::memcpy(buffer, name.data(), n);
+            buffer[n] = '\0';
+        }
+        return static_cast<int32_t>(name.size() + 1);
+    });
+}
+
+VOR_EXPORT int32_t vorGetMapperDevice(void) {
+    return guarded(-1, [] { return engine().devices.mapperDevice(); });
 }
 
 }  // extern "C"

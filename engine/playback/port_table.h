@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "shared/mode_table.h"
 #include "shared/vorla95.h"
@@ -70,14 +71,23 @@ public:
     void waitPending() noexcept;
     bool longPending() const noexcept { return pending_.load(std::memory_order_acquire) != nullptr; }
     // vorMidiOutLongMsg: one long message, waited for. Nothing when the ports are not open, the
-    // length is 0, the entry has no device, or the message is longer than the buffer.
+    // length is 0, the entry is not one of this table's or has no device, or the message is
+    // longer than the buffer (refused whole, with a trace).
     void longMsg(CPortData* entry, const uint8_t* bytes, uint16_t length) noexcept;
     // Control change 120 value 0 on channels 0..15 of every entry in use.
     void allSoundOff() noexcept;
 
+    // Why the last device failed to open (one line, for a front end to show); empty if none.
+    std::string lastDiagnostic() const;
+    Trace& trace() noexcept { return trace_; }
+    // 0..3 for an entry of this table, -1 for any other pointer.
+    int indexOf(const CPortData* entry) const noexcept;
+
 private:
     int openDevice(int32_t deviceId) noexcept;  // entry index, or -1 with error_ set
     void closeEntry(CPortData& entry) noexcept;
+    // Sends entry.buffer[0..length) and marks it pending; entry.sendMutex is held.
+    bool sendLongLocked(CPortData& entry, size_t length) noexcept;
 
     DeviceList& devices_;
     Trace& trace_;
@@ -85,6 +95,7 @@ private:
     std::array<std::atomic<CPortData*>, 4> assignment_{};  // the mode's port -> entry
     std::atomic<bool> portsOpen_{false};
     std::atomic<CPortData*> pending_{nullptr};
+    std::atomic<int64_t> pendingSince_{0};  // steady clock, nanoseconds
     uint32_t error_ = 0;
 };
 
@@ -93,7 +104,8 @@ class Batch {
 public:
     static constexpr size_t kCapacity = 1000;
     static constexpr size_t kFlushAt = 500;
-    // Flushes first when fill + count reaches 500; messages longer than the buffer are refused.
+    // Flushes first when fill + count reaches 500. A message longer than the batch's buffer is
+    // sent on its own after a flush (refused when it does not fit an entry's buffer either).
     void append(PortTable& ports, const uint8_t* bytes, size_t count) noexcept;
     // Sends what is gathered through the first entry of the table (nothing when it has no device).
     void flush(PortTable& ports) noexcept;

@@ -1,0 +1,309 @@
+#include "engine/platform/device_list.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/platform/alsa_device.h"
+#include "engine/platform/capture_device.h"
+
+namespace vorla {
+
+namespace {
+
+// The Debian SoundFonts, the GS set first (fluid-soundfont-gs, fluid-soundfont-gm,
+// timgm6mb-soundfont), then whatever the system's alternatives point at.
+constexpr const char* kDebianSoundFonts[] = {
+    "FluidR3_GS.sf2", "FluidR3_GM.sf2", "TimGM6mb.sf2", "default-GS.sf2", "default-GM.sf2",
+};
+
+const char* environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+bool readableFile(const std::string& path) {
+    return !path.empty() && ::access(path.c_str(), R_OK) == 0;
+}
+
+bool parseGain(const char* text, double& gain) {
+    if (!text || !*text) return false;
+    errno = 0;
+    char* end = nullptr;
+    double value = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0' || !std::isfinite(value) || value < 0.0 || value > 10.0) {
+        return false;
+    }
+    gain = value;
+    return true;
+}
+
+// "client:port 128:0" -> "client:port": ALSA addresses change between boots, names do not.
+std::string withoutAddress(const std::string& name) {
+    size_t space = name.rfind(' ');
+    if (space == std::string::npos) return name;
+    std::string tail = name.substr(space + 1);
+    size_t colon = tail.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == tail.size()) return name;
+    for (size_t i = 0; i < tail.size(); ++i) {
+        if (i != colon && (tail[i] < '0' || tail[i] > '9')) return name;
+    }
+    return name.substr(0, space);
+}
+
+// One open handle on the shared synth: every entry that names the synth (directly or through
+// the mapper) plays on the same FluidSynth instance and the same audio connection.
+class SharedSynth final : public MidiOutDevice {
+public:
+    explicit SharedSynth(std::shared_ptr<FluidSynthDevice> synth) noexcept : synth_(std::move(synth)) {}
+    bool sendShort(const uint8_t* bytes, size_t count) noexcept override { return synth_->sendShort(bytes, count); }
+    bool sendLong(const uint8_t* bytes, size_t count) noexcept override { return synth_->sendLong(bytes, count); }
+
+private:
+    std::shared_ptr<FluidSynthDevice> synth_;
+};
+
+}  // namespace
+
+DeviceList::DeviceList(DeviceOptions options) : options_(std::move(options)) {}
+
+DeviceList::DeviceList(std::vector<FixedDevice> fixed, int mapper)
+    : fixed_(std::move(fixed)), fixedMapper_(mapper), useFixed_(true) {}
+
+DeviceList::~DeviceList() = default;
+
+int32_t DeviceList::setOption(const char* key, const char* value) noexcept {
+    if (!key) return -1;
+    try {
+        std::lock_guard lock(mutex_);
+        DeviceOptions defaults;
+        std::string text = value ? value : "";
+        if (std::strcmp(key, "soundfont") == 0) {
+            options_.soundFont = text;
+        } else if (std::strcmp(key, "gain") == 0) {
+            double gain = defaults.gain;
+            if (value && !parseGain(value, gain)) return -1;
+            options_.gain = gain;
+        } else if (std::strcmp(key, "audio-driver") == 0) {
+            options_.audioDriver = text;
+        } else if (std::strcmp(key, "mapper-device") == 0) {
+            options_.mapperDevice = text;
+        } else {
+            return -1;
+        }
+        scanned_ = false;
+        return 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+DeviceOptions DeviceList::effectiveOptions() const {
+    std::lock_guard lock(mutex_);
+    return withEnvironment(options_);
+}
+
+DeviceOptions DeviceList::withEnvironment(DeviceOptions options) {
+    if (const char* v = environment("VORLA_SOUNDFONT")) options.soundFont = v;
+    if (const char* v = environment("VORLA_SYNTH_GAIN")) parseGain(v, options.gain);  // a bad value is ignored
+    if (const char* v = environment("VORLA_AUDIO_DRIVER")) options.audioDriver = v;
+    if (const char* v = environment("VORLA_MAPPER_DEVICE")) options.mapperDevice = v;
+    return options;
+}
+
+std::string DeviceList::findSoundFont(const DeviceOptions& options) {
+    if (readableFile(options.soundFont)) return options.soundFont;
+    for (const std::string& folder : options.soundFontFolders) {
+        for (const char* file : kDebianSoundFonts) {
+            std::string path = folder + "/" + file;
+            if (readableFile(path)) return path;
+        }
+    }
+    return {};
+}
+
+void DeviceList::scanLocked() {
+    devices_.clear();
+    scanned_ = true;
+    if (useFixed_) {
+        for (size_t i = 0; i < fixed_.size(); ++i) {
+            devices_.push_back({fixed_[i].name, DeviceKind::Fixed, {}, static_cast<int>(i)});
+        }
+        return;
+    }
+    if (const char* folder = environment(kCaptureVariable)) {
+        for (int n = 0; n < kCaptureDeviceCount; ++n) {
+            devices_.push_back({CaptureDevice::deviceName(n), DeviceKind::Capture, folder, n});
+        }
+        return;
+    }
+    std::string soundFont = findSoundFont(withEnvironment(options_));
+    if (!soundFont.empty()) devices_.push_back({kSynthName, DeviceKind::Synth, soundFont, 0});
+    for (std::string& port : AlsaDevice::listPorts()) {
+        devices_.push_back({std::move(port), DeviceKind::Alsa, {}, 0});
+    }
+}
+
+void DeviceList::ensureScannedLocked() {
+    if (!scanned_) scanLocked();
+}
+
+void DeviceList::refresh() noexcept {
+    try {
+        std::lock_guard lock(mutex_);
+        scanLocked();
+    } catch (...) {
+    }
+}
+
+int32_t DeviceList::count() noexcept {
+    try {
+        std::lock_guard lock(mutex_);
+        ensureScannedLocked();
+        return static_cast<int32_t>(devices_.size());
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::vector<DeviceInfo> DeviceList::devices() {
+    std::lock_guard lock(mutex_);
+    ensureScannedLocked();
+    std::vector<DeviceInfo> out;
+    for (const Device& d : devices_) out.push_back({d.name, d.kind});
+    return out;
+}
+
+int32_t DeviceList::chooseMapper(const std::vector<DeviceInfo>& devices, const std::string& wanted) {
+    if (devices.empty()) return -1;
+    const auto count = static_cast<int32_t>(devices.size());
+    if (!wanted.empty()) {
+        char* end = nullptr;
+        errno = 0;
+        long number = std::strtol(wanted.c_str(), &end, 10);
+        if (errno == 0 && *end == '\0' && number >= 0 && number < count) return static_cast<int32_t>(number);
+        for (int32_t i = 0; i < count; ++i) {
+            if (devices[static_cast<size_t>(i)].name == wanted) return i;
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            if (withoutAddress(devices[static_cast<size_t>(i)].name) == withoutAddress(wanted)) return i;
+        }
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (devices[static_cast<size_t>(i)].kind == DeviceKind::Synth) return i;
+    }
+    return 0;
+}
+
+int32_t DeviceList::mapperLocked(const DeviceOptions& options) const {
+    if (devices_.empty()) return -1;
+    if (useFixed_) return fixedMapper_ >= 0 && fixedMapper_ < static_cast<int>(devices_.size()) ? fixedMapper_ : -1;
+    if (devices_.front().kind == DeviceKind::Capture) return 0;
+    std::vector<DeviceInfo> infos;
+    for (const Device& d : devices_) infos.push_back({d.name, d.kind});
+    return chooseMapper(infos, options.mapperDevice);
+}
+
+int32_t DeviceList::mapperDevice() noexcept {
+    try {
+        std::lock_guard lock(mutex_);
+        ensureScannedLocked();
+        return mapperLocked(withEnvironment(options_));
+    } catch (...) {
+        return -1;
+    }
+}
+
+std::string DeviceList::name(int32_t id) {
+    std::lock_guard lock(mutex_);
+    ensureScannedLocked();
+    if (id == -1) id = mapperLocked(withEnvironment(options_));
+    if (id < 0 || id >= static_cast<int32_t>(devices_.size())) return {};
+    return devices_[static_cast<size_t>(id)].name;
+}
+
+std::unique_ptr<MidiOutDevice> DeviceList::openLocked(const Device& device, const DeviceOptions& options) {
+    switch (device.kind) {
+        case DeviceKind::Capture: {
+            auto capture = CaptureDevice::open(device.address, device.number);
+            if (!capture) diagnostic_ = device.name + ": cannot write " + CaptureDevice::logPath(device.address, device.number);
+            return capture;
+        }
+        case DeviceKind::Alsa: {
+            std::string why;
+            auto port = AlsaDevice::open(device.name, &why);
+            if (!port) diagnostic_ = why;
+            return port;
+        }
+        case DeviceKind::Synth: {
+            std::shared_ptr<FluidSynthDevice> synth = synth_.lock();
+            if (!synth) {
+                SynthConfig config;
+                config.soundFont = device.address;
+                config.gain = options.gain;
+                config.audioDriver = options.audioDriver;
+                std::string why;
+                std::unique_ptr<FluidSynthDevice> opened = FluidSynthDevice::open(config, &why);
+                if (!opened) {
+                    diagnostic_ = why;
+                    return nullptr;
+                }
+                synth = std::shared_ptr<FluidSynthDevice>(std::move(opened));
+                synth_ = synth;
+            }
+            return std::unique_ptr<MidiOutDevice>(new (std::nothrow) SharedSynth(std::move(synth)));
+        }
+        case DeviceKind::Fixed: {
+            const FixedDevice& fixed = fixed_[static_cast<size_t>(device.number)];
+            auto opened = fixed.open ? fixed.open() : nullptr;
+            if (!opened) diagnostic_ = device.name + ": cannot be opened";
+            return opened;
+        }
+    }
+    return nullptr;
+}
+
+std::unique_ptr<MidiOutDevice> DeviceList::open(int32_t id) noexcept {
+    try {
+        std::lock_guard lock(mutex_);
+        DeviceOptions options = withEnvironment(options_);
+        ensureScannedLocked();
+        diagnostic_.clear();
+        int32_t index = id == -1 ? mapperLocked(options) : id;
+        if (index < 0 || index >= static_cast<int32_t>(devices_.size())) {
+            diagnostic_ = id == -1 ? "no MIDI output device for the mapper"
+                                   : "no MIDI output device " + std::to_string(id);
+            return nullptr;
+        }
+        Device device = devices_[static_cast<size_t>(index)];
+        return openLocked(device, options);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+std::string DeviceList::lastDiagnostic() const {
+    std::lock_guard lock(mutex_);
+    return diagnostic_;
+}
+
+bool DeviceList::renderSynth(size_t frames, float* left, float* right) noexcept {
+    std::shared_ptr<FluidSynthDevice> synth;
+    {
+        std::lock_guard lock(mutex_);
+        synth = synth_.lock();
+    }
+    return synth && synth->renderFloat(frames, left, right);
+}
+
+double DeviceList::synthSampleRate() const noexcept {
+    std::lock_guard lock(mutex_);
+    std::shared_ptr<FluidSynthDevice> synth = synth_.lock();
+    return synth ? synth->sampleRate() : SynthConfig{}.sampleRate;
+}
+
+}  // namespace vorla

@@ -1,0 +1,188 @@
+#include "engine/platform/fluid_synth_device.h"
+
+#include <alsa/asoundlib.h>
+#include <fluidsynth.h>
+
+#include <climits>
+#include <mutex>
+#include <new>
+
+namespace vorla {
+
+namespace {
+
+std::mutex g_logMutex;
+std::string g_lastLibraryError;  // the last error FluidSynth logged
+
+void keepFluidError(int level, const char* message, void*) {
+    if (level > FLUID_ERR || !message) return;
+    try {
+        std::lock_guard lock(g_logMutex);
+        g_lastLibraryError = message;
+    } catch (...) {
+    }
+}
+
+void discardAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+std::string takeLastError() {
+    std::lock_guard lock(g_logMutex);
+    std::string text;
+    text.swap(g_lastLibraryError);
+    return text;
+}
+
+void setDiagnostic(std::string* diagnostic, const std::string& what) {
+    if (!diagnostic) return;
+    try {
+        std::string detail = takeLastError();
+        *diagnostic = "Vorla Synth: " + what + (detail.empty() ? std::string() : " (" + detail + ")");
+    } catch (...) {
+    }
+}
+
+// The device number the synth answers to in System Exclusive messages: the usual 0x10 of
+// the GS and XG resets (0x7F, "all devices", is always accepted).
+constexpr int kSysExDeviceId = 0x10;
+
+}  // namespace
+
+struct FluidSynthDevice::Impl {
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    fluid_audio_driver_t* driver = nullptr;
+    double sampleRate = 44100.0;
+
+    ~Impl() {
+        if (driver) delete_fluid_audio_driver(driver);  // stops the audio thread first
+        if (synth) delete_fluid_synth(synth);
+        if (settings) delete_fluid_settings(settings);
+    }
+};
+
+void FluidSynthDevice::quietLibraries() noexcept {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) {
+            fluid_set_log_function(level, keepFluidError, nullptr);
+        }
+        snd_lib_error_set_handler(discardAlsaError);
+    });
+}
+
+FluidSynthDevice::FluidSynthDevice(std::unique_ptr<Impl> impl) noexcept : impl_(std::move(impl)) {}
+
+FluidSynthDevice::~FluidSynthDevice() = default;
+
+std::unique_ptr<FluidSynthDevice> FluidSynthDevice::open(const SynthConfig& config, std::string* diagnostic) noexcept {
+    quietLibraries();
+    try {
+        takeLastError();
+        std::unique_ptr<Impl> impl(new (std::nothrow) Impl);
+        if (!impl) return nullptr;
+        impl->settings = new_fluid_settings();
+        if (!impl->settings) {
+            setDiagnostic(diagnostic, "cannot create the synth settings");
+            return nullptr;
+        }
+        double gain = config.gain < 0.0 ? 0.0 : config.gain > 10.0 ? 10.0 : config.gain;
+        fluid_settings_setnum(impl->settings, "synth.gain", gain);
+        fluid_settings_setnum(impl->settings, "synth.sample-rate", config.sampleRate);
+        fluid_settings_setint(impl->settings, "synth.device-id", kSysExDeviceId);
+        bool offline = config.audioDriver == kOfflineDriver;
+        if (!offline && !config.audioDriver.empty() &&
+            fluid_settings_setstr(impl->settings, "audio.driver", config.audioDriver.c_str()) != FLUID_OK) {
+            setDiagnostic(diagnostic, "unknown audio driver \"" + config.audioDriver + "\"");
+            return nullptr;
+        }
+        impl->synth = new_fluid_synth(impl->settings);
+        if (!impl->synth) {
+            setDiagnostic(diagnostic, "cannot create the synth");
+            return nullptr;
+        }
+        if (fluid_synth_sfload(impl->synth, config.soundFont.c_str(), 1) == FLUID_FAILED) {
+            setDiagnostic(diagnostic, "cannot load the SoundFont " + config.soundFont);
+            return nullptr;
+        }
+        fluid_settings_getnum(impl->settings, "synth.sample-rate", &impl->sampleRate);
+        if (!offline) {
+            impl->driver = new_fluid_audio_driver(impl->settings, impl->synth);
+            if (!impl->driver) {
+                char* name = nullptr;
+                std::string driverName = config.audioDriver;
+                if (driverName.empty() && fluid_settings_dupstr(impl->settings, "audio.driver", &name) == FLUID_OK &&
+                    name) {
+                    driverName = name;
+                }
+                fluid_free(name);
+                setDiagnostic(diagnostic, "no audio output through \"" + driverName + "\"");
+                return nullptr;
+            }
+        }
+        std::unique_ptr<FluidSynthDevice> device(new (std::nothrow) FluidSynthDevice(std::move(impl)));
+        return device;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool FluidSynthDevice::offline() const noexcept {
+    return impl_->driver == nullptr;
+}
+
+double FluidSynthDevice::sampleRate() const noexcept {
+    return impl_->sampleRate;
+}
+
+bool FluidSynthDevice::sendShort(const uint8_t* bytes, size_t count) noexcept {
+    if (count == 0 || !(bytes[0] & 0x80)) return false;
+    fluid_synth_t* synth = impl_->synth;
+    const int status = bytes[0];
+    const int channel = status & 0x0F;
+    const int d1 = count > 1 ? bytes[1] & 0x7F : 0;
+    const int d2 = count > 2 ? bytes[2] & 0x7F : 0;
+    int result = FLUID_OK;
+    switch (status & 0xF0) {
+        case 0x80: result = fluid_synth_noteoff(synth, channel, d1); break;
+        case 0x90: result = fluid_synth_noteon(synth, channel, d1, d2); break;  // velocity 0 is a note-off
+        case 0xA0: result = fluid_synth_key_pressure(synth, channel, d1, d2); break;
+        case 0xB0: result = fluid_synth_cc(synth, channel, d1, d2); break;
+        case 0xC0: result = fluid_synth_program_change(synth, channel, d1); break;
+        case 0xD0: result = fluid_synth_channel_pressure(synth, channel, d1); break;
+        case 0xE0: result = fluid_synth_pitch_bend(synth, channel, d1 | (d2 << 7)); break;
+        default:
+            if (status == 0xFF) result = fluid_synth_system_reset(synth);
+            break;  // other system messages mean nothing to the synth
+    }
+    // A note-off for a note that is not sounding "fails"; that is no fault of the message.
+    (void)result;
+    return true;
+}
+
+bool FluidSynthDevice::sendLong(const uint8_t* bytes, size_t count) noexcept {
+    forEachMidiMessage(bytes, count, [this](const uint8_t* message, size_t length) {
+        if (message[0] == 0xF0) {
+            if (length > 2 && length - 2 <= INT_MAX) {
+                fluid_synth_sysex(impl_->synth, reinterpret_cast<const char*>(message + 1), static_cast<int>(length - 2),
+                                  nullptr, nullptr, nullptr, 0);
+            }
+        } else {
+            sendShort(message, length);
+        }
+    });
+    return true;
+}
+
+bool FluidSynthDevice::renderFloat(size_t frames, float* left, float* right) noexcept {
+    if (!offline() || !left || !right) return false;
+    constexpr size_t kPiece = 1 << 16;  // frames per FluidSynth call
+    size_t done = 0;
+    while (done < frames) {
+        int n = static_cast<int>(frames - done < kPiece ? frames - done : kPiece);
+        if (fluid_synth_write_float(impl_->synth, n, left + done, 0, 1, right + done, 0, 1) != FLUID_OK) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace vorla

@@ -1,0 +1,56 @@
+// The built-in synth "Vorla Synth": FluidSynth with one SoundFont. It plays to the sound
+// server through one of FluidSynth's audio drivers, or, opened without a driver, is rendered
+// by the caller (vorla-cli's WAV rendering). It takes the GM System On, GS Reset and
+// XG System On messages (which also switch its bank-select style) and bank selects.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/platform/midi_device.h"
+
+namespace vorla {
+
+struct SynthConfig {
+    std::string soundFont;        // path of the .sf2/.sf3 file
+    double gain = 0.5;            // FluidSynth's master gain, 0..10
+    std::string audioDriver;      // FluidSynth driver name ("pulseaudio", "alsa", ...); empty:
+                                  // FluidSynth's default; kOfflineDriver: no audio output
+    double sampleRate = 44100.0;  // Hz
+};
+
+// The audio-driver value that opens the synth without audio output, for rendering.
+inline constexpr const char* kOfflineDriver = "none";
+
+class FluidSynthDevice final : public MidiOutDevice {
+public:
+    // nullptr when the SoundFont cannot be loaded or the audio driver cannot be started (no
+    // sound server, no audio device); *diagnostic then holds one line saying why.
+    static std::unique_ptr<FluidSynthDevice> open(const SynthConfig& config, std::string* diagnostic) noexcept;
+    ~FluidSynthDevice() override;
+    FluidSynthDevice(const FluidSynthDevice&) = delete;
+    FluidSynthDevice& operator=(const FluidSynthDevice&) = delete;
+
+    bool sendShort(const uint8_t* bytes, size_t count) noexcept override;
+    // The buffer is split into its messages (see forEachMidiMessage).
+    bool sendLong(const uint8_t* bytes, size_t count) noexcept override;
+
+    // Offline use only (opened with kOfflineDriver): renders frames of stereo float samples
+    // into left and right (each at least frames long). false when the synth has an audio
+    // driver of its own, which renders by itself.
+    bool renderFloat(size_t frames, float* left, float* right) noexcept;
+    bool offline() const noexcept;
+    double sampleRate() const noexcept;
+
+    // Routes FluidSynth's log and libasound's error printing away from stderr (once per
+    // process); the last error text is kept for the diagnostics.
+    static void quietLibraries() noexcept;
+
+private:
+    struct Impl;  // FluidSynth's objects
+    explicit FluidSynthDevice(std::unique_ptr<Impl> impl) noexcept;
+
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vorla
