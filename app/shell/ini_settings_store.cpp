@@ -1,0 +1,178 @@
+#include "app/shell/ini_settings_store.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <pwd.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace vorla {
+namespace {
+
+QString qtPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// Names are byte strings; each byte becomes one character U+0000..U+00FF and back.
+QString qtKey(const std::string& path) {
+    return QString::fromLatin1(path.data(), static_cast<qsizetype>(path.size()));
+}
+
+std::string keyBytes(const QString& key) {
+    for (QChar c : key) {
+        // Only a hand-edited file has characters beyond one byte; take them as UTF-8.
+        if (c.unicode() > 0xFF) return key.toUtf8().toStdString();
+    }
+    return key.toLatin1().toStdString();
+}
+
+QVariant storedForm(const MemorySettingsStore::Value& value) {
+    if (auto* number = std::get_if<int64_t>(&value)) return QVariant(static_cast<qlonglong>(*number));
+    const std::string& text = std::get<std::string>(value);
+    QByteArray bytes = QByteArray::fromStdString(text);
+    QString asText = QString::fromUtf8(bytes);
+    if (asText.toUtf8() == bytes) return QVariant(asText);
+    return QVariant(bytes);
+}
+
+// The text of a value read from the file; false when it has no text form.
+bool readForm(const QVariant& value, std::string& text) {
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+        text = value.toByteArray().toStdString();
+        return true;
+    case QMetaType::QString:
+        text = value.toString().toUtf8().toStdString();
+        return true;
+    case QMetaType::QStringList:
+        // An unquoted value with commas in a hand-edited file.
+        text = value.toStringList().join(QLatin1Char(',')).toUtf8().toStdString();
+        return true;
+    default:
+        if (!value.isValid() || !value.canConvert<QString>()) return false;
+        text = value.toString().toUtf8().toStdString();
+        return true;
+    }
+}
+
+std::string homeFolder() {
+    const char* home = getenv("HOME");
+    if (home && *home) return home;
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return "/";
+}
+
+}  // namespace
+
+IniSettingsStore::IniSettingsStore(std::string path) : path_(std::move(path)) {
+    std::map<std::string, MemorySettingsStore::Value> loaded;
+    if (QFile::exists(qtPath(path_))) {
+        QSettings file(qtPath(path_), QSettings::IniFormat);
+        const QStringList keys = file.allKeys();
+        for (const QString& key : keys) {
+            std::string text;
+            if (readForm(file.value(key), text)) {
+                std::string name = NormaliseSettingsPath(keyBytes(key));
+                if (!name.empty()) loaded[name] = std::move(text);
+            }
+        }
+    }
+    values_.assign(std::move(loaded));
+    savedChanges_ = values_.changeCount();
+}
+
+IniSettingsStore::~IniSettingsStore() { flush(); }
+
+std::string IniSettingsStore::programSettingsFileName() {
+    std::string name(kApplicationTitle);
+    for (char& c : name) {
+        if (c == '/') c = '-';
+    }
+    return name + ".ini";
+}
+
+std::string IniSettingsStore::programSettingsPath() {
+    std::string base;
+    const char* config = getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') base = config;
+    else base = homeFolder() + "/.config";
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + "/" + std::string(kSettingsCompany) + "/" + programSettingsFileName();
+}
+
+int64_t IniSettingsStore::readNumber(std::string_view section, std::string_view key,
+                                     int64_t fallback) const {
+    return values_.readNumber(section, key, fallback);
+}
+
+std::string IniSettingsStore::readText(std::string_view section, std::string_view key,
+                                       std::string_view fallback) const {
+    return values_.readText(section, key, fallback);
+}
+
+void IniSettingsStore::writeNumber(std::string_view section, std::string_view key, int64_t value) {
+    values_.writeNumber(section, key, value);
+}
+
+void IniSettingsStore::writeText(std::string_view section, std::string_view key, std::string_view value) {
+    values_.writeText(section, key, value);
+}
+
+bool IniSettingsStore::contains(std::string_view section, std::string_view key) const {
+    return values_.contains(section, key);
+}
+
+void IniSettingsStore::deleteSection(std::string_view section) { values_.deleteSection(section); }
+
+void IniSettingsStore::deleteValue(std::string_view section, std::string_view key) {
+    values_.deleteValue(section, key);
+}
+
+std::vector<std::string> IniSettingsStore::childSections(std::string_view section) const {
+    return values_.childSections(section);
+}
+
+bool IniSettingsStore::flush() {
+    std::lock_guard lock(flushMutex_);
+    const uint64_t changes = values_.changeCount();
+    if (changes == savedChanges_) return true;
+    const auto snapshot = values_.values();
+
+    std::error_code error;
+    std::filesystem::path target(path_);
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
+
+    // The new contents go to a fresh file beside the old one, which a rename then replaces in one
+    // step: a crash leaves either the old file or the new one, never a part.
+    std::string temp = path_ + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    close(fd);
+    bool written = false;
+    {
+        QSettings file(qtPath(temp), QSettings::IniFormat);
+        for (const auto& [name, value] : snapshot) file.setValue(qtKey(name), storedForm(value));
+        file.sync();
+        written = file.status() == QSettings::NoError;
+    }
+    if (!written || rename(temp.c_str(), path_.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    savedChanges_ = changes;
+    return true;
+}
+
+}  // namespace vorla
