@@ -131,14 +131,14 @@ void InstallBuiltInModes(ModeTable& table) {
     table.TimerPeriod = kBuiltInTimerPeriod;
 }
 
-void LoadModes(SettingsStore& store, ModeTable& table) {
+bool LoadModes(SettingsStore& store, ModeTable& table) {
     table.TimerPeriod = clampNumber(store.readNumber(kModeSection, "TimerPeriod", kStoredTimerPeriodDefault),
                                     kMinTimerPeriod, kMaxTimerPeriod);
     const std::string names = store.readText(kModeSection, "Modes", "");
     if (names.empty()) {
         InstallBuiltInModes(table);
         SaveModes(store, table);
-        return;
+        return true;
     }
     uint16_t count = 0;
     size_t start = 0;
@@ -156,6 +156,7 @@ void LoadModes(SettingsStore& store, ModeTable& table) {
         start = comma + 1;
     }
     table.ModeCount = count;
+    return false;
 }
 
 bool SaveModes(SettingsStore& store, const ModeTable& table) {

@@ -41,8 +41,9 @@ void InitPortSettings(PortSettings& port);
 void InstallBuiltInModes(ModeTable& table);
 
 // Reads the table from the settings. With no stored Modes (or an empty one) the built-in modes
-// are installed and saved. Slots from the mode count on, slot 16 included, are not touched.
-void LoadModes(SettingsStore& store, ModeTable& table);
+// are installed and saved, and the result is true (nothing was stored: a first start).
+// Slots from the mode count on, slot 16 included, are not touched.
+bool LoadModes(SettingsStore& store, ModeTable& table);
 
 // Replaces the MidiMode section with the table (every value written, defaults too) and flushes
 // the store; false when the store could not be written. A mode count above 16 is taken as 16.

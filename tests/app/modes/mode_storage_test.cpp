@@ -92,6 +92,7 @@ TEST(ModeRecordTest, BuiltInModes) {
 
 struct EdgeCase {
     const char* name;
+    bool builtIn;  // what LoadModes returns
     std::function<void(SettingsStore&)> stored;
     std::function<void(const ModeTable&, const SettingsStore&)> check;
 };
@@ -104,7 +105,7 @@ void storePort(SettingsStore& store, const std::string& mode, int port, const st
 
 TEST(ModeStorageTest, LoadsWhatIsStored) {
     const EdgeCase cases[] = {
-        {"an empty store gives the built-in modes and stores them",
+        {"an empty store gives the built-in modes and stores them", true,
          [](SettingsStore&) {},
          [](const ModeTable& t, const SettingsStore& s) {
              auto builtIn = newTable();
@@ -117,7 +118,7 @@ TEST(ModeStorageTest, LoadsWhatIsStored) {
              EXPECT_EQ(s.readText("MidiMode/XG", "SearchString1", ""), "#XG,XG,MU80,MU50,MU90,MU10,CS1x");
              EXPECT_EQ(s.readNumber("MidiMode/GS(SC55map)/Port1", "SC55map", 0), 1);
          }},
-        {"an empty Modes value counts as none stored",
+        {"an empty Modes value counts as none stored", true,
          [](SettingsStore& s) {
              s.writeText("MidiMode", "Modes", "");
              s.writeNumber("MidiMode", "TimerPeriod", 9);
@@ -127,7 +128,7 @@ TEST(ModeStorageTest, LoadsWhatIsStored) {
              EXPECT_EQ(t.TimerPeriod, 5);
              EXPECT_EQ(s.readNumber("MidiMode", "TimerPeriod", 0), 5);
          }},
-        {"Default and GS without a timer period: two modes, 3 ms",
+        {"Default and GS without a timer period: two modes, 3 ms", false,
          [](SettingsStore& s) { s.writeText("MidiMode", "Modes", "Default,GS"); },
          [](const ModeTable& t, const SettingsStore& s) {
              ASSERT_EQ(t.ModeCount, 2);
@@ -137,7 +138,7 @@ TEST(ModeStorageTest, LoadsWhatIsStored) {
              EXPECT_EQ(text(t.Modes[1].SearchString2), "") << "a missing mode key gives the defaults";
              EXPECT_FALSE(s.contains("MidiMode", "TimerPeriod")) << "nothing is written back";
          }},
-        {"a blank after the comma starts the second name",
+        {"a blank after the comma starts the second name", false,
          [](SettingsStore& s) {
              s.writeText("MidiMode", "Modes", "Default, GS");
              s.writeText("MidiMode/ GS", "SearchString1", "blank");
@@ -148,7 +149,7 @@ TEST(ModeStorageTest, LoadsWhatIsStored) {
              EXPECT_EQ(text(t.Modes[1].Name), " GS");
              EXPECT_EQ(text(t.Modes[1].SearchString1), "blank");
          }},
-        {"sixteen names are read, a seventeenth is not",
+        {"sixteen names are read, a seventeenth is not", false,
          [](SettingsStore& s) {
              std::string names;
              for (int i = 1; i <= 17; ++i) {
@@ -163,7 +164,7 @@ TEST(ModeStorageTest, LoadsWhatIsStored) {
              EXPECT_EQ(t.Modes[15].MultiPortMode, 16);
              EXPECT_EQ(t.Modes[16].Name[0], 0) << "the private mode's slot is not touched";
          }},
-        {"reset messages: eleven mixed-case pairs, a lone digit, 130 pairs, no text",
+        {"reset messages: eleven mixed-case pairs, a lone digit, 130 pairs, no text", false,
          [](SettingsStore& s) {
              s.writeText("MidiMode", "Modes", "U");
              s.writeNumber("MidiMode/U", "NumberOfPorts", 4);
@@ -183,7 +184,7 @@ TEST(ModeStorageTest, LoadsWhatIsStored) {
              EXPECT_EQ(m.Ports[3].ResetLength, 0);
              EXPECT_EQ(m.Ports[3].InitMode, 0);
          }},
-        {"ports past NumberOfPorts are not read",
+        {"ports past NumberOfPorts are not read", false,
          [](SettingsStore& s) {
              s.writeText("MidiMode", "Modes", "Two");
              s.writeNumber("MidiMode/Two", "NumberOfPorts", 2);
@@ -202,7 +203,7 @@ TEST(ModeStorageTest, LoadsWhatIsStored) {
         MemorySettingsStore store;
         c.stored(store);
         auto table = newTable();
-        LoadModes(store, *table);
+        EXPECT_EQ(LoadModes(store, *table), c.builtIn);
         c.check(*table, store);
     }
 }
