@@ -8,6 +8,8 @@
 #include <new>
 
 #include "shared/cp932.h"
+#include "engine/playback/device_setup.h"
+#include "engine/playback/engine_load.h"
 #include "engine/playback/errors.h"
 #include "shared/notifications.h"
 
@@ -52,6 +54,7 @@ int32_t Notifier::messageBox(const char* textCp932, const char* captionCp932, ui
 
 Engine::Engine() {
     tempFolder.create();  // failures are ignored here; a load that needs it reports error 12
+    loading_ = std::make_unique<EngineLoading>(*this);
     trace("Attached Vorla95.dll\n");
 }
 
@@ -84,6 +87,7 @@ int32_t Engine::setPointers(ModeTable** modeTable, StatusBlock** statusBlock) no
     statusBlock_->Speed = 100;
     statusBlock_->Volume = 100;
     statusBlock_->Port2Flag = 0;
+    sequencer.attachStatus(statusBlock_.get());
     if (modeTable) *modeTable = modeTable_.get();
     if (statusBlock) *statusBlock = statusBlock_.get();
     return 0;
@@ -129,6 +133,89 @@ int32_t Engine::writeToMidiFile(const char* path) noexcept {
         }
     }
     return ::close(fd) == 0 ? 0 : -1;
+}
+
+void Engine::setMode(const char* name, const ModeRecord* custom) noexcept {
+    currentModeIndex.store(selectMode(modeTable_.get(), name, custom), std::memory_order_relaxed);
+    sequencer.setMode(currentMode());
+}
+
+int32_t Engine::init() noexcept {
+    const ModeRecord& mode = currentMode();
+    int32_t tones = loadModeToneTables(mode, this->tones);
+    if (tones != kToneOk) {
+        setError(toneResultError(tones));
+        return 1;
+    }
+    sequencer.setMode(mode);
+    if (ports.init(mode) != 0) {
+        setError(ports.error());
+        return 1;
+    }
+    sequencer.setPlayState(kPlayReady);
+    return 0;
+}
+
+int32_t Engine::finish() noexcept {
+    if (ports.portsOpen()) {
+        sequencer.stop2();  // no tick may send to a closed device
+        sequencer.setPlayState(kPlayPortsClosed);
+    }
+    ports.finish();
+    return 0;
+}
+
+void Engine::prepareSong(const SongDescription& desc) noexcept {
+    if (!song.allocated() || desc.songOffset > song.size()) {
+        sequencer.releaseSong();
+        return;
+    }
+    size_t length = std::min(static_cast<size_t>(std::max(desc.imageLength, 0)), song.size() - desc.songOffset);
+    sequencer.prepare(song.start() + desc.songOffset, length, static_cast<uint32_t>(std::max(desc.division, 1)));
+    sendResets(currentMode(), sequencer.resetKindsSeen(), output, timer);
+    sequencer.reapplyVolume();
+}
+
+uint32_t Engine::timerPeriod() const noexcept {
+    uint32_t period = modeTable_ ? modeTable_->TimerPeriod : 1;
+    return std::clamp<uint32_t>(period, 1, 15);
+}
+
+int32_t Engine::play() noexcept {
+    if (!songDesc.loaded) sequencer.releaseSong();  // nothing to play
+    int32_t result = sequencer.play(timerPeriod(), [this] { return init(); });
+    if (result != 0 && sequencer.error() != 0) setError(sequencer.error());
+    return result;
+}
+
+void Engine::pause() noexcept {
+    sequencer.pause(timerPeriod());
+    if (sequencer.error() != 0) setError(sequencer.error());
+}
+
+void Engine::stop2() noexcept {
+    sequencer.stop2();
+}
+
+void Engine::stop() noexcept {
+    stop2();
+    finish();
+}
+
+int32_t Engine::seek(int32_t ms) noexcept {
+    if (!songDesc.loaded) sequencer.releaseSong();
+    return sequencer.seek(ms, timerPeriod(), [this] { return init(); });
+}
+
+void Engine::updateMsTime() noexcept {
+    if (!songDesc.loaded) sequencer.releaseSong();
+    sequencer.updatePosition(songDesc.loading != 0);
+}
+
+int32_t Engine::setToneTable(int32_t port, const char* file) noexcept {
+    int32_t result = tones.load(port, file);
+    if (result != kToneOk) setError(toneResultError(result));
+    return result;
 }
 
 namespace {

@@ -10,15 +10,22 @@
 #include "engine/formats/image_writer.h"
 #include "shared/mode_table.h"
 #include "engine/platform/device_list.h"
+#include "engine/platform/periodic_timer.h"
 #include "engine/platform/smfk_plugin.h"
 #include "engine/formats/song_memory.h"
 #include "shared/status_block.h"
 #include "engine/platform/temp_folder.h"
+#include "engine/playback/notification_queue.h"
 #include "engine/playback/port_table.h"
+#include "engine/playback/sequencer.h"
+#include "engine/playback/sequencer_output.h"
+#include "engine/playback/tone_table.h"
 #include "engine/playback/trace.h"
 #include "shared/vorla95.h"
 
 namespace vorla {
+
+class EngineLoading;  // engine/playback/engine_load.h
 
 // The program's notification target, copied in by vorSetHwnd; safe to use from any thread.
 class Notifier {
@@ -69,15 +76,51 @@ public:
     DeviceList devices;
     PortTable ports{devices, trace};
 
+    // Playback: the timer, the notification thread's queue, the tone tables and the
+    // sequencer, which goes first at detach and stops the timer.
+    PeriodicTimer timer;
+    NotificationQueue notifications{notifier};
+    ToneTables tones;
+    PortTableOutput output{ports};
+    Sequencer sequencer{timer, output, notifications, tones, trace};
+
+    // vorSetMode: selects the current mode by name (slot 16 for "<CUSTOM>" with a record).
+    void setMode(const char* name, const ModeRecord* custom) noexcept;
+    // vorInit: the current mode's tone tables, then its ports. 0 done, 1 failed (error set).
+    int32_t init() noexcept;
+    // vorFinish: stops the clock, then closes every port.
+    int32_t finish() noexcept;
+    // The preparation after loading: scan of the song, position and channel state, the reset
+    // message of each port, a volume below 100 sent again.
+    void prepareSong(const SongDescription& song) noexcept;
+    // Transport (vorPlay, vorPause, vorStop2, vorStop, vorSeek) and vorUpdateMSTime.
+    int32_t play() noexcept;
+    void pause() noexcept;
+    void stop2() noexcept;
+    void stop() noexcept;
+    int32_t seek(int32_t ms) noexcept;
+    void updateMsTime() noexcept;
+    // vorSetToneTable: 0 done, 1 cannot open, 2 bad format, 3 no memory (error set).
+    int32_t setToneTable(int32_t port, const char* file) noexcept;
+    // The mode table's timer period, 1..15 ms.
+    uint32_t timerPeriod() const noexcept;
+
     // The loaded song (written by the loader, read by the sequencer, the writer).
     SongMemory song;
     SongDescription songDesc;
     ImageWriter writer;
 
+    // vorSetMidiData (0 loaded, else the load result) and vorUnsetMidiData (engine_load.cpp).
+    int32_t setMidiData(const void* source, const char* modeName, const ModeRecord* customMode) noexcept;
+    void unsetMidiData() noexcept;
+    // The load steps and their state (WRD text, setup file names); goes before the song at detach.
+    EngineLoading& loading() noexcept { return *loading_; }
+
 private:
     std::atomic<uint32_t> lastError_{0};
     std::unique_ptr<ModeTable> modeTable_;
     std::unique_ptr<StatusBlock> statusBlock_;
+    std::unique_ptr<EngineLoading> loading_;
 };
 
 // The process's engine, created on first use.

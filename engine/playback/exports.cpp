@@ -70,76 +70,67 @@ VOR_EXPORT void vorSetHwnd(const VorNotificationTarget* target) {
 }
 
 VOR_EXPORT int32_t vorInit(void) {
-    return guarded(1, [] {
-        auto& e = engine();
-        // The tone tables of the current mode are loaded before the ports.
-        int32_t result = e.ports.init(e.currentMode());
-        if (result != 0) e.setError(e.ports.error());
-        return result;
-    });
+    // The tone tables of the current mode are loaded before the ports.
+    return guarded(1, [] { return engine().init(); });
 }
 
 VOR_EXPORT int32_t vorFinish(void) {
     // The sequencer is stopped (play state 0) before the ports close.
-    return guarded(0, [] {
-        engine().ports.finish();
-        return 0;
-    });
+    return guarded(0, [] { return engine().finish(); });
 }
 
-VOR_EXPORT int32_t vorSetMode(const char*, const VorModeRecord*) {
+VOR_EXPORT int32_t vorSetMode(const char* modeName, const VorModeRecord* customMode) {
+    guardedVoid([&] { engine().setMode(modeName, customMode); });
     return 1;
 }
 
-VOR_EXPORT int32_t vorSetMidiData(const void*, const char*, const VorModeRecord*) {
-    // Loading is not built yet: no song can be loaded.
-    return guarded(1, [] {
-        engine().setError(vorla::kErrFileNotFound);
-        return 1;
-    });
+VOR_EXPORT int32_t vorSetMidiData(const void* source, const char* modeName, const VorModeRecord* customMode) {
+    // A null source is a song that cannot be found (error 5, result 1).
+    return guarded(1, [&] { return engine().setMidiData(source, modeName, customMode); });
 }
 
-VOR_EXPORT void vorUnsetMidiData(void) {}
+VOR_EXPORT void vorUnsetMidiData(void) {
+    guardedVoid([] { engine().unsetMidiData(); });
+}
 
 VOR_EXPORT int32_t vorPlay(void) {
-    return 1;
+    return guarded(1, [] { return engine().play(); });
 }
 
-VOR_EXPORT void vorPause(void) {}
+VOR_EXPORT void vorPause(void) {
+    guardedVoid([] { engine().pause(); });
+}
 
-VOR_EXPORT void vorStop(void) {}
+VOR_EXPORT void vorStop(void) {
+    guardedVoid([] { engine().stop(); });
+}
 
-VOR_EXPORT void vorStop2(void) {}
+VOR_EXPORT void vorStop2(void) {
+    guardedVoid([] { engine().stop2(); });
+}
 
-VOR_EXPORT int32_t vorSeek(int32_t) {
-    return 0;  // no song loaded
+VOR_EXPORT int32_t vorSeek(int32_t milliseconds) {
+    return guarded(0, [&] { return engine().seek(milliseconds); });
 }
 
 VOR_EXPORT int16_t vorRapid(int16_t percent) {
-    return guarded<int16_t>(percent, [&] {
-        if (auto* status = engine().statusBlock()) status->Speed = static_cast<uint16_t>(percent);
-        return percent;
-    });
+    return guarded<int16_t>(percent, [&] { return engine().sequencer.rapid(percent); });
 }
 
 VOR_EXPORT void vorSetVolume(int32_t percent) {
-    guardedVoid([&] {
-        if (auto* status = engine().statusBlock()) {
-            status->Volume = static_cast<uint16_t>(percent < 0 ? 0 : percent > 100 ? 100 : percent);
-        }
-    });
+    guardedVoid([&] { engine().sequencer.setVolume(percent); });
 }
 
 VOR_EXPORT void vorShiftKey(int16_t semitones) {
-    guardedVoid([&] {
-        if (auto* status = engine().statusBlock()) status->KeyShift = semitones;
-    });
+    guardedVoid([&] { engine().sequencer.shiftKey(semitones); });
 }
 
-VOR_EXPORT void vorUpdateMSTime(void) {}
+VOR_EXPORT void vorUpdateMSTime(void) {
+    guardedVoid([] { engine().updateMsTime(); });
+}
 
-VOR_EXPORT int32_t vorSetToneTable(int32_t, const char*) {
-    return 1;
+VOR_EXPORT int32_t vorSetToneTable(int32_t portIndex, const char* toneFile) {
+    return guarded(3, [&] { return engine().setToneTable(portIndex, toneFile); });
 }
 
 VOR_EXPORT void vorMidiOutLongMsg(CPortData* entry, const uint8_t* bytes, uint16_t length) {

@@ -1,0 +1,34 @@
+#include "engine/platform/manual_timer.h"
+
+namespace vorla {
+
+bool ManualTimer::start(uint32_t periodMs, Callback tick) noexcept {
+    if (periodMs == 0 || !tick) return false;
+    try {
+        tick_ = std::move(tick);
+    } catch (...) {
+        return false;
+    }
+    periodMs_ = periodMs;
+    nextTickUs_ = nowUs() + uint64_t{periodMs} * 1000;
+    running_.store(true, std::memory_order_release);
+    return true;
+}
+
+void ManualTimer::stop() noexcept {
+    running_.store(false, std::memory_order_release);
+}
+
+void ManualTimer::advance(uint32_t ms) {
+    const uint64_t end = nowUs() + uint64_t{ms} * 1000;
+    while (running() && nextTickUs_ <= end) {
+        nowUs_.store(nextTickUs_, std::memory_order_release);
+        nextTickUs_ += uint64_t{periodMs_} * 1000;
+        ++ticks_;
+        Callback tick = tick_;  // the tick may restart the timer with another callback
+        tick();
+    }
+    if (nowUs() < end) nowUs_.store(end, std::memory_order_release);
+}
+
+}  // namespace vorla

@@ -1,0 +1,752 @@
+#include "engine/playback/sequencer.h"
+
+#include <algorithm>
+
+#include "engine/formats/byte_reader.h"
+#include "engine/platform/timer.h"
+#include "engine/playback/errors.h"
+#include "engine/playback/notification_queue.h"
+#include "engine/playback/sequencer_output.h"
+#include "engine/playback/sequencer_status.h"
+#include "engine/playback/tone_table.h"
+#include "engine/playback/trace.h"
+#include "shared/notifications.h"
+
+namespace vorla {
+
+namespace {
+
+constexpr uint32_t kMinuteUs = 60'000'000;
+constexpr uint32_t kDefaultTempo = 500'000;
+
+constexpr size_t kVolume = VOR_CHANNEL_FIELD(Volume);
+constexpr size_t kExpression = VOR_CHANNEL_FIELD(Expression);
+constexpr size_t kPan = VOR_CHANNEL_FIELD(Pan);
+constexpr size_t kBank = VOR_CHANNEL_FIELD(Bank);
+constexpr size_t kProgram = VOR_CHANNEL_FIELD(Program);
+constexpr size_t kRhythm = VOR_CHANNEL_FIELD(RhythmPart);
+constexpr size_t kLevel = VOR_CHANNEL_FIELD(Level);
+constexpr size_t kLeftLevel = VOR_CHANNEL_FIELD(LeftLevel);
+constexpr size_t kRightLevel = VOR_CHANNEL_FIELD(RightLevel);
+
+uintptr_t channelParam(int port, int channel) noexcept {
+    return static_cast<uintptr_t>(channel & 0x0F) | static_cast<uintptr_t>(port & 0xFF) << 8;
+}
+
+// t ticks at the tempo in microseconds (the product needs more than 32 bits).
+uint64_t ticksToUs(uint32_t ticks, uint32_t tempo, uint32_t division) noexcept {
+    return uint64_t{ticks} * tempo / std::max<uint32_t>(division, 1);
+}
+
+bool startsWith(const uint8_t* data, size_t size, std::initializer_list<uint8_t> prefix) noexcept {
+    if (size < prefix.size()) return false;
+    return std::equal(prefix.begin(), prefix.end(), data);
+}
+
+// The channel of a GS part block: block 0 is channel 10, blocks 1..9 channels 1..9, blocks
+// 10..15 channels 11..16 (as indices 0..15).
+int gsBlockChannel(int block) noexcept {
+    return block == 0 ? 9 : block <= 9 ? block - 1 : block;
+}
+
+}  // namespace
+
+Sequencer::Sequencer(Timer& timer, SequencerOutput& out, NotificationQueue& notifications, ToneTables& tones,
+                     Trace& trace) noexcept
+    : timer_(timer), out_(out), notifications_(notifications), tones_(tones), trace_(trace) {
+    ownStatus_.Speed = 100;
+    ownStatus_.Volume = 100;
+}
+
+Sequencer::~Sequencer() {
+    stop2();
+    stopTimer();
+    notifications_.join();
+}
+
+void Sequencer::attachStatus(StatusBlock* status) noexcept {
+    std::lock_guard lock(mutex_);
+    status_ = status ? status : &ownStatus_;
+}
+
+void Sequencer::setMode(const ModeRecord& mode) noexcept {
+    std::lock_guard lock(mutex_);
+    portCount_ = std::min<int>(mode.NumberOfPorts, kMaxPorts);
+    for (size_t p = 0; p < sc55map_.size(); ++p) sc55map_[p] = mode.Ports[p].SC55map != 0;
+}
+
+bool Sequencer::hasSong() const noexcept {
+    std::lock_guard lock(mutex_);
+    return image_ != nullptr;
+}
+
+bool Sequencer::timerRunning() const noexcept {
+    std::lock_guard lock(mutex_);
+    return timerRunning_;
+}
+
+int32_t Sequencer::clockMs() const noexcept {
+    std::lock_guard lock(mutex_);
+    return clockMs_;
+}
+
+ResetKinds Sequencer::resetKindsSeen() const noexcept {
+    std::lock_guard lock(mutex_);
+    return resetSeen_;
+}
+
+uint8_t Sequencer::channelByte(int port, int channel, size_t field) const noexcept {
+    return statusLoad<uint8_t>(status_, channelOffset(port, channel, field));
+}
+
+void Sequencer::setChannelByte(int port, int channel, size_t field, uint8_t value) noexcept {
+    statusStore<uint8_t>(status_, channelOffset(port, channel, field), value);
+}
+
+// ---- song time and position ----
+
+void Sequencer::applyDelta(uint32_t ticks) noexcept {
+    // Musical position: beats and bars counted with division, so a long rest costs nothing.
+    uint64_t inBeat = uint64_t{tickInBeat_} + ticks;
+    uint64_t beats = inBeat / ticksPerBeat_;
+    tickInBeat_ = static_cast<uint32_t>(inBeat % ticksPerBeat_);
+    if (beats > 0) {
+        uint64_t beatIndex = uint64_t{beat_} - 1 + beats;
+        uint16_t perBar = std::max<uint16_t>(numerator_, 1);
+        bar_ = static_cast<uint16_t>(bar_ + beatIndex / perBar);
+        beat_ = static_cast<uint16_t>(beatIndex % perBar + 1);
+    }
+    totalTicks_ += ticks;
+    uint64_t us = ticksToUs(ticks, tempo_, division_);
+    uint64_t time = uint64_t{timeUs_} + us;
+    minutes_ += static_cast<int32_t>(time / kMinuteUs);
+    timeUs_ = static_cast<uint32_t>(time % kMinuteUs);
+    dueUs_ += static_cast<int64_t>(us);
+}
+
+bool Sequencer::readDelta() noexcept {
+    ByteReader r(image_, length_);
+    std::optional<uint32_t> delta;
+    if (!image_ || !r.seek(cursor_) || !(delta = r.varLen())) {
+        trackEnded_ = true;  // the track ends without its end event
+        return false;
+    }
+    cursor_ = r.position();
+    applyDelta(*delta);
+    return true;
+}
+
+void Sequencer::resetPosition() noexcept {
+    cursor_ = kFirstDelta;
+    trackEnded_ = image_ == nullptr;
+    totalTicks_ = 0;
+    dueUs_ = 0;
+    timeUs_ = 0;
+    minutes_ = 0;
+    port_ = 0;
+    bar_ = 1;
+    beat_ = 1;
+    tickInBeat_ = 0;
+    numerator_ = 4;
+    denominator_ = 4;
+    ticksPerBeat_ = std::max<uint32_t>(division_, 1);
+    lastTickUs_ = timer_.nowUs();
+    subMsRestUs_ = 0;
+    speedRest_ = 0;
+    resetPause_ = false;
+    tempo_ = kDefaultTempo;
+    VOR_STATUS_SET(status_, Tempo, kDefaultTempo);
+    VOR_STATUS_SET(status_, Reserved28, 0);
+    VOR_STATUS_SET(status_, Numerator, 4);
+    VOR_STATUS_SET(status_, Denominator, 4);
+    clockMs_ = -kClockLeadMs;
+    if (!trackEnded_) readDelta();
+}
+
+void Sequencer::resetChannels() noexcept {
+    VOR_STATUS_SET(status_, State, kStateStopped);
+    VOR_STATUS_SET(status_, Reserved3C, 0);
+    VOR_STATUS_SET(status_, Reserved3E, 0);
+    VOR_STATUS_SET(status_, CurrentTime, 0);
+    for (int p = 0; p < kMaxPorts; ++p) {
+        statusStore<uint8_t>(status_, masterVolumeOffset(p), 127);
+        for (int c = 0; c < 16; ++c) {
+            setChannelByte(p, c, kVolume, 100);
+            setChannelByte(p, c, kExpression, 127);
+            setChannelByte(p, c, kPan, 64);
+            setChannelByte(p, c, kBank, 0);
+            setChannelByte(p, c, kProgram, 0);
+            setChannelByte(p, c, kRhythm, c == 9 ? 1 : 0);
+            setChannelByte(p, c, kLevel, 100);
+            setChannelByte(p, c, kLeftLevel, 100);
+            setChannelByte(p, c, kRightLevel, 100);
+        }
+    }
+    VOR_STATUS_SET(status_, Bar, 1);
+    VOR_STATUS_SET(status_, Beat, 1);
+    VOR_STATUS_SET(status_, Tick, 0);
+    VOR_STATUS_SET(status_, Clocks, 0);
+}
+
+void Sequencer::updateLevels(int port, int channel) noexcept {
+    uint32_t master = statusLoad<uint8_t>(status_, masterVolumeOffset(port));
+    uint32_t volume = channelByte(port, channel, kVolume);
+    uint32_t expression = channelByte(port, channel, kExpression);
+    uint32_t pan = channelByte(port, channel, kPan);
+    uint32_t level = (master * ((volume * expression) / 128)) / 128;
+    setChannelByte(port, channel, kLevel, static_cast<uint8_t>(level));
+    setChannelByte(port, channel, kLeftLevel, static_cast<uint8_t>(((127 - std::min<uint32_t>(pan, 127)) * level) / 64));
+    setChannelByte(port, channel, kRightLevel, static_cast<uint8_t>((level * pan) / 64));
+}
+
+void Sequencer::updateAllLevels() noexcept {
+    for (int p = 0; p < kMaxPorts; ++p) {
+        for (int c = 0; c < 16; ++c) updateLevels(p, c);
+    }
+}
+
+// ---- the walker ----
+
+void Sequencer::send(const uint8_t* bytes, size_t count) noexcept {
+    out_.sendShort(port_, bytes, count);
+}
+
+void Sequencer::notify(uint32_t message, uintptr_t wParam, intptr_t lParam) noexcept {
+    notifications_.push(message, wParam, lParam);
+}
+
+bool Sequencer::walkEvent(Walk walk) noexcept {
+    if (trackEnded_) return false;
+    ByteReader r(image_, length_);
+    if (!r.seek(cursor_)) {
+        trackEnded_ = true;
+        return false;
+    }
+    auto first = r.peek();
+    if (!first) {
+        trackEnded_ = true;
+        return false;
+    }
+    uint8_t status = runningStatus_;
+    if (*first & 0x80) {
+        r.skip(1);
+        status = *first;
+        // Playing, everything but a meta event sets the running status; walking without
+        // sending, only channel messages do.
+        if (walk == Walk::Play ? status != 0xFF : status < 0xF0) runningStatus_ = status;
+    }
+    if (status < 0x80) {  // data bytes with no status before them: nothing can be played
+        trackEnded_ = true;
+        return false;
+    }
+
+    const bool sending = walk == Walk::Play;
+    if (status < 0xF0) {
+        const uint8_t kind = status & 0xF0;
+        const size_t dataCount = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+        const size_t programAt = r.position();
+        auto d1 = r.u8();
+        auto d2 = dataCount == 2 ? r.u8() : std::optional<uint8_t>(0);
+        if (!d1 || !d2) {
+            trackEnded_ = true;
+            return false;
+        }
+        cursor_ = r.position();
+        channelMessage(walk, status, *d1, *d2, programAt);
+    } else if (status == 0xF0 || status == 0xF7) {
+        auto size = r.varLen();
+        if (!size || *size > r.remaining()) {
+            trackEnded_ = true;
+            return false;
+        }
+        const uint8_t* data = r.current();
+        r.skip(*size);
+        cursor_ = r.position();
+        if (status == 0xF0) {
+            systemExclusive(walk, data, *size);
+        } else if (sending && !out_.startLong(port_, nullptr, 0, data, *size)) {
+            if (*size > 0) trace_("long message of %u bytes not sent\n", static_cast<unsigned>(*size));
+        }
+    } else if (status == 0xFF) {
+        auto type = r.u8();
+        auto size = type ? r.varLen() : std::nullopt;
+        if (!size || *size > r.remaining()) {
+            trackEnded_ = true;
+            return false;
+        }
+        const uint8_t* data = r.current();
+        if (*type == 0x2F) {  // end of track: the cursor stays on it
+            trackEnded_ = true;
+            return false;
+        }
+        r.skip(*size);
+        cursor_ = r.position();
+        meta(walk, *type, data, *size);
+    } else {
+        // System common and real-time messages: 0xF1 and 0xF3 have one data byte, 0xF2 two.
+        const size_t dataCount = status == 0xF1 || status == 0xF3 ? 1 : status == 0xF2 ? 2 : 0;
+        uint8_t bytes[3] = {status, 0, 0};
+        for (size_t i = 0; i < dataCount; ++i) {
+            auto d = r.u8();
+            if (!d) {
+                trackEnded_ = true;
+                return false;
+            }
+            bytes[i + 1] = *d;
+        }
+        cursor_ = r.position();
+        if (sending) send(bytes, dataCount + 1);
+    }
+    return readDelta();
+}
+
+void Sequencer::channelMessage(Walk walk, uint8_t status, uint8_t d1, uint8_t d2, size_t programAt) noexcept {
+    const bool sending = walk == Walk::Play;
+    const int channel = status & 0x0F;
+    switch (status & 0xF0) {
+        case 0x80:
+        case 0x90: {
+            if (!sending) return;
+            if ((status & 0xF0) == 0x90 && d2 > 0) {
+                notify(VN_NOTE_ON, channelParam(port_, channel), static_cast<intptr_t>(d1 | d2 << 8));
+            }
+            uint8_t note = d1;
+            int shift = VOR_STATUS_GET(status_, KeyShift);
+            if (shift != 0) note = static_cast<uint8_t>(std::clamp(int{d1} + shift, 0, 127));
+            const uint8_t bytes[3] = {status, note, d2};
+            send(bytes, 3);
+            return;
+        }
+        case 0xB0: {
+            uint8_t value = d2;
+            switch (d1) {
+                case 0: setChannelByte(port_, channel, kBank, d2); break;
+                case 7: {
+                    setChannelByte(port_, channel, kVolume, d2);
+                    if (!sending) return;
+                    updateLevels(port_, channel);
+                    notify(VN_VOLUME, channelParam(port_, channel), d2);
+                    value = static_cast<uint8_t>(uint32_t{d2} * VOR_STATUS_GET(status_, Volume) / 100);
+                    break;
+                }
+                case 10:
+                case 11: {
+                    setChannelByte(port_, channel, d1 == 10 ? kPan : kExpression, d2);
+                    if (!sending) return;
+                    updateLevels(port_, channel);
+                    notify(d1 == 10 ? VN_PAN : VN_EXPRESSION, channelParam(port_, channel), d2);
+                    break;
+                }
+                default: break;
+            }
+            if (!sending) return;
+            const uint8_t bytes[3] = {status, d1, value};
+            send(bytes, 3);
+            return;
+        }
+        case 0xC0: programChange(walk, channel, programAt, d1); return;
+        case 0xD0: {
+            if (!sending) return;
+            const uint8_t bytes[2] = {status, d1};
+            send(bytes, 2);
+            return;
+        }
+        default: {  // 0xA0 key pressure, 0xE0 pitch bend
+            if (!sending) return;
+            const uint8_t bytes[3] = {status, d1, d2};
+            send(bytes, 3);
+            return;
+        }
+    }
+}
+
+void Sequencer::programChange(Walk walk, int channel, size_t programAt, uint8_t program) noexcept {
+    const bool device = out_.hasDevice(port_);
+    if (tones_.active(port_)) {
+        if (channelByte(port_, channel, kRhythm) != 0) {
+            // Written into the image, so a later pass over this event sees the mapped set.
+            program = tones_.mapDrum(port_, program);
+            if (programAt < length_) image_[programAt] = program;
+        } else {
+            uint8_t bank = channelByte(port_, channel, kBank);
+            uint8_t mapped = tones_.mapBank(port_, program, bank);
+            if (mapped != bank) {
+                trace_("ToneShift : port %d / ch %d / bank %d / tone %d -> bank %d", port_, channel, bank,
+                       program, mapped);
+                setChannelByte(port_, channel, kBank, mapped);
+                // The preparation scan sends nothing: the resets after it clear the module.
+                if (device && walk != Walk::Scan) {
+                    const uint8_t bankMsb[3] = {static_cast<uint8_t>(0xB0 | channel), 0, mapped};
+                    const uint8_t bankLsb[3] = {static_cast<uint8_t>(0xB0 | channel), 32, 0};
+                    send(bankMsb, 3);
+                    send(bankLsb, 3);
+                }
+            }
+        }
+    }
+    setChannelByte(port_, channel, kProgram, program);
+    if (walk != Walk::Play) return;
+    if (device && sc55map_[static_cast<size_t>(port_)]) {
+        const uint8_t map[3] = {static_cast<uint8_t>(0xB0 | channel), 32, 1};
+        send(map, 3);
+    }
+    notify(VN_PROGRAM, channelParam(port_, channel),
+           static_cast<intptr_t>(program | channelByte(port_, channel, kBank) << 8));
+    const uint8_t bytes[2] = {static_cast<uint8_t>(0xC0 | channel), program};
+    send(bytes, 2);
+}
+
+void Sequencer::systemExclusive(Walk walk, const uint8_t* data, size_t size) noexcept {
+    int master = -1;
+    if (startsWith(data, size, {0x7F, 0x7F, 0x04, 0x01}) && size > 4) {
+        master = data[4];
+    } else if (startsWith(data, size, {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x04}) && size > 7) {
+        master = data[7];
+    } else if (startsWith(data, size, {0x41, 0x10, 0x42, 0x12, 0x40}) && size > 7 && (data[5] & 0xF0) == 0x10 &&
+               data[6] == 0x15) {
+        setChannelByte(port_, gsBlockChannel(data[5] & 0x0F), kRhythm, data[7]);
+    }
+    if (master >= 0) {
+        statusStore<uint8_t>(status_, masterVolumeOffset(port_), static_cast<uint8_t>(master));
+        if (walk == Walk::Play) {
+            for (int c = 0; c < 16; ++c) updateLevels(port_, c);
+            notify(VN_MASTER_VOLUME, static_cast<uintptr_t>(port_) << 8, master);
+        }
+    }
+
+    // The resets are recognised as whole messages, the leading 0xF0 included.
+    uint8_t whole[16];
+    uint16_t kind = kResetNone;
+    if (size + 1 <= sizeof whole) {
+        whole[0] = 0xF0;
+        std::copy(data, data + size, whole + 1);
+        kind = resetKindOf(whole, size + 1);
+    }
+    if (walk == Walk::Scan && kind != kResetNone) resetSeen_[static_cast<size_t>(port_)] = kind;
+    if (walk != Walk::Play) return;
+    const uint8_t head = 0xF0;
+    if (!out_.startLong(port_, &head, 1, data, size) && out_.hasDevice(port_)) {
+        trace_("long message of %u bytes not sent\n", static_cast<unsigned>(size + 1));
+    }
+    if (kind != kResetNone) {
+        resetPause_ = true;
+        resetTimeUs_ = timer_.nowUs();
+    }
+}
+
+void Sequencer::meta(Walk walk, uint8_t type, const uint8_t* data, size_t size) noexcept {
+    switch (type) {
+        case 0x21: {  // port
+            if (size < 1) return;
+            port_ = data[0] < portCount_ ? data[0] : 0;
+            if (walk == Walk::Scan && port_ != 0) VOR_STATUS_SET(status_, Port2Flag, 1);
+            return;
+        }
+        case 0x51: {  // tempo
+            if (size < 3) return;
+            tempo_ = uint32_t{data[0]} << 16 | uint32_t{data[1]} << 8 | data[2];
+            VOR_STATUS_SET(status_, Tempo, tempo_);
+            if (walk == Walk::Play) notify(VN_TEMPO, 0, static_cast<intptr_t>(tempo_));
+            return;
+        }
+        case 0x58: {  // time signature: a new bar unless one starts here anyway
+            if (size < 2) return;
+            numerator_ = data[0];
+            denominator_ = static_cast<uint16_t>(1u << std::min<uint8_t>(data[1], 15));
+            VOR_STATUS_SET(status_, Numerator, numerator_);
+            VOR_STATUS_SET(status_, Denominator, denominator_);
+            if (beat_ != 1 || tickInBeat_ != 0) ++bar_;
+            beat_ = 1;
+            tickInBeat_ = 0;
+            ticksPerBeat_ = std::max<uint32_t>(division_ * 4 / denominator_, 1);
+            return;
+        }
+        default: return;
+    }
+}
+
+bool Sequencer::dispatch(int64_t songUs) noexcept {
+    dueUs_ -= songUs;
+    if (out_.longPending()) out_.waitPending();
+    while (dueUs_ <= 0 && !out_.longPending()) {
+        if (resetPause_) {
+            if (timer_.nowUs() - resetTimeUs_ < kResetPauseUs) break;
+            if (VOR_STATUS_GET(status_, Volume) < 100) applyVolume();
+            resetPause_ = false;
+        }
+        if (!walkEvent(Walk::Play)) return true;
+    }
+    return false;
+}
+
+// ---- the clock ----
+
+void Sequencer::tick() noexcept {
+    std::lock_guard lock(mutex_);
+    if (!timerRunning_) return;
+    const uint64_t now = timer_.nowUs();
+    if (firstTick_) {
+        lastTickUs_ = now;
+        firstTick_ = false;
+    }
+    const uint64_t elapsedUs = now - lastTickUs_;
+    lastTickUs_ = now;
+    // Song microseconds at the speed percent; the remainder carries, so no time is lost.
+    const uint64_t scaled = elapsedUs * VOR_STATUS_GET(status_, Speed) + speedRest_;
+    const int64_t songUs = static_cast<int64_t>(scaled / 100);
+    speedRest_ = scaled % 100;
+
+    if (startGuard_ > 0) {
+        startGuard_ -= songUs;
+    } else if (dispatch(songUs)) {
+        stopTimerLocked();
+        clockMs_ = static_cast<int32_t>(VOR_STATUS_GET(status_, SongLength));
+        VOR_STATUS_SET(status_, State, kStateFinished);
+    } else {
+        int64_t us = songUs + subMsRestUs_;
+        clockMs_ += static_cast<int32_t>(us / 1000);
+        subMsRestUs_ = static_cast<int32_t>(us % 1000);
+    }
+    if (!notifications_.empty()) notifications_.wake();
+}
+
+bool Sequencer::startTimer(uint32_t periodMs) noexcept {
+    {
+        std::lock_guard lock(mutex_);
+        if (timerRunning_) return true;
+        firstTick_ = true;
+        startGuard_ = kStartGuard;
+        timerRunning_ = true;
+    }
+    if (!notifications_.startThread()) {
+        std::lock_guard lock(mutex_);
+        timerRunning_ = false;
+        error_.store(kErrThread, std::memory_order_relaxed);
+        return false;
+    }
+    if (!timer_.start(std::max<uint32_t>(periodMs, 1), [this] { tick(); })) {
+        {
+            std::lock_guard lock(mutex_);
+            timerRunning_ = false;
+        }
+        notifications_.quit();
+        error_.store(kErrTimer, std::memory_order_relaxed);
+        return false;
+    }
+    return true;
+}
+
+void Sequencer::stopTimerLocked() noexcept {
+    timerRunning_ = false;
+    timer_.stop();
+    out_.allSoundOff();
+    notifications_.quit();
+}
+
+void Sequencer::stopTimer() noexcept {
+    {
+        std::lock_guard lock(mutex_);
+        if (!timerRunning_) return;
+        timerRunning_ = false;
+    }
+    timer_.stop();  // a tick in progress finishes first
+    out_.allSoundOff();
+    notifications_.quit();
+}
+
+// ---- transport ----
+
+int32_t Sequencer::play(uint32_t periodMs, const std::function<int32_t()>& initPorts) noexcept {
+    std::lock_guard transport(transport_);
+    error_.store(0, std::memory_order_relaxed);
+    return playLocked(periodMs, initPorts);
+}
+
+int32_t Sequencer::playLocked(uint32_t periodMs, const std::function<int32_t()>& initPorts) noexcept {
+    if (!hasSong()) return 1;
+    const int32_t before = playState();
+    if (before == kPlayPlaying) return 0;
+    if (before == kPlayPaused) pauseLocked(periodMs);
+    if (!out_.portsOpen() && (!initPorts || initPorts() != 0)) return 1;
+    // Set after vorInit, which makes the engine ready.
+    setPlayState(kPlayPlaying);
+    if (!startTimer(periodMs)) {
+        setPlayState(before == kPlayPortsClosed ? kPlayReady : before);
+        return 1;
+    }
+    VOR_STATUS_SET(status_, State, kStatePlaying);
+    return 0;
+}
+
+void Sequencer::pause(uint32_t periodMs) noexcept {
+    std::lock_guard transport(transport_);
+    error_.store(0, std::memory_order_relaxed);
+    pauseLocked(periodMs);
+}
+
+void Sequencer::pauseLocked(uint32_t periodMs) noexcept {
+    const uint16_t state = VOR_STATUS_GET(status_, State);
+    if (state == kStatePlaying) {
+        VOR_STATUS_SET(status_, State, kStatePaused);
+        setPlayState(kPlayPaused);
+        stopTimer();
+    } else if (state == kStatePaused) {
+        VOR_STATUS_SET(status_, State, kStatePlaying);
+        setPlayState(kPlayPlaying);
+        if (!startTimer(periodMs)) {
+            VOR_STATUS_SET(status_, State, kStatePaused);
+            setPlayState(kPlayPaused);
+        }
+    }
+}
+
+void Sequencer::stop2() noexcept {
+    std::lock_guard transport(transport_);
+    stop2Locked();
+}
+
+void Sequencer::stop2Locked() noexcept {
+    if (playState() <= kPlayReady) return;
+    setPlayState(kPlayReady);
+    VOR_STATUS_SET(status_, State, kStateStopped);
+    stopTimer();
+}
+
+int32_t Sequencer::seek(int32_t ms, uint32_t periodMs, const std::function<int32_t()>& initPorts) noexcept {
+    std::lock_guard transport(transport_);
+    if (!hasSong()) return 0;
+    const bool wasPlaying = VOR_STATUS_GET(status_, State) == kStatePlaying;
+    if (wasPlaying) stop2Locked();
+    {
+        std::lock_guard lock(mutex_);
+        chase(std::max(ms, 0));
+    }
+    if (wasPlaying) playLocked(periodMs, initPorts);
+    return 1;
+}
+
+void Sequencer::chase(int32_t ms) noexcept {
+    const int32_t targetMinutes = ms / 60'000;
+    const uint32_t targetUs = static_cast<uint32_t>(ms % 60'000) * 1000;
+    resetPosition();
+    resetChannels();
+    runningStatus_ = 0x80;
+    while (minutes_ < targetMinutes || (minutes_ == targetMinutes && timeUs_ < targetUs)) {
+        if (!walkEvent(Walk::Chase)) break;
+    }
+    // The song time still to wait until the event at the cursor (0 or less when the track
+    // ended before the target: the song then ends at the next tick).
+    dueUs_ = (int64_t{minutes_} - targetMinutes) * kMinuteUs + int64_t{timeUs_} - int64_t{targetUs};
+    updateAllLevels();
+    clockMs_ = ms;
+}
+
+void Sequencer::prepare(uint8_t* image, size_t length, uint32_t division) noexcept {
+    std::lock_guard transport(transport_);
+    stop2Locked();
+    std::lock_guard lock(mutex_);
+    image_ = image;
+    length_ = image ? length : 0;
+    division_ = std::max<uint32_t>(division, 1);
+    VOR_STATUS_SET(status_, Port2Flag, 0);
+    resetSeen_.fill(kResetNone);
+    resetPosition();
+    resetChannels();
+    runningStatus_ = 0x80;
+    while (walkEvent(Walk::Scan)) {
+    }
+    VOR_STATUS_SET(status_, SongLength, static_cast<uint32_t>(minutes_) * 60'000u + timeUs_ / 1000);
+    VOR_STATUS_SET(status_, EndBar, bar_);
+    VOR_STATUS_SET(status_, EndBeat, beat_);
+    VOR_STATUS_SET(status_, EndTick, static_cast<uint16_t>(tickInBeat_));
+    resetPosition();
+    resetChannels();
+}
+
+void Sequencer::releaseSong() noexcept {
+    std::lock_guard transport(transport_);
+    stop2Locked();
+    std::lock_guard lock(mutex_);
+    image_ = nullptr;
+    length_ = 0;
+    trackEnded_ = true;
+}
+
+void Sequencer::reapplyVolume() noexcept {
+    std::lock_guard lock(mutex_);
+    if (VOR_STATUS_GET(status_, Volume) < 100) applyVolume();
+}
+
+// ---- settings ----
+
+int16_t Sequencer::rapid(int16_t percent) noexcept {
+    VOR_STATUS_SET(status_, Speed, static_cast<uint16_t>(percent));
+    return percent;
+}
+
+void Sequencer::applyVolume() noexcept {
+    const uint32_t volume = VOR_STATUS_GET(status_, Volume);
+    for (int p = 0; p < portCount_; ++p) {
+        if (!out_.hasDevice(p)) continue;
+        const int statusPort = out_.statusPort(p);
+        for (int c = 0; c < 16; ++c) {
+            const uint8_t bytes[3] = {static_cast<uint8_t>(0xB0 | c), 7,
+                                      static_cast<uint8_t>(volume * channelByte(statusPort, c, kVolume) / 100)};
+            out_.sendShort(p, bytes, 3);
+        }
+    }
+}
+
+void Sequencer::setVolume(int32_t percent) noexcept {
+    std::lock_guard lock(mutex_);
+    VOR_STATUS_SET(status_, Volume, std::clamp(percent, 0, 100));
+    applyVolume();
+}
+
+void Sequencer::shiftKey(int16_t semitones) noexcept {
+    VOR_STATUS_SET(status_, KeyShift, semitones);
+    out_.allSoundOff();  // notes sounding now would never get their note-off
+}
+
+void Sequencer::updatePosition(bool loading) noexcept {
+    std::lock_guard lock(mutex_);
+    auto atStart = [this] {
+        VOR_STATUS_SET(status_, Bar, 1);
+        VOR_STATUS_SET(status_, Beat, 1);
+        VOR_STATUS_SET(status_, Tick, 0);
+        VOR_STATUS_SET(status_, Clocks, 0);
+        VOR_STATUS_SET(status_, CurrentTime, 0);
+    };
+    if (!image_ || loading || clockMs_ < 0) {
+        atStart();
+        return;
+    }
+    // The bar counter describes the event at the cursor, due microseconds ahead: go back by
+    // that many ticks to the present. A tempo of 0 gives no way back.
+    int64_t back = tempo_ == 0 ? 0 : int64_t{division_} * std::max<int64_t>(dueUs_, 0) / tempo_;
+    int64_t tick = int64_t{tickInBeat_} - back;
+    int64_t beat = beat_;
+    int64_t bar = bar_;
+    const int64_t perBeat = ticksPerBeat_;
+    const int64_t perBar = std::max<uint16_t>(numerator_, 1);
+    if (tick < 0) {
+        int64_t k = 1 - (tick + 1) / perBeat;
+        beat -= k;
+        tick += k * perBeat;
+        if (beat < 1) {
+            int64_t m = 1 - beat / perBar;
+            bar -= m;
+            beat += m * perBar;
+        }
+    }
+    VOR_STATUS_SET(status_, Bar, static_cast<uint16_t>(bar));
+    VOR_STATUS_SET(status_, Beat, static_cast<uint16_t>(beat));
+    VOR_STATUS_SET(status_, Tick, static_cast<uint16_t>(tick));
+    int64_t clocks = (int64_t{totalTicks_} * 24 - back * 24) / division_;
+    VOR_STATUS_SET(status_, Clocks, static_cast<uint32_t>(std::max<int64_t>(clocks, 0)));
+    int64_t now = clockMs_;
+    if (timerRunning_) now += static_cast<int64_t>((timer_.nowUs() - lastTickUs_) / 1000);
+    VOR_STATUS_SET(status_, CurrentTime, static_cast<uint32_t>(now));
+}
+
+}  // namespace vorla

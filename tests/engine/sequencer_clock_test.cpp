@@ -1,0 +1,218 @@
+// Song time on the manual timer: speed, the start guard, the clock, pause and seek.
+#include <gtest/gtest.h>
+
+#include "tests/engine/support/sequencer_rig.h"
+
+namespace vorla::test {
+namespace {
+
+constexpr uint16_t kDivision = 480;  // at the default tempo a quarter note is 500 ms
+
+// Notes at the given quarter-note times (the note-off right after each), then the end.
+Bytes notesAt(std::initializer_list<uint32_t> quarters, uint32_t endQuarter) {
+    TrackBuilder t;
+    uint32_t now = 0;
+    uint8_t note = 60;
+    for (uint32_t q : quarters) {
+        t.event(q * kDivision - now, {0x90, note, 100});
+        t.event(0, {0x80, note, 0});
+        now = q * kDivision;
+        ++note;
+    }
+    t.end(endQuarter * kDivision - now);
+    return mergedImage(kDivision, t.bytes());
+}
+
+size_t noteOnsSent(const SequencerRig& rig) {
+    size_t n = 0;
+    for (auto& m : rig.channelMessages()) n += (m[0] & 0xF0) == 0x90 ? 1 : 0;
+    return n;
+}
+
+struct SpeedCase {
+    int16_t speed;
+    uint32_t songMs;  // length of the song at normal speed
+    uint32_t wallMs;  // stepped time it takes, after the two ticks of the start guard
+};
+
+class SongSpeed : public ::testing::TestWithParam<SpeedCase> {};
+
+TEST_P(SongSpeed, PlaysTheSongInItsScaledTimeAndEndsAtItsLength) {
+    const SpeedCase c = GetParam();
+    SequencerRig rig;
+    rig.load(notesAt({0}, c.songMs / 500));
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), SongLength), c.songMs);
+    rig.sequencer.rapid(c.speed);
+    ASSERT_EQ(rig.play(), 0);
+
+    rig.advance(2 + c.wallMs - 10);
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), State), kStatePlaying);
+    rig.advance(20);
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), State), kStateFinished);
+    EXPECT_EQ(rig.sequencer.playState(), kPlayPlaying);  // until stop2
+    EXPECT_FALSE(rig.sequencer.timerRunning());
+    rig.sequencer.updatePosition();
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), CurrentTime), c.songMs);
+    // The end sends All Sound Off.
+    auto sent = rig.sent();
+    ASSERT_GE(sent.size(), 16u);
+    EXPECT_EQ(std::vector<Bytes>(sent.end() - 16, sent.end()), allSoundOff());
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, SongSpeed,
+                         ::testing::Values(SpeedCase{200, 60'000, 30'000}, SpeedCase{100, 6'000, 6'000},
+                                           SpeedCase{50, 3'000, 6'000}, SpeedCase{500, 10'000, 2'000},
+                                           SpeedCase{33, 3'000, 9'091}));
+
+TEST(SequencerClock, PlayWhilePlayingDoesNothingAndFinishedNeedsStop2) {
+    SequencerRig rig;
+    rig.load(notesAt({0}, 1));
+    ASSERT_EQ(rig.play(), 0);
+    EXPECT_EQ(rig.play(), 0);
+    rig.advance(600);
+    ASSERT_EQ(VOR_STATUS_GET(rig.status(), State), kStateFinished);
+    EXPECT_EQ(rig.play(), 0);
+    EXPECT_FALSE(rig.sequencer.timerRunning());
+    rig.sequencer.stop2();
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), State), kStateStopped);
+    EXPECT_EQ(rig.sequencer.playState(), kPlayReady);
+}
+
+struct PositionCase {
+    uint32_t steppedMs;  // after play
+    uint32_t currentTime;
+    uint16_t bar, beat, tick;
+    uint32_t clocks;
+};
+
+class PositionAfter : public ::testing::TestWithParam<PositionCase> {};
+
+// The clock starts 70 ms behind the song: during that time the position shows the start.
+TEST_P(PositionAfter, ShowsThePresentGoingBackFromTheNextEvent) {
+    const PositionCase c = GetParam();
+    SequencerRig rig;
+    TrackBuilder t;
+    t.event(0, {0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08}).event(0, {0x90, 60, 100});
+    t.event(16 * kDivision, {0x80, 60, 0}).end();
+    rig.load(mergedImage(kDivision, t.bytes()));
+    ASSERT_EQ(rig.play(), 0);
+    rig.advance(c.steppedMs);
+    rig.sequencer.updatePosition();
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), CurrentTime), c.currentTime);
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), Bar), c.bar);
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), Beat), c.beat);
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), Tick), c.tick);
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), Clocks), c.clocks);
+}
+
+// Song time = stepped time - 2 ms (the guard's ticks); ticks back are rounded toward zero.
+INSTANTIATE_TEST_SUITE_P(Times, PositionAfter,
+                         ::testing::Values(PositionCase{1, 0, 1, 1, 0, 0}, PositionCase{50, 0, 1, 1, 0, 0},
+                                           PositionCase{71, 0, 1, 1, 0, 0},
+                                           PositionCase{100, 28, 1, 1, 95, 4},
+                                           PositionCase{572, 500, 1, 2, 68, 27},
+                                           PositionCase{2502, 2430, 2, 2, 0, 120}));
+
+TEST(SequencerClock, StartGuardIsNotCountedAndClockKeepsTheSubMillisecondRest) {
+    SequencerRig rig;
+    rig.load(notesAt({0}, 100));
+    rig.sequencer.rapid(33);  // 0.33 song ms per ms: the rest must carry
+    ASSERT_EQ(rig.play(), 0);
+    rig.advance(2);
+    EXPECT_EQ(rig.sequencer.clockMs(), -70);  // the guard ate the first two ticks
+    EXPECT_EQ(noteOnsSent(rig), 0u);
+    rig.advance(1);
+    EXPECT_EQ(noteOnsSent(rig), 1u);
+    rig.advance(30'000 - 3 + 2);
+    EXPECT_EQ(rig.sequencer.clockMs(), 9'900 - 70);
+}
+
+TEST(SequencerClock, PauseSilencesEveryChannelAndResumesInPlace) {
+    SequencerRig rig;
+    rig.load(notesAt({0, 2, 4}, 6));
+    ASSERT_EQ(rig.play(), 0);
+    rig.advance(1'500);
+    ASSERT_EQ(noteOnsSent(rig), 2u);
+    const size_t before = rig.sent().size();
+
+    rig.sequencer.pause(1);
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), State), kStatePaused);
+    EXPECT_EQ(rig.sequencer.playState(), kPlayPaused);
+    EXPECT_EQ(rig.sent(0, before), allSoundOff());
+    rig.advance(10'000);
+    EXPECT_EQ(rig.sent().size(), before + 16);
+
+    rig.sequencer.pause(1);  // resume: 502 ms of song left to the third note, plus the guard
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), State), kStatePlaying);
+    rig.advance(2 + 502 - 5);
+    EXPECT_EQ(noteOnsSent(rig), 2u);
+    rig.advance(10);
+    EXPECT_EQ(noteOnsSent(rig), 3u);
+}
+
+TEST(SequencerClock, PlayAfterPauseResumes) {
+    SequencerRig rig;
+    rig.load(notesAt({0, 2}, 4));
+    ASSERT_EQ(rig.play(), 0);
+    rig.advance(500);
+    rig.sequencer.pause(1);
+    ASSERT_EQ(rig.play(), 0);
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), State), kStatePlaying);
+    EXPECT_EQ(rig.sequencer.playState(), kPlayPlaying);
+    EXPECT_TRUE(rig.sequencer.timerRunning());
+}
+
+struct SeekCase {
+    int32_t seekMs;
+    bool playing;          // seek while playing (restarts) or stopped (then play)
+    uint32_t untilNoteMs;  // song time from the seek to the second note
+};
+
+class SeekInto : public ::testing::TestWithParam<SeekCase> {};
+
+TEST_P(SeekInto, TheNextNoteSoundsWhenTheRestWouldHaveEnded) {
+    const SeekCase c = GetParam();
+    SequencerRig rig;
+    rig.load(notesAt({0, 20}, 24));  // a rest of 10 s between the notes
+    if (c.playing) {
+        ASSERT_EQ(rig.play(), 0);
+        rig.advance(100);
+    }
+    EXPECT_EQ(rig.sequencer.seek(c.seekMs, 1, {}), 1);
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), State), c.playing ? kStatePlaying : kStateStopped);
+    EXPECT_EQ(rig.sequencer.clockMs(), c.seekMs);
+    if (!c.playing) {
+        ASSERT_EQ(rig.play(), 0);
+    }
+    const size_t before = noteOnsSent(rig);
+    rig.advance(2 + c.untilNoteMs - 5);
+    EXPECT_EQ(noteOnsSent(rig), before);
+    rig.advance(10);
+    EXPECT_EQ(noteOnsSent(rig), before + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rests, SeekInto,
+                         ::testing::Values(SeekCase{4'000, false, 6'000}, SeekCase{4'000, true, 6'000},
+                                           SeekCase{9'990, false, 10}, SeekCase{1, false, 9'999}));
+
+TEST(SequencerClock, SeekBeyondTheEndFinishesAtTheNextTick) {
+    SequencerRig rig;
+    rig.load(notesAt({0}, 2));
+    rig.sequencer.seek(50'000, 1, {});
+    ASSERT_EQ(rig.play(), 0);
+    rig.advance(3);
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), State), kStateFinished);
+    EXPECT_EQ(noteOnsSent(rig), 0u);
+}
+
+TEST(SequencerClock, WithoutASongNothingPlaysOrSeeks) {
+    SequencerRig rig;
+    EXPECT_EQ(rig.play(), 1);
+    EXPECT_EQ(rig.sequencer.seek(1000, 1, {}), 0);
+    rig.sequencer.updatePosition();
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), Bar), 1);
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), CurrentTime), 0u);
+}
+
+}  // namespace
+}  // namespace vorla::test
