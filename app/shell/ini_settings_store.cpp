@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <map>
+#include <new>
 #include <system_error>
 
 namespace vorla {
@@ -63,6 +64,37 @@ bool readForm(const QVariant& value, std::string& text) {
     }
 }
 
+// QSettings keeps what it parsed of a file by name and reuses it while the file's size and time
+// stamp look the same, so a file rewritten within the same millisecond could be read stale. Each
+// read therefore parses a private copy under a fresh random name.
+std::map<std::string, MemorySettingsStore::Value> readFile(const std::string& path) {
+    std::map<std::string, MemorySettingsStore::Value> loaded;
+    QFile in(qtPath(path));
+    if (!in.open(QIODevice::ReadOnly)) return loaded;
+    const QByteArray contents = in.readAll();
+    in.close();
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) folder = "/tmp";
+    std::string copy = (folder / "vorla-settings-XXXXXX").string();
+    int fd = mkstemp(copy.data());
+    if (fd < 0) return loaded;
+    bool copied = write(fd, contents.constData(), static_cast<size_t>(contents.size())) == contents.size();
+    close(fd);
+    if (copied) {
+        QSettings file(qtPath(copy), QSettings::IniFormat);
+        const QStringList keys = file.allKeys();
+        for (const QString& key : keys) {
+            std::string text;
+            if (!readForm(file.value(key), text)) continue;
+            std::string name = NormaliseSettingsPath(keyBytes(key));
+            if (!name.empty()) loaded[name] = std::move(text);
+        }
+    }
+    unlink(copy.c_str());
+    return loaded;
+}
+
 std::string homeFolder() {
     const char* home = getenv("HOME");
     if (home && *home) return home;
@@ -77,23 +109,15 @@ std::string homeFolder() {
 }  // namespace
 
 IniSettingsStore::IniSettingsStore(std::string path) : path_(std::move(path)) {
-    std::map<std::string, MemorySettingsStore::Value> loaded;
-    if (QFile::exists(qtPath(path_))) {
-        QSettings file(qtPath(path_), QSettings::IniFormat);
-        const QStringList keys = file.allKeys();
-        for (const QString& key : keys) {
-            std::string text;
-            if (readForm(file.value(key), text)) {
-                std::string name = NormaliseSettingsPath(keyBytes(key));
-                if (!name.empty()) loaded[name] = std::move(text);
-            }
-        }
+    try {
+        values_.assign(readFile(path_));
+    } catch (const std::bad_alloc&) {
+        values_.assign({});
     }
-    values_.assign(std::move(loaded));
     savedChanges_ = values_.changeCount();
 }
 
-IniSettingsStore::~IniSettingsStore() { flush(); }
+IniSettingsStore::~IniSettingsStore() { flush(); }  // flush() catches what it can throw
 
 std::string IniSettingsStore::programSettingsFileName() {
     std::string name(kApplicationTitle);
@@ -145,6 +169,14 @@ std::vector<std::string> IniSettingsStore::childSections(std::string_view sectio
 }
 
 bool IniSettingsStore::flush() {
+    try {
+        return writeFile();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool IniSettingsStore::writeFile() {
     std::lock_guard lock(flushMutex_);
     const uint64_t changes = values_.changeCount();
     if (changes == savedChanges_) return true;

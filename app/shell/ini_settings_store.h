@@ -52,6 +52,8 @@ public:
     bool flush() override;
 
 private:
+    bool writeFile();
+
     std::string path_;
     MemorySettingsStore values_;
     std::mutex flushMutex_;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -191,6 +192,19 @@ TEST(IniSettingsStoreTest, DamagedFilesGiveDefaultsForWhatCannotBeRead) {
         ASSERT_TRUE(store.flush());
         EXPECT_EQ(IniSettingsStore(path).readNumber("MidiMode", "TimerPeriod", 3), 9);
     }
+}
+
+TEST(IniSettingsStoreTest, AFileReplacedWithTheSameSizeAndTimeIsReadAfresh) {
+    test::SettingsTempFolder folder;
+    const std::string path = folder.file("settings.ini");
+    writeFile(path, "[Settings]\nTimer=40\n");
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    EXPECT_EQ(IniSettingsStore(path).readNumber("Settings", "Timer", 55), 40);
+    writeFile(path, "[Settings]\nTimer=30\n");
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(IniSettingsStore(path).readNumber("Settings", "Timer", 55), 30);
 }
 
 TEST(IniSettingsStoreTest, AnUnchangedStoreDoesNotRewriteTheFile) {
