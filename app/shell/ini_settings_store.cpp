@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -182,15 +183,26 @@ bool IniSettingsStore::writeFile() {
     if (changes == savedChanges_) return true;
     const auto snapshot = values_.values();
 
+    namespace fs = std::filesystem;
     std::error_code error;
-    std::filesystem::path target(path_);
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
+    // A settings file that is a link (kept with the user's other dotfiles) stays a link: the file
+    // it points to is replaced.
+    fs::path target(path_);
+    if (fs::is_symlink(target, error)) {
+        fs::path resolved = fs::canonical(target, error);
+        if (!error) target = resolved;
+    }
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
+    const std::string targetName = target.string();
 
     // The new contents go to a fresh file beside the old one, which a rename then replaces in one
-    // step: a crash leaves either the old file or the new one, never a part.
-    std::string temp = path_ + ".XXXXXX";
+    // step: a crash leaves either the old file or the new one, never a part. The old file's
+    // permissions are kept; a new file is private to the user (0600, as mkstemp makes it).
+    std::string temp = targetName + ".XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0) return false;
+    struct stat old {};
+    if (stat(targetName.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
     close(fd);
     bool written = false;
     {
@@ -199,7 +211,7 @@ bool IniSettingsStore::writeFile() {
         file.sync();
         written = file.status() == QSettings::NoError;
     }
-    if (!written || rename(temp.c_str(), path_.c_str()) != 0) {
+    if (!written || rename(temp.c_str(), targetName.c_str()) != 0) {
         unlink(temp.c_str());
         return false;
     }

@@ -122,6 +122,35 @@ TEST(IniSettingsStoreTest, WritingReplacesTheFileInOneStep) {
     EXPECT_EQ(files, 2) << "a temporary file was left behind";
 }
 
+TEST(IniSettingsStoreTest, ALinkStaysALinkAndPermissionsAreKept) {
+    test::SettingsTempFolder folder;
+    fs::create_directory(folder.file("dotfiles"));
+    const std::string real = folder.file("dotfiles/settings.ini");
+    const std::string link = folder.file("settings.ini");
+    writeFile(real, "[Settings]\nTimer=40\n");
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    fs::create_symlink("dotfiles/settings.ini", link);
+    {
+        IniSettingsStore store(link);
+        EXPECT_EQ(store.readNumber("Settings", "Timer", 55), 40);
+        store.writeNumber("Settings", "Timer", 30);
+        ASSERT_TRUE(store.flush());
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(IniSettingsStore(real).readNumber("Settings", "Timer", 55), 30);
+    struct stat st {};
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    const std::string fresh = folder.file("new/settings.ini");
+    {
+        IniSettingsStore store(fresh);
+        store.writeNumber("Settings", "Timer", 30);
+    }
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "a new settings file is the user's alone";
+}
+
 TEST(IniSettingsStoreTest, AFailedWriteLeavesTheOldFileAndReportsIt) {
     test::SettingsTempFolder folder;
     struct Case {
