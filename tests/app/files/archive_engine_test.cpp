@@ -1,0 +1,55 @@
+// Archive songs through the real engine library: its temp folder (vorGetTmpDir) receives the
+// extracted copies.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "app/files/archive_access.h"
+#include "app/files/archive_names.h"
+#include "shared/engine_api.h"
+#include "tests/app/files/support/archive_fixture.h"
+
+namespace vorla::archive {
+namespace {
+
+using test::fixture;
+
+TEST(ArchiveWithEngine, SongsAreExtractedIntoTheEnginesTempFolder) {
+    test::ScratchTemp runtime;
+    setenv("XDG_RUNTIME_DIR", runtime.root().c_str(), 1);
+    EngineApi api;
+    ASSERT_TRUE(api.load(VORLA_ENGINE_SO)) << api.error();
+    EngineTempFolder folder(api);
+    const std::string temp = folder.tempFolder();
+    ASSERT_EQ(temp, runtime.root() + "/~VORTMP~");
+    ArchiveAccess access(folder);
+    ASSERT_TRUE(access.load());
+
+    struct Case {
+        std::string item, file;
+    };
+    const Case cases[] = {
+        {fixture("songs.lzh") + "/" + test::kKyoku + ".mid", temp + "/" + test::kKyoku + ".mid"},
+        {fixture("level0.lzh") + "/sub/" + test::kKyoku + ".mid", temp + "/" + test::kKyoku + ".mid"},
+    };
+    for (const Case& c : cases) {
+        std::optional<MemberPath> split = splitItemPath(c.item);
+        ASSERT_TRUE(split);
+        Extracted song = access.extractSong(split->archive, split->member);
+        ASSERT_TRUE(song.ok()) << statusText(song.status);
+        EXPECT_EQ(song.path, c.file);
+        EXPECT_EQ(test::readFile(song.path), test::songBytes());
+        access.releaseSong(song.path);
+        EXPECT_FALSE(test::exists(song.path));
+    }
+    Extracted played = access.prepareForPlay(fixture("wrd.lzh") + "/song.mid");
+    ASSERT_TRUE(played.ok());
+    EXPECT_EQ(played.path, temp + "/EXT/song.mid");
+    EXPECT_TRUE(test::exists(temp + "/EXT/song.wrd"));
+    EXPECT_EQ(test::readFile(played.path), test::songBytes());
+}
+
+}  // namespace
+}  // namespace vorla::archive
