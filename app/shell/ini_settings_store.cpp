@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <errno.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <stdio.h>
@@ -65,35 +66,52 @@ bool readForm(const QVariant& value, std::string& text) {
     }
 }
 
+void parseWith(QSettings& file, std::map<std::string, MemorySettingsStore::Value>& loaded) {
+    const QStringList keys = file.allKeys();
+    for (const QString& key : keys) {
+        std::string text;
+        if (!readForm(file.value(key), text)) continue;
+        std::string name = NormaliseSettingsPath(keyBytes(key));
+        if (!name.empty()) loaded[name] = std::move(text);
+    }
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    size_t left = static_cast<size_t>(bytes.size());
+    while (left > 0) {
+        ssize_t n = write(fd, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 // QSettings keeps what it parsed of a file by name and reuses it while the file's size and time
 // stamp look the same, so a file rewritten within the same millisecond could be read stale. Each
-// read therefore parses a private copy under a fresh random name.
-std::map<std::string, MemorySettingsStore::Value> readFile(const std::string& path) {
-    std::map<std::string, MemorySettingsStore::Value> loaded;
+// read therefore parses a private copy under a fresh random name (the file itself only when no
+// copy can be made). False when the file exists but cannot be read.
+bool readFile(const std::string& path, std::map<std::string, MemorySettingsStore::Value>& loaded) {
     QFile in(qtPath(path));
-    if (!in.open(QIODevice::ReadOnly)) return loaded;
+    if (!in.exists()) return true;
+    if (!in.open(QIODevice::ReadOnly)) return false;
     const QByteArray contents = in.readAll();
+    const bool complete = in.error() == QFileDevice::NoError;
     in.close();
+    if (!complete) return false;
     std::error_code error;
     std::filesystem::path folder = std::filesystem::temp_directory_path(error);
     if (error) folder = "/tmp";
     std::string copy = (folder / "vorla-settings-XXXXXX").string();
     int fd = mkstemp(copy.data());
-    if (fd < 0) return loaded;
-    bool copied = write(fd, contents.constData(), static_cast<size_t>(contents.size())) == contents.size();
-    close(fd);
-    if (copied) {
-        QSettings file(qtPath(copy), QSettings::IniFormat);
-        const QStringList keys = file.allKeys();
-        for (const QString& key : keys) {
-            std::string text;
-            if (!readForm(file.value(key), text)) continue;
-            std::string name = NormaliseSettingsPath(keyBytes(key));
-            if (!name.empty()) loaded[name] = std::move(text);
-        }
-    }
-    unlink(copy.c_str());
-    return loaded;
+    const bool copied = fd >= 0 && writeAll(fd, contents);
+    if (fd >= 0) close(fd);
+    QSettings file(qtPath(copied ? copy : path), QSettings::IniFormat);
+    parseWith(file, loaded);
+    if (fd >= 0) unlink(copy.c_str());
+    return true;
 }
 
 std::string homeFolder() {
@@ -110,11 +128,14 @@ std::string homeFolder() {
 }  // namespace
 
 IniSettingsStore::IniSettingsStore(std::string path) : path_(std::move(path)) {
+    std::map<std::string, MemorySettingsStore::Value> loaded;
     try {
-        values_.assign(readFile(path_));
+        readable_ = readFile(path_, loaded);
     } catch (const std::bad_alloc&) {
-        values_.assign({});
+        readable_ = false;
+        loaded.clear();
     }
+    values_.assign(std::move(loaded));
     savedChanges_ = values_.changeCount();
 }
 
@@ -181,6 +202,8 @@ bool IniSettingsStore::writeFile() {
     std::lock_guard lock(flushMutex_);
     const uint64_t changes = values_.changeCount();
     if (changes == savedChanges_) return true;
+    // Replacing a file that could not be read would lose every setting in it.
+    if (!readable_) return false;
     const auto snapshot = values_.values();
 
     namespace fs = std::filesystem;

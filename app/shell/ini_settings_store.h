@@ -24,7 +24,8 @@ inline constexpr std::string_view kApplicationTitle = "Vorla / Vorla95 MIDI Play
 class IniSettingsStore : public SettingsStore {
 public:
     // path: the file (OS bytes); it need not exist. Lines that cannot be read are skipped, and a
-    // value that cannot be read is missing, so its reader gets the default.
+    // value that cannot be read is missing, so its reader gets the default. A file that exists but
+    // cannot be read at all (no permission) gives an empty store that never replaces the file.
     explicit IniSettingsStore(std::string path);
     ~IniSettingsStore() override;  // writes pending changes (the result is lost; call flush())
     IniSettingsStore(const IniSettingsStore&) = delete;
@@ -48,7 +49,8 @@ public:
     void deleteValue(std::string_view section, std::string_view key) override;
     std::vector<std::string> childSections(std::string_view section) const override;
     // Writes the file when anything changed since it was read or last written (creating its
-    // folder); false when it could not be written, and the old file is then left as it was.
+    // folder); false when it could not be written (or was unreadable when opened), and the old
+    // file is then left as it was.
     bool flush() override;
 
 private:
@@ -56,6 +58,7 @@ private:
 
     std::string path_;
     MemorySettingsStore values_;
+    bool readable_ = true;  // false: the file exists but could not be read
     std::mutex flushMutex_;
     uint64_t savedChanges_ = 0;
 };

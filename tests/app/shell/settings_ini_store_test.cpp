@@ -3,10 +3,13 @@
 
 #include <stdlib.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -157,12 +160,22 @@ TEST(IniSettingsStoreTest, AFailedWriteLeavesTheOldFileAndReportsIt) {
         const char* name;
         std::string path;
     };
-    // A file where the folder should be; a folder where the file should be.
+    // A file where the folder should be; a folder where the file should be; a file that exists
+    // but cannot be read (a socket: no permission check, which root would pass, keeps it closed).
     writeFile(folder.file("plainfile"), "x");
     fs::create_directory(folder.file("folder.ini"));
+    const std::string socketPath = folder.file("socket.ini");
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     const Case cases[] = {
         {"folder is a file", folder.file("plainfile/settings.ini")},
         {"file is a folder", folder.file("folder.ini")},
+        {"file cannot be read", socketPath},
     };
     for (const Case& c : cases) {
         IniSettingsStore store(c.path);
@@ -170,10 +183,13 @@ TEST(IniSettingsStoreTest, AFailedWriteLeavesTheOldFileAndReportsIt) {
         EXPECT_FALSE(store.flush()) << c.name;
         EXPECT_EQ(store.readNumber("Settings", "Timer", 0), 30) << "the values stay in memory";
     }
+    close(sock);
     EXPECT_EQ(readFile(folder.file("plainfile")), "x");
+    EXPECT_TRUE(fs::is_directory(folder.file("folder.ini")));
+    EXPECT_TRUE(fs::is_socket(socketPath)) << "an unreadable file is never replaced";
     int entries = 0;
     for (auto it = fs::directory_iterator(folder.path()); it != fs::directory_iterator(); ++it) ++entries;
-    EXPECT_EQ(entries, 2) << "a temporary file was left behind";
+    EXPECT_EQ(entries, 3) << "a temporary file was left behind";
 }
 
 TEST(IniSettingsStoreTest, DamagedFilesGiveDefaultsForWhatCannotBeRead) {
