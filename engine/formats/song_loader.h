@@ -45,7 +45,7 @@ public:
     virtual int32_t initPorts() noexcept = 0;
     // Position counters, song end, the mode's reset message to every port; the song is in place.
     virtual void preparePlayback(const SongDescription& song) noexcept = 0;
-    // vorStop2: stops the clock, keeps the ports open.
+    // vorStop2 (the clock stops, the ports stay open); the song block is released next.
     virtual void stopClock() noexcept = 0;
     // The SMF converter's entry; nullptr without the plug-in.
     virtual SmfkConvertFn converter() noexcept = 0;
