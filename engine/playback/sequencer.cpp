@@ -398,8 +398,9 @@ void Sequencer::programChange(Walk walk, int channel, size_t programAt, uint8_t 
 
 void Sequencer::systemExclusive(Walk walk, const uint8_t* data, size_t size) noexcept {
     int master = -1;
-    if (startsWith(data, size, {0x7F, 0x7F, 0x04, 0x01}) && size > 4) {
-        master = data[4];
+    if (startsWith(data, size, {0x7F, 0x7F, 0x04, 0x01}) && size > 5) {
+        // The universal master volume carries the low 7 bits first: the volume is the second.
+        master = data[5];
     } else if (startsWith(data, size, {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x04}) && size > 7) {
         master = data[7];
     } else if (startsWith(data, size, {0x41, 0x10, 0x42, 0x12, 0x40}) && size > 7 && (data[5] & 0xF0) == 0x10 &&

@@ -146,6 +146,11 @@ private:
     Bytes image_;
 };
 
+// A byte of the ChannelStatus of port, channel (field = VOR_CHANNEL_FIELD(...)).
+inline uint8_t channelByte(SequencerRig& rig, int port, int channel, size_t field) {
+    return statusLoad<uint8_t>(rig.status(), channelOffset(port, channel, field));
+}
+
 // All Sound Off on all 16 channels, as the device gets it.
 inline std::vector<Bytes> allSoundOff() {
     std::vector<Bytes> out;
