@@ -144,9 +144,8 @@ bool LoadModes(SettingsStore& store, ModeTable& table) {
     size_t start = 0;
     while (count < kMaxModes) {
         size_t comma = names.find(',', start);
-        std::string_view name = std::string_view(names).substr(start, comma == std::string::npos
-                                                                          ? std::string::npos
-                                                                          : comma - start);
+        std::string_view name = std::string_view(names).substr(
+            start, comma == std::string::npos ? std::string::npos : comma - start);
         ModeRecord& mode = table.Modes[count];
         InitModeRecord(mode);
         setText(mode.Name, name);

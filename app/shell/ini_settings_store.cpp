@@ -1,19 +1,18 @@
 #include "app/shell/ini_settings_store.h"
 
+#include <errno.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-#include <errno.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
 #include <new>
@@ -22,7 +21,9 @@
 namespace vorla {
 namespace {
 
-QString qtPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString qtPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
 // Names are byte strings; each byte becomes one character U+0000..U+00FF and back.
 QString qtKey(const std::string& path) {
@@ -49,20 +50,20 @@ QVariant storedForm(const MemorySettingsStore::Value& value) {
 // The text of a value read from the file; false when it has no text form.
 bool readForm(const QVariant& value, std::string& text) {
     switch (value.typeId()) {
-    case QMetaType::QByteArray:
-        text = value.toByteArray().toStdString();
-        return true;
-    case QMetaType::QString:
-        text = value.toString().toUtf8().toStdString();
-        return true;
-    case QMetaType::QStringList:
-        // An unquoted value with commas in a hand-edited file.
-        text = value.toStringList().join(QLatin1Char(',')).toUtf8().toStdString();
-        return true;
-    default:
-        if (!value.isValid() || !value.canConvert<QString>()) return false;
-        text = value.toString().toUtf8().toStdString();
-        return true;
+        case QMetaType::QByteArray:
+            text = value.toByteArray().toStdString();
+            return true;
+        case QMetaType::QString:
+            text = value.toString().toUtf8().toStdString();
+            return true;
+        case QMetaType::QStringList:
+            // An unquoted value with commas in a hand-edited file.
+            text = value.toStringList().join(QLatin1Char(',')).toUtf8().toStdString();
+            return true;
+        default:
+            if (!value.isValid() || !value.canConvert<QString>()) return false;
+            text = value.toString().toUtf8().toStdString();
+            return true;
     }
 }
 
@@ -139,7 +140,9 @@ IniSettingsStore::IniSettingsStore(std::string path) : path_(std::move(path)) {
     savedChanges_ = values_.changeCount();
 }
 
-IniSettingsStore::~IniSettingsStore() { flush(); }  // flush() catches what it can throw
+IniSettingsStore::~IniSettingsStore() {
+    flush();
+}  // flush() catches what it can throw
 
 std::string IniSettingsStore::programSettingsFileName() {
     std::string name(kApplicationTitle);
@@ -152,14 +155,15 @@ std::string IniSettingsStore::programSettingsFileName() {
 std::string IniSettingsStore::programSettingsPath() {
     std::string base;
     const char* config = getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') base = config;
-    else base = homeFolder() + "/.config";
+    if (config && config[0] == '/')
+        base = config;
+    else
+        base = homeFolder() + "/.config";
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     return base + "/" + std::string(kSettingsCompany) + "/" + programSettingsFileName();
 }
 
-int64_t IniSettingsStore::readNumber(std::string_view section, std::string_view key,
-                                     int64_t fallback) const {
+int64_t IniSettingsStore::readNumber(std::string_view section, std::string_view key, int64_t fallback) const {
     return values_.readNumber(section, key, fallback);
 }
 
@@ -180,7 +184,9 @@ bool IniSettingsStore::contains(std::string_view section, std::string_view key) 
     return values_.contains(section, key);
 }
 
-void IniSettingsStore::deleteSection(std::string_view section) { values_.deleteSection(section); }
+void IniSettingsStore::deleteSection(std::string_view section) {
+    values_.deleteSection(section);
+}
 
 void IniSettingsStore::deleteValue(std::string_view section, std::string_view key) {
     values_.deleteValue(section, key);

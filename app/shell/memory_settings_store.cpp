@@ -105,8 +105,7 @@ void MemorySettingsStore::writeNumber(std::string_view section, std::string_view
     ++changes_;
 }
 
-void MemorySettingsStore::writeText(std::string_view section, std::string_view key,
-                                    std::string_view value) {
+void MemorySettingsStore::writeText(std::string_view section, std::string_view key, std::string_view value) {
     auto path = valuePath(section, key);
     if (!path) return;
     std::lock_guard lock(mutex_);
@@ -148,8 +147,7 @@ std::vector<std::string> MemorySettingsStore::childSections(std::string_view sec
     std::string prefix = childPrefix(section);
     std::set<std::string> names;
     std::lock_guard lock(mutex_);
-    for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.starts_with(prefix);
-         ++it) {
+    for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.starts_with(prefix); ++it) {
         std::string_view rest = std::string_view(it->first).substr(prefix.size());
         size_t slash = rest.find('/');
         if (slash != std::string_view::npos) names.emplace(rest.substr(0, slash));

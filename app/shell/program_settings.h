@@ -20,7 +20,7 @@ struct ProgramSetting {
     std::string_view section;
     std::string_view key;
     SettingKind kind;
-    bool hasDefault;          // false: the owner computes it (window placement, widths, fonts)
+    bool hasDefault;  // false: the owner computes it (window placement, widths, fonts)
     int64_t numberDefault;
     std::string_view textDefault;
 };

@@ -1,15 +1,16 @@
 // The mode table's defaults, built-in modes, and its loading from and saving to the settings.
+#include "app/modes/mode_storage.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/modes/mode_storage.h"
 #include "app/modes/reset_message.h"
 #include "app/shell/ini_settings_store.h"
 #include "app/shell/memory_settings_store.h"
@@ -23,7 +24,9 @@ std::unique_ptr<ModeTable> newTable() {
     return table;
 }
 
-std::string text(const char* field) { return field; }
+std::string text(const char* field) {
+    return field;
+}
 
 template <size_t N>
 void put(char (&field)[N], const std::string& value) {
@@ -38,7 +41,9 @@ std::string hexPairs(int count) {
     return EncodeResetMessage(bytes);
 }
 
-bool sameBytes(const ModeRecord& a, const ModeRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBytes(const ModeRecord& a, const ModeRecord& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 TEST(ModeRecordTest, NewRecordsHaveTheDefaults) {
     ModeRecord record;
@@ -105,8 +110,7 @@ void storePort(SettingsStore& store, const std::string& mode, int port, const st
 
 TEST(ModeStorageTest, LoadsWhatIsStored) {
     const EdgeCase cases[] = {
-        {"an empty store gives the built-in modes and stores them", true,
-         [](SettingsStore&) {},
+        {"an empty store gives the built-in modes and stores them", true, [](SettingsStore&) {},
          [](const ModeTable& t, const SettingsStore& s) {
              auto builtIn = newTable();
              InstallBuiltInModes(*builtIn);
@@ -188,7 +192,8 @@ TEST(ModeStorageTest, LoadsWhatIsStored) {
          [](SettingsStore& s) {
              s.writeText("MidiMode", "Modes", "Two");
              s.writeNumber("MidiMode/Two", "NumberOfPorts", 2);
-             for (int p = 1; p <= 4; ++p) s.writeNumber("MidiMode/Two/Port" + std::to_string(p), "DeviceID", p);
+             for (int p = 1; p <= 4; ++p)
+                 s.writeNumber("MidiMode/Two/Port" + std::to_string(p), "DeviceID", p);
          },
          [](const ModeTable& t, const SettingsStore&) {
              const ModeRecord& m = t.Modes[0];
@@ -255,7 +260,9 @@ TEST(ModeStorageTest, ValuesOutsideTheLimitsAreTakenSoThatTheyFit) {
         {"a search string with a zero byte", "MidiMode/M", "SearchString2", std::string("ab\0cd", 5),
          [](const ModeTable& t) { EXPECT_EQ(text(t.Modes[0].SearchString2), "ab"); }},
         {"a tone file name of 259 bytes", "MidiMode/M/Port1", "ToneFileName", fittingPath,
-         [fittingPath](const ModeTable& t) { EXPECT_EQ(text(t.Modes[0].Ports[0].ToneFileName), fittingPath); }},
+         [fittingPath](const ModeTable& t) {
+             EXPECT_EQ(text(t.Modes[0].Ports[0].ToneFileName), fittingPath);
+         }},
         {"a tone file name longer than 259 bytes", "MidiMode/M/Port1", "ToneFileName", longPath,
          [](const ModeTable& t) { EXPECT_EQ(text(t.Modes[0].Ports[0].ToneFileName), ""); }},
         {"a converter file name longer than 259 bytes", "MidiMode/M", "SmfkCfgFileName", longPath,
@@ -265,8 +272,10 @@ TEST(ModeStorageTest, ValuesOutsideTheLimitsAreTakenSoThatTheyFit) {
         SCOPED_TRACE(c.what);
         MemorySettingsStore store;
         store.writeText("MidiMode", "Modes", "M");
-        if (auto* n = std::get_if<int64_t>(&c.stored)) store.writeNumber(c.section, c.key, *n);
-        else store.writeText(c.section, c.key, std::get<std::string>(c.stored));
+        if (auto* n = std::get_if<int64_t>(&c.stored))
+            store.writeNumber(c.section, c.key, *n);
+        else
+            store.writeText(c.section, c.key, std::get<std::string>(c.stored));
         auto table = newTable();
         LoadModes(store, *table);
         ASSERT_EQ(table->ModeCount, 1);
@@ -309,7 +318,8 @@ std::unique_ptr<ModeTable> fullTable() {
         port.DeviceID = p == 3 ? 0xFFFE : static_cast<uint16_t>(p);
         port.InitMode = static_cast<uint16_t>(p + 1);
         port.ResetLength = static_cast<uint16_t>(p == 3 ? 128 : 6 + p);
-        for (int b = 0; b < port.ResetLength; ++b) port.ResetBytes[b] = static_cast<uint8_t>(0xF0 + b * 7 + p);
+        for (int b = 0; b < port.ResetLength; ++b)
+            port.ResetBytes[b] = static_cast<uint8_t>(0xF0 + b * 7 + p);
         port.SC55map = p & 1;
         port.UseToneFile = 1;
         put(port.ToneFileName, "/home/user/tones/port" + std::to_string(p + 1) + ".ltn");
@@ -403,7 +413,8 @@ TEST(ModeStorageTest, DamagedTablesAreSavedWithinTheirFields) {
 }
 
 TEST(ModeStorageTest, ASettingsFileThatCannotBeWrittenIsReported) {
-    const auto folder = std::filesystem::temp_directory_path() / ("vorla-modes-dir-" + std::to_string(getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("vorla-modes-dir-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "settings.ini");  // a folder where the file should be
     IniSettingsStore store((folder / "settings.ini").string());
     auto table = newTable();

@@ -13,8 +13,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "write") == 0) {
         vorla::IniSettingsStore store(argv[2]);
         for (const auto& v : values) {
-            if (v.isNumber) store.writeNumber(v.section, v.key, v.number);
-            else store.writeText(v.section, v.key, v.text);
+            if (v.isNumber)
+                store.writeNumber(v.section, v.key, v.number);
+            else
+                store.writeText(v.section, v.key, v.text);
         }
         return store.flush() ? 0 : 1;
     }

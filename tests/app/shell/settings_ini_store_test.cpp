@@ -1,8 +1,7 @@
 // The settings file: its place, atomic replacement, two processes, damaged files.
-#include <gtest/gtest.h>
-
-#include <stdlib.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -56,8 +55,10 @@ TEST(IniSettingsStoreTest, FileLivesInTheConfigFolderUnderTheCompany) {
     };
     setenv("HOME", "/home/tester", 1);
     for (const Case& c : cases) {
-        if (c.xdg) setenv("XDG_CONFIG_HOME", c.xdg, 1);
-        else unsetenv("XDG_CONFIG_HOME");
+        if (c.xdg)
+            setenv("XDG_CONFIG_HOME", c.xdg, 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
         EXPECT_EQ(IniSettingsStore::programSettingsPath(), c.expected) << (c.xdg ? c.xdg : "(unset)");
     }
 }
@@ -71,8 +72,10 @@ TEST(IniSettingsStoreTest, ValuesWrittenByOneProcessAreReadByAnother) {
         IniSettingsStore store(path);
         for (const auto& v : test::trickyValues()) {
             SCOPED_TRACE("[" + v.section + "] " + v.key);
-            if (v.isNumber) EXPECT_EQ(store.readNumber(v.section, v.key, 12345), v.number);
-            else EXPECT_EQ(store.readText(v.section, v.key, "<missing>"), v.text);
+            if (v.isNumber)
+                EXPECT_EQ(store.readNumber(v.section, v.key, 12345), v.number);
+            else
+                EXPECT_EQ(store.readText(v.section, v.key, "<missing>"), v.text);
         }
     }
     // And the other way round, after this process rewrote the file from scratch.
@@ -80,8 +83,10 @@ TEST(IniSettingsStoreTest, ValuesWrittenByOneProcessAreReadByAnother) {
     {
         IniSettingsStore store(path);
         for (const auto& v : test::trickyValues()) {
-            if (v.isNumber) store.writeNumber(v.section, v.key, v.number);
-            else store.writeText(v.section, v.key, v.text);
+            if (v.isNumber)
+                store.writeNumber(v.section, v.key, v.number);
+            else
+                store.writeText(v.section, v.key, v.text);
         }
         ASSERT_TRUE(store.flush());
     }

@@ -16,9 +16,15 @@ TEST(ProgramSettingsTest, EmptyStoreGivesTheDefaults) {
         int64_t expected;
     };
     const Case numbers[] = {
-        {kSettingSeparator, 100}, {kSettingAutoLoad, 1},       {kSettingDispMode, 1},
-        {kSettingWidth, 300},     {kSettingShowTopmost, 1},    {kSettingTimer, 55},
-        {kSettingDocked, -1},     {kSettingStartMargin, 700},  {kSettingStartupOption3, 17},
+        {kSettingSeparator, 100},
+        {kSettingAutoLoad, 1},
+        {kSettingDispMode, 1},
+        {kSettingWidth, 300},
+        {kSettingShowTopmost, 1},
+        {kSettingTimer, 55},
+        {kSettingDocked, -1},
+        {kSettingStartMargin, 700},
+        {kSettingStartupOption3, 17},
         {kSettingFileListItem, 15},
         {kSettingWTitle, -7},  // no default of its own: the caller's
         {9, -7},               // unused row
@@ -37,8 +43,8 @@ TEST(ProgramSettingsTest, IndicesNameTheirSectionAndKey) {
     MemorySettingsStore store;
     WriteNumberSetting(store, kSettingAddFileExtractLzhFile, 1);
     WriteTextSetting(store, kSettingMidiFileDir, "/home/user/midi");
-    WriteNumberSetting(store, 31, 5);    // unused: nothing written
-    WriteNumberSetting(store, 44, 5);    // past the table
+    WriteNumberSetting(store, 31, 5);  // unused: nothing written
+    WriteNumberSetting(store, 44, 5);  // past the table
     WriteNumberSetting(store, -1, 5);
     EXPECT_EQ(store.readNumber("File List", "AddFile_ExtractLzhFile", 0), 1);
     EXPECT_EQ(store.readText("File List", "MidiFileDir", ""), "/home/user/midi");

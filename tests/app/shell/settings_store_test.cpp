@@ -19,8 +19,10 @@ enum class Backend { Memory, File };
 class SettingsStoreTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
-        if (GetParam() == Backend::Memory) store_ = std::make_unique<MemorySettingsStore>();
-        else store_ = std::make_unique<IniSettingsStore>(folder_.file("settings.ini"));
+        if (GetParam() == Backend::Memory)
+            store_ = std::make_unique<MemorySettingsStore>();
+        else
+            store_ = std::make_unique<IniSettingsStore>(folder_.file("settings.ini"));
     }
     SettingsStore& store() { return *store_; }
     // What a later run of the program would see.
@@ -41,15 +43,19 @@ private:
 TEST_P(SettingsStoreTest, KeepsEveryValueAsWritten) {
     const auto values = test::trickyValues();
     for (const auto& v : values) {
-        if (v.isNumber) store().writeNumber(v.section, v.key, v.number);
-        else store().writeText(v.section, v.key, v.text);
+        if (v.isNumber)
+            store().writeNumber(v.section, v.key, v.number);
+        else
+            store().writeText(v.section, v.key, v.text);
     }
     SettingsStore& s = reopened();
     for (const auto& v : values) {
         SCOPED_TRACE("[" + v.section + "] " + v.key);
         EXPECT_TRUE(s.contains(v.section, v.key));
-        if (v.isNumber) EXPECT_EQ(s.readNumber(v.section, v.key, 12345), v.number);
-        else EXPECT_EQ(s.readText(v.section, v.key, "<missing>"), v.text);
+        if (v.isNumber)
+            EXPECT_EQ(s.readNumber(v.section, v.key, 12345), v.number);
+        else
+            EXPECT_EQ(s.readText(v.section, v.key, "<missing>"), v.text);
     }
 }
 
@@ -69,9 +75,9 @@ TEST_P(SettingsStoreTest, NumbersAndTextsReadAsEachOther) {
         int64_t expected;  // -99 = the fallback
     };
     const Case cases[] = {
-        {"42", 42},      {" -7 ", -7},   {"+3", 3},          {"12abc", -99},
-        {"", -99},       {"0x10", -99},  {"+-1", -99},       {"99999999999999999999", -99},
-        {"1.5", -99},    {"-", -99},
+        {"42", 42},   {" -7 ", -7},  {"+3", 3},    {"12abc", -99},
+        {"", -99},    {"0x10", -99}, {"+-1", -99}, {"99999999999999999999", -99},
+        {"1.5", -99}, {"-", -99},
     };
     for (const Case& c : cases) store().writeText("Numbers", c.stored, c.stored);
     store().writeNumber("Numbers", "Written", -12);
@@ -119,7 +125,8 @@ TEST_P(SettingsStoreTest, DeleteSectionRemovesEverythingBelowAndNothingBeside) {
     EXPECT_FALSE(after.contains("MidiMode", "TimerPeriod"));
     EXPECT_FALSE(after.contains("MidiMode/XG", "NumberOfPorts"));
     EXPECT_TRUE(after.childSections("MidiMode").empty());
-    for (const char* kept : {"MidiModeX", "MidiMode GS", "Other"}) EXPECT_TRUE(after.contains(kept, "Kept")) << kept;
+    for (const char* kept : {"MidiModeX", "MidiMode GS", "Other"})
+        EXPECT_TRUE(after.contains(kept, "Kept")) << kept;
 }
 
 TEST_P(SettingsStoreTest, DeleteValueRemovesOnlyThatValue) {
