@@ -17,6 +17,7 @@
 #include "engine/playback/errors.h"
 #include "shared/cp932.h"
 #include "shared/notifications.h"
+#include "support/rcp_builder.h"
 #include "support/smf_builder.h"
 
 namespace vorla::test {
@@ -442,6 +443,103 @@ TEST(LoaderPipeline, UnloadReleasesTheSong) {
     l.env.log.clear();
     ASSERT_EQ(l.loadMemory(format0()), kLoadOk);
     EXPECT_EQ(l.env.log.front(), "stop");
+}
+
+Bytes rcpWithSetup(RecomposerKind kind, const std::string& cm6, const std::string& gsd) {
+    RcpFile f(kind);
+    f.timebase(48).cm6(cm6).gsd(gsd);
+    f.track().note(60, 48, 40).end();
+    return f.build();
+}
+
+TEST(LoaderPipeline, RecomposerSongsAreConvertedAndMerged) {
+    Folder dir;
+    for (auto kind : {RecomposerKind::Rcp, RecomposerKind::G36}) {
+        for (bool fromMemory : {false, true}) {
+            Loader l;
+            Bytes file = rcpWithSetup(kind, "", "");
+            std::string what = std::string(kind == RecomposerKind::Rcp ? "RCP" : "G36") + (fromMemory ? " memory" : " path");
+            ASSERT_EQ(fromMemory ? l.loadMemory(file) : l.loadPath(dir.write("song.rcp", file)), kLoadOk) << what;
+            EXPECT_EQ(l.env.status.RecomposerOrigin, 1) << what;
+            EXPECT_EQ(l.desc.songOffset, 0u) << what;
+            EXPECT_EQ(size_t(l.desc.imageLength), l.song.size()) << what;
+            EXPECT_EQ(l.song.size() % ImageWriter::kBlockSize, 0u) << what;
+            EXPECT_EQ(l.desc.division, 48) << what;
+            EXPECT_EQ(l.env.log.back(), "end") << what;
+        }
+    }
+}
+
+TEST(LoaderPipeline, SetupFilesAreLookedUpBesideTheSongOrInTheExtFolder) {
+    auto steps = [](bool cm6Found) {
+        std::vector<std::string> s = {"progress 読み込み中...", "mode GS", "progress MIDIポート準備中...", "init",
+                                      "prepare division 48", "end", "progress CM6ファイルを送信中..."};
+        if (cm6Found) {
+            s.push_back("wait 50");
+            for (int i = 0; i < 102; ++i) s.push_back("");  // the appends, checked apart
+            s.push_back("flush");
+        }
+        s.insert(s.end(), {"end", "progress GSDファイルを送信中...", "end"});
+        return s;
+    };
+    struct Case {
+        const char* name;
+        bool fromMemory;
+        std::string onDisk;  // the CM6 file written ("" none)
+        bool found;
+    } cases[] = {
+        {"beside the song", false, "SETUP.CM6", true},
+        {"beside the song, other case", false, "setup.cm6", true},
+        {"missing", false, "", false},
+        {"from memory: the EXT folder", true, "EXT/setup.cm6", true},
+        {"from memory: not beside a song", true, "", false},
+    };
+    for (const auto& c : cases) {
+        Folder dir;
+        Folder temp;
+        std::filesystem::create_directory(temp.path() + "/EXT");
+        Loader l;
+        l.env.temp = temp.path();
+        Bytes cm6(kCm6FileSize, 0x11);
+        if (!c.onDisk.empty()) (c.fromMemory ? temp : dir).write(c.onDisk, cm6);
+        Bytes song = rcpWithSetup(RecomposerKind::Rcp, "SETUP.CM6", "SETUP.GSD");
+        ASSERT_EQ(c.fromMemory ? l.loadMemory(song) : l.loadPath(dir.write("a.rcp", song)), kLoadOk) << c.name;
+        auto log = l.env.log;
+        for (auto& line : log) {
+            if (line.rfind("append ", 0) == 0) line.clear();
+        }
+        EXPECT_EQ(log, steps(c.found)) << c.name;
+        EXPECT_EQ(l.loader.cm6Name(), "SETUP.CM6");
+        EXPECT_EQ(l.loader.gsdName(), "SETUP.GSD");
+    }
+}
+
+TEST(LoaderPipeline, SetupFilesNeedAFolderAndAPlainName) {
+    Folder dir;
+    dir.write("x.cm6", Bytes(kCm6FileSize, 0x11));
+    std::filesystem::create_directory(dir.path() + "/sub");
+    struct Case {
+        const char* name;
+        std::string cm6;
+        std::string songPath;  // relative to the folder, which is the working folder
+    } cases[] = {
+        {"a path without a folder", "x.cm6", "a.rcp"},
+        {"a name that climbs out", "../x.cm6", "sub/a.rcp"},
+        {"a name with a folder", "sub/x.cm6", "a.rcp"},
+    };
+    std::string old = std::filesystem::current_path();
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    for (const auto& c : cases) {
+        Loader l;
+        dir.write(c.songPath, rcpWithSetup(RecomposerKind::Rcp, c.cm6, ""));
+        ASSERT_EQ(l.loadPath(c.songPath), kLoadOk) << c.name;
+        EXPECT_EQ(l.env.log.back(), "end") << c.name;
+        EXPECT_EQ(std::count_if(l.env.log.begin(), l.env.log.end(),
+                                [](const std::string& s) { return s.rfind("append", 0) == 0 || s.find("CM6") != s.npos; }),
+                  0)
+            << c.name;
+    }
+    ASSERT_EQ(chdir(old.c_str()), 0);
 }
 
 }  // namespace
