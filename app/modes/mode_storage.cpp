@@ -20,15 +20,19 @@ std::string_view beforeZero(std::string_view text) {
     return text.substr(0, std::min(text.find('\0'), text.size()));
 }
 
-// Cuts CP932 text to at most N - 1 bytes without splitting a double-byte character.
+// A CP932 text that does not fit in N - 1 bytes is cut there, without splitting a double-byte
+// character; one that fits is kept byte for byte.
 template <size_t N>
 void setText(char (&field)[N], std::string_view text) {
     text = beforeZero(text);
-    size_t length = 0;
-    while (length < text.size()) {
-        size_t step = cp932::isLeadByte(static_cast<unsigned char>(text[length])) ? 2 : 1;
-        if (length + step > N - 1 || length + step > text.size()) break;
-        length += step;
+    size_t length = text.size();
+    if (length > N - 1) {
+        length = 0;
+        for (;;) {
+            size_t step = cp932::isLeadByte(static_cast<unsigned char>(text[length])) ? 2 : 1;
+            if (length + step > N - 1) break;
+            length += step;
+        }
     }
     std::memset(field, 0, N);
     std::memcpy(field, text.data(), length);

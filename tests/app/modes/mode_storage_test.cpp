@@ -257,6 +257,11 @@ TEST(ModeStorageTest, ValuesOutsideTheLimitsAreTakenSoThatTheyFit) {
         {"a search string ending in a split character", "MidiMode/M", "SearchString2",
          std::string(62, 's') + kanji,
          [](const ModeTable& t) { EXPECT_EQ(text(t.Modes[0].SearchString2), std::string(62, 's')); }},
+        {"a search string that fits is kept as it is, even a lone lead byte at its end", "MidiMode/M",
+         "SearchString1", std::string(61, 's') + "\x83",
+         [](const ModeTable& t) {
+             EXPECT_EQ(text(t.Modes[0].SearchString1), std::string(61, 's') + "\x83");
+         }},
         {"a search string with a zero byte", "MidiMode/M", "SearchString2", std::string("ab\0cd", 5),
          [](const ModeTable& t) { EXPECT_EQ(text(t.Modes[0].SearchString2), "ab"); }},
         {"a tone file name of 259 bytes", "MidiMode/M/Port1", "ToneFileName", fittingPath,
