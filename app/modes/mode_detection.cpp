@@ -1,0 +1,78 @@
+#include "app/modes/mode_detection.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "app/modes/normalise_text.h"
+
+namespace vorla {
+namespace {
+
+bool equalsAsciiIgnoringCase(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (fold(a[i]) != fold(b[i])) return false;
+    }
+    return true;
+}
+
+std::string_view systemName(int32_t type) noexcept {
+    switch (type) {
+        case kResetGM: return "#GM";
+        case kResetGS: return "#GS";
+        case kResetXG: return "#XG";
+        default: return {};
+    }
+}
+
+// A search string field of a record: up to its first zero byte, never past the field.
+std::string_view field(const char (&text)[64]) noexcept {
+    return std::string_view(text, strnlen(text, sizeof text));
+}
+
+}  // namespace
+
+bool MatchSearchString(std::string_view searchString, std::string_view text, std::optional<int32_t> systemType) {
+    std::string_view name = systemType ? systemName(*systemType) : std::string_view();
+    size_t start = 0;
+    while (start <= searchString.size()) {
+        size_t comma = searchString.find(',', start);
+        if (comma == std::string_view::npos) comma = searchString.size();
+        std::string_view entry = searchString.substr(start, comma - start);
+        start = comma + 1;
+        while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
+        while (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);
+        if (entry.empty()) continue;
+        if (!name.empty() && equalsAsciiIgnoringCase(entry, name)) return true;
+        if (FindNormalised(text, entry)) return true;
+    }
+    return false;
+}
+
+int DetectModeSlot(const ModeTable& table, std::string_view path, std::string_view title, std::string_view memo,
+                   const FileInformation* info) {
+    const int count = std::clamp<int>(table.ModeCount, 1, kMaxModes);
+    const std::string normalisedPath = NormaliseText(PathAsCp932(path));
+    const std::string normalisedTitle = NormaliseText(title);
+    const std::string normalisedMemo = NormaliseText(memo);
+    const std::optional<int32_t> systemType = info ? std::optional<int32_t>(info->Reset) : std::nullopt;
+
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int slot = 0; slot < count; ++slot) {
+            const ModeRecord& mode = table.Modes[slot];
+            std::string_view raw = field(pass == 0 ? mode.SearchString1 : mode.SearchString2);
+            if (raw.empty()) continue;
+            const std::string search = NormaliseText(raw);
+            if (MatchSearchString(search, normalisedPath, systemType) ||
+                MatchSearchString(search, normalisedTitle, std::nullopt) ||
+                MatchSearchString(search, normalisedMemo, std::nullopt)) {
+                return slot;
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace vorla

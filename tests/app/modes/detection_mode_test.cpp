@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/modes/mode_detection.h"
+#include "app/modes/mode_storage.h"
+#include "app/modes/normalise_text.h"
+#include "shared/cp932.h"
+
+namespace vorla {
+namespace {
+
+std::string sjis(std::string_view utf8) { return cp932::fromUtf8(utf8).value(); }
+
+struct MatchCase {
+    const char* search;
+    const char* text;
+    std::optional<int32_t> systemType;
+    bool matches;
+};
+void PrintTo(const MatchCase&, std::ostream* os) { *os << "case"; }
+
+
+class MatchSearchString_Entries : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(MatchSearchString_Entries, MatchAsListed) {
+    const MatchCase& c = GetParam();
+    EXPECT_EQ(MatchSearchString(NormaliseText(c.search), NormaliseText(c.text), c.systemType), c.matches)
+        << "'" << c.search << "' in '" << c.text << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MatchSearchString_Entries,
+    ::testing::Values(MatchCase{" MU80 ", "song for mu80", std::nullopt, true},
+                      MatchCase{"XG,  ,MU80", "mu80", std::nullopt, true}, MatchCase{"   ", "   ", std::nullopt, false},
+                      MatchCase{",,", "anything", std::nullopt, false}, MatchCase{"", "", std::nullopt, false},
+                      MatchCase{"#gs", "nothing here", 2, true}, MatchCase{"#GS", "nothing here", 3, false},
+                      MatchCase{"#XG", "nothing here", std::nullopt, false}, MatchCase{"#XG", "a #xg text", std::nullopt, true},
+                      MatchCase{"#GM,piano", "piano", 1, true}, MatchCase{"55", "track55.mid", std::nullopt, true}));
+
+struct DetectCase {
+    const char* name;
+    const char* path;
+    const char* title;  // UTF-8
+    const char* memo;
+    int32_t systemType;
+    const char* mode;
+};
+void PrintTo(const DetectCase&, std::ostream* os) { *os << "case"; }
+
+
+class DetectMode_BuiltIn : public ::testing::TestWithParam<DetectCase> {
+protected:
+    void SetUp() override { InstallBuiltInModes(table_); }
+    ModeTable table_{};
+};
+
+TEST_P(DetectMode_BuiltIn, ChoosesTheListedMode) {
+    const DetectCase& c = GetParam();
+    FileInformation info{};
+    info.Reset = c.systemType;
+    int slot = DetectModeSlot(table_, c.path, sjis(c.title), sjis(c.memo), &info);
+    EXPECT_STREQ(table_.Modes[slot].Name, c.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DetectMode_BuiltIn,
+    ::testing::Values(DetectCase{"XgReset", "/m/a.mid", "", "", 3, "XG"},
+                      DetectCase{"FullWidthGsTitle", "/m/a.mid", "ＧＳ対応", "", 0, "GS"},
+                      DetectCase{"Sc55InPath", "/m/SC55/a.mid", "", "", 0, "GS(SC55map)"},
+                      DetectCase{"Track55", "/m/TRACK55.MID", "", "", 0, "GS(SC55map)"},
+                      DetectCase{"Nothing", "/m/a.mid", "piano solo", "", 0, "Default"},
+                      DetectCase{"XgBeforeGs88", "/m/a.mid", "sc-88 xg version", "", 0, "XG"},
+                      DetectCase{"GsReset", "/m/a.mid", "", "", 2, "GS"},
+                      DetectCase{"MemoSaysMu80", "/m/a.rcp", "", "ＭＵ８０用", 0, "XG"},
+                      DetectCase{"Utf8PathKana", "/m/ＸＧ曲.mid", "", "", 0, "XG"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DetectMode, TopModeWithoutSearchStringsDecidesWhatNothingElseMatches) {
+    ModeTable table{};
+    InstallBuiltInModes(table);
+    std::swap(table.Modes[0], table.Modes[3]);  // "XG" on top, "Default" in slot 3
+    std::memset(table.Modes[0].SearchString1, 0, sizeof table.Modes[0].SearchString1);
+    EXPECT_STREQ(table.Modes[DetectModeSlot(table, "/m/a.mid", "plain", "", nullptr)].Name, "XG");
+    // Slots past the count are not looked at.
+    table.ModeCount = 2;
+    std::strcpy(table.Modes[2].SearchString1, "plain");
+    EXPECT_EQ(DetectModeSlot(table, "/m/a.mid", "plain", "", nullptr), 0);
+}
+
+}  // namespace
+}  // namespace vorla
