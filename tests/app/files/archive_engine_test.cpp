@@ -1,5 +1,6 @@
 // Archive songs through the real engine library: its temp folder (vorGetTmpDir) receives the
 // extracted copies.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +20,9 @@ using test::fixture;
 TEST(ArchiveWithEngine, SongsAreExtractedIntoTheEnginesTempFolder) {
     test::ScratchTemp runtime;
     setenv("XDG_RUNTIME_DIR", runtime.root().c_str(), 1);
+    // A program keeps its engine mapped until it exits; so does this test, or the libraries the
+    // engine pulls in would leave their allocations behind an unmapped module.
+    ASSERT_NE(dlopen(VORLA_ENGINE_SO, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr);
     EngineApi api;
     ASSERT_TRUE(api.load(VORLA_ENGINE_SO)) << api.error();
     EngineTempFolder folder(api);
