@@ -95,6 +95,24 @@ VOR_EXPORT int32_t vorSetOption(const char* key, const char* value);
 /* Last stored error number (0..14, or another number). */
 VOR_EXPORT uint32_t vorGetLastError(void);
 VOR_EXPORT void vorSetTraceHook(VorTraceHook hook, void* context);
+/* The MIDI output devices, numbered from 0 as mode records name them (the built-in synth, then
+ * the ALSA ports; or the capture devices). */
+VOR_EXPORT int32_t vorGetDeviceCount(void);
+/* Copies the name (UTF-8) of device 0..count-1, or of the mapper's device for 0xFFFF or -1,
+ * into buffer (size bytes, cut to size - 1 and NUL-terminated; buffer may be null with size 0).
+ * Returns the whole name's length + 1, or 0 when there is no such device. */
+VOR_EXPORT int32_t vorGetDeviceName(int32_t device, char* buffer, int32_t size);
+/* The device the MIDI mapper (0xFFFF) opens; -1 when there are no devices. */
+VOR_EXPORT int32_t vorGetMapperDevice(void);
+/* Receives rendered sound: frames of interleaved stereo float samples (-1..1) and the song
+ * position in milliseconds. Returns 0 to go on, anything else to stop the render. */
+typedef int32_t (*VorRenderSink)(void* context, const float* samples, int32_t frames, int32_t songMs);
+/* Plays the loaded song offline from its start to its end, as fast as the machine allows:
+ * every port of the current mode on one built-in synth of its own (no audio device needed) at
+ * sampleRate Hz (8000..192000) with soundFont (null: the configured one), its sound handed to
+ * sink. The engine's own playback is stopped and its ports are left alone. 0 done; 1 failed
+ * (no song, no such SoundFont: error 3); 2 stopped by the sink. */
+VOR_EXPORT int32_t vorRenderSong(int32_t sampleRate, const char* soundFont, VorRenderSink sink, void* context);
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,7 @@
 
 #include "engine/playback/engine.h"
 #include "engine/playback/errors.h"
+#include "engine/playback/offline_render.h"
 #include "shared/file_info.h"
 #include "shared/notifications.h"
 #include "engine/formats/song_probe.h"
@@ -208,6 +209,11 @@ VOR_EXPORT int32_t vorGetDeviceName(int32_t device, char* buffer, int32_t size) 
 
 VOR_EXPORT int32_t vorGetMapperDevice(void) {
     return guarded(-1, [] { return engine().devices.mapperDevice(); });
+}
+
+VOR_EXPORT int32_t vorRenderSong(int32_t sampleRate, const char* soundFont, VorRenderSink sink, void* context) {
+    if (sampleRate < 8000 || sampleRate > 192000 || !sink) return 1;
+    return guarded(1, [&] { return vorla::renderLoadedSong(engine(), sampleRate, soundFont, sink, context); });
 }
 
 }  // extern "C"
