@@ -1,0 +1,34 @@
+// Loading a song the way every vorla-cli command does: the mode chosen by --mode or by the
+// song, the mode's devices replaced where the command says, the engine's answer as one line.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "shared/mode_table.h"
+#include "tools/cli/cli_engine.h"
+#include "tools/cli/cli_songs.h"
+
+namespace vorla::cli {
+
+struct SongTexts {
+    std::string titleUtf8;  // "" when the song has none
+    int32_t lengthSeconds = -1;
+};
+
+// The mode record for a song: the named mode (modeName not empty, UTF-8) or the one detected
+// from the song. false with error set when no mode has that name.
+bool chooseModeRecord(Session& session, const SongFile& song, const std::string& modeName, ModeRecord& out,
+                      std::string& error);
+
+// Every port of the record plays on device (0xFFFF mapper, 0xFFFE off, else a device number).
+void setAllPorts(ModeRecord& record, uint16_t device);
+
+// vorSetMidiData with the record as the song's private mode. false with error set to
+// "NAME: the engine's text" (and the system's reason when the file could not be read).
+bool loadSong(Session& session, const SongFile& song, const ModeRecord& record, std::string& error);
+
+// The title (UTF-8) the probe finds.
+SongTexts probeTexts(Session& session, const SongFile& song);
+
+}  // namespace vorla::cli

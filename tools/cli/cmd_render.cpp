@@ -1,0 +1,157 @@
+// vorla-cli render: a song played offline through the built-in synth into a WAV file.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "tools/cli/cli_commands.h"
+#include "tools/cli/cli_engine.h"
+#include "tools/cli/cli_load.h"
+#include "tools/cli/cli_modes.h"
+#include "tools/cli/cli_options.h"
+#include "tools/cli/cli_songs.h"
+#include "tools/cli/cli_terminal.h"
+#include "tools/cli/cli_text.h"
+#include "tools/cli/wav_writer.h"
+
+namespace vorla::cli {
+
+namespace {
+
+constexpr const char kHelp[] =
+    "Usage: vorla-cli render FILE -o OUT.wav [OPTIONS]\n"
+    "Plays a song offline through the built-in synth, as fast as the machine allows, and\n"
+    "writes the sound as a 16-bit stereo WAV file. No audio device is needed.\n"
+    "\n"
+    "  -o, --output OUT.wav  the file to write (replaced when it exists)\n"
+    "  --soundfont PATH      the SoundFont to play with (default: the configured one, else the\n"
+    "                        first one found in /usr/share/sounds/sf2)\n"
+    "  --rate HZ             sample rate, 8000..192000, default 44100\n"
+    "  --mode NAME           the mode to load with (default: chosen by the song)\n"
+    "  -h, --help            this text\n";
+
+constexpr OptionSpec kOptions[] = {
+    {"output", 'o', true}, {"soundfont", 0, true}, {"rate", 0, true}, {"mode", 0, true}};
+
+struct RenderState {
+    WavWriter* wav = nullptr;
+    uint32_t lengthMs = 0;
+    bool progressBar = false;
+    int lastPercent = -1;
+    bool writeFailed = false;
+};
+
+void drawProgress(RenderState& state, int32_t songMs) {
+    if (!state.progressBar) return;
+    int percent = state.lengthMs ? static_cast<int>(100.0 * songMs / state.lengthMs) : 0;
+    percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    if (percent == state.lastPercent) return;
+    state.lastPercent = percent;
+    constexpr int kWidth = 30;
+    std::string bar(static_cast<size_t>(kWidth * percent / 100), '#');
+    bar.resize(kWidth, '.');
+    std::fprintf(stderr, "\r[%s] %3d%% %s/%s", bar.c_str(), percent, formatTime(songMs).c_str(),
+                 formatTime(state.lengthMs).c_str());
+    std::fflush(stderr);
+}
+
+int32_t sink(void* context, const float* samples, int32_t frames, int32_t songMs) {
+    auto* state = static_cast<RenderState*>(context);
+    if (!state->wav->write(samples, static_cast<size_t>(frames))) {
+        state->writeFailed = true;
+        return 1;
+    }
+    drawProgress(*state, songMs);
+    return stopRequested() ? 1 : 0;
+}
+
+}  // namespace
+
+int runRender(std::span<const std::string> args) {
+    ParsedArgs parsed;
+    std::string error;
+    if (!parseArgs(args, kOptions, parsed, error)) {
+        printError("render", error + " (see 'vorla-cli render --help')");
+        return kExitUsage;
+    }
+    if (parsed.help) {
+        std::fputs(kHelp, stdout);
+        return kExitOk;
+    }
+    long rate = 44100;
+    if (parsed.has("rate") && !parseNumber(parsed.value("rate"), 8000, 192000, rate)) {
+        printError("render", "--rate needs a whole number of Hz from 8000 to 192000");
+        return kExitUsage;
+    }
+    if (parsed.files.size() != 1 || !parsed.has("output")) {
+        printError("render", "give one FILE and -o OUT.wav (see 'vorla-cli render --help')");
+        return kExitUsage;
+    }
+    const std::string output = parsed.value("output");
+    const std::string soundFont = parsed.value("soundfont");
+    if (!soundFont.empty()) {
+        if (std::string problem = fileProblem(soundFont); !problem.empty()) {
+            printError("render", soundFont + ": " + problem);
+            return kExitFailed;
+        }
+    }
+    installStopSignals();
+    Session session;
+    if (!session.open(error)) {
+        printError("render", error);
+        return kExitFailed;
+    }
+    loadUserModes(*session.modeTable());
+    SongFile song;
+    ModeRecord record{};
+    if (!song.open(session, parsed.files.front(), error) ||
+        !chooseModeRecord(session, song, parsed.value("mode"), record, error)) {
+        printError("render", error);
+        return kExitFailed;
+    }
+    // Loaded with its ports closed: the render plays every port on a synth of its own.
+    setAllPorts(record, kDeviceOff);
+    if (!loadSong(session, song, record, error)) {
+        printError("render", error);
+        return kExitFailed;
+    }
+    WavWriter wav;
+    if (!wav.open(output, static_cast<int32_t>(rate), error)) {
+        printError("render", error);
+        return kExitFailed;
+    }
+    RenderState state;
+    state.wav = &wav;
+    state.lengthMs = STATUS_FIELD(session, SongLength);
+    state.progressBar = ::isatty(STDERR_FILENO) == 1;
+    auto started = std::chrono::steady_clock::now();
+    int32_t result = session.api().vorRenderSong(static_cast<int32_t>(rate), soundFont.empty() ? nullptr : soundFont.c_str(),
+                                                 &sink, &state);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (state.progressBar) std::fputs("\n", stderr);
+    if (stopRequested()) {
+        printError("render", "stopped; " + output + " not written");
+        return 128 + stopSignal();
+    }
+    if (state.writeFailed) {
+        wav.finish(error);
+        printError("render", error);
+        return kExitFailed;
+    }
+    if (result != 0) {
+        std::string text = session.errorText();
+        printError("render", song.name() + ": " + (text.empty() ? "the song cannot be rendered" : text));
+        return kExitFailed;
+    }
+    if (!wav.finish(error)) {
+        printError("render", error);
+        return kExitFailed;
+    }
+    double audio = static_cast<double>(wav.frames()) / static_cast<double>(rate);
+    std::printf("%s: %.1f s of audio, %ld Hz, 16-bit stereo, rendered in %.2f s (%.0fx real time)\n",
+                output.c_str(), audio, rate, seconds, seconds > 0 ? audio / seconds : 0.0);
+    return kExitOk;
+}
+
+}  // namespace vorla::cli
