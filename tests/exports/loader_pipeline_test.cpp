@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "loader_rig.h"
 
@@ -104,6 +106,35 @@ TEST(LoaderExports, FailuresGiveTheirResultAndErrorAndEndTheProgress) {
         // Nothing of the failed song is written out.
         EXPECT_TRUE(rig.written().empty()) << c.name;
     }
+}
+
+TEST(LoaderExports, APlayingSongIsStoppedBeforeItIsReleased) {
+    LoadRig rig;
+    auto play = rig.lib->bind<int32_t (*)()>("vorPlay");
+    Bytes song = format0Song();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(rig.loadPath(rig.write("song.mid", song)), 0);
+        ASSERT_EQ(play(), 0) << rig.lastError();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The next load (first round) or the release (second) stops the clock first.
+        if (round == 1) rig.unsetMidiData();
+    }
+    EXPECT_EQ(rig.status->State, kStateNoSong);
+    EXPECT_TRUE(rig.written().empty());
+}
+
+TEST(LoaderExports, ThePortsResetComesBeforeTheSetupFile) {
+    LoadRig rig;
+    rig.modes->Modes[0].Ports[0].InitMode = kInitGS;
+    Bytes gsd(2673, 0x01);
+    rig.write("setup.gsd", gsd);
+    ASSERT_EQ(rig.loadPath(rig.write("a.rcp", rcpSong("", "setup.gsd"))), 0);
+    auto all = rig.captured(0);
+    std::vector<Bytes> sysex;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(sysex), [](const Bytes& m) { return m[0] == 0xF0; });
+    ASSERT_GE(sysex.size(), 2u);
+    EXPECT_EQ(sysex[0], (Bytes{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}));
+    EXPECT_EQ(Bytes(sysex[1].begin(), sysex[1].begin() + 8), (Bytes{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x00}));
 }
 
 TEST(LoaderExports, OverlongPathIsRefusedWithError5) {
