@@ -20,6 +20,7 @@ namespace {
 constexpr char kRcpSongMagic[] = "RCM-PC98V2.0(C)COME ON MUSIC";      // 28 characters
 constexpr char kG36SongMagic[] = "COME ON MUSIC RECOMPOSER RCP3.0";   // 31 characters and a 0 byte
 constexpr size_t kPrefixSize = 128;                                // a header some tools put before "MThd"
+constexpr size_t kMinimalImage = 22;                               // header chunk and a track chunk's head
 
 constexpr const char* kTextReading = "読み込み中...";
 constexpr const char* kTextPorts = "MIDIポート準備中...";
@@ -307,7 +308,10 @@ int32_t SongLoader::runConverter() {
     if (length < 0 || length > INT32_MAX || !song_.allocate(static_cast<size_t>(length))) {
         return failKeep(kLoadFailed, kErrNoMemory, true);
     }
-    if (!readAll(out.get(), song_.start(), song_.size())) {
+    // The converter promises a Standard MIDI File; anything else is a failed conversion, not
+    // a song to play.
+    if (!readAll(out.get(), song_.start(), song_.size()) || !startsWith(song_.start(), song_.size(), 0, "MThd", 4) ||
+        song_.size() < kMinimalImage) {
         song_.release();
         return failKeep(kLoadFailed, kErrSmfk, true);
     }

@@ -201,7 +201,7 @@ TEST(LoaderExports, ConverterPluginIsUsedWhenTheModeAsks) {
 TEST(LoaderExports, ConverterFailureIsError13) {
     LoadRig rig(VORLA_SMFK_TEST_PLUGIN);
     rig.modes->Modes[0].UseSmfk32 = 1;
-    for (const char* config : {"fail.cfg", "no-output.cfg"}) {
+    for (const char* config : {"fail.cfg", "no-output.cfg", "garbage.cfg"}) {
         rig.sent.clear();
         std::strcpy(rig.modes->Modes[0].SmfkCfgFileName, config);
         EXPECT_EQ(rig.loadMemory(format0Song()), 1) << config;

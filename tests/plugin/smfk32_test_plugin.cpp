@@ -3,7 +3,8 @@
 //   "smfk size=24 jv=0 b=-1 p=-1 m=-1 z=0 args=0,0,0 cfg=<configuration name>"
 // so a test that writes the loaded song back out can see the converter was used. A
 // configuration name containing "fail" makes it answer failure (0); one containing
-// "no-output" makes it answer success without writing anything.
+// "no-output" makes it answer success without writing anything, one containing "garbage"
+// answer success after writing four bytes that are no song.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -35,6 +36,10 @@ __attribute__((visibility("default"))) int32_t SmfkConvert(int32_t zero1, const 
     std::string cfg = config ? config : "";
     if (cfg.find("fail") != std::string::npos) return 0;
     if (cfg.find("no-output") != std::string::npos) return -1;
+    if (cfg.find("garbage") != std::string::npos) {
+        std::ofstream(output, std::ios::binary) << "RIFF";
+        return -1;
+    }
     std::ifstream in(input, std::ios::binary);
     Bytes song((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // "MThd" 6 ..., then "MTrk" and its length at 14.
