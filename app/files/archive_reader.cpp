@@ -104,6 +104,7 @@ const char* statusText(Status status) noexcept {
     case Status::cannotOpen: return "the archive cannot be opened";
     case Status::notFound: return "no such member in the archive";
     case Status::damaged: return "the archive is damaged";
+    case Status::unsupported: return "the member's compression method is not supported";
     case Status::refusedName: return "the member's name cannot be used as a file name";
     case Status::tooLong: return "the path would be too long";
     case Status::tooLarge: return "the member is too large";
@@ -158,12 +159,19 @@ Reader::Next Reader::next(MemberInfo& info) {
     info.regular = archive_entry_filetype(entry) == AE_IFREG;
     info.size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
     size_ = info.size;
+    // libarchive names the member's method "lha -lh5-"; it decodes lh5 to lh7 and stored data.
+    std::string_view format = archive_format_name(archive_) ? archive_format_name(archive_) : "";
+    decodable_ = !info.regular;
+    for (std::string_view method : {"-lh0-", "-lh5-", "-lh6-", "-lh7-", "-lz4-"}) {
+        decodable_ = decodable_ || format.find(method) != std::string_view::npos;
+    }
     return Next::member;
 }
 
 Status Reader::read(const std::function<bool(const char*, size_t)>& sink) {
     Utf8Scope scope;
     if (!archive_) return Status::damaged;
+    if (!decodable_) return Status::unsupported;
     if (size_ > kMaxMemberBytes) return Status::tooLarge;
     std::vector<char> buffer(kBlock);
     int64_t total = 0;

@@ -23,6 +23,7 @@ enum class Status : int {
     cannotOpen,    // the archive is missing, not a regular file or not an LZH archive
     notFound,      // no member of that name
     damaged,       // a header, the compressed data or a checksum is bad, or the file is cut short
+    unsupported,   // a compression method the library cannot decode (lh1 to lh4, lzs, lz5)
     refusedName,   // the member's base name cannot be written safely
     tooLong,       // the out path would exceed PATH_MAX
     tooLarge,      // a member above the size limit
@@ -67,6 +68,7 @@ private:
     ::archive* archive_ = nullptr;
     int fd_ = -1;
     int64_t size_ = -1;
+    bool decodable_ = false;
 };
 
 }  // namespace vorla::archive

@@ -121,6 +121,16 @@ TEST_F(ArchiveAccessTest, FailuresLeaveNoFileBehind) {
     writeFile(truncated, songs.substr(0, songs.size() - 40));  // into readme.txt's lh5 data
     std::string cut = scratch.root() + "/cut-header.lzh";
     writeFile(cut, songs.substr(0, 30));
+    // An lh1 member (old LHarc), which libarchive cannot decode: level 0, header sum fixed up.
+    std::string lh1 = readFile(fixture("level0.lzh"));
+    ASSERT_EQ(lh1.substr(2, 5), "-lh0-");
+    lh1[5] = '1';
+    unsigned char sum = 0;
+    size_t end = 2 + static_cast<unsigned char>(lh1[0]);
+    for (size_t i = 2; i < end; ++i) sum += static_cast<unsigned char>(lh1[i]);
+    lh1[1] = static_cast<char>(sum);
+    std::string oldMethod = scratch.root() + "/old-method.lzh";
+    writeFile(oldMethod, lh1);
     std::string folderArchive = scratch.root() + "/folder.lzh";
     mkdir(folderArchive.c_str(), 0700);
     struct Case {
@@ -137,6 +147,7 @@ TEST_F(ArchiveAccessTest, FailuresLeaveNoFileBehind) {
         {fixture("damaged.lzh"), "broken.mid", Status::damaged},
         {truncated, "readme.txt", Status::damaged},
         {cut, "song.mid", Status::damaged},
+        {oldMethod, kHyo + ".mid", Status::unsupported},
     };
     for (const Case& c : cases) {
         for (bool companion : {false, true}) {
