@@ -178,9 +178,10 @@ Extracted ArchiveAccess::extractLocked(const std::string& archive, std::string_v
     }
     size_t index = 0;
     result.status = Status::notFound;
-    Status walked = walk(archive, [&](const MemberInfo&, Reader& reader) {
+    Status walked = walk(archive, [&](const MemberInfo& info, Reader& reader) {
         if (index++ != found->index) return true;
-        result.status = out.store(base, reader);
+        // The file may have been replaced since the first pass.
+        if (info.name == found->name && info.regular) result.status = out.store(base, reader);
         return false;
     });
     if (walked != Status::ok) result.status = walked;
