@@ -33,11 +33,6 @@ uintptr_t channelParam(int port, int channel) noexcept {
     return static_cast<uintptr_t>(channel & 0x0F) | static_cast<uintptr_t>(port & 0xFF) << 8;
 }
 
-// t ticks at the tempo in microseconds (the product needs more than 32 bits).
-uint64_t ticksToUs(uint32_t ticks, uint32_t tempo, uint32_t division) noexcept {
-    return uint64_t{ticks} * tempo / std::max<uint32_t>(division, 1);
-}
-
 bool startsWith(const uint8_t* data, size_t size, std::initializer_list<uint8_t> prefix) noexcept {
     if (size < prefix.size()) return false;
     return std::equal(prefix.begin(), prefix.end(), data);
@@ -117,7 +112,11 @@ void Sequencer::applyDelta(uint32_t ticks) noexcept {
         beat_ = static_cast<uint16_t>(beatIndex % perBar + 1);
     }
     totalTicks_ += ticks;
-    uint64_t us = ticksToUs(ticks, tempo_, division_);
+    // The part below one microsecond carries to the next delta, so song time stays exact over
+    // a long song instead of losing the rounding of every delta.
+    const uint64_t scaled = uint64_t{ticks} * tempo_ + usRest_;
+    const uint64_t us = scaled / division_;
+    usRest_ = scaled % division_;
     uint64_t time = uint64_t{timeUs_} + us;
     minutes_ += static_cast<int32_t>(time / kMinuteUs);
     timeUs_ = static_cast<uint32_t>(time % kMinuteUs);
@@ -140,6 +139,7 @@ void Sequencer::resetPosition() noexcept {
     cursor_ = kFirstDelta;
     trackEnded_ = image_ == nullptr;
     totalTicks_ = 0;
+    usRest_ = 0;
     dueUs_ = 0;
     timeUs_ = 0;
     minutes_ = 0;

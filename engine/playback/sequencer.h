@@ -152,6 +152,7 @@ private:
     int32_t minutes_ = 0;             //   plus whole minutes
     uint32_t totalTicks_ = 0;
     uint32_t tempo_ = 500'000;        // microseconds per quarter note
+    uint64_t usRest_ = 0;             // ticks x tempo below one microsecond, in 1/division us
     uint16_t bar_ = 1, beat_ = 1;
     uint32_t tickInBeat_ = 0;
     uint16_t numerator_ = 4, denominator_ = 4;

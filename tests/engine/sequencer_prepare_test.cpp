@@ -55,6 +55,15 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"MinuteCarry", {{480 * 119, {0x90, 60, 1}}}, 480 * 2, 31, 2, 0, 60'500}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SequencerPrepare, ManyShortDeltasKeepTheExactSongTime) {
+    TrackBuilder t;
+    for (int i = 0; i < 3000; ++i) t.event(7, {0xF8});  // 7 ticks = 7291.66 us each
+    t.end();
+    SequencerRig rig;
+    rig.load(mergedImage(kDivision, t.bytes()));
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), SongLength), 21'875u);  // not 3000 x 7.291 ms
+}
+
 TEST(SequencerPrepare, PortMetasAfterTheLimitSetThePort2Flag) {
     struct Case {
         int ports;
