@@ -44,7 +44,8 @@ inline constexpr int midiDataLength(uint8_t status) noexcept {
 
 // Splits a long-message buffer into single messages as a MIDI line would carry them:
 // each F0..F7 exclusive message whole (an unterminated one is dropped), channel messages with
-// running status written out, real-time bytes alone. emit(const uint8_t* bytes, size_t count).
+// running status written out, real-time bytes alone (also between data bytes); an incomplete
+// message and stray data bytes are dropped. emit(const uint8_t* bytes, size_t count).
 template <class Emit>
 void forEachMidiMessage(const uint8_t* bytes, size_t count, Emit&& emit) {
     size_t i = 0;
@@ -87,7 +88,15 @@ void forEachMidiMessage(const uint8_t* bytes, size_t count, Emit&& emit) {
         }
         size_t need = static_cast<size_t>(midiDataLength(message[0]));
         size_t got = 0;
-        while (got < need && at < count && !(bytes[at] & 0x80)) message[1 + got++] = bytes[at++];
+        while (got < need && at < count) {
+            if (bytes[at] >= 0xF8) {  // real-time bytes may come between the data bytes
+                emit(bytes + at, 1);
+                ++at;
+                continue;
+            }
+            if (bytes[at] & 0x80) break;
+            message[1 + got++] = bytes[at++];
+        }
         if (got == need) emit(message, 1 + need);
         i = at;
     }

@@ -1,6 +1,7 @@
 #include "engine/playback/port_table.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -131,6 +132,15 @@ int PortTable::openDevice(int32_t deviceId) noexcept {
     if (!device) {
         std::string why = devices_.lastDiagnostic();
         trace_("Cannot open port - DEVICE:%d %s", deviceId, why.c_str());
+        // One plain line for the user instead of the libraries' own noise, not repeated for
+        // every song while the cause stays the same.
+        if (!why.empty() && why != lastReported_) {
+            std::fprintf(stderr, "vorla95: %s\n", why.c_str());
+            try {
+                lastReported_ = why;
+            } catch (...) {
+            }
+        }
         error_ = kErrDevice;
         return -1;
     }

@@ -96,6 +96,7 @@ private:
     std::atomic<bool> portsOpen_{false};
     std::atomic<CPortData*> pending_{nullptr};
     std::atomic<int64_t> pendingSince_{0};  // steady clock, nanoseconds
+    std::string lastReported_;               // the last open failure printed to stderr
     uint32_t error_ = 0;
 };
 

@@ -2,6 +2,7 @@
 // search, and the options with their environment variables.
 #include <gtest/gtest.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/alsa_device.h"
 #include "engine/platform/capture_device.h"
 #include "engine/platform/device_list.h"
 #include "support/capture_log.h"
@@ -239,6 +241,50 @@ TEST(DeviceList, OptionsAndTheirEnvironmentVariables) {
     unsetenv("VORLA_SYNTH_GAIN");
     EXPECT_DOUBLE_EQ(devices.effectiveOptions().gain, DeviceOptions{}.gain);
     for (const char* v : {"VORLA_SOUNDFONT", "VORLA_AUDIO_DRIVER", "VORLA_MAPPER_DEVICE"}) unsetenv(v);
+}
+
+// How a long-message buffer is cut into the messages the synth and the ALSA ports take.
+TEST(MidiStream, LongBuffersSplitIntoMessages) {
+    struct Case {
+        const char* name;
+        Bytes buffer;
+        std::vector<Bytes> messages;
+    };
+    const std::vector<Case> cases = {
+        {"one exclusive message", {0xF0, 0x41, 0xF7}, {{0xF0, 0x41, 0xF7}}},
+        {"two exclusive messages back to back",
+         {0xF0, 0x41, 0x10, 0xF7, 0xF0, 0x43, 0xF7},
+         {{0xF0, 0x41, 0x10, 0xF7}, {0xF0, 0x43, 0xF7}}},
+        {"a user reset of controllers", {0xB0, 0x79, 0x00, 0xB1, 0x79, 0x00}, {{0xB0, 0x79, 0x00}, {0xB1, 0x79, 0x00}}},
+        {"running status is written out", {0x90, 0x3C, 0x64, 0x3E, 0x64}, {{0x90, 0x3C, 0x64}, {0x90, 0x3E, 0x64}}},
+        {"one-byte data messages", {0xC0, 0x05, 0x06, 0xD3, 0x40}, {{0xC0, 0x05}, {0xC0, 0x06}, {0xD3, 0x40}}},
+        {"real-time bytes between data bytes", {0x90, 0x3C, 0xF8, 0x64}, {{0xF8}, {0x90, 0x3C, 0x64}}},
+        {"system common messages", {0xF2, 0x01, 0x02, 0xF6, 0xF3, 0x05}, {{0xF2, 0x01, 0x02}, {0xF6}, {0xF3, 0x05}}},
+        {"an exclusive message cut by a status byte", {0xF0, 0x41, 0x90, 0x3C, 0x64}, {{0x90, 0x3C, 0x64}}},
+        {"an unterminated exclusive message at the end", {0xF0, 0x41, 0x42}, {}},
+        {"exclusive data cancels running status", {0xB0, 0x07, 0x64, 0xF0, 0x7E, 0xF7, 0x07, 0x50},
+         {{0xB0, 0x07, 0x64}, {0xF0, 0x7E, 0xF7}}},
+        {"stray data and a stray end of exclusive", {0x3C, 0x64, 0xF7}, {}},
+        {"an incomplete message at the end", {0x90, 0x3C}, {}},
+        {"empty", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Bytes> got;
+        forEachMidiMessage(c.buffer.data(), c.buffer.size(),
+                           [&](const uint8_t* m, size_t n) { got.emplace_back(m, m + n); });
+        EXPECT_EQ(got, c.messages);
+    }
+}
+
+TEST(AlsaPorts, WithoutASequencerThereAreNoneAndNothingIsPrinted) {
+    if (::access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "this machine has an ALSA sequencer";
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(AlsaDevice::listPorts().empty());
+    std::string why;
+    EXPECT_EQ(AlsaDevice::open("Midi Through:Midi Through Port-0 14:0", &why), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(why, "Midi Through:Midi Through Port-0 14:0: no ALSA sequencer");
 }
 
 }  // namespace
