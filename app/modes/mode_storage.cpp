@@ -46,6 +46,39 @@ void setFileName(char (&field)[N], std::string_view text) {
     if (text.size() <= N - 1) std::memcpy(field, text.data(), text.size());
 }
 
+// Modes lists the names joined by ",", but a name may itself hold a ",": there it is written as
+// "%2C", and "%" as "%25", so that every name reads back as it was. (Neither byte can be the second
+// byte of a CP932 character.) Any other "%" is read as it stands.
+std::string escapeName(std::string_view name) {
+    std::string escaped;
+    for (char c : name) {
+        if (c == ',')
+            escaped += "%2C";
+        else if (c == '%')
+            escaped += "%25";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+std::string unescapeName(std::string_view name) {
+    std::string plain;
+    for (size_t i = 0; i < name.size(); ++i) {
+        std::string_view rest = name.substr(i, 3);
+        if (rest == "%2C" || rest == "%2c") {
+            plain += ',';
+            i += 2;
+        } else if (rest == "%25") {
+            plain += '%';
+            i += 2;
+        } else {
+            plain += name[i];
+        }
+    }
+    return plain;
+}
+
 std::string modeSection(std::string_view name) {
     std::string section(kModeSection);
     section += '/';
@@ -148,8 +181,8 @@ bool LoadModes(SettingsStore& store, ModeTable& table) {
     size_t start = 0;
     while (count < kMaxModes) {
         size_t comma = names.find(',', start);
-        std::string_view name = std::string_view(names).substr(
-            start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string name = unescapeName(std::string_view(names).substr(
+            start, comma == std::string::npos ? std::string::npos : comma - start));
         ModeRecord& mode = table.Modes[count];
         InitModeRecord(mode);
         setText(mode.Name, name);
@@ -169,7 +202,7 @@ bool SaveModes(SettingsStore& store, const ModeTable& table) {
     std::string names;
     for (int i = 0; i < count; ++i) {
         if (i != 0) names += ',';
-        names.append(fieldText(table.Modes[i].Name));
+        names += escapeName(fieldText(table.Modes[i].Name));
     }
     store.writeText(kModeSection, "Modes", names);
     for (int i = 0; i < count; ++i) writeMode(store, table.Modes[i]);

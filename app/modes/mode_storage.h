@@ -1,6 +1,7 @@
 // The mode table's defaults, the built-in modes, and the table's place in the settings:
 //
-//   MidiMode                TimerPeriod (number), Modes (the names in table order, joined by ",")
+//   MidiMode                TimerPeriod (number), Modes (the names in table order, joined by ",";
+//                           a "," inside a name is written "%2C" and a "%" "%25")
 //   MidiMode/<name>         NumberOfPorts, SearchString1, SearchString2, MultiPortMode, UseSmfk32,
 //                           SmfkCfgFileName, SmfkOptions
 //   MidiMode/<name>/Port<n> DeviceID, InitMode, ResetMessage, SC55map, UseToneFile, ToneFileName

@@ -306,7 +306,6 @@ TEST(ModeStorageTest, ValuesOutsideTheLimitsAreTakenSoThatTheyFit) {
 std::unique_ptr<ModeTable> fullTable() {
     auto table = newTable();
     InstallBuiltInModes(*table);
-    table->ModeCount = 6;
     table->TimerPeriod = 2;
     ModeRecord& full = table->Modes[4];
     InitModeRecord(full);
@@ -333,6 +332,11 @@ std::unique_ptr<ModeTable> fullTable() {
     InitModeRecord(quick);
     put(quick.Name, "Off");
     quick.NumberOfPorts = 0;
+    ModeRecord& comma = table->Modes[6];  // the list of names is joined by ","
+    InitModeRecord(comma);
+    put(comma.Name, "GS,XG 100%");
+    comma.MultiPortMode = 1;
+    table->ModeCount = 7;
     return table;
 }
 
@@ -350,6 +354,9 @@ TEST(ModeStorageTest, SavedTablesLoadByteForByte) {
     auto loaded = newTable();
     LoadModes(store, *loaded);
     expectSameModes(*loaded, *saved);
+    EXPECT_EQ(store.readText("MidiMode", "Modes", ""),
+              "Default,GS,GS(SC55map),XG,\x83\x5C\x83\x74\x83\x67 88Pro,Off,GS%2CXG 100%25");
+    EXPECT_EQ(store.readNumber("MidiMode/GS,XG 100%", "MultiPortMode", 0), 1);
     EXPECT_EQ(store.readText("MidiMode/\x83\x5C\x83\x74\x83\x67 88Pro/Port2", "ResetMessage", ""),
               "F1 F8 FF 06 0D 14 1B");
 }
