@@ -10,6 +10,15 @@
 namespace vorla {
 namespace {
 
+// A short printable name of a case's texts (ctest shows it).
+void printHex(std::ostream* os, std::initializer_list<const char*> texts) {
+    for (const char* p : texts) {
+        for (int n = 0; *p && n < 12; ++p, ++n) *os << std::hex << static_cast<unsigned>(static_cast<unsigned char>(*p));
+        *os << "_";
+    }
+}
+
+
 std::string sjis(std::string_view utf8) { return cp932::fromUtf8(utf8).value(); }
 
 struct MatchCase {
@@ -18,7 +27,7 @@ struct MatchCase {
     std::optional<int32_t> systemType;
     bool matches;
 };
-void PrintTo(const MatchCase&, std::ostream* os) { *os << "case"; }
+void PrintTo(const MatchCase& c, std::ostream* os) { printHex(os, {c.search, c.text}); *os << c.systemType.value_or(-1); }
 
 
 class MatchSearchString_Entries : public ::testing::TestWithParam<MatchCase> {};
@@ -46,7 +55,7 @@ struct DetectCase {
     int32_t systemType;
     const char* mode;
 };
-void PrintTo(const DetectCase&, std::ostream* os) { *os << "case"; }
+void PrintTo(const DetectCase& c, std::ostream* os) { *os << c.name; }
 
 
 class DetectMode_BuiltIn : public ::testing::TestWithParam<DetectCase> {

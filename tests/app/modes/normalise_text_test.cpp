@@ -7,13 +7,22 @@
 namespace vorla {
 namespace {
 
+// A short printable name of a case's texts (ctest shows it).
+void printHex(std::ostream* os, std::initializer_list<const char*> texts) {
+    for (const char* p : texts) {
+        for (int n = 0; *p && n < 12; ++p, ++n) *os << std::hex << static_cast<unsigned>(static_cast<unsigned char>(*p));
+        *os << "_";
+    }
+}
+
+
 std::string sjis(std::string_view utf8) { return cp932::fromUtf8(utf8).value(); }
 
 struct NormaliseCase {
     const char* input;     // UTF-8, converted to CP932
     const char* expected;  // UTF-8 of the normalised CP932 text
 };
-void PrintTo(const NormaliseCase&, std::ostream* os) { *os << "case"; }
+void PrintTo(const NormaliseCase& c, std::ostream* os) { printHex(os, {c.input}); }
 
 
 class NormaliseText_Rules : public ::testing::TestWithParam<NormaliseCase> {};
@@ -52,7 +61,7 @@ struct ContainsCase {
     const char* needle;
     bool found;
 };
-void PrintTo(const ContainsCase&, std::ostream* os) { *os << "case"; }
+void PrintTo(const ContainsCase& c, std::ostream* os) { printHex(os, {c.text, c.needle}); }
 
 
 class ContainsNormalised_Search : public ::testing::TestWithParam<ContainsCase> {};

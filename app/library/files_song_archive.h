@@ -1,0 +1,29 @@
+// The library's archive access over the program's LZH operations (app/files).
+#pragma once
+
+#include <mutex>
+
+#include "app/files/archive_access.h"
+#include "app/library/library_services.h"
+
+namespace vorla {
+
+class FilesSongArchive final : public SongArchive {
+public:
+    // access stays the caller's (the program shares one ArchiveAccess).
+    explicit FilesSongArchive(archive::ArchiveAccess& access) : access_(access) {}
+
+    bool available() const override { return access_.available(); }
+    // The song members (".mid", ".rcp", ".r36", ".g18", ".g36"): only they can enter the library.
+    std::optional<std::vector<std::string>> listMembers(const std::string& archive) override;
+    // The member is extracted under its base name and at once renamed to a name of its own in
+    // the same folder, so that the length worker and the user-interface thread never share a
+    // temporary file (two archives may hold members of the same name).
+    std::optional<std::string> extract(const std::string& archive, const std::string& member) override;
+
+private:
+    archive::ArchiveAccess& access_;
+    std::mutex mutex_;
+};
+
+}  // namespace vorla

@@ -1,0 +1,132 @@
+#include "app/library/length_worker.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+namespace vorla {
+
+LengthWorker::LengthWorker(LengthSource& source, SongProber& prober, SongArchive* archive, LibraryHost& host,
+                           LengthWorkerOptions options)
+    : source_(source), prober_(prober), archive_(archive), host_(host), options_(options) {}
+
+LengthWorker::~LengthWorker() { stop(); }
+
+void LengthWorker::start() {
+    std::unique_lock lock(mutex_);
+    if (running_) {
+        position_ = 0;
+        return;
+    }
+    // A worker that ended by itself has left running_ and done_; its thread is about to return.
+    if (thread_.joinable()) thread_.join();
+    running_ = true;
+    done_ = false;
+    position_ = 0;
+    ++started_;
+    try {
+        thread_ = std::thread(&LengthWorker::run, this);
+    } catch (const std::system_error&) {
+        running_ = false;  // no thread: lengths stay unknown until the next start
+        done_ = true;
+    }
+}
+
+void LengthWorker::stop() {
+    {
+        std::unique_lock lock(mutex_);
+        if (running_) {
+            running_ = false;
+            // Back to normal priority so that the stop is not held up by busy threads. Leaving
+            // the idle class may be refused without privileges; the worker then still ends at
+            // its next check, which follows each song.
+            if (thread_.joinable() && options_.idlePriority) {
+                sched_param param{};
+                pthread_setschedparam(thread_.native_handle(), SCHED_OTHER, &param);
+            }
+            wake_.notify_all();
+        }
+    }
+    // The worker never waits for the user-interface thread, so joining cannot deadlock.
+    if (thread_.joinable()) thread_.join();
+    host_.repaintFileList();
+}
+
+bool LengthWorker::running() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+uint64_t LengthWorker::threadsStarted() const {
+    std::lock_guard lock(mutex_);
+    return started_;
+}
+
+void LengthWorker::waitUntilDone() {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [this] { return done_; });
+}
+
+int32_t LengthWorker::measure(const std::string& path) {
+    std::optional<RealFile> file = GetRealFile(path, archive_);
+    if (!file) return -1;
+    return prober_.probeLength(file->path());
+}
+
+void LengthWorker::finish(std::unique_lock<std::mutex>& lock) {
+    running_ = false;
+    done_ = true;
+    finished_.notify_all();
+    lock.unlock();
+}
+
+void LengthWorker::run() {
+    if (options_.idlePriority) {
+        sched_param param{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+    }
+    auto lastRepaint = std::chrono::steady_clock::now();
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (!running_) {
+            finish(lock);
+            return;
+        }
+        const size_t index = position_++;
+        lock.unlock();
+
+        std::optional<LengthSource::Entry> entry = source_.lengthEntry(index);
+        if (!entry) {
+            lock.lock();
+            // A restart that came in meanwhile sends the worker back to the top.
+            if (running_ && position_ == 0) continue;
+            finish(lock);
+            host_.repaintFileList();
+            return;
+        }
+        if (entry->time < 0) {
+            int32_t seconds = measure(entry->path);
+            if (seconds >= 0) source_.storeLength(entry->serial, index, seconds);
+        }
+
+        lock.lock();
+        if (!running_) {
+            finish(lock);
+            return;
+        }
+        if (position_ >= source_.lengthEntryCount()) {
+            finish(lock);
+            host_.repaintFileList();
+            return;
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (now - lastRepaint > options_.repaintInterval) {
+            lock.unlock();
+            host_.repaintFileList();
+            lock.lock();
+            lastRepaint = now;
+        }
+        wake_.wait_for(lock, options_.pause, [this] { return !running_; });
+    }
+}
+
+}  // namespace vorla

@@ -1,0 +1,395 @@
+#include "app/library/list_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/library/library_messages.h"
+#include "app/library/library_text.h"
+#include "app/library/song_library.h"
+#include "app/modes/mode_storage.h"
+#include "app/modes/reset_message.h"
+
+namespace vorla {
+namespace {
+
+constexpr std::string_view kVersionLine = "VORLA_FILE_LIST 3.1";
+constexpr std::string_view kSystemWord = "WIN32";
+constexpr std::string_view kOldSystemWord = "DOS";
+constexpr std::string_view kFormatWord = "FTMIV";
+constexpr std::string_view kEndOfBlock = "<END>";
+constexpr std::string_view kHeaderlessMode = "Default";
+constexpr size_t kMaxModeLine = kModeNameSize - 1;
+constexpr size_t kMaxFileNameField = 259;  // bytes a file name keeps in a mode record
+constexpr size_t kMaxResetText = 384;      // bytes of reset text that are looked at
+constexpr int kMaxSupportedMinor = 1;
+constexpr int kCurrentMajor = 3;
+
+void line(std::string& out, std::string_view text) {
+    out.append(text);
+    out += "\r\n";
+}
+
+void keyLine(std::string& out, std::string_view key, std::string_view value) {
+    out.append(key);
+    out += '=';
+    out.append(value);
+    out += "\r\n";
+}
+
+std::string number(uint64_t value) { return std::to_string(value); }
+
+std::string_view textField(const char* text, size_t size) { return std::string_view(text, strnlen(text, size)); }
+
+void writeBlock(std::string& out, const ModeRecord& mode) {
+    keyLine(out, "NumberOfPorts", number(mode.NumberOfPorts));
+    if (mode.MultiPortMode != 0) keyLine(out, "MultiPortMode", number(mode.MultiPortMode));
+    if (mode.UseSmfk32 != 0) {
+        keyLine(out, "UseSmfk32", number(mode.UseSmfk32));
+        keyLine(out, "SmfkCfgFileName", textField(mode.SmfkCfgFileName, sizeof mode.SmfkCfgFileName));
+        keyLine(out, "SmfkOptions", number(mode.SmfkOptions));
+    }
+    const int ports = mode.NumberOfPorts < kMaxPorts ? mode.NumberOfPorts : kMaxPorts;
+    for (int p = 0; p < ports; ++p) {
+        const PortSettings& port = mode.Ports[p];
+        const std::string prefix = "Port" + std::to_string(p) + ".";
+        keyLine(out, prefix + "DeviceID", number(port.DeviceID));
+        keyLine(out, prefix + "InitMode", number(port.InitMode));
+        if (port.ResetLength != 0) keyLine(out, prefix + "ResetMessage", EncodeResetMessage(port));
+        if (port.SC55map != 0) keyLine(out, prefix + "SC55map", number(port.SC55map));
+        if (port.UseToneFile != 0) {
+            keyLine(out, prefix + "UseToneFile", number(port.UseToneFile));
+            keyLine(out, prefix + "ToneFileName", textField(port.ToneFileName, sizeof port.ToneFileName));
+        }
+    }
+    line(out, kEndOfBlock);
+}
+
+bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+}  // namespace
+
+std::optional<int64_t> ReadDecimal(std::string_view text, size_t* consumed) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const size_t digits = i;
+    int64_t value = 0;
+    constexpr int64_t kLimit = int64_t{1} << 40;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        if (value < kLimit) value = value * 10 + (text[i] - '0');
+        ++i;
+    }
+    if (i == digits) return std::nullopt;
+    if (consumed) *consumed = i;
+    return negative ? -value : value;
+}
+
+namespace {
+
+std::optional<int64_t> readDecimal(std::string_view text, size_t* consumed = nullptr) {
+    return ReadDecimal(text, consumed);
+}
+
+template <typename Field>
+void setNumber(Field& field, std::string_view text) {
+    // Cut to the field's width, as a C assignment does.
+    field = static_cast<Field>(static_cast<uint64_t>(readDecimal(text).value_or(0)));
+}
+
+void setFileName(char (&field)[260], std::string_view text) {
+    std::memset(field, 0, sizeof field);
+    if (text.size() > kMaxFileNameField) return;  // a cut name would name another file
+    std::memcpy(field, text.data(), text.size());
+}
+
+void applyBlockLine(ModeRecord& mode, std::string_view text) {
+    const size_t eq = text.find('=');
+    if (eq == std::string_view::npos || eq == 0) return;
+    const std::string_view key = text.substr(0, eq);
+    const std::string_view value = text.substr(eq + 1);
+    if (EqualIgnoringCase(key, "NumberOfPorts")) {
+        setNumber(mode.NumberOfPorts, value);
+        // The record holds four ports; a larger count would name ports that do not exist.
+        if (mode.NumberOfPorts > kMaxPorts) mode.NumberOfPorts = kMaxPorts;
+    } else if (EqualIgnoringCase(key, "MultiPortMode")) {
+        setNumber(mode.MultiPortMode, value);
+    } else if (EqualIgnoringCase(key, "UseSmfk32")) {
+        setNumber(mode.UseSmfk32, value);
+    } else if (EqualIgnoringCase(key, "SmfkCfgFileName")) {
+        setFileName(mode.SmfkCfgFileName, value);
+    } else if (EqualIgnoringCase(key, "SmfkOptions")) {
+        setNumber(mode.SmfkOptions, value);
+    } else if (key.size() > 6 && key[5] == '.' && key.substr(0, 4) == "Port" && key[4] >= '0' && key[4] <= '9') {
+        const int p = key[4] - '0';
+        if (p >= kMaxPorts) return;
+        PortSettings& port = mode.Ports[p];
+        const std::string_view name = key.substr(6);
+        if (EqualIgnoringCase(name, "DeviceID")) {
+            setNumber(port.DeviceID, value);
+        } else if (EqualIgnoringCase(name, "InitMode")) {
+            setNumber(port.InitMode, value);
+        } else if (EqualIgnoringCase(name, "SC55map")) {
+            setNumber(port.SC55map, value);
+        } else if (EqualIgnoringCase(name, "UseToneFile")) {
+            setNumber(port.UseToneFile, value);
+        } else if (EqualIgnoringCase(name, "ToneFileName")) {
+            setFileName(port.ToneFileName, value);
+        } else if (EqualIgnoringCase(name, "ResetMessage")) {
+            SetResetMessage(port, value.substr(0, kMaxResetText));
+        }
+    }
+}
+
+class Reader {
+public:
+    Reader(std::string_view data, LibraryHost& host) : data_(data), end_(data.size()), host_(host) {}
+
+    ListReadResult read(FileList& files) {
+        Form form = Form::Full;
+        if (!header(form)) return ListReadResult::Refused;
+        files.BeginBulk();
+        bool complete = true;
+        for (;;) {
+            auto item = std::make_unique<SongItem>();
+            Outcome outcome = readItem(*item, form);
+            if (outcome != Outcome::Item) {
+                complete = outcome == Outcome::End && !broken_;
+                break;
+            }
+            files.AddItem(std::move(item));
+        }
+        files.EndBulk();
+        return complete ? ListReadResult::Read : ListReadResult::Partial;
+    }
+
+private:
+    enum class Form { Full, Old, Headerless };
+    enum class Outcome { Item, End, Dropped };
+
+    bool atEnd() const noexcept { return pos_ >= end_; }
+
+    void formatMessage() {
+        if (formatShown_) return;
+        formatShown_ = true;
+        host_.showMessage(messages::Cp932(messages::kBadFormat));
+    }
+
+    void nextLine() {
+        const size_t lf = data_.find('\n', pos_);
+        if (lf == std::string_view::npos || lf >= end_) {
+            formatMessage();
+            broken_ = true;
+            end_ = pos_;
+            return;
+        }
+        pos_ = lf + 1;
+    }
+
+    // A line ends at CR or LF, so that files edited with LF-only line ends read alike.
+    std::string_view field() {
+        size_t stop = pos_;
+        while (stop < end_ && data_[stop] != '\r' && data_[stop] != '\n') ++stop;
+        std::string_view text = data_.substr(pos_, stop - pos_);
+        nextLine();
+        return text;
+    }
+
+    std::string_view restOfLine() const {
+        size_t stop = pos_;
+        while (stop < end_ && data_[stop] != '\r' && data_[stop] != '\n') ++stop;
+        return data_.substr(pos_, stop - pos_);
+    }
+
+    bool header(Form& form) {
+        if (data_.substr(0, kListMagic.size()) != kListMagic) {
+            form = Form::Headerless;
+            return true;
+        }
+        // "%d.%d" from the text after the magic and one more byte.
+        std::string_view version = data_.size() > kListMagic.size() + 1 ? data_.substr(kListMagic.size() + 1) : "";
+        version = version.substr(0, std::min<size_t>(version.size(), 64));
+        size_t used = 0;
+        std::optional<int64_t> major = readDecimal(version, &used);
+        std::optional<int64_t> minor;
+        if (major && used < version.size() && version[used] == '.') minor = readDecimal(version.substr(used + 1));
+        if (!major || !minor) {
+            formatMessage();
+            return false;
+        }
+        if (*major > kCurrentMajor || (*major == kCurrentMajor && *minor > kMaxSupportedMinor)) {
+            host_.showMessage(messages::Cp932(messages::kUnsupportedVersion));
+            return false;
+        }
+        nextLine();
+        std::string_view system = restOfLine();
+        if (atEnd() || !(system.starts_with(kSystemWord) || system.starts_with(kOldSystemWord))) {
+            formatMessage();
+            return false;
+        }
+        nextLine();
+        if (*major == kCurrentMajor) {
+            if (atEnd() || !restOfLine().starts_with(kFormatWord)) {
+                formatMessage();
+                return false;
+            }
+            nextLine();
+            form = Form::Full;
+        } else {
+            form = Form::Old;
+        }
+        return true;
+    }
+
+    Outcome readItem(SongItem& item, Form form) {
+        if (atEnd()) return Outcome::End;
+        item.setPath(std::string(field()));
+        if (atEnd()) return Outcome::Dropped;
+        item.setTitle(std::string(field()));
+        if (form == Form::Headerless) {
+            item.setModeName(kHeaderlessMode);
+            return Outcome::Item;
+        }
+        if (atEnd()) return Outcome::Dropped;
+        std::string_view mode = field();
+        if (mode.size() > kMaxModeLine) return Outcome::Dropped;
+        item.setModeName(mode);
+        if (EqualIgnoringCase(mode, kCustomModeName)) {
+            auto record = std::make_unique<ModeRecord>();
+            InitModeRecord(*record);
+            std::memcpy(record->Name, kCustomModeName.data(), kCustomModeName.size());
+            for (;;) {
+                if (atEnd()) return Outcome::Dropped;
+                std::string_view text = field();
+                if (EqualIgnoringCase(text, kEndOfBlock)) break;
+                applyBlockLine(*record, text);
+            }
+            item.setCustomMode(std::move(record));
+        }
+        if (form == Form::Old) return Outcome::Item;
+
+        if (atEnd()) return Outcome::Dropped;
+        std::string_view time = field();
+        size_t used = 0;
+        std::optional<int64_t> minutes = readDecimal(time, &used);
+        std::optional<int64_t> seconds;
+        if (minutes && used < time.size() && time[used] == ':') seconds = readDecimal(time.substr(used + 1));
+        int64_t total = -1;
+        if (minutes && seconds && *minutes >= 0) total = *minutes * 60 + *seconds;
+        item.setTime(total < 0 || total > INT32_MAX ? kUnknownTime : static_cast<int32_t>(total));
+
+        if (atEnd()) return Outcome::Dropped;
+        std::optional<int64_t> volume = readDecimal(field());
+        int64_t v = volume.value_or(kFullVolume);
+        item.setVolume(v < 0 ? 0 : v > kFullVolume ? kFullVolume : static_cast<int32_t>(v));
+        return Outcome::Item;
+    }
+
+    std::string_view data_;
+    size_t pos_ = 0;
+    size_t end_;
+    LibraryHost& host_;
+    bool formatShown_ = false;
+    bool broken_ = false;  // a line without a line feed cut the data short
+};
+
+}  // namespace
+
+std::string WriteListItem(const SongItem& item) {
+    std::string out;
+    line(out, item.path());
+    std::string title = item.title();
+    for (char& c : title) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    line(out, title);
+    line(out, item.modeName());
+    if (item.hasCustomModeName()) {
+        // A "<CUSTOM>" line always opens a block when read back, so an item without its record
+        // gets the block of a default record; without one the following lines would be taken
+        // for the block and the rest of the list lost.
+        if (const ModeRecord* mode = item.customMode()) {
+            writeBlock(out, *mode);
+        } else {
+            ModeRecord defaults{};
+            InitModeRecord(defaults);
+            writeBlock(out, defaults);
+        }
+    }
+    const int32_t time = item.time();
+    char text[32];
+    if (time >= 0) {
+        std::snprintf(text, sizeof text, "%d:%.2d", time / 60, time % 60);
+    } else {
+        std::snprintf(text, sizeof text, "-1:00");
+    }
+    line(out, text);
+    line(out, std::to_string(item.volume()));
+    return out;
+}
+
+std::string WriteListFile(const FileList& files) {
+    std::string out;
+    out.reserve(64 + static_cast<size_t>(files.Count()) * 96);
+    line(out, kVersionLine);
+    line(out, kSystemWord);
+    line(out, kFormatWord);
+    for (int i = 0; i < files.Count(); ++i) {
+        const SongItem& item = *files.GetItem(i);
+        if (hasLineBreak(item.path())) continue;
+        out += WriteListItem(item);
+    }
+    return out;
+}
+
+bool IsListFileStart(std::string_view data) noexcept {
+    return data.substr(0, kListMagic.size()) == kListMagic || (data.size() >= 2 && data[1] == ':');
+}
+
+ListReadResult ReadListFile(std::string_view data, FileList& files, LibraryHost& host) {
+    return Reader(data, host).read(files);
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view data) {
+    if (path.empty() || path.size() >= PATH_MAX) return false;
+    // A list file reached through a symbolic link is replaced where it lies.
+    std::string target = path;
+    mode_t mode = 0644;
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        target = resolved;
+        ::free(resolved);
+        struct stat st {};
+        if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    }
+    std::string temporary = target + ".XXXXXX";
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, mode) == 0;
+    size_t written = 0;
+    while (ok && written < data.size()) {
+        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
+}
+
+}  // namespace vorla

@@ -1,0 +1,128 @@
+#include "app/library/song_item.h"
+
+#include <cstring>
+
+#include "app/library/library_text.h"
+#include "shared/cp932.h"
+
+namespace vorla {
+namespace {
+
+std::atomic<uint64_t> nextSerial{1};
+
+constexpr char lowerAscii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+ModeNameBytes MakeModeName(std::string_view name) noexcept {
+    ModeNameBytes bytes{};
+    size_t length = 0;
+    for (size_t i = 0; i < name.size() && name[i] != '\0';) {
+        size_t width = cp932::isLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < name.size() ? 2 : 1;
+        if (length + width > kModeNameSize - 1) break;
+        std::memcpy(bytes.data() + length, name.data() + i, width);
+        length += width;
+        i += width;
+    }
+    return bytes;
+}
+
+SongItem::SongItem() : serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
+
+SongItem::SongItem(std::string path, std::string title)
+    : path_(std::move(path)), title_(std::move(title)), serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
+
+SongItem::SongItem(std::string path, std::string title, const ModeNameBytes& modeName)
+    : path_(std::move(path)),
+      title_(std::move(title)),
+      modeName_(modeName),
+      serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
+
+SongItem::SongItem(const SongItem& other)
+    : path_(other.path_),
+      title_(other.title_),
+      time_(other.time()),
+      volume_(other.volume_),
+      modeName_(other.modeName_),
+      customMode_(other.customMode_ ? std::make_unique<ModeRecord>(*other.customMode_) : nullptr),
+      serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
+
+SongItem& SongItem::operator=(const SongItem& other) {
+    if (this == &other) return *this;
+    path_ = other.path_;
+    title_ = other.title_;
+    setTime(other.time());
+    volume_ = other.volume_;
+    modeName_ = other.modeName_;
+    customMode_ = other.customMode_ ? std::make_unique<ModeRecord>(*other.customMode_) : nullptr;
+    return *this;
+}
+
+SongItem::~SongItem() = default;
+
+bool SongItem::setTimeIfUnknown(int32_t seconds) noexcept {
+    int32_t expected = kUnknownTime;
+    return time_.compare_exchange_strong(expected, seconds < 0 ? kUnknownTime : seconds, std::memory_order_relaxed);
+}
+
+void SongItem::setVolume(int32_t percent) noexcept {
+    volume_ = percent < 0 ? 0 : percent > kFullVolume ? kFullVolume : percent;
+}
+
+std::string_view SongItem::modeName() const noexcept {
+    return std::string_view(modeName_.data(), strnlen(modeName_.data(), modeName_.size()));
+}
+
+bool SongItem::hasCustomModeName() const noexcept { return EqualIgnoringCase(modeName(), kCustomModeName); }
+
+void SongItem::setDetectedMode(const ModeRecord& mode) noexcept {
+    customMode_.reset();
+    modeName_ = MakeModeName(std::string_view(mode.Name, strnlen(mode.Name, sizeof mode.Name)));
+}
+
+std::optional<ArchiveMember> SplitArchivePath(std::string_view path) {
+    static constexpr std::string_view kMarker = ".lzh/";
+    for (size_t i = 0; i + kMarker.size() <= path.size(); ++i) {
+        bool match = true;
+        for (size_t k = 0; k < kMarker.size() && match; ++k) match = lowerAscii(path[i + k]) == kMarker[k];
+        if (!match) continue;
+        const size_t end = i + kMarker.size() - 1;  // the '/'
+        return ArchiveMember{std::string(path.substr(0, end)), std::string(path.substr(end + 1))};
+    }
+    return std::nullopt;
+}
+
+std::string JoinArchivePath(std::string_view archive, std::string_view member) {
+    std::string path(archive);
+    path += '/';
+    path += member;
+    return path;
+}
+
+std::string_view DisplayName(std::string_view path) noexcept {
+    size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string ExistenceFile(std::string_view path) {
+    if (auto member = SplitArchivePath(path)) return member->archive;
+    return std::string(path);
+}
+
+std::string SongFolder(std::string_view path) {
+    std::string file = ExistenceFile(path);
+    size_t slash = file.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return slash == 0 ? std::string("/") : file.substr(0, slash);
+}
+
+bool HasExtension(std::string_view name, std::string_view ext) noexcept {
+    if (name.size() < ext.size()) return false;
+    std::string_view tail = name.substr(name.size() - ext.size());
+    for (size_t i = 0; i < ext.size(); ++i) {
+        if (lowerAscii(tail[i]) != ext[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace vorla

@@ -1,0 +1,107 @@
+// One song of the library, and the rules for its path: an archive member is written
+// "<archive path>/<member name>", the archive part ending at the first ".lzh/" (any case).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shared/mode_table.h"
+
+namespace vorla {
+
+inline constexpr size_t kModeNameSize = 32;  // 31 bytes and the terminating zero
+inline constexpr std::string_view kCustomModeName = "<CUSTOM>";
+inline constexpr int32_t kUnknownTime = -1;
+inline constexpr int32_t kFullVolume = 100;
+
+using ModeNameBytes = std::array<char, kModeNameSize>;
+
+// name cut to 31 bytes (never inside a CP932 double-byte character), zero-filled.
+ModeNameBytes MakeModeName(std::string_view name) noexcept;
+
+class SongItem {
+public:
+    // An empty item (the list-file reader fills in every field).
+    SongItem();
+    SongItem(std::string path, std::string title);
+    // All 32 bytes of the mode name are copied.
+    SongItem(std::string path, std::string title, const ModeNameBytes& modeName);
+    // A copy has its own copy of the custom mode.
+    SongItem(const SongItem& other);
+    SongItem& operator=(const SongItem& other);
+    ~SongItem();
+
+    const std::string& path() const noexcept { return path_; }
+    // Only for an item that is not in a file list (the path is its key there).
+    void setPath(std::string path) { path_ = std::move(path); }
+    const std::string& title() const noexcept { return title_; }
+    void setTitle(std::string title) { title_ = std::move(title); }
+
+    // Whole seconds, -1 when not known. The background length worker may store it from its own
+    // thread, so it is atomic.
+    int32_t time() const noexcept { return time_.load(std::memory_order_relaxed); }
+    void setTime(int32_t seconds) noexcept { time_.store(seconds < 0 ? kUnknownTime : seconds, std::memory_order_relaxed); }
+    // Stores seconds only while the time is still unknown; false when it was known meanwhile.
+    bool setTimeIfUnknown(int32_t seconds) noexcept;
+
+    int32_t volume() const noexcept { return volume_; }  // percent, 0..100
+    void setVolume(int32_t percent) noexcept;
+
+    const ModeNameBytes& modeNameBytes() const noexcept { return modeName_; }
+    std::string_view modeName() const noexcept;
+    void setModeName(std::string_view name) noexcept { modeName_ = MakeModeName(name); }
+    void setModeNameBytes(const ModeNameBytes& bytes) noexcept { modeName_ = bytes; }
+    // The mode name is "<CUSTOM>" (any case).
+    bool hasCustomModeName() const noexcept;
+
+    // The private mode; present only for "<CUSTOM>" (the list-file reader and the properties
+    // dialog attach it).
+    const ModeRecord* customMode() const noexcept { return customMode_.get(); }
+    ModeRecord* customMode() noexcept { return customMode_.get(); }
+    void setCustomMode(std::unique_ptr<ModeRecord> mode) noexcept { customMode_ = std::move(mode); }
+    // Takes a detected mode: the private mode is discarded and the name copied.
+    void setDetectedMode(const ModeRecord& mode) noexcept;
+
+    // Unique for the life of the process (copies get their own); the length worker finds the item
+    // again by it.
+    uint64_t serial() const noexcept { return serial_; }
+
+private:
+    std::string path_;
+    std::string title_;
+    std::atomic<int32_t> time_{kUnknownTime};
+    int32_t volume_ = kFullVolume;
+    ModeNameBytes modeName_{};
+    std::unique_ptr<ModeRecord> customMode_;
+    uint64_t serial_;
+};
+
+struct ArchiveMember {
+    std::string archive;  // the archive's path, ending in ".lzh" (any case)
+    std::string member;   // the member's name inside it
+};
+
+// The archive and member of an archive member's path; nullopt for an ordinary path.
+std::optional<ArchiveMember> SplitArchivePath(std::string_view path);
+inline bool IsArchiveMemberPath(std::string_view path) { return SplitArchivePath(path).has_value(); }
+std::string JoinArchivePath(std::string_view archive, std::string_view member);
+
+// The text after the last '/' (a member's name, or the file name with its extension).
+std::string_view DisplayName(std::string_view path) noexcept;
+
+// The file whose existence decides whether a song is still there: the archive for a member,
+// else the path.
+std::string ExistenceFile(std::string_view path);
+
+// The folder of a song: the path up to its last '/' (for a member: the archive's folder).
+std::string SongFolder(std::string_view path);
+
+// The name's last four characters are ext (given in lower case), ASCII case ignored.
+bool HasExtension(std::string_view name, std::string_view ext) noexcept;
+
+}  // namespace vorla

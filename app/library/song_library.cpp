@@ -1,0 +1,455 @@
+#include "app/library/song_library.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "app/library/clipboard_block.h"
+#include "app/library/library_messages.h"
+#include "app/library/library_text.h"
+#include "app/modes/mode_detection.h"
+#include "shared/cp932.h"
+
+namespace vorla {
+
+std::string messages::Cp932(std::string_view utf8) { return cp932::fromUtf8Lossy(utf8); }
+
+// ---- file list ----
+
+int FileList::insert(size_t position, std::unique_ptr<SongItem> item) {
+    library_.modified_ = true;
+    if (!item || FindPath(item->path()) >= 0) return -1;
+    const bool wasEmpty = items_.empty();
+    position = std::min(position, items_.size());
+    {
+        std::lock_guard lock(itemsMutex_);
+        items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(position), std::move(item));
+    }
+    // Play-list entries name file-list positions: those at or after the new item move up.
+    if (position + 1 < items_.size()) {
+        for (int& entry : library_.plays_.entries_) {
+            if (entry >= static_cast<int>(position)) ++entry;
+        }
+    }
+    if (wasEmpty) library_.fileListBecame(false);
+    library_.host_.fileListChanged();
+    if (!InBulk()) library_.worker_.start();
+    return static_cast<int>(position);
+}
+
+int FileList::AddItem(std::unique_ptr<SongItem> item) { return insert(items_.size(), std::move(item)); }
+
+int FileList::InsertItem(int position, std::unique_ptr<SongItem> item) {
+    return insert(position < 0 ? 0 : static_cast<size_t>(position), std::move(item));
+}
+
+void FileList::destroyAt(size_t index) {
+    std::unique_ptr<SongItem> doomed;
+    {
+        std::lock_guard lock(itemsMutex_);
+        doomed = std::move(items_[index]);
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    if (bulk_) std::erase(*bulk_, doomed.get());
+}
+
+void FileList::DeleteItem(int index) {
+    if (index < 0 || index >= Count()) return;
+    PlayList& plays = library_.plays_;
+    for (int position = plays.Count() - 1; position >= 0; --position) {
+        int& entry = plays.entries_[static_cast<size_t>(position)];
+        if (entry == index) {
+            plays.DeleteItem(position);
+        } else if (entry > index) {
+            --entry;
+        }
+    }
+    SongItem& item = *items_[static_cast<size_t>(index)];
+    library_.host_.closeProperties(&item);
+    library_.modified_ = true;
+    if (library_.host_.isCurrentSong(item)) library_.host_.releaseCurrentSong();
+    destroyAt(static_cast<size_t>(index));
+    if (items_.empty()) library_.fileListBecame(true);
+    library_.host_.fileListChanged();
+}
+
+void FileList::DeleteAllItems() {
+    if (items_.empty()) return;
+    if (library_.autoSave_) library_.autoSave_();
+    library_.plays_.DeleteAllItems();
+    while (!items_.empty()) {
+        if (library_.host_.isCurrentSong(*items_.back())) library_.host_.releaseCurrentSong();
+        destroyAt(items_.size() - 1);
+    }
+    library_.host_.closeProperties(nullptr);
+    library_.modified_ = true;
+    library_.fileListBecame(true);
+    library_.host_.fileListChanged();
+}
+
+SongItem* FileList::GetItem(int index) const noexcept {
+    if (index < 0 || index >= Count()) return nullptr;
+    return items_[static_cast<size_t>(index)].get();
+}
+
+int FileList::FindPath(std::string_view path) const {
+    if (bulk_) {
+        for (size_t i = 0; i < bulk_->size(); ++i) {
+            if (EqualIgnoringCase((*bulk_)[i]->path(), path)) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (EqualIgnoringCase(items_[i]->path(), path)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void FileList::BeginBulk() {
+    if (bulk_) return;  // already in a run: the first snapshot stays
+    std::vector<const SongItem*> snapshot;
+    snapshot.reserve(items_.size());
+    for (const auto& item : items_) snapshot.push_back(item.get());
+    bulk_ = std::move(snapshot);
+}
+
+void FileList::EndBulk() {
+    if (!bulk_) return;
+    bulk_.reset();
+    library_.worker_.start();
+}
+
+bool FileList::Reorder(const std::vector<SongItem*>& order) {
+    if (order.size() != items_.size()) return false;
+    std::unordered_map<const SongItem*, size_t> oldIndex;
+    oldIndex.reserve(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i) oldIndex.emplace(items_[i].get(), i);
+    std::unordered_set<const SongItem*> seen;
+    for (SongItem* item : order) {
+        if (!oldIndex.count(item) || !seen.insert(item).second) return false;
+    }
+
+    std::vector<std::unique_ptr<SongItem>> reordered;
+    reordered.reserve(items_.size());
+    std::vector<int> newIndexOf(items_.size());
+    for (size_t i = 0; i < order.size(); ++i) newIndexOf[oldIndex[order[i]]] = static_cast<int>(i);
+    {
+        std::lock_guard lock(itemsMutex_);
+        for (SongItem* item : order) reordered.push_back(std::move(items_[oldIndex[item]]));
+        items_ = std::move(reordered);
+    }
+    // The play list keeps naming the same songs in the same order.
+    for (int& entry : library_.plays_.entries_) entry = newIndexOf[static_cast<size_t>(entry)];
+    library_.modified_ = true;
+    library_.host_.fileListChanged();
+    library_.host_.playListChanged();
+    return true;
+}
+
+int FileList::AddSong(const std::string& path, const std::string& realFile) {
+    if (int found = FindPath(path); found >= 0) return found;
+    std::optional<TitleProbe> probe = library_.prober_.probeTitle(realFile);
+    if (!probe) return -1;
+    auto item = std::make_unique<SongItem>(path, probe->title);
+    library_.DetectMode(*item, path, probe->title, probe->memo, &probe->info);
+    return AddItem(std::move(item));
+}
+
+std::optional<LengthSource::Entry> FileList::lengthEntry(size_t index) {
+    std::lock_guard lock(itemsMutex_);
+    if (index >= items_.size()) return std::nullopt;
+    const SongItem& item = *items_[index];
+    return Entry{item.serial(), item.path(), item.time()};
+}
+
+size_t FileList::lengthEntryCount() {
+    std::lock_guard lock(itemsMutex_);
+    return items_.size();
+}
+
+void FileList::storeLength(uint64_t serial, size_t index, int32_t seconds) {
+    std::lock_guard lock(itemsMutex_);
+    SongItem* target = nullptr;
+    if (index < items_.size() && items_[index]->serial() == serial) {
+        target = items_[index].get();
+    } else {
+        for (const auto& item : items_) {
+            if (item->serial() == serial) {
+                target = item.get();
+                break;
+            }
+        }
+    }
+    if (target) target->setTimeIfUnknown(seconds);
+}
+
+// ---- play list ----
+
+int PlayList::insertIndex(size_t position, int fileIndex) {
+    const bool wasEmpty = entries_.empty();
+    position = std::min(position, entries_.size());
+    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(position), fileIndex);
+    if (wasEmpty) library_.host_.playListEmptinessChanged(false);
+    library_.host_.playListChanged();
+    return static_cast<int>(position);
+}
+
+void PlayList::setEntries(std::vector<int> entries) {
+    const bool wasEmpty = entries_.empty();
+    entries_ = std::move(entries);
+    if (wasEmpty != entries_.empty()) library_.host_.playListEmptinessChanged(entries_.empty());
+    library_.host_.playListChanged();
+}
+
+int PlayList::AddIndex(int fileIndex) { return insertIndex(entries_.size(), fileIndex); }
+
+int PlayList::AddItem(std::unique_ptr<SongItem> item) { return InsertItem(Count(), std::move(item)); }
+
+int PlayList::InsertItem(int position, std::unique_ptr<SongItem> item) {
+    if (!item) return -1;
+    const int index = library_.files_.FindPath(item->path());
+    item.reset();
+    if (index < 0) return -1;
+    return insertIndex(position < 0 ? 0 : static_cast<size_t>(position), index);
+}
+
+void PlayList::DeleteItem(int position) {
+    if (position < 0 || position >= Count()) return;
+    entries_.erase(entries_.begin() + position);
+    if (entries_.empty()) library_.host_.playListEmptinessChanged(true);
+    library_.host_.playListChanged();
+}
+
+void PlayList::DeleteAllItems() {
+    if (entries_.empty()) return;
+    setEntries({});
+}
+
+SongItem* PlayList::GetItem(int position) const noexcept { return library_.files_.GetItem(IndexAt(position)); }
+
+int PlayList::IndexAt(int position) const noexcept {
+    if (position < 0 || position >= Count()) return -1;
+    return entries_[static_cast<size_t>(position)];
+}
+
+void PlayList::Reorder(const std::vector<SongItem*>& order) {
+    std::unordered_map<const SongItem*, int> indexOf;
+    for (int i = 0; i < library_.files_.Count(); ++i) indexOf.emplace(library_.files_.GetItem(i), i);
+    std::vector<int> entries;
+    entries.reserve(order.size());
+    for (SongItem* item : order) {
+        auto it = indexOf.find(item);
+        if (it != indexOf.end()) entries.push_back(it->second);
+    }
+    setEntries(std::move(entries));
+}
+
+int64_t PlayList::TotalTime(int n) const {
+    int64_t total = 0;
+    const int count = std::min(n, Count());
+    for (int i = 0; i < count; ++i) {
+        if (const SongItem* item = GetItem(i); item && item->time() >= 0) total += item->time();
+    }
+    return total;
+}
+
+// ---- the library ----
+
+SongLibrary::SongLibrary(LibraryHost& host, SongProber& prober, SongArchive* archive, const ModeTable& modes,
+                         uint32_t shuffleSeed, LengthWorkerOptions workerOptions)
+    : host_(host),
+      prober_(prober),
+      archive_(archive),
+      modes_(modes),
+      shuffle_(shuffleSeed),
+      worker_(files_, prober, archive, host, workerOptions) {}
+
+SongLibrary::~SongLibrary() { worker_.stop(); }
+
+void SongLibrary::DetectMode(SongItem& item, std::string_view path, std::string_view title, std::string_view memo,
+                             const FileInformation* info) const {
+    const int slot = DetectModeSlot(modes_, path, title, memo, info);
+    item.setDetectedMode(modes_.Modes[slot]);
+}
+
+namespace {
+
+std::vector<int> sortedPositions(std::vector<int> selected, int count) {
+    std::erase_if(selected, [count](int p) { return p < 0 || p >= count; });
+    std::sort(selected.begin(), selected.end());
+    selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
+    return selected;
+}
+
+}  // namespace
+
+void SongLibrary::DeleteSelected(ListKind list, std::vector<int> selected) {
+    const int count = list == ListKind::Files ? files_.Count() : plays_.Count();
+    std::vector<int> positions = sortedPositions(std::move(selected), count);
+    for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
+        if (list == ListKind::Files) {
+            files_.DeleteItem(*it);
+        } else {
+            plays_.DeleteItem(*it);
+        }
+    }
+}
+
+void SongLibrary::DeleteAllCommand(ListKind list) {
+    const bool files = list == ListKind::Files;
+    if (!host_.askYesNo(messages::Cp932(files ? messages::kAskClearFileList : messages::kAskClearPlayList))) return;
+    if (files) {
+        files_.DeleteAllItems();
+    } else {
+        plays_.DeleteAllItems();
+    }
+}
+
+void SongLibrary::Sort(ListKind list, int key) {
+    if (key < 0 || key > static_cast<int>(SortKey::Volume)) return;
+    std::vector<SongItem*> items;
+    if (list == ListKind::Files) {
+        for (int i = 0; i < files_.Count(); ++i) items.push_back(files_.GetItem(i));
+    } else {
+        for (int i = 0; i < plays_.Count(); ++i) items.push_back(plays_.GetItem(i));
+    }
+    if (items.empty()) return;
+
+    auto byText = [](std::string_view a, std::string_view b) { return CompareIgnoringCase(a, b) < 0; };
+    std::function<bool(const SongItem*, const SongItem*)> less;
+    switch (static_cast<SortKey>(key)) {
+        case SortKey::FullPath: less = [&](auto* a, auto* b) { return byText(a->path(), b->path()); }; break;
+        case SortKey::FileName:
+            less = [&](auto* a, auto* b) { return byText(DisplayName(a->path()), DisplayName(b->path())); };
+            break;
+        case SortKey::Title: less = [&](auto* a, auto* b) { return byText(a->title(), b->title()); }; break;
+        case SortKey::Mode: less = [&](auto* a, auto* b) { return byText(a->modeName(), b->modeName()); }; break;
+        case SortKey::Time: less = [](auto* a, auto* b) { return a->time() < b->time(); }; break;
+        case SortKey::Volume: less = [](auto* a, auto* b) { return a->volume() < b->volume(); }; break;
+    }
+    // Times read once: the length worker may fill one in while sorting.
+    if (static_cast<SortKey>(key) == SortKey::Time) {
+        std::vector<std::pair<int32_t, SongItem*>> keyed;
+        keyed.reserve(items.size());
+        for (SongItem* item : items) keyed.emplace_back(item->time(), item);
+        std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < items.size(); ++i) items[i] = keyed[i].second;
+    } else {
+        std::stable_sort(items.begin(), items.end(), less);
+    }
+    if (list == ListKind::Files) {
+        files_.Reorder(items);
+    } else {
+        plays_.Reorder(items);
+    }
+}
+
+void SongLibrary::Shuffle() {
+    const size_t n = plays_.entries_.size();
+    if (n < 2) return;
+    std::vector<int> entries = plays_.entries_;
+    for (size_t i = n - 1; i >= 1; --i) {
+        const size_t r = static_cast<size_t>(shuffle_()) % (i + 1);
+        std::swap(entries[i], entries[r]);
+    }
+    plays_.setEntries(std::move(entries));
+}
+
+void SongLibrary::SelectAll() {
+    if (plays_.Count() > 0) {
+        if (!host_.askYesNo(messages::Cp932(messages::kAskReplacePlayList))) return;
+        plays_.DeleteAllItems();
+    }
+    std::vector<int> entries(static_cast<size_t>(files_.Count()));
+    for (size_t i = 0; i < entries.size(); ++i) entries[i] = static_cast<int>(i);
+    if (!entries.empty()) plays_.setEntries(std::move(entries));
+}
+
+std::vector<const SongItem*> SongLibrary::selectedItems(ListKind list, const std::vector<int>& selected) const {
+    const int count = list == ListKind::Files ? files_.Count() : plays_.Count();
+    std::vector<const SongItem*> items;
+    for (int position : sortedPositions(selected, count)) {
+        const SongItem* item = list == ListKind::Files ? files_.GetItem(position) : plays_.GetItem(position);
+        if (item) items.push_back(item);
+    }
+    return items;
+}
+
+bool SongLibrary::copy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard, bool additive) {
+    if (!clipboard.open()) {
+        host_.showMessage(messages::Cp932(messages::kClipboardOpen));
+        return false;
+    }
+    struct Closer {
+        Clipboard& clipboard;
+        ~Closer() { clipboard.close(); }
+    } closer{clipboard};
+
+    std::optional<ClipboardBlock> old;
+    if (additive) {
+        if (auto data = clipboard.data()) old = ParseClipboardBlock(*data);
+    }
+    if (!old && !clipboard.empty()) {
+        host_.showMessage(messages::Cp932(messages::kClipboardEmpty));
+        return false;
+    }
+    const std::vector<const SongItem*> items = selectedItems(list, selected);
+    if (items.empty()) return true;
+
+    ClipboardBlock block = old ? std::move(*old) : ClipboardBlock{};
+    const bool hadRecords = block.count > 0;
+    bool fits = true;
+    for (const SongItem* item : items) fits = fits && AppendClipboardRecord(block.records, *item);
+    block.count += items.size();
+    std::optional<std::string> bytes = fits ? EncodeClipboardBlock(block) : std::nullopt;
+    if (bytes && hadRecords) clipboard.empty();
+    if (!bytes || !clipboard.setData(*bytes)) {
+        host_.showMessage(messages::Cp932(messages::kClipboardSet));
+        return false;
+    }
+    return true;
+}
+
+void SongLibrary::Copy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard) {
+    copy(list, selected, clipboard, false);
+}
+
+void SongLibrary::AdditiveCopy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard) {
+    copy(list, selected, clipboard, true);
+}
+
+void SongLibrary::Cut(ListKind list, const std::vector<int>& selected, Clipboard& clipboard) {
+    if (copy(list, selected, clipboard, false)) DeleteSelected(list, selected);
+}
+
+void SongLibrary::AdditiveCut(ListKind list, const std::vector<int>& selected, Clipboard& clipboard) {
+    if (copy(list, selected, clipboard, true)) DeleteSelected(list, selected);
+}
+
+void SongLibrary::paste(ListKind list, std::optional<int> caret, Clipboard& clipboard, bool additive) {
+    if (!clipboard.open()) return;
+    std::optional<std::vector<ClipboardRecord>> records;
+    if (auto data = clipboard.data()) records = DecodeClipboardBlock(*data);
+    clipboard.close();
+    if (!records) return;
+    int point = std::max(0, caret.value_or(0));
+    for (ClipboardRecord& record : *records) {
+        auto item = std::make_unique<SongItem>(std::move(record.path), std::move(record.title), record.modeName);
+        if (list == ListKind::Files) {
+            int at = additive ? files_.AddItem(std::move(item)) : files_.InsertItem(point, std::move(item));
+            if (at >= 0) point = at + 1;
+        } else {
+            int at = additive ? plays_.AddItem(std::move(item)) : plays_.InsertItem(point, std::move(item));
+            if (at >= 0) point = at + 1;
+        }
+    }
+}
+
+void SongLibrary::Paste(ListKind list, std::optional<int> caret, Clipboard& clipboard) {
+    paste(list, caret, clipboard, false);
+}
+
+void SongLibrary::AdditivePaste(ListKind list, Clipboard& clipboard) { paste(list, std::nullopt, clipboard, true); }
+
+}  // namespace vorla

@@ -1,0 +1,191 @@
+// The song library: the file list, which owns every song once, and the play list, the positions
+// of songs in the file list that the controller plays in order; with the list commands and the
+// maintenance jobs. Every operation runs on the user-interface thread; only the background
+// length worker runs beside it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/library/length_worker.h"
+#include "app/library/library_services.h"
+#include "app/library/song_item.h"
+#include "shared/mode_table.h"
+
+namespace vorla {
+
+class SongLibrary;
+
+// Sort keys, as the list windows pass them (a column title's kind number is its key).
+enum class SortKey : int { FullPath = 0, FileName = 1, Title = 2, Mode = 3, Time = 4, Volume = 5 };
+
+class FileList final : public LengthSource {
+public:
+    explicit FileList(SongLibrary& library) : library_(library) {}
+
+    // Appends or inserts (before position; past the end appends) unless the path is present
+    // (without regard to case): then the item is destroyed and the result is -1. Either way the
+    // document is marked modified.
+    int AddItem(std::unique_ptr<SongItem> item);
+    int InsertItem(int position, std::unique_ptr<SongItem> item);
+    // Removes one item; play-list entries of it go, later ones move down by one.
+    void DeleteItem(int index);
+    // Saves automatically first (when switched on), then empties both lists.
+    void DeleteAllItems();
+    SongItem* GetItem(int index) const noexcept;
+    // The first item with this path (without regard to case); during a bulk run only the items
+    // present when the run began count.
+    int FindPath(std::string_view path) const;
+    int Count() const noexcept { return static_cast<int>(items_.size()); }
+    void BeginBulk();
+    void EndBulk();
+    bool InBulk() const noexcept { return bulk_.has_value(); }
+    // Puts the same items into the given order; the play list keeps naming the same songs in the
+    // same order. false (nothing changed) when order is not a permutation of the items.
+    bool Reorder(const std::vector<SongItem*>& order);
+    // Probes realFile, detects the mode and adds the song under path; the index of the song when
+    // it is already present; -1 when the engine cannot read it.
+    int AddSong(const std::string& path, const std::string& realFile);
+
+    // LengthSource: the worker's view, under the list's lock.
+    std::optional<Entry> lengthEntry(size_t index) override;
+    size_t lengthEntryCount() override;
+    void storeLength(uint64_t serial, size_t index, int32_t seconds) override;
+
+private:
+    friend class SongLibrary;
+    int insert(size_t position, std::unique_ptr<SongItem> item);
+    void destroyAt(size_t index);
+
+    SongLibrary& library_;
+    std::vector<std::unique_ptr<SongItem>> items_;
+    std::optional<std::vector<const SongItem*>> bulk_;  // the snapshot of a bulk run
+    // Guards items_ against the length worker; only this thread changes items_.
+    mutable std::mutex itemsMutex_;
+};
+
+class PlayList {
+public:
+    explicit PlayList(SongLibrary& library) : library_(library) {}
+
+    // Appends a file-list index; its position.
+    int AddIndex(int fileIndex);
+    // The offered item is destroyed; the song of its path is appended (inserted before position)
+    // when it is in the file list, else -1.
+    int AddItem(std::unique_ptr<SongItem> item);
+    int InsertItem(int position, std::unique_ptr<SongItem> item);
+    void DeleteItem(int position);
+    void DeleteAllItems();
+    SongItem* GetItem(int position) const noexcept;
+    int IndexAt(int position) const noexcept;  // -1 out of range
+    int Count() const noexcept { return static_cast<int>(entries_.size()); }
+    const std::vector<int>& Entries() const noexcept { return entries_; }
+    // Rebuilds the entries to name these items (file-list items) in this order.
+    void Reorder(const std::vector<SongItem*>& order);
+    // Seconds of the first n entries, unknown times left out.
+    int64_t TotalTime(int n) const;
+
+private:
+    friend class SongLibrary;
+    friend class FileList;
+    int insertIndex(size_t position, int fileIndex);
+    void setEntries(std::vector<int> entries);
+
+    SongLibrary& library_;
+    std::vector<int> entries_;
+};
+
+enum class ListKind { Files, Plays };
+
+struct RefreshOptions {
+    bool checkExistence = true;   // "ファイルの存在確認"
+    bool addFromSameFolders = true;  // "同じフォルダからファイルを追加"
+    bool rejudgeModes = false;    // "モードの再判定"
+};
+
+class SongLibrary {
+public:
+    // modes: the mode table that detection reads (the engine's shared block); archive may be
+    // null (no archive support). The shuffle generator is seeded once, here.
+    SongLibrary(LibraryHost& host, SongProber& prober, SongArchive* archive, const ModeTable& modes,
+                uint32_t shuffleSeed = std::random_device{}(), LengthWorkerOptions workerOptions = {});
+    ~SongLibrary();
+    SongLibrary(const SongLibrary&) = delete;
+    SongLibrary& operator=(const SongLibrary&) = delete;
+
+    FileList& files() noexcept { return files_; }
+    const FileList& files() const noexcept { return files_; }
+    PlayList& plays() noexcept { return plays_; }
+    const PlayList& plays() const noexcept { return plays_; }
+    LibraryHost& host() noexcept { return host_; }
+    SongArchive* archive() noexcept { return archive_; }
+    bool archiveAvailable() const noexcept { return archive_ && archive_->available(); }
+
+    // The document's modified flag: every file-list change sets it.
+    bool modified() const noexcept { return modified_; }
+    void setModified(bool modified) noexcept { modified_ = modified; }
+    // Called before the file list is emptied (the document's automatic save).
+    void setAutoSave(std::function<void()> autoSave) { autoSave_ = std::move(autoSave); }
+
+    // Mode detection for one item: the chosen mode's name replaces the item's, its private mode
+    // is discarded.
+    void DetectMode(SongItem& item, std::string_view path, std::string_view title, std::string_view memo,
+                    const FileInformation* info) const;
+
+    // List commands. selected: positions in the list, in any order.
+    void DeleteSelected(ListKind list, std::vector<int> selected);
+    // Asks first; on Yes empties the list.
+    void DeleteAllCommand(ListKind list);
+    void Sort(ListKind list, int key);
+    void Shuffle();
+    void SelectAll();
+    void Copy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard);
+    void AdditiveCopy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard);
+    void Cut(ListKind list, const std::vector<int>& selected, Clipboard& clipboard);
+    void AdditiveCut(ListKind list, const std::vector<int>& selected, Clipboard& clipboard);
+    // Inserts at caret (a position; none inserts at the top), keeping the clipboard's order.
+    void Paste(ListKind list, std::optional<int> caret, Clipboard& clipboard);
+    void AdditivePaste(ListKind list, Clipboard& clipboard);
+
+    // Maintenance.
+    void StartLengthWorker() { worker_.start(); }
+    void StopLengthWorker() { worker_.stop(); }
+    LengthWorker& lengthWorker() noexcept { return worker_; }
+    void Refresh(const RefreshOptions& options);
+    void CheckExistence();
+    void AddFromSameFolders();
+    void AddFolderSongs(const std::string& folder);
+    void AddArchiveSongs(const std::string& archive);
+    void RejudgeModes();
+    // Appends every song whose path or title holds text (normalised) to the play list; nothing
+    // for an empty text. Returns how many were appended.
+    int StringSearch(std::string_view text);
+
+private:
+    friend class FileList;
+    friend class PlayList;
+    std::vector<const SongItem*> selectedItems(ListKind list, const std::vector<int>& selected) const;
+    bool copy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard, bool additive);
+    void paste(ListKind list, std::optional<int> caret, Clipboard& clipboard, bool additive);
+    void fileListBecame(bool empty) { host_.fileListEmptinessChanged(empty); }
+
+    LibraryHost& host_;
+    SongProber& prober_;
+    SongArchive* archive_;
+    const ModeTable& modes_;
+    std::minstd_rand shuffle_;
+    bool modified_ = false;
+    std::function<void()> autoSave_;
+    FileList files_{*this};
+    PlayList plays_{*this};
+    LengthWorker worker_;
+};
+
+}  // namespace vorla

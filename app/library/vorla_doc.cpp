@@ -1,0 +1,253 @@
+#include "app/library/vorla_doc.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <new>
+
+#include "app/library/library_messages.h"
+#include "app/library/list_file.h"
+
+namespace vorla {
+namespace {
+
+constexpr std::string_view kAutoSaveKey = "AutoSave";
+constexpr std::string_view kAutoLoadKey = "AutoLoad";
+constexpr std::string_view kFilenameKey = "Filename";
+constexpr std::string_view kSelectedNumberKey = "SelectedNumber";
+constexpr std::string_view kCannotOpen = "ﾌｧｲﾙを開けません";
+
+std::string groupKey(int group) {
+    char key[16];
+    std::snprintf(key, sizeof key, "FILE%.4d", group);
+    return key;
+}
+
+std::string absolutePath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+}  // namespace
+
+CVorlaDoc::CVorlaDoc(SongLibrary& library, SettingsStore& settings, DocumentHost& host)
+    : library_(library), settings_(settings), host_(host) {
+    library_.setAutoSave([this] { AutoSave(); });
+}
+
+CVorlaDoc::~CVorlaDoc() { library_.setAutoSave({}); }
+
+std::string CVorlaDoc::Title() const {
+    if (pathName_.empty()) return messages::Cp932(messages::kUntitled);
+    return std::string(DisplayName(pathName_));
+}
+
+void CVorlaDoc::setPathName(std::string path) {
+    pathName_ = std::move(path);
+    host_.pathNameChanged(pathName_);
+}
+
+void CVorlaDoc::DeleteContents() {
+    if (shuttingDown_) return;
+    library_.files().DeleteAllItems();
+    SetModifiedFlag(false);
+}
+
+bool CVorlaDoc::OnNewDocument() {
+    AutoSave();
+    DeleteContents();
+    setPathName({});
+    SetModifiedFlag(false);
+    return true;
+}
+
+void CVorlaDoc::OnCloseDocument() {
+    AutoSave();
+    DeleteContents();
+    setPathName({});
+}
+
+bool CVorlaDoc::SaveModified() {
+    AutoSave();
+    if (!IsModified()) return true;
+    switch (host_.askSaveChanges(Title())) {
+        case DocumentHost::SaveAnswer::Discard: return true;
+        case DocumentHost::SaveAnswer::Cancel: host_.showMainFrame(); return false;
+        case DocumentHost::SaveAnswer::Save: break;
+    }
+    std::string path = pathName_.empty() ? host_.askSaveName() : pathName_;
+    if (path.empty() || !SaveDocument(path)) {
+        host_.showMainFrame();
+        return false;
+    }
+    return true;
+}
+
+bool CVorlaDoc::OpenDocument(const std::string& path) {
+    DeleteContents();
+    const std::string absolute = absolutePath(path);
+    const bool read = Load(absolute);
+    setPathName(absolute);
+    ForgetNameIfNotList();
+    return read;
+}
+
+bool CVorlaDoc::SaveDocument(const std::string& path) {
+    const std::string absolute = absolutePath(path);
+    std::string data;
+    try {
+        data = WriteListFile(library_.files());
+    } catch (const std::bad_alloc&) {
+        library_.host().showMessage(messages::Cp932(messages::kOutOfMemory));
+        return false;
+    }
+    if (!WriteFileAtomically(absolute, data)) {
+        library_.host().showMessage(messages::Cp932(messages::kCannotSave));
+        return false;
+    }
+    setPathName(absolute);
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CVorlaDoc::Load(const std::string& path) {
+    notAList_ = false;
+    host_.setSingleSongOpened(false);
+
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        notAList_ = true;
+        library_.host().showMessage(messages::Cp932(kCannotOpen));
+        return false;
+    }
+    char start[kListMagic.size()] = {};
+    file.read(start, sizeof start);
+    const std::string_view first(start, static_cast<size_t>(file.gcount()));
+    if (!IsListFileStart(first)) {
+        file.close();
+        openSongFile(path);
+        return true;
+    }
+
+    std::string data;
+    try {
+        file.clear();
+        file.seekg(0, std::ios::end);
+        const std::streamoff size = file.tellg();
+        file.seekg(0);
+        if (size > 0) data.resize(static_cast<size_t>(size));
+        file.read(data.data(), static_cast<std::streamsize>(data.size()));
+        data.resize(static_cast<size_t>(file.gcount()));
+    } catch (const std::bad_alloc&) {
+        library_.host().showMessage(messages::Cp932(messages::kOutOfMemory));
+        notAList_ = true;
+        return false;
+    } catch (const std::length_error&) {
+        library_.host().showMessage(messages::Cp932(messages::kOutOfMemory));
+        notAList_ = true;
+        return false;
+    }
+    if (ReadListFile(data, library_.files(), library_.host()) == ListReadResult::Refused) {
+        notAList_ = true;
+        return true;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+void CVorlaDoc::openSongFile(const std::string& path) {
+    notAList_ = true;
+    FileList& files = library_.files();
+    if (!HasExtension(path, ".lzh")) {
+        files.AddSong(path, path);
+    } else {
+        // Without archive support nothing is added.
+        library_.AddArchiveSongs(path);
+    }
+    library_.SelectAll();
+    SetModifiedFlag(false);
+    host_.setSingleSongOpened(true);
+}
+
+void CVorlaDoc::ForgetNameIfNotList() {
+    if (notAList_) setPathName({});
+}
+
+void CVorlaDoc::AutoSave() {
+    if (shuttingDown_) return;
+    if (settings_.readNumber(kFileListSection, kAutoSaveKey, 1) == 0 || pathName_.empty()) return;
+    if (settings_.readNumber(kFileListSection, kAutoLoadKey, 1) != 0) {
+        StorePlayList();
+        settings_.writeText(kSelectedFilesSection, kFilenameKey, pathName_);
+        settings_.flush();
+    }
+    SaveDocument(pathName_);
+}
+
+void CVorlaDoc::StorePlayList() {
+    settings_.deleteSection(kSelectedFilesSection);
+    settings_.writeNumber(kSelectedFilesSection, kSelectedNumberKey, host_.playListFocus());
+    const std::vector<int>& entries = library_.plays().Entries();
+    const int groups = static_cast<int>(entries.size()) / kPlayListGroup + 1;
+    for (int g = 0; g < groups; ++g) {
+        std::string value;
+        for (size_t i = static_cast<size_t>(g) * kPlayListGroup;
+             i < entries.size() && i < static_cast<size_t>(g + 1) * kPlayListGroup; ++i) {
+            if (!value.empty()) value += ',';
+            value += std::to_string(entries[i]);
+        }
+        settings_.writeText(kSelectedFilesSection, groupKey(g), value);
+    }
+}
+
+void CVorlaDoc::RestorePlayList() {
+    PlayList& plays = library_.plays();
+    const int count = library_.files().Count();
+    int appended = 0;
+    for (int g = 0;; ++g) {
+        const std::string key = groupKey(g);
+        if (!settings_.contains(kSelectedFilesSection, key)) break;
+        const std::string value = settings_.readText(kSelectedFilesSection, key, "");
+        if (value.empty()) break;
+        size_t start = 0;
+        while (start <= value.size()) {
+            size_t comma = value.find(',', start);
+            if (comma == std::string::npos) comma = value.size();
+            std::optional<int64_t> index = ReadDecimal(std::string_view(value).substr(start, comma - start));
+            if (index && *index >= 0 && *index < count) {
+                plays.AddIndex(static_cast<int>(*index));
+                ++appended;
+            }
+            start = comma + 1;
+        }
+        if (g == INT32_MAX - 1) break;
+    }
+    const int64_t focus = settings_.readNumber(kSelectedFilesSection, kSelectedNumberKey, 0);
+    if (focus >= 0 && focus < appended) host_.setPlayListFocus(static_cast<int>(focus));
+}
+
+bool CVorlaDoc::LoadAtStart() {
+    if (settings_.readNumber(kFileListSection, kAutoLoadKey, 1) == 0 || library_.files().Count() != 0) return false;
+    const std::string name = settings_.readText(kSelectedFilesSection, kFilenameKey, "");
+    if (name.empty()) return false;
+    if (!Load(name)) return false;
+    RestorePlayList();
+    if (!notAList_) setPathName(name);
+    return true;
+}
+
+bool CVorlaDoc::SaveFirstStartList(const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        const std::string path = (folder.back() == '/' ? folder : folder + "/") + std::string(kDefaultListName);
+        const std::string data = WriteListFile(library_.files());
+        if (!WriteFileAtomically(path, data)) continue;
+        settings_.writeText(kSelectedFilesSection, kFilenameKey, path);
+        settings_.flush();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace vorla

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/app/library/support/library_fakes.h"
+
+namespace vorla::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(FileList, RefusesAPathPresentInAnotherCaseButStillMarksTheDocument) {
+    LibraryFixture f;
+    f.addPaths({"C:\\a\\x.mid"});
+    f.library.setModified(false);
+    EXPECT_EQ(f.files().AddItem(std::make_unique<SongItem>("C:\\A\\X.MID", "")), -1);
+    EXPECT_EQ(f.files().Count(), 1);
+    EXPECT_TRUE(f.library.modified());
+    EXPECT_EQ(f.files().FindPath("c:\\A\\x.MID"), 0);
+}
+
+TEST(FileList, DeletingAnItemWalksThePlayList) {
+    LibraryFixture f;
+    f.addPaths({"/0", "/1", "/2", "/3", "/4"});
+    for (int index : {4, 2, 0, 2}) f.plays().AddIndex(index);
+    f.files().DeleteItem(2);
+    EXPECT_EQ(f.plays().Entries(), (std::vector<int>{3, 0}));
+    EXPECT_EQ(f.playPaths(), (Strings{"/4", "/0"}));
+    EXPECT_EQ(f.host.closedProperties.size(), 1u);
+}
+
+TEST(FileList, DeletingThePlayingSongStopsItFirst) {
+    LibraryFixture f;
+    f.addPaths({"/a", "/b"});
+    f.host.current = f.files().GetItem(1);
+    f.files().DeleteItem(1);
+    EXPECT_EQ(f.host.released, (Strings{"/b"}));
+    EXPECT_EQ(f.filePaths(), (Strings{"/a"}));
+}
+
+TEST(FileList, InsertingMovesLaterPlayListEntriesUp) {
+    LibraryFixture f;
+    f.addPaths({"/a", "/b"});
+    f.plays().AddIndex(1);
+    f.plays().AddIndex(0);
+    EXPECT_EQ(f.files().InsertItem(1, std::make_unique<SongItem>("/new", "")), 1);
+    EXPECT_EQ(f.playPaths(), (Strings{"/b", "/a"}));
+}
+
+TEST(Lists, TellTheControllerOnEachEmptinessTransitionOnly) {
+    LibraryFixture f;
+    f.addPaths({"/a", "/b"});
+    f.plays().AddIndex(0);
+    f.plays().AddIndex(1);
+    f.plays().DeleteItem(0);
+    f.plays().DeleteAllItems();
+    f.files().DeleteItem(0);
+    f.files().DeleteItem(0);
+    f.files().DeleteAllItems();  // already empty: nothing happens
+    EXPECT_EQ(f.host.events, (Strings{"files filled", "plays filled", "plays empty", "files empty"}));
+}
+
+TEST(FileList, DeleteAllSavesFirstThenEmptiesBothLists) {
+    LibraryFixture f;
+    f.addPaths({"/a", "/b"});
+    f.plays().AddIndex(1);
+    f.host.current = f.files().GetItem(0);
+    Strings seenBySave;
+    f.library.setAutoSave([&] { seenBySave = f.filePaths(); });
+    f.files().DeleteAllItems();
+    EXPECT_EQ(seenBySave, (Strings{"/a", "/b"}));
+    EXPECT_EQ(f.files().Count(), 0);
+    EXPECT_EQ(f.plays().Count(), 0);
+    EXPECT_EQ(f.host.released, (Strings{"/a"}));
+    EXPECT_EQ(f.host.closedProperties.back(), nullptr);
+}
+
+TEST(FileList, BulkRunComparesWithTheSnapshotAndStartsTheWorkerOnce) {
+    LibraryFixture f;
+    f.addPaths({"/a"});
+    f.library.lengthWorker().waitUntilDone();
+    const uint64_t before = f.library.lengthWorker().threadsStarted();
+    f.files().BeginBulk();
+    EXPECT_EQ(f.files().AddItem(std::make_unique<SongItem>("/A", "")), -1);
+    for (int i = 0; i < 500; ++i) f.files().AddItem(std::make_unique<SongItem>("/song" + std::to_string(i), ""));
+    EXPECT_GE(f.files().AddItem(std::make_unique<SongItem>("/song1", "")), 0);  // not in the snapshot
+    EXPECT_EQ(f.library.lengthWorker().threadsStarted(), before);
+    f.files().EndBulk();
+    EXPECT_EQ(f.library.lengthWorker().threadsStarted(), before + 1);
+    EXPECT_EQ(f.files().Count(), 502);
+}
+
+TEST(FileList, AddSongProbesOnceAndRefusesWhatTheEngineCannotRead) {
+    ScratchFolder folder;
+    LibraryFixture f;
+    const std::string song = folder.write("XG SONG.mid", FakeSong("title"));
+    const std::string text = folder.write("bad.mid", "not a song");
+    EXPECT_EQ(f.files().AddSong(song, song), 0);
+    EXPECT_EQ(f.files().GetItem(0)->title(), "title");
+    EXPECT_EQ(f.files().GetItem(0)->modeName(), "XG");
+    EXPECT_EQ(f.files().AddSong(song, song), 0);
+    EXPECT_EQ(f.fakeProber.titleCalls.load(), 1);
+    EXPECT_EQ(f.files().AddSong(text, text), -1);
+    EXPECT_EQ(f.files().Count(), 1);
+}
+
+struct SortCase {
+    const char* name;
+    int key;
+    Strings order;  // titles after sorting the file list
+};
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
+
+class FileListSort : public ::testing::TestWithParam<SortCase> {};
+
+TEST_P(FileListSort, OrdersByTheKeyAndKeepsThePlayList) {
+    LibraryFixture f;
+    struct Row {
+        const char* path;
+        const char* title;
+        const char* mode;
+        int time;
+        int volume;
+    };
+    const Row rows[] = {{"/b/zz.mid", "beta", "XG", 200, 50},
+                        {"/a/yy.mid", "Alpha", "gs", -1, 100},
+                        {"/c/XX.mid", "gamma", "Default", 30, 0}};
+    for (const Row& r : rows) {
+        auto item = std::make_unique<SongItem>(r.path, r.title);
+        item->setModeName(r.mode);
+        item->setTime(r.time);
+        item->setVolume(r.volume);
+        f.files().AddItem(std::move(item));
+    }
+    for (int index : {2, 0, 2}) f.plays().AddIndex(index);
+    const Strings played = f.playPaths();
+
+    f.library.Sort(ListKind::Files, GetParam().key);
+    Strings titles;
+    for (int i = 0; i < f.files().Count(); ++i) titles.push_back(f.files().GetItem(i)->title());
+    EXPECT_EQ(titles, GetParam().order);
+    EXPECT_EQ(f.playPaths(), played);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FileListSort,
+                         ::testing::Values(SortCase{"FullPath", 0, {"Alpha", "beta", "gamma"}},
+                                           SortCase{"FileName", 1, {"gamma", "Alpha", "beta"}},
+                                           SortCase{"Title", 2, {"Alpha", "beta", "gamma"}},
+                                           SortCase{"Mode", 3, {"gamma", "Alpha", "beta"}},
+                                           SortCase{"TimeUnknownFirst", 4, {"Alpha", "gamma", "beta"}},
+                                           SortCase{"Volume", 5, {"gamma", "beta", "Alpha"}},
+                                           SortCase{"UnknownKey", 6, {"beta", "Alpha", "gamma"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlayList, SortsItsOwnEntriesOnly) {
+    LibraryFixture f;
+    f.addPaths({"/c", "/a", "/b"});
+    for (int index : {0, 2, 1, 0}) f.plays().AddIndex(index);
+    f.library.Sort(ListKind::Plays, static_cast<int>(SortKey::FullPath));
+    EXPECT_EQ(f.playPaths(), (Strings{"/a", "/b", "/c", "/c"}));
+    EXPECT_EQ(f.filePaths(), (Strings{"/c", "/a", "/b"}));
+}
+
+TEST(FileList, ReorderRefusesWhatIsNotAPermutation) {
+    LibraryFixture f;
+    f.addPaths({"/a", "/b"});
+    SongItem stranger("/x", "");
+    EXPECT_FALSE(f.files().Reorder({f.files().GetItem(0), f.files().GetItem(0)}));
+    EXPECT_FALSE(f.files().Reorder({f.files().GetItem(0), &stranger}));
+    EXPECT_EQ(f.filePaths(), (Strings{"/a", "/b"}));
+}
+
+TEST(PlayList, ShuffleKeepsTheEntriesAndLeavesOneEntryAlone) {
+    LibraryFixture f;
+    f.addPaths({"/0", "/1", "/2", "/3", "/4", "/5", "/6", "/7"});
+    f.plays().AddIndex(3);
+    f.library.Shuffle();
+    EXPECT_EQ(f.plays().Entries(), (std::vector<int>{3}));
+    f.plays().DeleteAllItems();
+    f.host.answers = {true};
+    f.library.SelectAll();
+    f.library.Shuffle();
+    std::vector<int> entries = f.plays().Entries();
+    EXPECT_NE(entries, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST(PlayList, SelectAllAsksBeforeReplacingAPlayList) {
+    LibraryFixture f;
+    f.addPaths({"/a", "/b"});
+    f.plays().AddIndex(1);
+    f.host.answers = {false};
+    f.library.SelectAll();
+    EXPECT_EQ(f.plays().Entries(), (std::vector<int>{1}));
+    EXPECT_EQ(f.host.questions, (Strings{"現在のﾌﾟﾚｲﾘｽﾄを消去します。よろしいですか？"}));
+    f.host.answers = {true};
+    f.library.SelectAll();
+    EXPECT_EQ(f.plays().Entries(), (std::vector<int>{0, 1}));
+
+    LibraryFixture empty;
+    empty.plays().AddIndex(0);  // a stale entry of an empty file list
+    empty.library.SelectAll();
+    EXPECT_EQ(empty.plays().Count(), 0);
+}
+
+TEST(PlayList, ItemsAreLookedUpByPathAndTimesSummed) {
+    LibraryFixture f;
+    f.addPaths({"/a", "/b", "/c"});
+    f.files().GetItem(0)->setTime(185);
+    f.files().GetItem(2)->setTime(15);
+    EXPECT_EQ(f.plays().AddItem(std::make_unique<SongItem>("/A", "")), 0);
+    EXPECT_EQ(f.plays().AddItem(std::make_unique<SongItem>("/missing", "")), -1);
+    EXPECT_EQ(f.plays().InsertItem(0, std::make_unique<SongItem>("/b", "")), 0);
+    f.plays().AddIndex(2);
+    EXPECT_EQ(f.playPaths(), (Strings{"/b", "/a", "/c"}));
+    EXPECT_EQ(f.plays().TotalTime(2), 185);
+    EXPECT_EQ(f.plays().TotalTime(99), 200);
+}
+
+TEST(Lists, DeleteSelectedAndDeleteAllCommand) {
+    LibraryFixture f;
+    f.addPaths({"/0", "/1", "/2", "/3"});
+    f.library.DeleteSelected(ListKind::Files, {3, 0, 3, 9});
+    EXPECT_EQ(f.filePaths(), (Strings{"/1", "/2"}));
+    f.plays().AddIndex(0);
+    f.plays().AddIndex(1);
+    f.library.DeleteSelected(ListKind::Plays, {1});
+    EXPECT_EQ(f.playPaths(), (Strings{"/1"}));
+
+    f.host.answers = {false, true};
+    f.library.DeleteAllCommand(ListKind::Files);
+    EXPECT_EQ(f.files().Count(), 2);
+    f.library.DeleteAllCommand(ListKind::Plays);
+    EXPECT_EQ(f.plays().Count(), 0);
+    EXPECT_EQ(f.host.questions, (Strings{"ﾌｧｲﾙﾘｽﾄの全項目を消去します。よろしいですか？",
+                                         "ﾌﾟﾚｲﾘｽﾄの全項目を消去します。よろしいですか？"}));
+}
+
+}  // namespace
+}  // namespace vorla::test

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "app/files/archive_access.h"
+#include "app/library/engine_song_prober.h"
+#include "app/library/files_song_archive.h"
+#include "engine/formats/song_probe.h"
+#include "shared/cp932.h"
+#include "tests/app/files/support/archive_fixture.h"
+#include "tests/app/library/support/library_fakes.h"
+
+namespace vorla::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// A folder tree of songs with an archive, a library over the real LZH access and probes.
+struct TreeFixture {
+    TreeFixture() : tempFolder(temp.temp()), access(tempFolder), songs(access), prober({&probeFileTitle, &probeFileLength}) {
+        if (!access.load()) throw std::runtime_error("no archive support");
+        pack = tree.write("a/pack.lzh", ReadFile(fixture("songs.lzh")));
+        one = tree.write("a/one.mid", songBytes());
+        two = tree.write("b/two.mid", songBytes());
+        lib = std::make_unique<LibraryFixture>(&songs, &prober);
+    }
+    static std::string ReadFile(const std::string& path) { return ReadWholeFile(path); }
+    FileList& files() { return lib->files(); }
+
+    ScratchFolder tree;
+    ScratchTemp temp;
+    archive::FixedTempFolder tempFolder;
+    archive::ArchiveAccess access;
+    FilesSongArchive songs;
+    EngineSongProber prober;
+    std::string pack, one, two;
+    std::unique_ptr<LibraryFixture> lib;
+};
+
+TEST(CheckExistence, RemovesSongsWhoseFilesAreGone) {
+    TreeFixture t;
+    t.files().AddSong(t.one, t.one);
+    t.files().AddSong(t.two, t.two);
+    t.lib->library.AddArchiveSongs(t.pack);
+    ASSERT_EQ(t.files().Count(), 5);
+    for (int index : {1, 0, 1, 2}) t.lib->plays().AddIndex(index);
+
+    std::filesystem::remove(t.two);
+    t.lib->library.CheckExistence();
+    EXPECT_EQ(t.lib->filePaths(), (Strings{t.one, t.pack + "/song.mid", t.pack + "/A.MID", t.pack + "/" + kKyoku + ".mid"}));
+    EXPECT_EQ(t.lib->playPaths(), (Strings{t.one, t.pack + "/song.mid"}));
+
+    // A member disappears only with its archive.
+    std::filesystem::remove(t.pack);
+    t.lib->library.CheckExistence();
+    EXPECT_EQ(t.lib->filePaths(), (Strings{t.one}));
+    EXPECT_EQ(t.lib->host.steps, (Strings{"ファイルの存在確認をしています...", "", "ファイルの存在確認をしています...", ""}));
+}
+
+TEST(AddFromSameFolders, AddsNewSongsOfTheLibrarysFoldersOnly) {
+    TreeFixture t;
+    t.files().AddSong(t.one, t.one);
+    const std::string second = t.tree.write("a/second.mid", songBytes());  // same folder as one
+    t.files().AddSong(second, second);
+    t.lib->library.lengthWorker().waitUntilDone();
+    const uint64_t started = t.lib->library.lengthWorker().threadsStarted();
+
+    const std::string fresh = t.tree.write("a/NEW.MID", songBytes());
+    t.tree.write("a/NEW.TXT", songBytes());
+    t.tree.write("a/sub/deeper.mid", songBytes());
+    t.tree.write("a/bad.rcp", "not a song");
+    t.tree.write("a/.m", songBytes());
+    mkdir(t.tree.at("a/folder.mid").c_str(), 0700);
+    t.lib->library.AddFromSameFolders();
+
+    EXPECT_EQ(t.lib->filePaths(), (Strings{t.one, second, fresh, t.pack + "/song.mid", t.pack + "/A.MID",
+                                           t.pack + "/" + kKyoku + ".mid"}));
+    EXPECT_EQ(t.lib->host.pendingMessages, 1);  // one folder, scanned once
+    EXPECT_EQ(t.lib->library.lengthWorker().threadsStarted(), started + 1);
+}
+
+TEST(AddFolderSongs, WithoutArchiveSupportSkipsArchives) {
+    ScratchFolder tree;
+    const std::string song = tree.write("x/song.mid", FakeSong("s"));
+    tree.write("x/pack.lzh", "whatever");
+    LibraryFixture f;
+    f.library.AddFolderSongs(tree.at("x"));
+    EXPECT_EQ(f.filePaths(), (Strings{song}));
+}
+
+TEST(RejudgeModes, ChangesModesButNotTitlesOrTimes) {
+    ScratchFolder tree;
+    LibraryFixture f;
+    const std::string song = tree.write("song.mid", FakeSong("plain", 60, 0, "for MU80"));
+    ASSERT_EQ(f.files().AddSong(song, song), 0);
+    SongItem& item = *f.files().GetItem(0);
+    EXPECT_EQ(item.modeName(), "XG");
+    item.setTitle("Stored title");
+    item.setTime(77);
+    item.setModeName("<CUSTOM>");
+    item.setCustomMode(std::make_unique<ModeRecord>());
+    f.files().AddItem(std::make_unique<SongItem>("/gone.mid", "gone"));
+    f.files().GetItem(1)->setModeName("GS");
+
+    std::strcpy(f.modes.Modes[3].SearchString1, "nothing");
+    std::strcpy(f.modes.Modes[1].SearchString1, "mu80");
+    f.library.RejudgeModes();
+    EXPECT_EQ(item.modeName(), "GS");
+    EXPECT_EQ(item.customMode(), nullptr);
+    EXPECT_EQ(item.title(), "Stored title");
+    EXPECT_EQ(item.time(), 77);
+    EXPECT_EQ(f.files().GetItem(1)->modeName(), "GS");  // unreadable: keeps its mode
+}
+
+TEST(StringSearch, AppendsEveryMatchAlsoWhenAlreadyQueued) {
+    LibraryFixture f;
+    f.addPaths({"/home/MIDI/a.mid", "/home/other/b.mid", "/home/midi2/c.mid"});
+    f.files().GetItem(1)->setTitle(cp932::fromUtf8("ミディのうた").value());
+    f.plays().AddIndex(0);
+    EXPECT_EQ(f.library.StringSearch(cp932::fromUtf8("ｍｉｄｉ").value()), 2);
+    EXPECT_EQ(f.plays().Entries(), (std::vector<int>{0, 0, 2}));
+    EXPECT_EQ(f.library.StringSearch(cp932::fromUtf8("みでぃ").value()), 1);
+    EXPECT_EQ(f.plays().Entries().back(), 1);
+    EXPECT_EQ(f.library.StringSearch(""), 0);
+}
+
+}  // namespace
+}  // namespace vorla::test

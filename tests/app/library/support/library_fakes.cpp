@@ -1,0 +1,140 @@
+#include "tests/app/library/support/library_fakes.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/modes/mode_storage.h"
+#include "shared/cp932.h"
+
+namespace vorla::test {
+
+bool RecordingHost::askYesNo(std::string_view question) {
+    questions.push_back(cp932::toUtf8(question));
+    if (answers.empty()) return true;
+    bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+void RecordingHost::showMessage(std::string_view text) { messages.push_back(cp932::toUtf8(text)); }
+
+void RecordingHost::showStepText(std::string_view text) { steps.push_back(cp932::toUtf8(text)); }
+
+void RecordingHost::releaseCurrentSong() {
+    released.push_back(current ? current->path() : std::string("(none)"));
+    current = nullptr;
+}
+
+std::string FakeSong(const std::string& title, int seconds, int systemType, const std::string& memo) {
+    return "SONG\n" + title + "\n" + memo + "\n" + std::to_string(systemType) + "\n" + std::to_string(seconds) + "\n";
+}
+
+namespace {
+
+std::optional<std::vector<std::string>> fakeSongLines(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    if (lines.size() < 5 || lines[0] != "SONG") return std::nullopt;
+    return lines;
+}
+
+}  // namespace
+
+std::optional<TitleProbe> FakeProber::probeTitle(const std::string& file) {
+    titleCalls.fetch_add(1);
+    auto lines = fakeSongLines(file);
+    if (!lines) return std::nullopt;
+    TitleProbe probe;
+    probe.title = (*lines)[1];
+    probe.memo = (*lines)[2];
+    probe.info.Reset = std::stoi((*lines)[3]);
+    return probe;
+}
+
+int32_t FakeProber::probeLength(const std::string& file) {
+    lengthCalls.fetch_add(1);
+    if (onLength) onLength(file);
+    if (anyLength) return *anyLength;
+    auto lines = fakeSongLines(file);
+    return lines ? std::stoi((*lines)[4]) : -1;
+}
+
+bool MemoryClipboard::open() {
+    ++opens;
+    return !failOpen;
+}
+
+bool MemoryClipboard::empty() {
+    if (failEmpty) return false;
+    content.reset();
+    return true;
+}
+
+bool MemoryClipboard::setData(const std::string& block) {
+    if (failSet) return false;
+    content = block;
+    return true;
+}
+
+ModeTable BuiltInModes() {
+    ModeTable table{};
+    InstallBuiltInModes(table);
+    return table;
+}
+
+ScratchFolder::ScratchFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vorla-library-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchFolder::write(const std::string& relative, const std::string& bytes) const {
+    const std::string full = at(relative);
+    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + full);
+    return full;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+LibraryFixture::LibraryFixture(SongArchive* archive, SongProber* prober)
+    : library(host, prober ? *prober : fakeProber, archive, modes, 12345,
+              LengthWorkerOptions{std::chrono::milliseconds(0), std::chrono::milliseconds(2000), false}) {}
+
+void LibraryFixture::addPaths(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) files().AddItem(std::make_unique<SongItem>(path, "T" + path));
+}
+
+std::vector<std::string> LibraryFixture::filePaths() const {
+    std::vector<std::string> paths;
+    for (int i = 0; i < library.files().Count(); ++i) paths.push_back(library.files().GetItem(i)->path());
+    return paths;
+}
+
+std::vector<std::string> LibraryFixture::playPaths() const {
+    std::vector<std::string> paths;
+    for (int i = 0; i < library.plays().Count(); ++i) paths.push_back(library.plays().GetItem(i)->path());
+    return paths;
+}
+
+}  // namespace vorla::test

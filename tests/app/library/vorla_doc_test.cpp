@@ -1,0 +1,226 @@
+#include "app/library/vorla_doc.h"
+
+#include <gtest/gtest.h>
+
+#include "app/files/archive_access.h"
+#include "app/library/engine_song_prober.h"
+#include "app/library/files_song_archive.h"
+#include "app/library/list_file.h"
+#include "app/shell/memory_settings_store.h"
+#include "engine/formats/song_probe.h"
+#include "shared/cp932.h"
+#include "tests/app/files/support/archive_fixture.h"
+#include "tests/app/library/support/library_fakes.h"
+
+namespace vorla::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class RecordingDocHost : public DocumentHost {
+public:
+    void setSingleSongOpened(bool single) override { singleSong = single; }
+    int playListFocus() override { return focus; }
+    void setPlayListFocus(int position) override { focused = position; }
+    SaveAnswer askSaveChanges(std::string_view) override { return answer; }
+    void showMainFrame() override { ++mainFrameShown; }
+
+    bool singleSong = false;
+    int focus = 0;
+    int focused = -1;
+    SaveAnswer answer = SaveAnswer::Discard;
+    int mainFrameShown = 0;
+};
+
+struct DocFixture : LibraryFixture {
+    using LibraryFixture::LibraryFixture;
+    MemorySettingsStore settings;
+    RecordingDocHost docHost;
+    CVorlaDoc doc{library, settings, docHost};
+    ScratchFolder folder;
+};
+
+TEST(CVorlaDoc, SavesAndOpensAListFile) {
+    DocFixture f;
+    f.addPaths({"/m/a.mid", "/m/b.mid"});
+    const std::string path = f.folder.at("songs.mls");
+    ASSERT_TRUE(f.doc.SaveDocument(path));
+    EXPECT_FALSE(f.doc.IsModified());
+    EXPECT_EQ(f.doc.Title(), "songs.mls");
+
+    DocFixture g;
+    ASSERT_TRUE(g.doc.OpenDocument(path));
+    EXPECT_EQ(g.filePaths(), (Strings{"/m/a.mid", "/m/b.mid"}));
+    EXPECT_EQ(g.doc.PathName(), path);
+    EXPECT_FALSE(g.doc.IsModified());
+    EXPECT_FALSE(g.docHost.singleSong);
+}
+
+TEST(CVorlaDoc, ARefusedOrSongFileLeavesTheDocumentUntitled) {
+    DocFixture f;
+    const std::string refused = f.folder.write("new.mls", "VORLA_FILE_LIST 3.2\r\nWIN32\r\nFTMIV\r\n");
+    f.doc.OpenDocument(refused);
+    EXPECT_TRUE(f.doc.NotAList());
+    EXPECT_EQ(f.doc.PathName(), "");
+    EXPECT_EQ(f.doc.Title(), cp932::fromUtf8("無題").value());
+
+    const std::string partial = f.folder.write("part.mls", "VORLA_FILE_LIST 3.1\r\nWIN32\r\nFTMIV\r\n/a\r\nA\r\nGS\r\n1:00\r\n50\r\n/b\r\n");
+    f.doc.OpenDocument(partial);
+    EXPECT_EQ(f.doc.PathName(), partial);
+    EXPECT_EQ(f.files().Count(), 1);
+
+    const std::string song = f.folder.write("one.mid", FakeSong("One"));
+    f.doc.OpenDocument(song);
+    EXPECT_EQ(f.doc.PathName(), "");
+    EXPECT_EQ(f.filePaths(), (Strings{song}));
+    EXPECT_EQ(f.playPaths(), (Strings{song}));
+    EXPECT_TRUE(f.docHost.singleSong);
+    EXPECT_FALSE(f.doc.IsModified());
+
+    EXPECT_FALSE(f.doc.OpenDocument(f.folder.at("missing.mls")));
+    EXPECT_EQ(f.host.messages.back(), "ﾌｧｲﾙを開けません");
+}
+
+TEST(CVorlaDoc, StoresThePlayListInGroupsOfSixteen) {
+    struct Case {
+        int entries;
+        Strings values;  // FILE0000, FILE0001, ...
+    } cases[] = {{0, {""}},
+                 {16, {"0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", ""}},
+                 {17, {"0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", "16"}}};
+    for (const Case& c : cases) {
+        DocFixture f;
+        f.settings.writeText(kSelectedFilesSection, "FILE0009", "stale");
+        for (int i = 0; i < 17; ++i) f.addPaths({"/s" + std::to_string(i)});
+        for (int i = 0; i < c.entries; ++i) f.plays().AddIndex(i);
+        f.docHost.focus = 3;
+        f.doc.StorePlayList();
+        Strings stored;
+        for (int g = 0; f.settings.contains(kSelectedFilesSection, "FILE000" + std::to_string(g)); ++g) {
+            stored.push_back(f.settings.readText(kSelectedFilesSection, "FILE000" + std::to_string(g), "?"));
+        }
+        EXPECT_EQ(stored, c.values) << c.entries;
+        EXPECT_FALSE(f.settings.contains(kSelectedFilesSection, "FILE0009"));
+        EXPECT_EQ(f.settings.readNumber(kSelectedFilesSection, "SelectedNumber", -1), 3);
+
+        DocFixture g;
+        for (int i = 0; i < 17; ++i) g.addPaths({"/s" + std::to_string(i)});
+        g.settings.assign(f.settings.values());
+        g.doc.RestorePlayList();
+        EXPECT_EQ(g.plays().Entries(), f.plays().Entries());
+        EXPECT_EQ(g.docHost.focused, c.entries > 3 ? 3 : -1);
+    }
+}
+
+TEST(CVorlaDoc, RestoreSkipsIndicesOutsideTheFileList) {
+    DocFixture f;
+    f.addPaths({"/a", "/b"});
+    f.settings.writeText(kSelectedFilesSection, "FILE0000", "1,7,-1,x,0");
+    f.settings.writeText(kSelectedFilesSection, "FILE0001", "1");
+    f.settings.writeText(kSelectedFilesSection, "FILE0003", "0");  // after a gap: not read
+    f.settings.writeNumber(kSelectedFilesSection, "SelectedNumber", 2);
+    f.doc.RestorePlayList();
+    EXPECT_EQ(f.plays().Entries(), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(f.docHost.focused, 2);
+}
+
+TEST(CVorlaDoc, AutoSaveFollowsTheSettings) {
+    struct Case {
+        int autoSave, autoLoad;
+        bool shuttingDown, named;
+        bool fileWritten, recordsWritten;
+    } cases[] = {{1, 1, false, true, true, true},
+                 {1, 0, false, true, true, false},
+                 {0, 1, false, true, false, false},
+                 {1, 1, true, true, false, false},
+                 {1, 1, false, false, false, false}};
+    for (const Case& c : cases) {
+        DocFixture f;
+        const std::string path = f.folder.at("auto.mls");
+        if (c.named) {
+            ASSERT_TRUE(f.doc.SaveDocument(path));
+        }
+        std::remove(path.c_str());
+        f.settings.writeNumber(kFileListSection, "AutoSave", c.autoSave);
+        f.settings.writeNumber(kFileListSection, "AutoLoad", c.autoLoad);
+        f.addPaths({"/a"});
+        f.plays().AddIndex(0);
+        f.doc.SetShuttingDown(c.shuttingDown);
+        f.doc.AutoSave();
+        EXPECT_EQ(!ReadWholeFile(path).empty(), c.fileWritten);
+        EXPECT_EQ(f.settings.readText(kSelectedFilesSection, "Filename", "") == path, c.recordsWritten);
+        EXPECT_EQ(f.settings.readText(kSelectedFilesSection, "FILE0000", "") == "0", c.recordsWritten);
+        if (c.shuttingDown) {
+            f.doc.DeleteContents();
+            EXPECT_EQ(f.files().Count(), 1);
+        }
+    }
+}
+
+TEST(CVorlaDoc, DeleteAllSavesTheListBeforeEmptyingIt) {
+    DocFixture f;
+    f.addPaths({"/a"});
+    const std::string path = f.folder.at("keep.mls");
+    ASSERT_TRUE(f.doc.SaveDocument(path));
+    f.addPaths({"/b"});
+    f.doc.OnNewDocument();
+    EXPECT_EQ(f.files().Count(), 0);
+    EXPECT_EQ(f.doc.PathName(), "");
+    DocFixture g;
+    g.doc.OpenDocument(path);
+    EXPECT_EQ(g.filePaths(), (Strings{"/a", "/b"}));
+}
+
+TEST(CVorlaDoc, SaveModifiedCancelRefusesTheClose) {
+    DocFixture f;
+    f.addPaths({"/a"});
+    f.docHost.answer = DocumentHost::SaveAnswer::Cancel;
+    EXPECT_FALSE(f.doc.SaveModified());
+    EXPECT_EQ(f.docHost.mainFrameShown, 1);
+    f.docHost.answer = DocumentHost::SaveAnswer::Discard;
+    EXPECT_TRUE(f.doc.SaveModified());
+}
+
+TEST(CVorlaDoc, LoadsTheStoredListAtStartAndRestoresThePlayList) {
+    DocFixture f;
+    f.addPaths({"/a", "/b"});
+    const std::string path = f.folder.at("start.mls");
+    ASSERT_TRUE(f.doc.SaveDocument(path));
+    f.plays().AddIndex(1);
+    f.doc.AutoSave();
+
+    DocFixture g;
+    g.settings.assign(f.settings.values());
+    EXPECT_TRUE(g.doc.LoadAtStart());
+    EXPECT_EQ(g.playPaths(), (Strings{"/b"}));
+    EXPECT_EQ(g.doc.PathName(), path);
+
+    DocFixture first;
+    EXPECT_TRUE(first.doc.SaveFirstStartList({first.folder.at("not-there"), first.folder.path()}));
+    EXPECT_EQ(first.settings.readText(kSelectedFilesSection, "Filename", ""), first.folder.at("Default.mls"));
+    EXPECT_EQ(ReadWholeFile(first.folder.at("Default.mls")), "VORLA_FILE_LIST 3.1\r\nWIN32\r\nFTMIV\r\n");
+}
+
+// An archive opened as a document, with the real LZH access and the engine's probes.
+TEST(CVorlaDoc, OpeningAnArchiveAddsEveryReadableMember) {
+    ScratchTemp temp;
+    archive::FixedTempFolder tempFolder(temp.temp());
+    archive::ArchiveAccess access(tempFolder);
+    ASSERT_TRUE(access.load());
+    FilesSongArchive songs(access);
+    EngineSongProber prober(ProbeFunctions{&probeFileTitle, &probeFileLength});
+    DocFixture f(&songs, &prober);
+    f.addPaths({"/elsewhere.mid"});
+    f.plays().AddIndex(0);
+
+    const std::string pack = fixture("songs.lzh");
+    f.host.answers = {false};
+    ASSERT_TRUE(f.doc.Load(pack));
+    EXPECT_EQ(f.filePaths(), (Strings{"/elsewhere.mid", pack + "/song.mid", pack + "/A.MID", pack + "/" + kKyoku + ".mid"}));
+    EXPECT_EQ(f.host.questions.size(), 1u);
+    EXPECT_EQ(f.playPaths(), (Strings{"/elsewhere.mid"}));
+    EXPECT_EQ(folderEntries(temp.temp()), (Strings{"EXT/"}));  // every extracted member deleted
+}
+
+}  // namespace
+}  // namespace vorla::test
