@@ -183,6 +183,8 @@ TEST(LoaderPipeline, EveryFailureHasItsResultErrorAndProgressEnd) {
     Bytes g36NoZero(64, ' ');
     std::memcpy(g36NoZero.data(), "COME ON MUSIC RECOMPOSER RCP3.0X", 32);
     fs::create_directory(dir.path() + "/folder.mid");
+    dir.write("huge.mid", Bytes{'M', 'T', 'h', 'd'});
+    fs::resize_file(dir.path() + "/huge.mid", uint64_t(INT32_MAX) + 1);  // sparse: nothing is written
     struct Case {
         const char* name;
         std::string path;  // empty: the bytes from memory
@@ -195,6 +197,7 @@ TEST(LoaderPipeline, EveryFailureHasItsResultErrorAndProgressEnd) {
         {"missing file", dir.path() + "/none.mid", {}, 0, 1, 5, false},
         {"a folder", dir.path() + "/folder.mid", {}, 0, 1, 5, false},
         {"path too long", "/" + std::string(PATH_MAX, 'a'), {}, 0, 1, 5, false},
+        {"file too large for a song image", dir.path() + "/huge.mid", {}, 0, 2, 1, false},
         {"empty memory", "", {}, 0, 13, 2, true},
         {"unknown format", "", unknown, 0, 13, 2, true},
         {"G36 magic without its 0 byte", "", g36NoZero, 0, 13, 2, true},
@@ -246,6 +249,7 @@ struct ConverterCall {
     Bytes inputBytes;
     int32_t answer = -1;
     Bytes produce;  // written to the output; nothing written when empty
+    bool huge = false;  // the output is a sparse file too large for a song image
 };
 ConverterCall g_call;
 
@@ -261,6 +265,10 @@ int32_t recordingConvert(int32_t zero1, const char* input, const char* output, c
     g_call.args[2] = zero3;
     std::ifstream in(input, std::ios::binary);
     g_call.inputBytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (g_call.huge) {
+        std::ofstream(output, std::ios::binary).write("MThd", 4);
+        std::filesystem::resize_file(output, uint64_t(INT32_MAX) + 1);
+    }
     if (!g_call.produce.empty()) {
         std::ofstream(output, std::ios::binary)
             .write(reinterpret_cast<const char*>(g_call.produce.data()), std::streamsize(g_call.produce.size()));
@@ -329,7 +337,9 @@ TEST(LoaderPipeline, ConverterFailures) {
         bool produce;
         bool plantLink;
         uint32_t error;
+        bool huge = false;
     } cases[] = {
+        {"output too large to hold", dir.path(), -1, false, false, 1, true},
         {"converter reports failure", dir.path(), 0, true, false, 13},
         {"no output file", dir.path(), -1, false, false, 13},
         {"no temp folder", "", -1, true, false, 12},
@@ -341,9 +351,11 @@ TEST(LoaderPipeline, ConverterFailures) {
         g_call = {};
         g_call.answer = c.answer;
         if (c.produce) g_call.produce = format0();
+        g_call.huge = c.huge;
         std::string link = dir.path() + "/_l_smfk1.mid";
         fs::remove(link);
         fs::remove(dir.path() + "/_l_smfk2.mid");
+        fs::remove(dir.path() + "/target");
         if (c.plantLink) fs::create_symlink(dir.path() + "/target", link);
         l.env.temp = c.temp;
         l.env.convert = &recordingConvert;
