@@ -15,6 +15,12 @@
 #include "engine/playback/port_table.h"
 #include "engine/playback/trace.h"
 
+// FluidSynth loads SoundFont samples with OpenMP; libgomp synchronises through futexes that
+// ThreadSanitizer cannot see, so its thread pool shows up as races. Read only by TSan builds.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+    return "race:libgomp.so.1\n";
+}
+
 namespace vorla::test {
 namespace {
 
