@@ -2,7 +2,6 @@
 #include "app/modes/mode_storage.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "app/modes/reset_message.h"
 #include "app/shell/ini_settings_store.h"
 #include "app/shell/memory_settings_store.h"
+#include "tests/app/shell/support/settings_temp_folder.h"
 
 namespace vorla {
 namespace {
@@ -362,9 +362,9 @@ TEST(ModeStorageTest, SavedTablesLoadByteForByte) {
 }
 
 TEST(ModeStorageTest, SavedTablesSurviveTheSettingsFile) {
+    const test::SettingsTempFolder folder;  // outlives the stores, which write when destroyed
+    const std::string path = folder.file("settings.ini");
     auto saved = fullTable();
-    const auto folder = std::filesystem::temp_directory_path() / ("vorla-modes-" + std::to_string(getpid()));
-    const std::string path = (folder / "settings.ini").string();
     {
         IniSettingsStore store(path);
         ASSERT_TRUE(SaveModes(store, *saved));
@@ -373,7 +373,6 @@ TEST(ModeStorageTest, SavedTablesSurviveTheSettingsFile) {
     auto loaded = newTable();
     LoadModes(reopened, *loaded);
     expectSameModes(*loaded, *saved);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(ModeStorageTest, SavingWritesEveryValueAndOnlyTheModesOfTheTable) {
@@ -425,14 +424,12 @@ TEST(ModeStorageTest, DamagedTablesAreSavedWithinTheirFields) {
 }
 
 TEST(ModeStorageTest, ASettingsFileThatCannotBeWrittenIsReported) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("vorla-modes-dir-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder / "settings.ini");  // a folder where the file should be
-    IniSettingsStore store((folder / "settings.ini").string());
+    const test::SettingsTempFolder folder;
+    std::filesystem::create_directories(folder.file("settings.ini"));  // a folder where the file should be
+    IniSettingsStore store(folder.file("settings.ini"));
     auto table = newTable();
     InstallBuiltInModes(*table);
     EXPECT_FALSE(SaveModes(store, *table));
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
