@@ -56,4 +56,20 @@ int CompareIgnoringCase(std::string_view a, std::string_view b) noexcept {
     return compareCp932(a, b);
 }
 
+std::string SortKeyIgnoringCase(std::string_view text) {
+    std::string key;
+    key.reserve(text.size());
+    if (cp932::isValidUtf8(text)) {
+        for (char c : text) key += static_cast<char>(foldAscii(static_cast<unsigned char>(c)));
+        return key;
+    }
+    for (size_t i = 0; i < text.size();) {
+        bool doubleByte = false;
+        unsigned code = nextCp932(text, i, doubleByte);
+        if (doubleByte) key += static_cast<char>(code >> 8);
+        key += static_cast<char>(code & 0xFF);
+    }
+    return key;
+}
+
 }  // namespace vorla

@@ -1,6 +1,7 @@
 // Comparing names and texts of the library without regard to case.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace vorla {
@@ -10,6 +11,9 @@ namespace vorla {
 // character is compared as one character, folded where CP932 has a small form (full-width Latin,
 // Greek, Cyrillic), and its second byte is never taken for an ASCII letter.
 int CompareIgnoringCase(std::string_view a, std::string_view b) noexcept;
+// A key whose byte order is the order of CompareIgnoringCase (for texts of the same kind), made
+// once per text for sorting: byte comparison of keys is a strict order over any mix of texts.
+std::string SortKeyIgnoringCase(std::string_view text);
 inline bool EqualIgnoringCase(std::string_view a, std::string_view b) noexcept {
     return a.size() == b.size() && CompareIgnoringCase(a, b) == 0;
 }

@@ -316,28 +316,34 @@ void SongLibrary::Sort(ListKind list, int key) {
     }
     if (items.empty()) return;
 
-    auto byText = [](std::string_view a, std::string_view b) { return CompareIgnoringCase(a, b) < 0; };
-    std::function<bool(const SongItem*, const SongItem*)> less;
-    switch (static_cast<SortKey>(key)) {
-        case SortKey::FullPath: less = [&](auto* a, auto* b) { return byText(a->path(), b->path()); }; break;
-        case SortKey::FileName:
-            less = [&](auto* a, auto* b) { return byText(DisplayName(a->path()), DisplayName(b->path())); };
-            break;
-        case SortKey::Title: less = [&](auto* a, auto* b) { return byText(a->title(), b->title()); }; break;
-        case SortKey::Mode: less = [&](auto* a, auto* b) { return byText(a->modeName(), b->modeName()); }; break;
-        case SortKey::Time: less = [](auto* a, auto* b) { return a->time() < b->time(); }; break;
-        case SortKey::Volume: less = [](auto* a, auto* b) { return a->volume() < b->volume(); }; break;
+    // Keys taken once per item: the length worker may fill in a time meanwhile, and a text's
+    // UTF-8 test is not repeated for every comparison.
+    struct Keyed {
+        std::string text;
+        int32_t number;
+        SongItem* item;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(items.size());
+    const SortKey sortKey = static_cast<SortKey>(key);
+    for (SongItem* item : items) {
+        Keyed k{{}, 0, item};
+        switch (sortKey) {
+            case SortKey::FullPath: k.text = SortKeyIgnoringCase(item->path()); break;
+            case SortKey::FileName: k.text = SortKeyIgnoringCase(DisplayName(item->path())); break;
+            case SortKey::Title: k.text = SortKeyIgnoringCase(item->title()); break;
+            case SortKey::Mode: k.text = SortKeyIgnoringCase(item->modeName()); break;
+            case SortKey::Time: k.number = item->time(); break;
+            case SortKey::Volume: k.number = item->volume(); break;
+        }
+        keyed.push_back(std::move(k));
     }
-    // Times read once: the length worker may fill one in while sorting.
-    if (static_cast<SortKey>(key) == SortKey::Time) {
-        std::vector<std::pair<int32_t, SongItem*>> keyed;
-        keyed.reserve(items.size());
-        for (SongItem* item : items) keyed.emplace_back(item->time(), item);
-        std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
-        for (size_t i = 0; i < items.size(); ++i) items[i] = keyed[i].second;
-    } else {
-        std::stable_sort(items.begin(), items.end(), less);
-    }
+    const bool byNumber = sortKey == SortKey::Time || sortKey == SortKey::Volume;
+    std::stable_sort(keyed.begin(), keyed.end(), [byNumber](const Keyed& a, const Keyed& b) {
+        if (byNumber) return a.number < b.number;
+        return a.text < b.text;
+    });
+    for (size_t i = 0; i < items.size(); ++i) items[i] = keyed[i].item;
     if (list == ListKind::Files) {
         files_.Reorder(items);
     } else {

@@ -1,0 +1,208 @@
+// The song library at collection size: a 10,000-song list file read and written, sorting by
+// title, the string search, and adding a folder of 2,000 generated songs through the engine's
+// title probe. "heap_MB" is the heap that 10,000 songs take.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "app/library/engine_song_prober.h"
+#include "app/library/list_file.h"
+#include "app/library/song_library.h"
+#include "app/modes/mode_storage.h"
+#include "engine/formats/song_probe.h"
+#include "shared/cp932.h"
+
+namespace vorla {
+namespace {
+
+constexpr int kItems = 10000;
+constexpr int kFolderSongs = 2000;
+
+class QuietHost : public LibraryHost {
+public:
+    bool askYesNo(std::string_view) override { return true; }
+    void showMessage(std::string_view) override {}
+};
+
+class NoProber : public SongProber {
+public:
+    std::optional<TitleProbe> probeTitle(const std::string&) override { return std::nullopt; }
+    int32_t probeLength(const std::string&) override { return -1; }
+};
+
+const ModeTable& modes() {
+    static const ModeTable table = [] {
+        ModeTable t{};
+        InstallBuiltInModes(t);
+        return t;
+    }();
+    return table;
+}
+
+struct Collection {
+    QuietHost host;
+    NoProber prober;
+    SongLibrary library{host, prober, nullptr, modes(), 1, LengthWorkerOptions{}};
+};
+
+// 10,000 songs as a collection has them: folders of about 50 songs, Japanese titles.
+void fill(SongLibrary& library) {
+    const std::string kana = cp932::fromUtf8("ガンダム　メドレー").value();
+    std::mt19937 random(7);
+    FileList& files = library.files();
+    files.BeginBulk();
+    for (int i = 0; i < kItems; ++i) {
+        std::string path = "/home/user/MIDI/collection/folder" + std::to_string(i / 50) + "/SONG" + std::to_string(i) + ".MID";
+        std::string title = (i % 3 == 0 ? kana : std::string("Symphony No.")) + std::to_string(random() % 100000);
+        auto item = std::make_unique<SongItem>(std::move(path), std::move(title));
+        item->setModeName(i % 4 == 0 ? "XG" : "GS");
+        item->setTime(static_cast<int32_t>(random() % 600));
+        item->setVolume(static_cast<int32_t>(random() % 101));
+        files.AddItem(std::move(item));
+    }
+    files.EndBulk();
+    library.StopLengthWorker();
+}
+
+void BM_WriteListFile(benchmark::State& state) {
+    Collection c;
+    fill(c.library);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string data = WriteListFile(c.library.files());
+        bytes = data.size();
+        benchmark::DoNotOptimize(data);
+    }
+    state.counters["file_KB"] = static_cast<double>(bytes) / 1024.0;
+}
+BENCHMARK(BM_WriteListFile)->Unit(benchmark::kMillisecond);
+
+void BM_ReadListFile(benchmark::State& state) {
+    std::string data;
+    {
+        Collection c;
+        fill(c.library);
+        data = WriteListFile(c.library.files());
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto c = std::make_unique<Collection>();
+        state.ResumeTiming();
+        ReadListFile(data, c->library.files(), c->host);
+        state.PauseTiming();
+        c->library.StopLengthWorker();
+        c.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReadListFile)->Unit(benchmark::kMillisecond);
+
+void BM_SortByTitle(benchmark::State& state) {
+    Collection c;
+    fill(c.library);
+    std::vector<SongItem*> shuffled;
+    for (int i = 0; i < kItems; ++i) shuffled.push_back(c.library.files().GetItem(i));
+    for (int i = 0; i < 100; ++i) c.library.plays().AddIndex(i * 7);
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.library.files().Reorder(shuffled);
+        state.ResumeTiming();
+        c.library.Sort(ListKind::Files, static_cast<int>(SortKey::Title));
+    }
+}
+BENCHMARK(BM_SortByTitle)->Unit(benchmark::kMillisecond);
+
+void BM_StringSearch(benchmark::State& state) {
+    Collection c;
+    fill(c.library);
+    const std::string needle = cp932::fromUtf8("がんだむ").value();
+    int found = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.library.plays().DeleteAllItems();
+        state.ResumeTiming();
+        found = c.library.StringSearch(needle);
+    }
+    state.counters["found"] = found;
+}
+BENCHMARK(BM_StringSearch)->Unit(benchmark::kMillisecond);
+
+void BM_ItemsHeap(benchmark::State& state) {
+    double megabytes = 0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        auto c = std::make_unique<Collection>();
+        fill(c->library);
+        megabytes = static_cast<double>(mallinfo2().uordblks - before) / (1024.0 * 1024.0);
+        c.reset();
+    }
+    state.counters["heap_MB"] = megabytes;
+}
+BENCHMARK(BM_ItemsHeap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A format-0 song of one bar with its title in a track-name event.
+std::string generatedSong(int n) {
+    std::string title = "Generated song " + std::to_string(n);
+    std::string track;
+    track += std::string("\x00\xFF\x03", 3) + static_cast<char>(title.size()) + title;
+    track += std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7);
+    for (int i = 0; i < 4; ++i) track += std::string("\x00\x90\x3C\x64\x83\x60\x80\x3C\x00", 9);
+    track += std::string("\x00\xFF\x2F\x00", 4);
+    std::string song("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
+    const uint32_t size = static_cast<uint32_t>(track.size());
+    song += "MTrk";
+    for (int shift : {24, 16, 8, 0}) song += static_cast<char>((size >> shift) & 0xFF);
+    return song + track;
+}
+
+class SongFolder {
+public:
+    SongFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vorla-bench-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+        for (int i = 0; i < kFolderSongs; ++i) {
+            std::ofstream(path + "/song" + std::to_string(i) + (i % 2 ? ".mid" : ".MID"), std::ios::binary)
+                << generatedSong(i);
+        }
+        std::ofstream(path + "/readme.txt") << "not a song\n";
+    }
+    ~SongFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+void BM_AddFolderSongs(benchmark::State& state) {
+    SongFolder folder;
+    QuietHost host;
+    EngineSongProber prober(ProbeFunctions{&probeFileTitle, &probeFileLength});
+    int added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto library = std::make_unique<SongLibrary>(host, prober, nullptr, modes(), 1, LengthWorkerOptions{});
+        state.ResumeTiming();
+        library->files().BeginBulk();
+        library->AddFolderSongs(folder.path);
+        library->files().EndBulk();
+        state.PauseTiming();
+        added = library->files().Count();
+        library->StopLengthWorker();
+        library.reset();
+        state.ResumeTiming();
+    }
+    state.counters["songs"] = added;
+    state.counters["songs_per_s"] = benchmark::Counter(static_cast<double>(added) * static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AddFolderSongs)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vorla
+
+BENCHMARK_MAIN();
