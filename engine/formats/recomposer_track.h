@@ -17,8 +17,10 @@ enum class RecomposerKind { Rcp, G36 };
 // pass one of them.
 inline constexpr size_t kRecomposerNesting = 31;             // loop levels, and same-measure levels
 inline constexpr size_t kRecomposerExclusiveBytes = 1024;    // one collected exclusive
-inline constexpr uint32_t kRecomposerEventsPerTrack = 1u << 20;  // events read, loops counted
-inline constexpr uint64_t kRecomposerEventsPerFile = 1u << 24;   // the same over all tracks
+// Events read (loop repeats counted) per track and per file. The image holds at most 4 MiB,
+// about a million written events, so a song that reads more is mostly endless repetition.
+inline constexpr uint32_t kRecomposerEventsPerTrack = 1u << 20;
+inline constexpr uint64_t kRecomposerEventsPerFile = 1u << 22;
 inline constexpr size_t kRecomposerMaxTracks = 255;
 
 // Magic texts at offset 0.
