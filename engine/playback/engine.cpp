@@ -59,6 +59,10 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
+    // A song still loaded is stopped and released before the blocks the timer reads go away;
+    // the program's window may be gone by now, so nothing is sent to it.
+    notifier.setTarget(nullptr);
+    if (loading_) loading_->loader.unload();
     trace("Detached Vorla95.dll\n");
     tempFolder.removeAll();
 }

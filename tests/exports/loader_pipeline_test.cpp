@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -121,6 +123,53 @@ TEST(LoaderExports, APlayingSongIsStoppedBeforeItIsReleased) {
     }
     EXPECT_EQ(rig.status->State, kStateNoSong);
     EXPECT_TRUE(rig.written().empty());
+}
+
+TEST(LoaderExports, DetachWhilePlayingStopsAndReleasesTheSong) {
+    // In a child process: the libraries the engine pulls in do not expect to be unloaded
+    // before the process ends.
+    ScratchFolder songs;
+    std::string song = songs.path() + "/song.mid";
+    writeBytes(song, format0Song());
+    writeBytes(songs.path() + "/song.wrd", Bytes{'w'});
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int failures = 0;
+        {
+            ScratchFolder tmp;
+            CaptureFolder capture;
+            EngineLibrary lib(tmp.path(), true);
+            auto setPointers = lib.bind<int32_t (*)(VorModeTable**, VorStatusBlock**)>("vorSetPointers");
+            auto setHwnd = lib.bind<void (*)(const VorNotificationTarget*)>("vorSetHwnd");
+            auto load = lib.bind<int32_t (*)(const void*, const char*, const VorModeRecord*)>("vorSetMidiData");
+            auto play = lib.bind<int32_t (*)()>("vorPlay");
+            ModeTable* modes = nullptr;
+            StatusBlock* status = nullptr;
+            failures += setPointers(&modes, &status) != 0;
+            modes->ModeCount = 1;
+            modes->TimerPeriod = 1;
+            modes->Modes[0].NumberOfPorts = 1;
+            static int wrdEnds = 0;
+            VorNotificationTarget target{nullptr, nullptr,
+                                         [](void*, uint32_t message, uintptr_t, intptr_t) -> intptr_t {
+                                             wrdEnds += message == VN_WRD_END;
+                                             return 0;
+                                         },
+                                         nullptr};
+            setHwnd(&target);
+            failures += load(song.c_str(), "", nullptr) != 0;
+            failures += play() != 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            lib.unload();
+            failures += wrdEnds != 0;  // nothing is sent to a program that is going away
+        }
+        _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(LoaderExports, ThePortsResetComesBeforeTheSetupFile) {
