@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/ini_settings_store.h"
 #include "support/cli_runner.h"
 
 namespace vorla::test {
@@ -249,6 +250,27 @@ TEST(CliConvert, AFailedLoadGivesTheEnginesTextAndWritesNothing) {
         EXPECT_EQ(lineCount(r.err), 1u) << r.err;
         EXPECT_FALSE(fs::exists(out));
     }
+    // With no modes stored the built-in ones are used, and nothing is written.
+    EXPECT_FALSE(fs::exists(box.settingsPath()));
+}
+
+TEST(CliConvert, TheUsersModesComeFromTheProgramsSettings) {
+    CliSandbox box;
+    {
+        IniSettingsStore store(box.settingsPath());
+        store.writeText("MidiMode", "Modes", "Mine,Other");
+        ASSERT_TRUE(store.flush());
+    }
+    std::string out = box.root() + "/out.mid";
+    CliResult r = box.run({"convert", demo("demo.mid"), "-o", out, "--mode", "GS"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(contains(r.err, "no mode named 'GS' (the modes are: Mine, Other)")) << r.err;
+    r = box.run({"convert", demo("demo.mid"), "-o", out, "--mode", "other"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The terminal player never writes the settings.
+    IniSettingsStore after(box.settingsPath());
+    EXPECT_EQ(after.readText("MidiMode", "Modes", ""), "Mine,Other");
+    EXPECT_FALSE(after.contains("MidiMode/Mine", "NumberOfPorts"));
 }
 
 TEST(CliConvert, AnOutputThatCannotBeWrittenIsReported) {
@@ -323,6 +345,33 @@ TEST(CliPlay, ASongThatCannotBeLoadedIsReportedAndTheNextOnePlays) {
     EXPECT_EQ(lineCount(r.err), 2u) << r.err;
     EXPECT_TRUE(contains(r.out, "playing デモ曲 (RCP)")) << r.out;
     EXPECT_GE(messages(captureLog(box), "90 48"), 1u);
+}
+
+TEST(CliPlay, TheModeComesFromTheSongsNameUnlessOneIsNamed) {
+    // The built-in mode "GS(SC55map)" (search string "55") sends control change 32 value 1
+    // before each program change; the others do not.
+    struct Case {
+        std::string file;
+        std::string mode;
+        bool sc55map;
+    } cases[] = {
+        {"TRACK55.RCP", "", true},
+        {"plain.rcp", "", false},
+        {"plain.rcp", "gs(sc55map)", true},
+        {"TRACK55.RCP", "Default", false},
+    };
+    for (const Case& c : cases) {
+        CliSandbox box;
+        box.env["VORLA_MIDI_CAPTURE"] = box.captureDir();
+        box.writeNoBlanks();
+        std::vector<std::string> args{"play", "--speed", "1000", box.copy(demo("demo.rcp"), c.file)};
+        if (!c.mode.empty()) args.insert(args.begin() + 1, {"--mode", c.mode});
+        CliResult r = box.run(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::string log = captureLog(box);
+        EXPECT_EQ(messages(log, "B0 20 01") > 0, c.sc55map) << c.file << " " << c.mode;
+        EXPECT_GE(messages(log, "C0 0B"), 1u) << log;  // the program change itself
+    }
 }
 
 TEST(CliPlay, AnUnknownDeviceOrModeIsAnError) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "app/modes/mode_detection.h"
 #include "app/modes/mode_storage.h"
 #include "app/shell/ini_settings_store.h"
 #include "shared/cp932.h"
@@ -66,8 +67,9 @@ std::string modeNames(const ModeTable& table) {
     return out;
 }
 
-int detectMode(const ModeTable&, const std::string&, const char*, const char*, const FileInformation&) {
-    return 0;
+int detectMode(const ModeTable& table, const std::string& path, const char* titleCp932, const char* memoCp932,
+               const FileInformation& info) {
+    return DetectModeSlot(table, path, titleCp932 ? titleCp932 : "", memoCp932 ? memoCp932 : "", &info);
 }
 
 }  // namespace vorla::cli
