@@ -482,6 +482,18 @@ TEST(LoaderPipeline, RecomposerSongsAreConvertedAndMerged) {
     }
 }
 
+TEST(LoaderPipeline, RcpMagicNeedsOnlyItsTwentyEightCharacters) {
+    RcpFile f(RecomposerKind::Rcp);
+    f.noLineEnd();
+    f.track().note(60, 48, 40).end();
+    Bytes file = f.build();
+    file[28] = 'X';
+    file[29] = 'Y';
+    Loader l;
+    ASSERT_EQ(l.loadMemory(file), kLoadOk);
+    EXPECT_EQ(l.env.status.RecomposerOrigin, 1);
+}
+
 TEST(LoaderPipeline, SetupFilesAreLookedUpBesideTheSongOrInTheExtFolder) {
     auto steps = [](bool cm6Found) {
         std::vector<std::string> s = {"progress 読み込み中...", "mode GS", "progress MIDIポート準備中...", "init",
