@@ -1,5 +1,7 @@
 #include "engine/platform/manual_timer.h"
 
+#include <algorithm>
+
 namespace vorla {
 
 bool ManualTimer::start(uint32_t periodMs, Callback tick) noexcept {
@@ -23,10 +25,11 @@ void ManualTimer::advance(uint32_t ms) {
     const uint64_t end = nowUs() + uint64_t{ms} * 1000;
     while (running() && nextTickUs_ <= end) {
         nowUs_.store(nextTickUs_, std::memory_order_release);
-        nextTickUs_ += uint64_t{periodMs_} * 1000;
         ++ticks_;
         Callback tick = tick_;  // the tick may restart the timer with another callback
-        tick();
+        const uint64_t tickedAt = nextTickUs_;
+        const uint32_t periods = std::max<uint32_t>(tick(), 1);
+        if (nextTickUs_ == tickedAt) nextTickUs_ += uint64_t{periodMs_} * 1000 * periods;
     }
     if (nowUs() < end) nowUs_.store(end, std::memory_order_release);
 }

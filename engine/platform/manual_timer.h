@@ -1,6 +1,7 @@
 // A timer whose clock moves only when its owner says so: tests step it by a chosen number of
 // milliseconds and an offline renderer runs a song faster than real time. Ticks are called on
-// the stepping thread, at every multiple of the period since start().
+// the stepping thread, at multiples of the period since start() (skipping the periods a tick
+// says it does not need).
 #pragma once
 
 #include <atomic>

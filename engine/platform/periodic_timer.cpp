@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -95,8 +96,8 @@ void PeriodicTimer::run(uint32_t periodMs) noexcept {
     while (!stopRequested_.load(std::memory_order_acquire)) {
         sleepUntil(deadline);
         if (stopRequested_.load(std::memory_order_acquire)) break;
-        tick_();
-        addNs(deadline, periodNs);
+        const uint32_t periods = std::max<uint32_t>(tick_(), 1);
+        addNs(deadline, periodNs * static_cast<long>(periods));
         // After a stall, skip the missed deadlines instead of firing them back to back: the
         // tick measures the time that passed itself. The phase of the deadlines is kept.
         timespec now{};

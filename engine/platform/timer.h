@@ -10,7 +10,10 @@ namespace vorla {
 
 class Timer {
 public:
-    using Callback = std::function<void()>;
+    // A tick returns how many periods may pass before the next one is needed (1 = the next
+    // period): the timer sleeps through periods in which nothing is due, on the same grid of
+    // deadlines.
+    using Callback = std::function<uint32_t()>;
 
     virtual ~Timer() = default;
 
@@ -19,8 +22,8 @@ public:
     // The same clock in whole milliseconds, wrapping like a 32-bit millisecond counter.
     uint32_t nowMs() const noexcept { return static_cast<uint32_t>(nowUs() / 1000); }
 
-    // Calls tick every periodMs (1 or more) until stop(). false when the timer cannot run; a
-    // running timer is stopped first.
+    // Calls tick at multiples of periodMs (1 or more) until stop(). false when the timer cannot
+    // run; a running timer is stopped first.
     virtual bool start(uint32_t periodMs, Callback tick) noexcept = 0;
     // Ends the ticks. From another thread it returns after a tick in progress has finished;
     // from inside tick it only makes that tick the last one.

@@ -82,7 +82,7 @@ bool Sequencer::timerRunning() const noexcept {
 
 int32_t Sequencer::clockMs() const noexcept {
     std::lock_guard lock(mutex_);
-    return clockMs_;
+    return static_cast<int32_t>(clockMs_ + (subMsRestUs_ + songUsSinceTick(timer_.nowUs())) / 1000);
 }
 
 ResetKinds Sequencer::resetKindsSeen() const noexcept {
@@ -482,9 +482,26 @@ bool Sequencer::dispatch(int64_t songUs) noexcept {
 
 // ---- the clock ----
 
-void Sequencer::tick() noexcept {
+uint32_t Sequencer::periodsToNextTick() const noexcept {
+    if (!timerRunning_ || firstTick_ || startGuard_ > 0 || resetPause_ || out_.longPending()) return 1;
+    const uint64_t periodUs = uint64_t{periodMs_} * 1000;
+    const uint64_t most = std::max<uint64_t>(kMaxIdleMs / periodMs_, 1);
+    const uint32_t speed = VOR_STATUS_GET(status_, Speed);
+    if (speed == 0) return static_cast<uint32_t>(most);
+    if (dueUs_ <= 0) return 1;
+    // Wall time until the event at the cursor is due; waking a period early is harmless.
+    const uint64_t wallUs = static_cast<uint64_t>(dueUs_) * 100 / speed;
+    return static_cast<uint32_t>(std::clamp<uint64_t>(wallUs / periodUs, 1, most));
+}
+
+int64_t Sequencer::songUsSinceTick(uint64_t now) const noexcept {
+    if (!timerRunning_ || firstTick_ || startGuard_ > 0 || now < lastTickUs_) return 0;
+    return static_cast<int64_t>(((now - lastTickUs_) * VOR_STATUS_GET(status_, Speed) + speedRest_) / 100);
+}
+
+uint32_t Sequencer::tick() noexcept {
     std::lock_guard lock(mutex_);
-    if (!timerRunning_) return;
+    if (!timerRunning_) return 1;
     const uint64_t now = timer_.nowUs();
     if (firstTick_) {
         lastTickUs_ = now;
@@ -509,6 +526,7 @@ void Sequencer::tick() noexcept {
         subMsRestUs_ = static_cast<int32_t>(us % 1000);
     }
     if (!notifications_.empty()) notifications_.wake();
+    return periodsToNextTick();
 }
 
 bool Sequencer::startTimer(uint32_t periodMs) noexcept {
@@ -518,6 +536,7 @@ bool Sequencer::startTimer(uint32_t periodMs) noexcept {
         firstTick_ = true;
         startGuard_ = kStartGuard;
         timerRunning_ = true;
+        periodMs_ = std::max<uint32_t>(periodMs, 1);
     }
     if (!notifications_.startThread()) {
         std::lock_guard lock(mutex_);
@@ -525,7 +544,7 @@ bool Sequencer::startTimer(uint32_t periodMs) noexcept {
         error_.store(kErrThread, std::memory_order_relaxed);
         return false;
     }
-    if (!timer_.start(std::max<uint32_t>(periodMs, 1), [this] { tick(); })) {
+    if (!timer_.start(std::max<uint32_t>(periodMs, 1), [this] { return tick(); })) {
         {
             std::lock_guard lock(mutex_);
             timerRunning_ = false;
@@ -548,6 +567,18 @@ void Sequencer::stopTimer() noexcept {
     {
         std::lock_guard lock(mutex_);
         if (!timerRunning_) return;
+        // The time since the last tick counts as played (the timer may have slept through
+        // several periods), so a pause resumes where it was asked for.
+        const uint64_t now = timer_.nowUs();
+        const int64_t since = songUsSinceTick(now);
+        if (since > 0) {
+            dueUs_ -= since;
+            const int64_t us = since + subMsRestUs_;
+            clockMs_ += static_cast<int32_t>(us / 1000);
+            subMsRestUs_ = static_cast<int32_t>(us % 1000);
+            speedRest_ = 0;
+            lastTickUs_ = now;
+        }
         timerRunning_ = false;
     }
     timer_.stop();  // a tick in progress finishes first
@@ -718,13 +749,18 @@ void Sequencer::updatePosition(bool loading) noexcept {
         VOR_STATUS_SET(status_, Clocks, 0);
         VOR_STATUS_SET(status_, CurrentTime, 0);
     };
-    if (!image_ || loading || clockMs_ < 0) {
+    // The song time that passed since the last tick counts too: the timer may sleep through
+    // periods in which nothing is due.
+    const int64_t since = songUsSinceTick(timer_.nowUs());
+    const int64_t clockMs = clockMs_ + (subMsRestUs_ + since) / 1000;
+    if (!image_ || loading || clockMs < 0) {
         atStart();
         return;
     }
     // The bar counter describes the event at the cursor, due microseconds ahead: go back by
     // that many ticks to the present. A tempo of 0 gives no way back.
-    int64_t back = tempo_ == 0 ? 0 : int64_t{division_} * std::max<int64_t>(dueUs_, 0) / tempo_;
+    const int64_t due = std::max<int64_t>(dueUs_ - since, 0);
+    int64_t back = tempo_ == 0 ? 0 : int64_t{division_} * due / tempo_;
     int64_t tick = int64_t{tickInBeat_} - back;
     int64_t beat = beat_;
     int64_t bar = bar_;
@@ -745,9 +781,7 @@ void Sequencer::updatePosition(bool loading) noexcept {
     VOR_STATUS_SET(status_, Tick, static_cast<uint16_t>(tick));
     int64_t clocks = (int64_t{totalTicks_} * 24 - back * 24) / division_;
     VOR_STATUS_SET(status_, Clocks, static_cast<uint32_t>(std::max<int64_t>(clocks, 0)));
-    int64_t now = clockMs_;
-    if (timerRunning_) now += static_cast<int64_t>((timer_.nowUs() - lastTickUs_) / 1000);
-    VOR_STATUS_SET(status_, CurrentTime, static_cast<uint32_t>(now));
+    VOR_STATUS_SET(status_, CurrentTime, static_cast<uint32_t>(clockMs));
 }
 
 }  // namespace vorla

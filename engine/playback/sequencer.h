@@ -83,8 +83,10 @@ public:
     bool timerRunning() const noexcept;
     uint32_t error() const noexcept { return error_.load(std::memory_order_relaxed); }
 
-    // The timer's callback.
-    void tick() noexcept;
+    // The timer's callback: returns the number of periods the timer may let pass before the
+    // next tick (nothing becomes due before), at most kMaxIdleMs.
+    uint32_t tick() noexcept;
+    static constexpr uint32_t kMaxIdleMs = 20;
 
     // Song milliseconds played (may be negative at the start).
     int32_t clockMs() const noexcept;
@@ -110,6 +112,8 @@ private:
     void send(const uint8_t* bytes, size_t count) noexcept;
     void notify(uint32_t message, uintptr_t wParam, intptr_t lParam) noexcept;
     void stopTimerLocked() noexcept;  // from inside a tick
+    uint32_t periodsToNextTick() const noexcept;
+    int64_t songUsSinceTick(uint64_t now) const noexcept;
 
     // Under transport_ only.
     bool startTimer(uint32_t periodMs) noexcept;
@@ -169,6 +173,7 @@ private:
     bool resetPause_ = false;
     uint64_t resetTimeUs_ = 0;
     bool timerRunning_ = false;
+    uint32_t periodMs_ = 1;
 
     std::atomic<int32_t> playState_{kPlayPortsClosed};
     std::atomic<uint32_t> error_{0};

@@ -1,0 +1,243 @@
+// Modes, tone tables and transport through the real .so, on the capture devices and the real
+// timer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shared/mode_table.h"
+#include "shared/notifications.h"
+#include "shared/status_block.h"
+#include "support/engine_library.h"
+#include "tests/engine/support/capture_log.h"
+
+namespace vorla::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A format-0 image, division 480, of the given track bytes (deltas included) and the end.
+Bytes song(Bytes events) {
+    events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
+    Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
+    uint32_t n = static_cast<uint32_t>(events.size());
+    out.insert(out.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+    out.insert(out.end(), events.begin(), events.end());
+    return out;
+}
+
+struct Posts {
+    std::mutex mutex;
+    std::vector<std::pair<uint32_t, intptr_t>> list;
+    static void post(void* context, uint32_t message, uintptr_t, intptr_t lParam) {
+        auto* self = static_cast<Posts*>(context);
+        std::lock_guard lock(self->mutex);
+        self->list.emplace_back(message, lParam);
+    }
+    std::vector<std::pair<uint32_t, intptr_t>> take() {
+        std::lock_guard lock(mutex);
+        return list;
+    }
+};
+
+template <class T>
+T load(const T& field) {
+    return __atomic_load_n(&field, __ATOMIC_RELAXED);
+}
+
+class TransportExports : public ::testing::Test {
+protected:
+    TransportExports() {
+        EXPECT_EQ(setPointers(&table, &status), 0);
+        table->ModeCount = 3;
+        table->TimerPeriod = 1;
+        const char* names[] = {"GM", "GS", "XG"};
+        for (int m = 0; m < 3; ++m) {
+            ModeRecord& mode = table->Modes[m];
+            std::memset(&mode, 0, sizeof mode);  // the blocks outlive a test in this process
+            std::strcpy(mode.Name, names[m]);
+            mode.NumberOfPorts = 1;
+            mode.Ports[0].DeviceID = static_cast<uint16_t>(m);
+        }
+        VorNotificationTarget target{&posts, &Posts::post, nullptr, nullptr};
+        setHwnd(&target);
+        rapid(100);
+        shiftKey(0);
+        setVolume(100);
+    }
+    ~TransportExports() override {
+        unsetMidiData();
+        stop();
+        setHwnd(nullptr);
+    }
+    int32_t loadSong(const Bytes& image, const char* mode) {
+        VorMemorySource source{};
+        source.data = image.data();
+        source.length = static_cast<int32_t>(image.size());
+        return setMidiData(&source, mode, nullptr);
+    }
+    bool waitForState(uint16_t state) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (load(status->State) != state && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return load(status->State) == state;
+    }
+    std::vector<Bytes> sent(int device) {
+        std::vector<Bytes> out;
+        for (auto& m : capturedBytes(capture.path(), device)) {
+            if (!(m.size() == 3 && (m[0] & 0xF0) == 0xB0 && m[1] == 120)) out.push_back(m);
+        }
+        return out;
+    }
+
+    CaptureFolder capture;  // before the library is loaded
+    ScratchFolder tmp;
+    EngineLibrary lib{tmp.path()};
+    Posts posts;
+    ModeTable* table = nullptr;
+    StatusBlock* status = nullptr;
+
+    decltype(&vorSetPointers) setPointers = lib.bind<decltype(&vorSetPointers)>("vorSetPointers");
+    decltype(&vorSetHwnd) setHwnd = lib.bind<decltype(&vorSetHwnd)>("vorSetHwnd");
+    decltype(&vorSetMode) setMode = lib.bind<decltype(&vorSetMode)>("vorSetMode");
+    decltype(&vorInit) init = lib.bind<decltype(&vorInit)>("vorInit");
+    decltype(&vorSetMidiData) setMidiData = lib.bind<decltype(&vorSetMidiData)>("vorSetMidiData");
+    decltype(&vorUnsetMidiData) unsetMidiData = lib.bind<decltype(&vorUnsetMidiData)>("vorUnsetMidiData");
+    decltype(&vorPlay) play = lib.bind<decltype(&vorPlay)>("vorPlay");
+    decltype(&vorPause) pause = lib.bind<decltype(&vorPause)>("vorPause");
+    decltype(&vorStop) stop = lib.bind<decltype(&vorStop)>("vorStop");
+    decltype(&vorStop2) stop2 = lib.bind<decltype(&vorStop2)>("vorStop2");
+    decltype(&vorSeek) seek = lib.bind<decltype(&vorSeek)>("vorSeek");
+    decltype(&vorRapid) rapid = lib.bind<decltype(&vorRapid)>("vorRapid");
+    decltype(&vorSetVolume) setVolume = lib.bind<decltype(&vorSetVolume)>("vorSetVolume");
+    decltype(&vorShiftKey) shiftKey = lib.bind<decltype(&vorShiftKey)>("vorShiftKey");
+    decltype(&vorUpdateMSTime) updateMsTime = lib.bind<decltype(&vorUpdateMSTime)>("vorUpdateMSTime");
+    decltype(&vorSetToneTable) setToneTable = lib.bind<decltype(&vorSetToneTable)>("vorSetToneTable");
+    decltype(&vorGetLastError) lastError = lib.bind<decltype(&vorGetLastError)>("vorGetLastError");
+};
+
+TEST_F(TransportExports, WithoutASongNothingStarts) {
+    EXPECT_EQ(play(), 1);
+    EXPECT_EQ(seek(1000), 0);
+    updateMsTime();
+    EXPECT_EQ(load(status->Bar), 1);
+    EXPECT_EQ(load(status->Beat), 1);
+    EXPECT_EQ(load(status->CurrentTime), 0u);
+    EXPECT_EQ(rapid(250), 250);
+    EXPECT_EQ(load(status->Speed), 250);
+    setVolume(140);
+    EXPECT_EQ(load(status->Volume), 100);
+    shiftKey(-7);
+    EXPECT_EQ(load(status->KeyShift), -7);
+}
+
+TEST_F(TransportExports, TheModeNamedInAnyCaseServesTheVolume) {
+    setMode("xg", nullptr);
+    ASSERT_EQ(init(), 0);
+    setVolume(50);
+    EXPECT_TRUE(sent(0).empty());
+    EXPECT_EQ(sent(2).size(), 16u);
+
+    ModeRecord custom = table->Modes[0];
+    custom.Ports[0].DeviceID = 3;
+    setMode("<Custom>", &custom);
+    ASSERT_EQ(init(), 0);
+    setVolume(40);
+    EXPECT_EQ(sent(3).size(), 16u);
+}
+
+TEST_F(TransportExports, ToneTableResultsAndErrors) {
+    const std::string good = tmp.path() + "/good.ltn";
+    const std::string bad = tmp.path() + "/bad.ltn";
+    {
+        std::ofstream out(good);
+        out << "Version 1\n";
+        for (int i = 0; i < 129; ++i) out << "0,8\n";
+        std::ofstream(bad) << "Version 1\n0\n";
+    }
+    EXPECT_EQ(setToneTable(0, good.c_str()), 0);
+    EXPECT_EQ(setToneTable(0, nullptr), 0);
+    EXPECT_EQ(setToneTable(1, bad.c_str()), 2);
+    EXPECT_EQ(lastError(), 7u);
+    EXPECT_EQ(setToneTable(1, (tmp.path() + "/none.ltn").c_str()), 1);
+    EXPECT_EQ(lastError(), 6u);
+
+    // vorInit fails on the mode's tone file.
+    table->Modes[1].Ports[0].UseToneFile = 1;
+    std::snprintf(table->Modes[1].Ports[0].ToneFileName, 260, "%s", bad.c_str());
+    setMode("GS", nullptr);
+    EXPECT_EQ(init(), 1);
+    EXPECT_EQ(lastError(), 7u);
+}
+
+TEST_F(TransportExports, ASongPlaysToItsEndOnTheRealTimer) {
+    table->Modes[1].Ports[0].InitMode = kInitGS;
+    Bytes events;
+    for (uint8_t i = 0; i < 30; ++i) {
+        events.insert(events.end(), {static_cast<uint8_t>(i ? 20 : 0), 0x90, static_cast<uint8_t>(50 + i), 90});
+        events.insert(events.end(), {0x00, 0xB0, 7, static_cast<uint8_t>(100 - i)});
+    }
+    ASSERT_EQ(loadSong(song(events), "gs"), 0) << lastError();
+    EXPECT_EQ(load(status->State), kStateStopped);
+    EXPECT_EQ(load(status->SongLength), 29u * 20 * 500 / 480);
+    setVolume(50);
+    ASSERT_EQ(play(), 0);
+    EXPECT_EQ(load(status->State), kStatePlaying);
+    ASSERT_TRUE(waitForState(kStateFinished));
+
+    std::vector<Bytes> expected{{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}};
+    for (uint8_t c = 0; c < 16; ++c) expected.push_back({static_cast<uint8_t>(0xB0 | c), 7, 50});
+    for (uint8_t i = 0; i < 30; ++i) {
+        expected.push_back({0x90, static_cast<uint8_t>(50 + i), 90});
+        expected.push_back({0xB0, 7, static_cast<uint8_t>((100 - i) / 2)});
+    }
+    EXPECT_EQ(sent(1), expected);
+    stop2();
+    EXPECT_EQ(load(status->State), kStateStopped);
+
+    // The notifications came in the order played (the thread has ended at the stop).
+    std::vector<std::pair<uint32_t, intptr_t>> notes;
+    for (auto& p : posts.take()) {
+        if (p.first == VN_NOTE_ON || p.first == VN_VOLUME) notes.push_back(p);
+    }
+    ASSERT_EQ(notes.size(), 60u);
+    for (uint8_t i = 0; i < 30; ++i) {
+        EXPECT_EQ(notes[2 * i], (std::pair<uint32_t, intptr_t>{VN_NOTE_ON, (50 + i) | 90 << 8}));
+        EXPECT_EQ(notes[2 * i + 1], (std::pair<uint32_t, intptr_t>{VN_VOLUME, 100 - i}));
+    }
+}
+
+TEST_F(TransportExports, PauseSeekAndStopWhilePlaying) {
+    Bytes events;
+    for (int i = 0; i < 100; ++i) events.insert(events.end(), {static_cast<uint8_t>(i ? 96 : 0), 0x90, 60, 1});
+    ASSERT_EQ(loadSong(song(events), "GM"), 0);
+    ASSERT_EQ(play(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    pause();
+    EXPECT_EQ(load(status->State), kStatePaused);
+    updateMsTime();
+    const uint32_t at = load(status->CurrentTime);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    updateMsTime();
+    EXPECT_EQ(load(status->CurrentTime), at);
+    pause();
+    EXPECT_EQ(load(status->State), kStatePlaying);
+    EXPECT_EQ(seek(5'000), 1);
+    EXPECT_EQ(load(status->State), kStatePlaying);
+    updateMsTime();
+    EXPECT_GE(load(status->CurrentTime), 5'000u);
+    stop();
+    EXPECT_EQ(load(status->State), kStateStopped);
+    // The ports are closed: play opens them again.
+    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(load(status->State), kStatePlaying);
+}
+
+}  // namespace
+}  // namespace vorla::test
