@@ -84,6 +84,7 @@ int32_t DeviceList::setOption(const char* key, const char* value) noexcept {
         std::string text = value ? value : "";
         if (std::strcmp(key, "soundfont") == 0) {
             options_.soundFont = text;
+            scanned_ = false;  // whether the synth is listed may change
         } else if (std::strcmp(key, "gain") == 0) {
             double gain = defaults.gain;
             if (value && !parseGain(value, gain)) return -1;
@@ -95,7 +96,6 @@ int32_t DeviceList::setOption(const char* key, const char* value) noexcept {
         } else {
             return -1;
         }
-        scanned_ = false;
         return 0;
     } catch (...) {
         return -1;

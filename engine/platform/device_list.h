@@ -63,7 +63,8 @@ public:
     DeviceList& operator=(const DeviceList&) = delete;
 
     // 0 taken; -1 for an unknown key or a value that does not parse. A null value restores
-    // the default. Takes effect at the next scan (the list) or open (the synth's settings).
+    // the default. The mapper device applies at the next open; the synth's settings when it is
+    // next opened (an open synth keeps its own); a SoundFont makes the list be looked at again.
     int32_t setOption(const char* key, const char* value) noexcept;
     // The options with the environment applied.
     DeviceOptions effectiveOptions() const;

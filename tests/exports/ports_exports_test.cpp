@@ -11,6 +11,12 @@
 #include "support/engine_library.h"
 #include "tests/engine/support/capture_log.h"
 
+// The engine library brings FluidSynth, whose OpenMP sample loading (libgomp) synchronises in
+// ways ThreadSanitizer cannot see. Read only by TSan builds.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+    return "race:libgomp.so.1\n";
+}
+
 namespace vorla::test {
 namespace {
 
