@@ -113,6 +113,11 @@ std::vector<ConvertCase> cases() {
                  {cat({head(),
                        {0x00, 0x90, 60, 100, 0x0A, 0x90, 64, 100, 0x0A, 0x80, 60, 0x40, 0x00, 0x80, 64, 0x40, 0x00},
                        kEnd})}});
+    c.push_back({"note-offs due at the same tick come in the order their notes were struck", Rk::Rcp,
+                 [](RcpFile& f) { f.track().note(60, 0, 20).note(62, 10, 20).ev(0x80, 30).end(); },
+                 {cat({head(),
+                       {0x00, 0x90, 60, 100, 0x00, 0x90, 62, 100, 0x14, 0x80, 60, 0x40, 0x00, 0x80, 62, 0x40, 0x14},
+                       kEnd})}});
     c.push_back({"the same note struck while sounding is extended to the new gate", Rk::Rcp,
                  [](RcpFile& f) { f.track().note(60, 10, 30).note(60, 10, 40).ev(0x80, 100).end(); },
                  {cat({head(), {0x00, 0x90, 60, 100, 0x32, 0x80, 60, 0x40, 0x46}, kEnd})}});
