@@ -57,8 +57,10 @@ void fill(SongLibrary& library) {
     FileList& files = library.files();
     files.BeginBulk();
     for (int i = 0; i < kItems; ++i) {
-        std::string path = "/home/user/MIDI/collection/folder" + std::to_string(i / 50) + "/SONG" + std::to_string(i) + ".MID";
-        std::string title = (i % 3 == 0 ? kana : std::string("Symphony No.")) + std::to_string(random() % 100000);
+        std::string path = "/home/user/MIDI/collection/folder" + std::to_string(i / 50) + "/SONG" +
+                           std::to_string(i) + ".MID";
+        std::string title =
+            (i % 3 == 0 ? kana : std::string("Symphony No.")) + std::to_string(random() % 100000);
         auto item = std::make_unique<SongItem>(std::move(path), std::move(title));
         item->setModeName(i % 4 == 0 ? "XG" : "GS");
         item->setTime(static_cast<int32_t>(random() % 600));
@@ -185,7 +187,8 @@ void BM_AddFolderSongs(benchmark::State& state) {
     int added = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto library = std::make_unique<SongLibrary>(host, prober, nullptr, modes(), 1, LengthWorkerOptions{});
+        auto library =
+            std::make_unique<SongLibrary>(host, prober, nullptr, modes(), 1, LengthWorkerOptions{});
         state.ResumeTiming();
         library->files().BeginBulk();
         library->AddFolderSongs(folder.path);
@@ -197,8 +200,8 @@ void BM_AddFolderSongs(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["songs"] = added;
-    state.counters["songs_per_s"] = benchmark::Counter(static_cast<double>(added) * static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
+    state.counters["songs_per_s"] = benchmark::Counter(
+        static_cast<double>(added) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AddFolderSongs)->Unit(benchmark::kMillisecond);
 

@@ -18,8 +18,8 @@ std::optional<std::string> FilesSongArchive::extract(const std::string& archive,
     archive::Extracted extracted = access_.extractSong(archive, member);
     if (!extracted.ok()) return std::nullopt;
     const size_t slash = extracted.path.rfind('/');
-    std::string unique = (slash == std::string::npos ? std::string() : extracted.path.substr(0, slash + 1)) +
-                         "~probe-XXXXXX";
+    std::string unique =
+        (slash == std::string::npos ? std::string() : extracted.path.substr(0, slash + 1)) + "~probe-XXXXXX";
     int fd = ::mkstemp(unique.data());
     if (fd < 0) {
         access_.releaseSong(extracted.path);

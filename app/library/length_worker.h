@@ -33,7 +33,7 @@ public:
 };
 
 struct LengthWorkerOptions {
-    std::chrono::milliseconds pause{50};            // between two songs
+    std::chrono::milliseconds pause{50};              // between two songs
     std::chrono::milliseconds repaintInterval{2000};  // the file list is repainted at most this often
     bool idlePriority = true;
 };

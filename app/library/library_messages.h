@@ -16,7 +16,8 @@ inline constexpr std::string_view kCheckingExistence = "ファイルの存在確
 inline constexpr std::string_view kAddingFiles = "新しいファイルを追加しています...";
 inline constexpr std::string_view kJudgingModes = "モードを判定しています...";
 inline constexpr std::string_view kOutOfMemory = "メモリが足りません";
-inline constexpr std::string_view kUnsupportedVersion = "サポートされていないファイルのバージョンです。\r\n最新版を使ってください。";
+inline constexpr std::string_view kUnsupportedVersion =
+    "サポートされていないファイルのバージョンです。\r\n最新版を使ってください。";
 inline constexpr std::string_view kBadFormat = "ﾌｧｲﾙのﾌｫｰﾏｯﾄが不正です";
 inline constexpr std::string_view kCannotSave = "ﾌｧｲﾙを保存できません";
 inline constexpr std::string_view kUntitled = "無題";

@@ -6,7 +6,9 @@
 namespace vorla {
 namespace {
 
-constexpr unsigned foldAscii(unsigned c) noexcept { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+constexpr unsigned foldAscii(unsigned c) noexcept {
+    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+}
 
 int compareUtf8(std::string_view a, std::string_view b) noexcept {
     const size_t n = a.size() < b.size() ? a.size() : b.size();

@@ -10,7 +10,9 @@ namespace {
 
 std::atomic<uint64_t> nextSerial{1};
 
-constexpr char lowerAscii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char lowerAscii(char c) noexcept {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -30,7 +32,9 @@ ModeNameBytes MakeModeName(std::string_view name) noexcept {
 SongItem::SongItem() : serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 SongItem::SongItem(std::string path, std::string title)
-    : path_(std::move(path)), title_(std::move(title)), serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
+    : path_(std::move(path)),
+      title_(std::move(title)),
+      serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 SongItem::SongItem(std::string path, std::string title, const ModeNameBytes& modeName)
     : path_(std::move(path)),
@@ -62,7 +66,8 @@ SongItem::~SongItem() = default;
 
 bool SongItem::setTimeIfUnknown(int32_t seconds) noexcept {
     int32_t expected = kUnknownTime;
-    return time_.compare_exchange_strong(expected, seconds < 0 ? kUnknownTime : seconds, std::memory_order_relaxed);
+    return time_.compare_exchange_strong(expected, seconds < 0 ? kUnknownTime : seconds,
+                                         std::memory_order_relaxed);
 }
 
 void SongItem::setVolume(int32_t percent) noexcept {
@@ -73,7 +78,9 @@ std::string_view SongItem::modeName() const noexcept {
     return std::string_view(modeName_.data(), strnlen(modeName_.data(), modeName_.size()));
 }
 
-bool SongItem::hasCustomModeName() const noexcept { return EqualIgnoringCase(modeName(), kCustomModeName); }
+bool SongItem::hasCustomModeName() const noexcept {
+    return EqualIgnoringCase(modeName(), kCustomModeName);
+}
 
 void SongItem::setDetectedMode(const ModeRecord& mode) noexcept {
     customMode_.reset();

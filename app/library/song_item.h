@@ -45,7 +45,9 @@ public:
     // Whole seconds, -1 when not known. The background length worker may store it from its own
     // thread, so it is atomic.
     int32_t time() const noexcept { return time_.load(std::memory_order_relaxed); }
-    void setTime(int32_t seconds) noexcept { time_.store(seconds < 0 ? kUnknownTime : seconds, std::memory_order_relaxed); }
+    void setTime(int32_t seconds) noexcept {
+        time_.store(seconds < 0 ? kUnknownTime : seconds, std::memory_order_relaxed);
+    }
     // Stores seconds only while the time is still unknown; false when it was known meanwhile.
     bool setTimeIfUnknown(int32_t seconds) noexcept;
 
@@ -88,7 +90,9 @@ struct ArchiveMember {
 
 // The archive and member of an archive member's path; nullopt for an ordinary path.
 std::optional<ArchiveMember> SplitArchivePath(std::string_view path);
-inline bool IsArchiveMemberPath(std::string_view path) { return SplitArchivePath(path).has_value(); }
+inline bool IsArchiveMemberPath(std::string_view path) {
+    return SplitArchivePath(path).has_value();
+}
 std::string JoinArchivePath(std::string_view archive, std::string_view member);
 
 // The text after the last '/' (a member's name, or the file name with its extension).

@@ -13,8 +13,6 @@
 
 namespace vorla {
 
-std::string messages::Cp932(std::string_view utf8) { return cp932::fromUtf8Lossy(utf8); }
-
 // ---- file list ----
 
 int FileList::insert(size_t position, std::unique_ptr<SongItem> item) {
@@ -38,7 +36,9 @@ int FileList::insert(size_t position, std::unique_ptr<SongItem> item) {
     return static_cast<int>(position);
 }
 
-int FileList::AddItem(std::unique_ptr<SongItem> item) { return insert(items_.size(), std::move(item)); }
+int FileList::AddItem(std::unique_ptr<SongItem> item) {
+    return insert(items_.size(), std::move(item));
+}
 
 int FileList::InsertItem(int position, std::unique_ptr<SongItem> item) {
     return insert(position < 0 ? 0 : static_cast<size_t>(position), std::move(item));
@@ -202,9 +202,13 @@ void PlayList::setEntries(std::vector<int> entries) {
     library_.host_.playListChanged();
 }
 
-int PlayList::AddIndex(int fileIndex) { return insertIndex(entries_.size(), fileIndex); }
+int PlayList::AddIndex(int fileIndex) {
+    return insertIndex(entries_.size(), fileIndex);
+}
 
-int PlayList::AddItem(std::unique_ptr<SongItem> item) { return InsertItem(Count(), std::move(item)); }
+int PlayList::AddItem(std::unique_ptr<SongItem> item) {
+    return InsertItem(Count(), std::move(item));
+}
 
 int PlayList::InsertItem(int position, std::unique_ptr<SongItem> item) {
     if (!item) return -1;
@@ -226,7 +230,9 @@ void PlayList::DeleteAllItems() {
     setEntries({});
 }
 
-SongItem* PlayList::GetItem(int position) const noexcept { return library_.files_.GetItem(IndexAt(position)); }
+SongItem* PlayList::GetItem(int position) const noexcept {
+    return library_.files_.GetItem(IndexAt(position));
+}
 
 int PlayList::IndexAt(int position) const noexcept {
     if (position < 0 || position >= Count()) return -1;
@@ -265,10 +271,12 @@ SongLibrary::SongLibrary(LibraryHost& host, SongProber& prober, SongArchive* arc
       shuffle_(shuffleSeed),
       worker_(files_, prober, archive, host, workerOptions) {}
 
-SongLibrary::~SongLibrary() { worker_.stop(); }
+SongLibrary::~SongLibrary() {
+    worker_.stop();
+}
 
-void SongLibrary::DetectMode(SongItem& item, std::string_view path, std::string_view title, std::string_view memo,
-                             const FileInformation* info) const {
+void SongLibrary::DetectMode(SongItem& item, std::string_view path, std::string_view title,
+                             std::string_view memo, const FileInformation* info) const {
     const int slot = DetectModeSlot(modes_, path, title, memo, info);
     item.setDetectedMode(modes_.Modes[slot]);
 }
@@ -298,7 +306,8 @@ void SongLibrary::DeleteSelected(ListKind list, std::vector<int> selected) {
 
 void SongLibrary::DeleteAllCommand(ListKind list) {
     const bool files = list == ListKind::Files;
-    if (!host_.askYesNo(messages::Cp932(files ? messages::kAskClearFileList : messages::kAskClearPlayList))) return;
+    if (!host_.askYesNo(messages::Cp932(files ? messages::kAskClearFileList : messages::kAskClearPlayList)))
+        return;
     if (files) {
         files_.DeleteAllItems();
     } else {
@@ -329,12 +338,24 @@ void SongLibrary::Sort(ListKind list, int key) {
     for (SongItem* item : items) {
         Keyed k{{}, 0, item};
         switch (sortKey) {
-            case SortKey::FullPath: k.text = SortKeyIgnoringCase(item->path()); break;
-            case SortKey::FileName: k.text = SortKeyIgnoringCase(DisplayName(item->path())); break;
-            case SortKey::Title: k.text = SortKeyIgnoringCase(item->title()); break;
-            case SortKey::Mode: k.text = SortKeyIgnoringCase(item->modeName()); break;
-            case SortKey::Time: k.number = item->time(); break;
-            case SortKey::Volume: k.number = item->volume(); break;
+            case SortKey::FullPath:
+                k.text = SortKeyIgnoringCase(item->path());
+                break;
+            case SortKey::FileName:
+                k.text = SortKeyIgnoringCase(DisplayName(item->path()));
+                break;
+            case SortKey::Title:
+                k.text = SortKeyIgnoringCase(item->title());
+                break;
+            case SortKey::Mode:
+                k.text = SortKeyIgnoringCase(item->modeName());
+                break;
+            case SortKey::Time:
+                k.number = item->time();
+                break;
+            case SortKey::Volume:
+                k.number = item->volume();
+                break;
         }
         keyed.push_back(std::move(k));
     }
@@ -372,7 +393,8 @@ void SongLibrary::SelectAll() {
     if (!entries.empty()) plays_.setEntries(std::move(entries));
 }
 
-std::vector<const SongItem*> SongLibrary::selectedItems(ListKind list, const std::vector<int>& selected) const {
+std::vector<const SongItem*> SongLibrary::selectedItems(ListKind list,
+                                                        const std::vector<int>& selected) const {
     const int count = list == ListKind::Files ? files_.Count() : plays_.Count();
     std::vector<const SongItem*> items;
     for (int position : sortedPositions(selected, count)) {
@@ -441,7 +463,8 @@ void SongLibrary::paste(ListKind list, std::optional<int> caret, Clipboard& clip
     if (!records) return;
     int point = std::max(0, caret.value_or(0));
     for (ClipboardRecord& record : *records) {
-        auto item = std::make_unique<SongItem>(std::move(record.path), std::move(record.title), record.modeName);
+        auto item =
+            std::make_unique<SongItem>(std::move(record.path), std::move(record.title), record.modeName);
         if (list == ListKind::Files) {
             int at = additive ? files_.AddItem(std::move(item)) : files_.InsertItem(point, std::move(item));
             if (at >= 0) point = at + 1;
@@ -456,6 +479,8 @@ void SongLibrary::Paste(ListKind list, std::optional<int> caret, Clipboard& clip
     paste(list, caret, clipboard, false);
 }
 
-void SongLibrary::AdditivePaste(ListKind list, Clipboard& clipboard) { paste(list, std::nullopt, clipboard, true); }
+void SongLibrary::AdditivePaste(ListKind list, Clipboard& clipboard) {
+    paste(list, std::nullopt, clipboard, true);
+}
 
 }  // namespace vorla

@@ -105,9 +105,9 @@ private:
 enum class ListKind { Files, Plays };
 
 struct RefreshOptions {
-    bool checkExistence = true;   // "ファイルの存在確認"
+    bool checkExistence = true;      // "ファイルの存在確認"
     bool addFromSameFolders = true;  // "同じフォルダからファイルを追加"
-    bool rejudgeModes = false;    // "モードの再判定"
+    bool rejudgeModes = false;       // "モードの再判定"
 };
 
 class SongLibrary {

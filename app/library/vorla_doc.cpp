@@ -36,7 +36,9 @@ CVorlaDoc::CVorlaDoc(SongLibrary& library, SettingsStore& settings, DocumentHost
     library_.setAutoSave([this] { AutoSave(); });
 }
 
-CVorlaDoc::~CVorlaDoc() { library_.setAutoSave({}); }
+CVorlaDoc::~CVorlaDoc() {
+    library_.setAutoSave({});
+}
 
 std::string CVorlaDoc::Title() const {
     if (pathName_.empty()) return messages::Cp932(messages::kUntitled);
@@ -72,9 +74,13 @@ bool CVorlaDoc::SaveModified() {
     AutoSave();
     if (!IsModified()) return true;
     switch (host_.askSaveChanges(Title())) {
-        case DocumentHost::SaveAnswer::Discard: return true;
-        case DocumentHost::SaveAnswer::Cancel: host_.showMainFrame(); return false;
-        case DocumentHost::SaveAnswer::Save: break;
+        case DocumentHost::SaveAnswer::Discard:
+            return true;
+        case DocumentHost::SaveAnswer::Cancel:
+            host_.showMainFrame();
+            return false;
+        case DocumentHost::SaveAnswer::Save:
+            break;
     }
     std::string path = pathName_.empty() ? host_.askSaveName() : pathName_;
     if (path.empty() || !SaveDocument(path)) {
@@ -228,7 +234,8 @@ void CVorlaDoc::RestorePlayList() {
 }
 
 bool CVorlaDoc::LoadAtStart() {
-    if (settings_.readNumber(kFileListSection, kAutoLoadKey, 1) == 0 || library_.files().Count() != 0) return false;
+    if (settings_.readNumber(kFileListSection, kAutoLoadKey, 1) == 0 || library_.files().Count() != 0)
+        return false;
     const std::string name = settings_.readText(kSelectedFilesSection, kFilenameKey, "");
     if (name.empty()) return false;
     if (!Load(name)) return false;
@@ -240,7 +247,8 @@ bool CVorlaDoc::LoadAtStart() {
 bool CVorlaDoc::SaveFirstStartList(const std::vector<std::string>& folders) {
     for (const std::string& folder : folders) {
         if (folder.empty()) continue;
-        const std::string path = (folder.back() == '/' ? folder : folder + "/") + std::string(kDefaultListName);
+        const std::string path =
+            (folder.back() == '/' ? folder : folder + "/") + std::string(kDefaultListName);
         const std::string data = WriteListFile(library_.files());
         if (!WriteFileAtomically(path, data)) continue;
         settings_.writeText(kSelectedFilesSection, kFilenameKey, path);

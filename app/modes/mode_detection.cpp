@@ -20,10 +20,14 @@ bool equalsAsciiIgnoringCase(std::string_view a, std::string_view b) noexcept {
 
 std::string_view systemName(int32_t type) noexcept {
     switch (type) {
-        case kResetGM: return "#GM";
-        case kResetGS: return "#GS";
-        case kResetXG: return "#XG";
-        default: return {};
+        case kResetGM:
+            return "#GM";
+        case kResetGS:
+            return "#GS";
+        case kResetXG:
+            return "#XG";
+        default:
+            return {};
     }
 }
 
@@ -34,7 +38,8 @@ std::string_view field(const char (&text)[64]) noexcept {
 
 }  // namespace
 
-bool MatchSearchString(std::string_view searchString, std::string_view text, std::optional<int32_t> systemType) {
+bool MatchSearchString(std::string_view searchString, std::string_view text,
+                       std::optional<int32_t> systemType) {
     std::string_view name = systemType ? systemName(*systemType) : std::string_view();
     size_t start = 0;
     while (start <= searchString.size()) {
@@ -51,8 +56,8 @@ bool MatchSearchString(std::string_view searchString, std::string_view text, std
     return false;
 }
 
-int DetectModeSlot(const ModeTable& table, std::string_view path, std::string_view title, std::string_view memo,
-                   const FileInformation* info) {
+int DetectModeSlot(const ModeTable& table, std::string_view path, std::string_view title,
+                   std::string_view memo, const FileInformation* info) {
     const int count = std::clamp<int>(table.ModeCount, 1, kMaxModes);
     const std::string normalisedPath = NormaliseText(PathAsCp932(path));
     const std::string normalisedTitle = NormaliseText(title);

@@ -33,7 +33,9 @@ constexpr Punctuation kPunctuation[] = {
 };
 
 // A half-width katakana code point as its CP932 byte (U+FF61..U+FF9F are 0xA1..0xDF).
-char halfWidthByte(char32_t cp) { return static_cast<char>(0xA1 + (cp - 0xFF61)); }
+char halfWidthByte(char32_t cp) {
+    return static_cast<char>(0xA1 + (cp - 0xFF61));
+}
 
 // Decodes one character of valid UTF-8 at s[i] and moves i past it.
 char32_t decodeUtf8(std::string_view s, size_t& i) {
@@ -96,7 +98,8 @@ private:
         }
     }
 
-    static bool convert(iconv_t cd, const char* in, size_t inLength, char* out, size_t outSize, size_t& written) {
+    static bool convert(iconv_t cd, const char* in, size_t inLength, char* out, size_t outSize,
+                        size_t& written) {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         char* src = const_cast<char*>(in);
         char* dst = out;
@@ -118,13 +121,15 @@ private:
         size_t written = 0;
         if (!convert(toUnicode, in, 2, out, sizeof out, written) || written != 4) return;
         char32_t cp = static_cast<unsigned char>(out[0]) | static_cast<unsigned char>(out[1]) << 8 |
-                      static_cast<unsigned char>(out[2]) << 16 | static_cast<char32_t>(static_cast<unsigned char>(out[3])) << 24;
+                      static_cast<unsigned char>(out[2]) << 16 |
+                      static_cast<char32_t>(static_cast<unsigned char>(out[3])) << 24;
 
         // The canonical CP932 code of the character (one of the NEC and IBM duplicates).
         uint16_t code = static_cast<uint16_t>(lead << 8 | trail);
         char back[4];
         if (convert(fromUnicode, out, 4, back, sizeof back, written) && written == 2) {
-            code = static_cast<uint16_t>(static_cast<unsigned char>(back[0]) << 8 | static_cast<unsigned char>(back[1]));
+            code = static_cast<uint16_t>(static_cast<unsigned char>(back[0]) << 8 |
+                                         static_cast<unsigned char>(back[1]));
         }
         reverse_.emplace(cp, code);
 
@@ -138,7 +143,8 @@ private:
         if (kana >= kFirstKatakana - kHiraganaToKatakana && kana <= kLastKatakana - kHiraganaToKatakana) {
             kana += kHiraganaToKatakana;
         }
-        if (kana >= kFirstKatakana && kana <= kLastKatakana) return set(lead, trail, kana_[kana - kFirstKatakana]);
+        if (kana >= kFirstKatakana && kana <= kLastKatakana)
+            return set(lead, trail, kana_[kana - kFirstKatakana]);
         for (const Punctuation& p : kPunctuation) {
             if (p.from == cp) {
                 char b = halfWidthByte(p.to);
@@ -169,7 +175,8 @@ uint16_t LowerDoubleByte(uint16_t code) noexcept {
     if (code >= 0x8260 && code <= 0x8279) return static_cast<uint16_t>(code + 0x21);  // Ａ..Ｚ
     if (code >= 0x839F && code <= 0x83B6) return static_cast<uint16_t>(code + 0x20);  // Α..Ω
     if (code >= 0x8440 && code <= 0x844E) return static_cast<uint16_t>(code + 0x30);  // А..Н
-    if (code >= 0x844F && code <= 0x8460) return static_cast<uint16_t>(code + 0x31);  // О..Я (0x847F is no trail)
+    if (code >= 0x844F && code <= 0x8460)
+        return static_cast<uint16_t>(code + 0x31);  // О..Я (0x847F is no trail)
     return code;
 }
 

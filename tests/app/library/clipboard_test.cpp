@@ -15,7 +15,12 @@ TEST(ClipboardBlock, RecordsAreLaidOutByteForByte) {
     ASSERT_TRUE(AppendClipboardRecord(block.records, item));
     block.count = 1;
     const std::string bytes = EncodeClipboardBlock(block).value();
-    std::string expected("\x01\x00" "\x32\x00" "\x09\x00" "\x03\x00", 8);
+    std::string expected(
+        "\x01\x00"
+        "\x32\x00"
+        "\x09\x00"
+        "\x03\x00",
+        8);
     expected += std::string("GS") + std::string(30, '\0');
     expected += std::string("/m/a.mid\0Ti\0", 12);
     EXPECT_EQ(bytes, expected);
@@ -38,7 +43,8 @@ TEST(ClipboardBlock, MalformedBlocksAreRefused) {
     noZero[good.size() - 1] = 'x';
     std::string moreThanThere = good;
     moreThanThere[0] = 2;
-    for (const std::string& bad : {good.substr(0, good.size() - 1), wrongSize, noZero, moreThanThere, std::string("\x01")}) {
+    for (const std::string& bad :
+         {good.substr(0, good.size() - 1), wrongSize, noZero, moreThanThere, std::string("\x01")}) {
         EXPECT_FALSE(DecodeClipboardBlock(bad).has_value());
     }
     EXPECT_TRUE(DecodeClipboardBlock(good + "trailing").has_value());
@@ -108,7 +114,9 @@ struct FailureCase {
     bool additive;
     const char* message;
 };
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ClipboardFailures : public ::testing::TestWithParam<FailureCase> {};
 
@@ -132,12 +140,13 @@ TEST_P(ClipboardFailures, ShowTheirMessageAndLeaveTheListsAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ClipboardFailures,
-    ::testing::Values(FailureCase{"Open", true, false, false, false, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞをｵｰﾌﾟﾝできません"},
-                      FailureCase{"Empty", false, true, false, false, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞの内容を消去できません"},
-                      FailureCase{"Set", false, false, true, false, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞにﾃﾞｰﾀをｾｯﾄできません"},
-                      FailureCase{"AdditiveOpen", true, false, false, true, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞをｵｰﾌﾟﾝできません"},
-                      FailureCase{"AdditiveEmpty", false, true, false, true, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞの内容を消去できません"},
-                      FailureCase{"AdditiveSet", false, false, true, true, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞにﾃﾞｰﾀをｾｯﾄできません"}),
+    ::testing::Values(
+        FailureCase{"Open", true, false, false, false, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞをｵｰﾌﾟﾝできません"},
+        FailureCase{"Empty", false, true, false, false, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞの内容を消去できません"},
+        FailureCase{"Set", false, false, true, false, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞにﾃﾞｰﾀをｾｯﾄできません"},
+        FailureCase{"AdditiveOpen", true, false, false, true, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞをｵｰﾌﾟﾝできません"},
+        FailureCase{"AdditiveEmpty", false, true, false, true, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞの内容を消去できません"},
+        FailureCase{"AdditiveSet", false, false, true, true, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞにﾃﾞｰﾀをｾｯﾄできません"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Clipboard, CopyWithNothingSelectedEmptiesOnlyTheSimpleCopy) {

@@ -82,7 +82,8 @@ TEST(FileList, BulkRunComparesWithTheSnapshotAndStartsTheWorkerOnce) {
     const uint64_t before = f.library.lengthWorker().threadsStarted();
     f.files().BeginBulk();
     EXPECT_EQ(f.files().AddItem(std::make_unique<SongItem>("/A", "")), -1);
-    for (int i = 0; i < 500; ++i) f.files().AddItem(std::make_unique<SongItem>("/song" + std::to_string(i), ""));
+    for (int i = 0; i < 500; ++i)
+        f.files().AddItem(std::make_unique<SongItem>("/song" + std::to_string(i), ""));
     EXPECT_GE(f.files().AddItem(std::make_unique<SongItem>("/song1", "")), 0);  // not in the snapshot
     EXPECT_EQ(f.library.lengthWorker().threadsStarted(), before);
     f.files().EndBulk();
@@ -93,6 +94,8 @@ TEST(FileList, BulkRunComparesWithTheSnapshotAndStartsTheWorkerOnce) {
 TEST(FileList, AddSongProbesOnceAndRefusesWhatTheEngineCannotRead) {
     ScratchFolder folder;
     LibraryFixture f;
+    // The scratch folder's random name may hold "55"; only "XG" may decide here.
+    f.modes.Modes[2].SearchString1[0] = '\0';
     const std::string song = folder.write("XG SONG.mid", FakeSong("title"));
     const std::string text = folder.write("bad.mid", "not a song");
     EXPECT_EQ(f.files().AddSong(song, song), 0);
@@ -109,7 +112,9 @@ struct SortCase {
     int key;
     Strings order;  // titles after sorting the file list
 };
-void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SortCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FileListSort : public ::testing::TestWithParam<SortCase> {};
 

@@ -40,7 +40,8 @@ TEST(LengthWorker, StartsOverFromTheTopWhenSongsComeInWhileItRuns) {
     ScratchFolder folder;
     LibraryFixture f;
     std::vector<std::string> paths;
-    for (int i = 0; i < 4; ++i) paths.push_back(folder.write("s" + std::to_string(i) + ".mid", FakeSong("s", 10 + i)));
+    for (int i = 0; i < 4; ++i)
+        paths.push_back(folder.write("s" + std::to_string(i) + ".mid", FakeSong("s", 10 + i)));
     std::mutex m;
     std::condition_variable cv;
     bool measuring = false, proceed = false;
@@ -75,7 +76,8 @@ TEST(LengthWorker, StopWaitsForTheThread) {
     std::atomic<int> measured{0};
     f.fakeProber.onLength = [&](const std::string&) { measured.fetch_add(1); };
     f.files().BeginBulk();
-    for (int i = 0; i < 50; ++i) f.files().AddItem(std::make_unique<SongItem>("/none/" + std::to_string(i), ""));
+    for (int i = 0; i < 50; ++i)
+        f.files().AddItem(std::make_unique<SongItem>("/none/" + std::to_string(i), ""));
     f.files().EndBulk();
     f.library.StopLengthWorker();
     EXPECT_FALSE(f.library.lengthWorker().running());
@@ -92,7 +94,8 @@ TEST(LengthWorker, NeverTouchesDeletedItemsWhileTheListChanges) {
     f.fakeProber.onLength = [](const std::string&) { std::this_thread::yield(); };
     for (int round = 0; round < 60; ++round) {
         for (int i = 0; i < 5; ++i) {
-            f.files().AddItem(std::make_unique<SongItem>("/s/" + std::to_string(round) + "-" + std::to_string(i), ""));
+            f.files().AddItem(
+                std::make_unique<SongItem>("/s/" + std::to_string(round) + "-" + std::to_string(i), ""));
             if (f.files().Count() > 3) f.files().DeleteItem(round % 2 == 0 ? 0 : f.files().Count() - 2);
         }
         if (round % 10 == 0) f.library.Sort(ListKind::Files, static_cast<int>(SortKey::Time));

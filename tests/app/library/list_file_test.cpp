@@ -57,7 +57,8 @@ TEST(ListFileWriter, WritesTimesAsMinutesAndTwoDigitSeconds) {
     for (const Case& c : cases) {
         SongItem item("/a", "");
         item.setTime(c.seconds);
-        EXPECT_NE(WriteListItem(item).find(std::string("\r\n") + c.line + "\r\n"), std::string::npos) << c.seconds;
+        EXPECT_NE(WriteListItem(item).find(std::string("\r\n") + c.line + "\r\n"), std::string::npos)
+            << c.seconds;
     }
 }
 
@@ -111,7 +112,9 @@ struct ReadCase {
     std::string rows;
     Strings messages;
 };
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const char* kHeader = "VORLA_FILE_LIST 3.1\r\nWIN32\r\nFTMIV\r\n";
 const char* kBadFormat = "ﾌｧｲﾙのﾌｫｰﾏｯﾄが不正です";
@@ -129,37 +132,83 @@ TEST_P(ListFileReader, ReadsWhatTheFileHolds) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ListFileReader,
     ::testing::Values(
-        ReadCase{"ClampsVolumes", std::string(kHeader) + "/a\r\n\r\nGS\r\n3:05\r\n150\r\n/b\r\nB\r\nXG\r\n0:7\r\n-5\r\n",
-                 ListReadResult::Read, "/a||GS|185|100\n/b|B|XG|7|0\n", {}},
-        ReadCase{"Version2", "VORLA_FILE_LIST 2.5\r\nDOS\r\n/a\r\nA\r\nGS\r\n/b\r\nB\r\nXG\r\n", ListReadResult::Read,
-                 "/a|A|GS|-1|100\n/b|B|XG|-1|100\n", {}},
-        ReadCase{"Version30", "VORLA_FILE_LIST 3.0\r\nWIN32\r\nFTMIV\r\n/a\r\nA\r\nGS\r\n1:00\r\n50\r\n",
-                 ListReadResult::Read, "/a|A|GS|60|50\n", {}},
-        ReadCase{"Version32", "VORLA_FILE_LIST 3.2\r\nWIN32\r\nFTMIV\r\n/a\r\nA\r\nGS\r\n1:00\r\n50\r\n",
-                 ListReadResult::Refused, "",
+        ReadCase{"ClampsVolumes",
+                 std::string(kHeader) + "/a\r\n\r\nGS\r\n3:05\r\n150\r\n/b\r\nB\r\nXG\r\n0:7\r\n-5\r\n",
+                 ListReadResult::Read,
+                 "/a||GS|185|100\n/b|B|XG|7|0\n",
+                 {}},
+        ReadCase{"Version2",
+                 "VORLA_FILE_LIST 2.5\r\nDOS\r\n/a\r\nA\r\nGS\r\n/b\r\nB\r\nXG\r\n",
+                 ListReadResult::Read,
+                 "/a|A|GS|-1|100\n/b|B|XG|-1|100\n",
+                 {}},
+        ReadCase{"Version30",
+                 "VORLA_FILE_LIST 3.0\r\nWIN32\r\nFTMIV\r\n/a\r\nA\r\nGS\r\n1:00\r\n50\r\n",
+                 ListReadResult::Read,
+                 "/a|A|GS|60|50\n",
+                 {}},
+        ReadCase{"Version32",
+                 "VORLA_FILE_LIST 3.2\r\nWIN32\r\nFTMIV\r\n/a\r\nA\r\nGS\r\n1:00\r\n50\r\n",
+                 ListReadResult::Refused,
+                 "",
                  {"サポートされていないファイルのバージョンです。\r\n最新版を使ってください。"}},
-        ReadCase{"Version4", "VORLA_FILE_LIST 4.0\r\n", ListReadResult::Refused, "",
+        ReadCase{"Version4",
+                 "VORLA_FILE_LIST 4.0\r\n",
+                 ListReadResult::Refused,
+                 "",
                  {"サポートされていないファイルのバージョンです。\r\n最新版を使ってください。"}},
-        ReadCase{"Headerless", "C:\\SONGS\\A.MID\r\nFirst\r\nC:\\SONGS\\B.MID\r\n\r\n", ListReadResult::Read,
-                 "C:\\SONGS\\A.MID|First|Default|-1|100\nC:\\SONGS\\B.MID||Default|-1|100\n", {}},
-        ReadCase{"BadSystemWord", "VORLA_FILE_LIST 3.1\r\nLINUX\r\nFTMIV\r\n", ListReadResult::Refused, "", {kBadFormat}},
-        ReadCase{"MissingFormatWord", "VORLA_FILE_LIST 3.1\r\nWIN32\r\n/a\r\n", ListReadResult::Refused, "", {kBadFormat}},
-        ReadCase{"UnreadableVersion", "VORLA_FILE_LIST x.y\r\nWIN32\r\nFTMIV\r\n", ListReadResult::Refused, "",
+        ReadCase{"Headerless",
+                 "C:\\SONGS\\A.MID\r\nFirst\r\nC:\\SONGS\\B.MID\r\n\r\n",
+                 ListReadResult::Read,
+                 "C:\\SONGS\\A.MID|First|Default|-1|100\nC:\\SONGS\\B.MID||Default|-1|100\n",
+                 {}},
+        ReadCase{"BadSystemWord",
+                 "VORLA_FILE_LIST 3.1\r\nLINUX\r\nFTMIV\r\n",
+                 ListReadResult::Refused,
+                 "",
                  {kBadFormat}},
-        ReadCase{"LastLineWithoutLineFeed", std::string(kHeader) + "/a\r\nA\r\nGS\r\n1:00\r\n50\r\n/b\r\nB\r\nGS\r\n1:00\r\n50",
-                 ListReadResult::Partial, "/a|A|GS|60|50\n/b|B|GS|60|50\n", {kBadFormat}},
-        ReadCase{"CutInsideAnItem", std::string(kHeader) + "/a\r\nA\r\nGS\r\n1:00\r\n50\r\n/b\r\nB\r\n",
-                 ListReadResult::Partial, "/a|A|GS|60|50\n", {}},
-        ReadCase{"CutInsideABlock", std::string(kHeader) + "/a\r\nA\r\nGS\r\n1:00\r\n50\r\n/b\r\nB\r\n<CUSTOM>\r\nNumberOfPorts=1\r\n",
-                 ListReadResult::Partial, "/a|A|GS|60|50\n", {}},
+        ReadCase{"MissingFormatWord",
+                 "VORLA_FILE_LIST 3.1\r\nWIN32\r\n/a\r\n",
+                 ListReadResult::Refused,
+                 "",
+                 {kBadFormat}},
+        ReadCase{"UnreadableVersion",
+                 "VORLA_FILE_LIST x.y\r\nWIN32\r\nFTMIV\r\n",
+                 ListReadResult::Refused,
+                 "",
+                 {kBadFormat}},
+        ReadCase{"LastLineWithoutLineFeed",
+                 std::string(kHeader) + "/a\r\nA\r\nGS\r\n1:00\r\n50\r\n/b\r\nB\r\nGS\r\n1:00\r\n50",
+                 ListReadResult::Partial,
+                 "/a|A|GS|60|50\n/b|B|GS|60|50\n",
+                 {kBadFormat}},
+        ReadCase{"CutInsideAnItem",
+                 std::string(kHeader) + "/a\r\nA\r\nGS\r\n1:00\r\n50\r\n/b\r\nB\r\n",
+                 ListReadResult::Partial,
+                 "/a|A|GS|60|50\n",
+                 {}},
+        ReadCase{"CutInsideABlock",
+                 std::string(kHeader) +
+                     "/a\r\nA\r\nGS\r\n1:00\r\n50\r\n/b\r\nB\r\n<CUSTOM>\r\nNumberOfPorts=1\r\n",
+                 ListReadResult::Partial,
+                 "/a|A|GS|60|50\n",
+                 {}},
         ReadCase{"ModeLineTooLong",
                  std::string(kHeader) + "/a\r\nA\r\nGS\r\n1:00\r\n50\r\n/b\r\nB\r\n" + std::string(32, 'm') +
                      "\r\n1:00\r\n50\r\n/c\r\nC\r\nGS\r\n1:00\r\n50\r\n",
-                 ListReadResult::Partial, "/a|A|GS|60|50\n", {}},
-        ReadCase{"SamePathTwice", std::string(kHeader) + "/a\r\nA\r\nGS\r\n1:00\r\n50\r\n/A\r\nB\r\nGS\r\n1:00\r\n50\r\n",
-                 ListReadResult::Read, "/a|A|GS|60|50\n/A|B|GS|60|50\n", {}},
-        ReadCase{"LineFeedsOnlyAndOddTimes", "VORLA_FILE_LIST 3.1\nWIN32\nFTMIV\n/a\nA\nGS\n-3:10\n\n/b\nB\nGS\nabc\n7\n",
-                 ListReadResult::Read, "/a|A|GS|-1|100\n/b|B|GS|-1|7\n", {}}),
+                 ListReadResult::Partial,
+                 "/a|A|GS|60|50\n",
+                 {}},
+        ReadCase{"SamePathTwice",
+                 std::string(kHeader) + "/a\r\nA\r\nGS\r\n1:00\r\n50\r\n/A\r\nB\r\nGS\r\n1:00\r\n50\r\n",
+                 ListReadResult::Read,
+                 "/a|A|GS|60|50\n/A|B|GS|60|50\n",
+                 {}},
+        ReadCase{"LineFeedsOnlyAndOddTimes",
+                 "VORLA_FILE_LIST 3.1\nWIN32\nFTMIV\n/a\nA\nGS\n-3:10\n\n/b\nB\nGS\nabc\n7\n",
+                 ListReadResult::Read,
+                 "/a|A|GS|-1|100\n/b|B|GS|-1|7\n",
+                 {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BlockCase {
@@ -168,7 +217,9 @@ struct BlockCase {
     // Checked on the read record.
     bool (*check)(const ModeRecord&);
 };
-void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BlockCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::string kLongName = "SmfkCfgFileName=/" + std::string(259, 'x');
 
@@ -176,7 +227,8 @@ class ListFileBlockKeys : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(ListFileBlockKeys, AreTakenAsTheRulesSay) {
     LibraryFixture f;
-    const std::string data = std::string(kHeader) + "/a\r\n\r\n<Custom>\r\n" + GetParam().line + "\r\n<end>\r\n-1:00\r\n100\r\n";
+    const std::string data =
+        std::string(kHeader) + "/a\r\n\r\n<Custom>\r\n" + GetParam().line + "\r\n<end>\r\n-1:00\r\n100\r\n";
     ASSERT_EQ(ReadListFile(data, f.files(), f.host), ListReadResult::Read);
     ASSERT_NE(f.files().GetItem(0)->customMode(), nullptr);
     EXPECT_TRUE(GetParam().check(*f.files().GetItem(0)->customMode()));
@@ -184,26 +236,35 @@ TEST_P(ListFileBlockKeys, AreTakenAsTheRulesSay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ListFileBlockKeys,
-    ::testing::Values(
-        BlockCase{"LowerPortPrefixIgnored", "port0.DeviceID=1", [](const ModeRecord& m) { return m.Ports[0].DeviceID == kDeviceMapper; }},
-        BlockCase{"FieldNameAnyCase", "Port0.deviceid=1", [](const ModeRecord& m) { return m.Ports[0].DeviceID == 1; }},
-        BlockCase{"Port4Ignored", "Port4.DeviceID=1",
-                  [](const ModeRecord& m) {
-                      for (const PortSettings& p : m.Ports) {
-                          if (p.DeviceID != kDeviceMapper) return false;
-                      }
-                      return true;
-                  }},
-        BlockCase{"KeyAnyCaseWithBlanksAndSign", "numberofports=  +3x", [](const ModeRecord& m) { return m.NumberOfPorts == 3; }},
-        BlockCase{"PortsAboveFourTakenAsFour", "NumberOfPorts=9", [](const ModeRecord& m) { return m.NumberOfPorts == 4; }},
-        BlockCase{"CutToTheFieldWidth", "Port1.InitMode=65539", [](const ModeRecord& m) { return m.Ports[1].InitMode == 3; }},
-        BlockCase{"InvalidResetText", "Port2.ResetMessage=F0 7", [](const ModeRecord& m) { return m.Ports[2].ResetLength == 0; }},
-        BlockCase{"ResetText", "Port2.ResetMessage=f0 41 10 42 12 40 00 7F 00 41 F7",
-                  [](const ModeRecord& m) { return m.Ports[2].ResetLength == 11 && m.Ports[2].ResetBytes[10] == 0xF7; }},
-        BlockCase{"LongFileNameDropped", kLongName.c_str(),
-                  [](const ModeRecord& m) { return m.SmfkCfgFileName[0] == '\0'; }},
-        BlockCase{"UnknownAndMalformedLinesIgnored", "=3", [](const ModeRecord& m) { return m.NumberOfPorts == 1; }},
-        BlockCase{"NameIsCustom", "Whatever=1", [](const ModeRecord& m) { return std::string(m.Name) == "<CUSTOM>"; }}),
+    ::testing::Values(BlockCase{"LowerPortPrefixIgnored", "port0.DeviceID=1",
+                                [](const ModeRecord& m) { return m.Ports[0].DeviceID == kDeviceMapper; }},
+                      BlockCase{"FieldNameAnyCase", "Port0.deviceid=1",
+                                [](const ModeRecord& m) { return m.Ports[0].DeviceID == 1; }},
+                      BlockCase{"Port4Ignored", "Port4.DeviceID=1",
+                                [](const ModeRecord& m) {
+                                    for (const PortSettings& p : m.Ports) {
+                                        if (p.DeviceID != kDeviceMapper) return false;
+                                    }
+                                    return true;
+                                }},
+                      BlockCase{"KeyAnyCaseWithBlanksAndSign", "numberofports=  +3x",
+                                [](const ModeRecord& m) { return m.NumberOfPorts == 3; }},
+                      BlockCase{"PortsAboveFourTakenAsFour", "NumberOfPorts=9",
+                                [](const ModeRecord& m) { return m.NumberOfPorts == 4; }},
+                      BlockCase{"CutToTheFieldWidth", "Port1.InitMode=65539",
+                                [](const ModeRecord& m) { return m.Ports[1].InitMode == 3; }},
+                      BlockCase{"InvalidResetText", "Port2.ResetMessage=F0 7",
+                                [](const ModeRecord& m) { return m.Ports[2].ResetLength == 0; }},
+                      BlockCase{"ResetText", "Port2.ResetMessage=f0 41 10 42 12 40 00 7F 00 41 F7",
+                                [](const ModeRecord& m) {
+                                    return m.Ports[2].ResetLength == 11 && m.Ports[2].ResetBytes[10] == 0xF7;
+                                }},
+                      BlockCase{"LongFileNameDropped", kLongName.c_str(),
+                                [](const ModeRecord& m) { return m.SmfkCfgFileName[0] == '\0'; }},
+                      BlockCase{"UnknownAndMalformedLinesIgnored", "=3",
+                                [](const ModeRecord& m) { return m.NumberOfPorts == 1; }},
+                      BlockCase{"NameIsCustom", "Whatever=1",
+                                [](const ModeRecord& m) { return std::string(m.Name) == "<CUSTOM>"; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ListFile, SavingReplacesTheFileWholeOrNotAtAll) {

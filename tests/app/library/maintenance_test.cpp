@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstring>
@@ -20,7 +19,11 @@ using Strings = std::vector<std::string>;
 
 // A folder tree of songs with an archive, a library over the real LZH access and probes.
 struct TreeFixture {
-    TreeFixture() : tempFolder(temp.temp()), access(tempFolder), songs(access), prober({&probeFileTitle, &probeFileLength}) {
+    TreeFixture()
+        : tempFolder(temp.temp()),
+          access(tempFolder),
+          songs(access),
+          prober({&probeFileTitle, &probeFileLength}) {
         if (!access.load()) throw std::runtime_error("no archive support");
         pack = tree.write("a/pack.lzh", ReadFile(fixture("songs.lzh")));
         one = tree.write("a/one.mid", songBytes());
@@ -50,14 +53,16 @@ TEST(CheckExistence, RemovesSongsWhoseFilesAreGone) {
 
     std::filesystem::remove(t.two);
     t.lib->library.CheckExistence();
-    EXPECT_EQ(t.lib->filePaths(), (Strings{t.one, t.pack + "/song.mid", t.pack + "/A.MID", t.pack + "/" + kKyoku + ".mid"}));
+    EXPECT_EQ(t.lib->filePaths(),
+              (Strings{t.one, t.pack + "/song.mid", t.pack + "/A.MID", t.pack + "/" + kKyoku + ".mid"}));
     EXPECT_EQ(t.lib->playPaths(), (Strings{t.one, t.pack + "/song.mid"}));
 
     // A member disappears only with its archive.
     std::filesystem::remove(t.pack);
     t.lib->library.CheckExistence();
     EXPECT_EQ(t.lib->filePaths(), (Strings{t.one}));
-    EXPECT_EQ(t.lib->host.steps, (Strings{"ファイルの存在確認をしています...", "", "ファイルの存在確認をしています...", ""}));
+    EXPECT_EQ(t.lib->host.steps,
+              (Strings{"ファイルの存在確認をしています...", "", "ファイルの存在確認をしています...", ""}));
 }
 
 TEST(AddFromSameFolders, AddsNewSongsOfTheLibrarysFoldersOnly) {
@@ -94,6 +99,7 @@ TEST(AddFolderSongs, WithoutArchiveSupportSkipsArchives) {
 TEST(RejudgeModes, ChangesModesButNotTitlesOrTimes) {
     ScratchFolder tree;
     LibraryFixture f;
+    f.modes.Modes[2].SearchString1[0] = '\0';  // the scratch folder's random name may hold "55"
     const std::string song = tree.write("song.mid", FakeSong("plain", 60, 0, "for MU80"));
     ASSERT_EQ(f.files().AddSong(song, song), 0);
     SongItem& item = *f.files().GetItem(0);

@@ -75,7 +75,9 @@ struct PathCase {
     const char* display;
     const char* folder;
 };
-void PrintTo(const PathCase& c, std::ostream* os) { *os << c.path; }
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.path;
+}
 
 class SongPaths : public ::testing::TestWithParam<PathCase> {};
 
@@ -92,12 +94,14 @@ TEST_P(SongPaths, SplitAsTheArchiveRuleSays) {
     EXPECT_EQ(SongFolder(c.path), c.folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SongPaths,
-    ::testing::Values(PathCase{"/m/song.mid", "", "", "song.mid", "/m"},
-                      PathCase{"/m/PACK.LZH/SONG01.MID", "/m/PACK.LZH", "SONG01.MID", "SONG01.MID", "/m"},
-                      PathCase{"/m/x.lzh.d/a.Lzh/sub/b.rcp", "/m/x.lzh.d/a.Lzh", "sub/b.rcp", "b.rcp", "/m/x.lzh.d"},
-                      PathCase{"/m/old.lzh", "", "", "old.lzh", "/m"}, PathCase{"/a.mid", "", "", "a.mid", "/"}));
+INSTANTIATE_TEST_SUITE_P(Table, SongPaths,
+                         ::testing::Values(PathCase{"/m/song.mid", "", "", "song.mid", "/m"},
+                                           PathCase{"/m/PACK.LZH/SONG01.MID", "/m/PACK.LZH", "SONG01.MID",
+                                                    "SONG01.MID", "/m"},
+                                           PathCase{"/m/x.lzh.d/a.Lzh/sub/b.rcp", "/m/x.lzh.d/a.Lzh",
+                                                    "sub/b.rcp", "b.rcp", "/m/x.lzh.d"},
+                                           PathCase{"/m/old.lzh", "", "", "old.lzh", "/m"},
+                                           PathCase{"/a.mid", "", "", "a.mid", "/"}));
 
 struct CompareCase {
     const char* a;
@@ -121,10 +125,12 @@ TEST_P(CompareIgnoringCase_Table, Orders) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CompareIgnoringCase_Table,
-    ::testing::Values(CompareCase{"C:\\A\\X.MID", "c:\\a\\x.mid", 0}, CompareCase{"/m/Song.MID", "/m/song.mid", 0},
-                      CompareCase{"abc", "ABD", -1}, CompareCase{"ab", "a", 1},
+    ::testing::Values(CompareCase{"C:\\A\\X.MID", "c:\\a\\x.mid", 0},
+                      CompareCase{"/m/Song.MID", "/m/song.mid", 0}, CompareCase{"abc", "ABD", -1},
+                      CompareCase{"ab", "a", 1},
                       // CP932 text: full-width letters fold; "ア" (83 41) is not "ア" with 'a'.
-                      CompareCase{"\x82\x60\x82\x61", "\x82\x81\x82\x82", 0}, CompareCase{"\x83\x41", "\x83\x61", -1}));
+                      CompareCase{"\x82\x60\x82\x61", "\x82\x81\x82\x82", 0},
+                      CompareCase{"\x83\x41", "\x83\x61", -1}));
 
 }  // namespace
 }  // namespace vorla

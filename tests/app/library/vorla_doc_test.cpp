@@ -64,7 +64,8 @@ TEST(CVorlaDoc, ARefusedOrSongFileLeavesTheDocumentUntitled) {
     EXPECT_EQ(f.doc.PathName(), "");
     EXPECT_EQ(f.doc.Title(), cp932::fromUtf8("無題").value());
 
-    const std::string partial = f.folder.write("part.mls", "VORLA_FILE_LIST 3.1\r\nWIN32\r\nFTMIV\r\n/a\r\nA\r\nGS\r\n1:00\r\n50\r\n/b\r\n");
+    const std::string partial = f.folder.write(
+        "part.mls", "VORLA_FILE_LIST 3.1\r\nWIN32\r\nFTMIV\r\n/a\r\nA\r\nGS\r\n1:00\r\n50\r\n/b\r\n");
     f.doc.OpenDocument(partial);
     EXPECT_EQ(f.doc.PathName(), partial);
     EXPECT_EQ(f.files().Count(), 1);
@@ -216,9 +217,11 @@ TEST(CVorlaDoc, OpeningAnArchiveAddsEveryReadableMember) {
     const std::string pack = fixture("songs.lzh");
     f.host.answers = {false};
     ASSERT_TRUE(f.doc.Load(pack));
-    EXPECT_EQ(f.filePaths(), (Strings{"/elsewhere.mid", pack + "/song.mid", pack + "/A.MID", pack + "/" + kKyoku + ".mid"}));
+    EXPECT_EQ(f.filePaths(),
+              (Strings{"/elsewhere.mid", pack + "/song.mid", pack + "/A.MID", pack + "/" + kKyoku + ".mid"}));
     EXPECT_EQ(f.host.questions.size(), 1u);
     EXPECT_EQ(f.playPaths(), (Strings{"/elsewhere.mid"}));
+    f.library.lengthWorker().waitUntilDone();  // it extracts members too
     EXPECT_EQ(folderEntries(temp.temp()), (Strings{"EXT/"}));  // every extracted member deleted
 }
 

@@ -13,13 +13,15 @@ namespace {
 // A short printable name of a case's texts (ctest shows it).
 void printHex(std::ostream* os, std::initializer_list<const char*> texts) {
     for (const char* p : texts) {
-        for (int n = 0; *p && n < 12; ++p, ++n) *os << std::hex << static_cast<unsigned>(static_cast<unsigned char>(*p));
+        for (int n = 0; *p && n < 12; ++p, ++n)
+            *os << std::hex << static_cast<unsigned>(static_cast<unsigned char>(*p));
         *os << "_";
     }
 }
 
-
-std::string sjis(std::string_view utf8) { return cp932::fromUtf8(utf8).value(); }
+std::string sjis(std::string_view utf8) {
+    return cp932::fromUtf8(utf8).value();
+}
 
 struct MatchCase {
     const char* search;
@@ -27,8 +29,10 @@ struct MatchCase {
     std::optional<int32_t> systemType;
     bool matches;
 };
-void PrintTo(const MatchCase& c, std::ostream* os) { printHex(os, {c.search, c.text}); *os << c.systemType.value_or(-1); }
-
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    printHex(os, {c.search, c.text});
+    *os << c.systemType.value_or(-1);
+}
 
 class MatchSearchString_Entries : public ::testing::TestWithParam<MatchCase> {};
 
@@ -38,14 +42,18 @@ TEST_P(MatchSearchString_Entries, MatchAsListed) {
         << "'" << c.search << "' in '" << c.text << "'";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MatchSearchString_Entries,
-    ::testing::Values(MatchCase{" MU80 ", "song for mu80", std::nullopt, true},
-                      MatchCase{"XG,  ,MU80", "mu80", std::nullopt, true}, MatchCase{"   ", "   ", std::nullopt, false},
-                      MatchCase{",,", "anything", std::nullopt, false}, MatchCase{"", "", std::nullopt, false},
-                      MatchCase{"#gs", "nothing here", 2, true}, MatchCase{"#GS", "nothing here", 3, false},
-                      MatchCase{"#XG", "nothing here", std::nullopt, false}, MatchCase{"#XG", "a #xg text", std::nullopt, true},
-                      MatchCase{"#GM,piano", "piano", 1, true}, MatchCase{"55", "track55.mid", std::nullopt, true}));
+INSTANTIATE_TEST_SUITE_P(Table, MatchSearchString_Entries,
+                         ::testing::Values(MatchCase{" MU80 ", "song for mu80", std::nullopt, true},
+                                           MatchCase{"XG,  ,MU80", "mu80", std::nullopt, true},
+                                           MatchCase{"   ", "   ", std::nullopt, false},
+                                           MatchCase{",,", "anything", std::nullopt, false},
+                                           MatchCase{"", "", std::nullopt, false},
+                                           MatchCase{"#gs", "nothing here", 2, true},
+                                           MatchCase{"#GS", "nothing here", 3, false},
+                                           MatchCase{"#XG", "nothing here", std::nullopt, false},
+                                           MatchCase{"#XG", "a #xg text", std::nullopt, true},
+                                           MatchCase{"#GM,piano", "piano", 1, true},
+                                           MatchCase{"55", "track55.mid", std::nullopt, true}));
 
 struct DetectCase {
     const char* name;
@@ -55,8 +63,9 @@ struct DetectCase {
     int32_t systemType;
     const char* mode;
 };
-void PrintTo(const DetectCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const DetectCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DetectMode_BuiltIn : public ::testing::TestWithParam<DetectCase> {
 protected:

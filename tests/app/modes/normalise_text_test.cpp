@@ -10,20 +10,23 @@ namespace {
 // A short printable name of a case's texts (ctest shows it).
 void printHex(std::ostream* os, std::initializer_list<const char*> texts) {
     for (const char* p : texts) {
-        for (int n = 0; *p && n < 12; ++p, ++n) *os << std::hex << static_cast<unsigned>(static_cast<unsigned char>(*p));
+        for (int n = 0; *p && n < 12; ++p, ++n)
+            *os << std::hex << static_cast<unsigned>(static_cast<unsigned char>(*p));
         *os << "_";
     }
 }
 
-
-std::string sjis(std::string_view utf8) { return cp932::fromUtf8(utf8).value(); }
+std::string sjis(std::string_view utf8) {
+    return cp932::fromUtf8(utf8).value();
+}
 
 struct NormaliseCase {
     const char* input;     // UTF-8, converted to CP932
     const char* expected;  // UTF-8 of the normalised CP932 text
 };
-void PrintTo(const NormaliseCase& c, std::ostream* os) { printHex(os, {c.input}); }
-
+void PrintTo(const NormaliseCase& c, std::ostream* os) {
+    printHex(os, {c.input});
+}
 
 class NormaliseText_Rules : public ::testing::TestWithParam<NormaliseCase> {};
 
@@ -34,19 +37,21 @@ TEST_P(NormaliseText_Rules, GivesTheNormalForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NormaliseText_Rules,
-    ::testing::Values(
-        NormaliseCase{"XG", "xg"}, NormaliseCase{"ＸＧ", "xg"}, NormaliseCase{"ｘｇ", "xg"},
-        NormaliseCase{"Sc-88 VER.", "sc-88 ver."}, NormaliseCase{"０１２９", "0129"},
-        NormaliseCase{"ＭＵ８０　ＧＳ", "mu80 gs"}, NormaliseCase{"！＃＄％＆（）＊＋，－．／：；＜＝＞？＠［＼］＾＿｀｛｜｝～", "!#$%&()*+,-./:;<=>?@[\\]^_`{|}~"},
-        NormaliseCase{"ガ", "ｶﾞ"}, NormaliseCase{"が", "ｶﾞ"}, NormaliseCase{"ｶﾞ", "ｶﾞ"},
-        NormaliseCase{"パピプペポ", "ﾊﾟﾋﾟﾌﾟﾍﾟﾎﾟ"}, NormaliseCase{"ぱ", "ﾊﾟ"}, NormaliseCase{"ヴ", "ｳﾞ"},
-        NormaliseCase{"ァィゥェォッャュョ", "ｧｨｩｪｫｯｬｭｮ"}, NormaliseCase{"ぁっゃ", "ｧｯｬ"},
-        NormaliseCase{"ヮゎヰゐヱゑヵヶ", "ﾜﾜｲｲｴｴｶｹ"}, NormaliseCase{"ヲン", "ｦﾝ"},
-        NormaliseCase{"。「」、・ー゛゜", "｡｢｣､･ｰﾞﾟ"}, NormaliseCase{"ﾀﾞﾝｽ", "ﾀﾞﾝｽ"},
-        // Kanji stay; Greek and Cyrillic capitals have small forms, other symbols do not.
-        NormaliseCase{"曲ΑΩАЯЁ", "曲αωаяё"}, NormaliseCase{"αω★", "αω★"},
-        // "ソ" is 83 5C and "ア" 83 41: the second byte is never lowered or read as ASCII.
-        NormaliseCase{"ソ表", "ｿ表"}, NormaliseCase{"", ""}));
+    ::testing::Values(NormaliseCase{"XG", "xg"}, NormaliseCase{"ＸＧ", "xg"}, NormaliseCase{"ｘｇ", "xg"},
+                      NormaliseCase{"Sc-88 VER.", "sc-88 ver."}, NormaliseCase{"０１２９", "0129"},
+                      NormaliseCase{"ＭＵ８０　ＧＳ", "mu80 gs"},
+                      NormaliseCase{"！＃＄％＆（）＊＋，－．／：；＜＝＞？＠［＼］＾＿｀｛｜｝～",
+                                    "!#$%&()*+,-./:;<=>?@[\\]^_`{|}~"},
+                      NormaliseCase{"ガ", "ｶﾞ"}, NormaliseCase{"が", "ｶﾞ"}, NormaliseCase{"ｶﾞ", "ｶﾞ"},
+                      NormaliseCase{"パピプペポ", "ﾊﾟﾋﾟﾌﾟﾍﾟﾎﾟ"}, NormaliseCase{"ぱ", "ﾊﾟ"},
+                      NormaliseCase{"ヴ", "ｳﾞ"}, NormaliseCase{"ァィゥェォッャュョ", "ｧｨｩｪｫｯｬｭｮ"},
+                      NormaliseCase{"ぁっゃ", "ｧｯｬ"}, NormaliseCase{"ヮゎヰゐヱゑヵヶ", "ﾜﾜｲｲｴｴｶｹ"},
+                      NormaliseCase{"ヲン", "ｦﾝ"}, NormaliseCase{"。「」、・ー゛゜", "｡｢｣､･ｰﾞﾟ"},
+                      NormaliseCase{"ﾀﾞﾝｽ", "ﾀﾞﾝｽ"},
+                      // Kanji stay; Greek and Cyrillic capitals have small forms, other symbols do not.
+                      NormaliseCase{"曲ΑΩАЯЁ", "曲αωаяё"}, NormaliseCase{"αω★", "αω★"},
+                      // "ソ" is 83 5C and "ア" 83 41: the second byte is never lowered or read as ASCII.
+                      NormaliseCase{"ソ表", "ｿ表"}, NormaliseCase{"", ""}));
 
 TEST(NormaliseText, KeepsALeadByteAtTheEndAndCanonicalisesDuplicates) {
     EXPECT_EQ(NormaliseText(std::string("a\x82", 2)), std::string("a\x82", 2));
@@ -61,23 +66,26 @@ struct ContainsCase {
     const char* needle;
     bool found;
 };
-void PrintTo(const ContainsCase& c, std::ostream* os) { printHex(os, {c.text, c.needle}); }
-
+void PrintTo(const ContainsCase& c, std::ostream* os) {
+    printHex(os, {c.text, c.needle});
+}
 
 class ContainsNormalised_Search : public ::testing::TestWithParam<ContainsCase> {};
 
 TEST_P(ContainsNormalised_Search, FindsOnlyAtCharacterStarts) {
     const ContainsCase& c = GetParam();
-    EXPECT_EQ(ContainsNormalised(sjis(c.text), NormaliseText(sjis(c.needle))), c.found) << c.text << " / " << c.needle;
+    EXPECT_EQ(ContainsNormalised(sjis(c.text), NormaliseText(sjis(c.needle))), c.found)
+        << c.text << " / " << c.needle;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ContainsNormalised_Search,
-    ::testing::Values(ContainsCase{"/home/MIDI/Song.mid", "ｍｉｄｉ", true}, ContainsCase{"ガンダム", "ｶﾞﾝ", true},
-                      ContainsCase{"がんだむ", "ガンダム", true}, ContainsCase{"ダンス", "ﾀﾝ", false},
-                      // "ア" is 83 41: "A" must not be found in its second byte.
-                      ContainsCase{"アイ", "a", false}, ContainsCase{"曲A", "a", true},
-                      ContainsCase{"anything", "", true}));
+INSTANTIATE_TEST_SUITE_P(Table, ContainsNormalised_Search,
+                         ::testing::Values(ContainsCase{"/home/MIDI/Song.mid", "ｍｉｄｉ", true},
+                                           ContainsCase{"ガンダム", "ｶﾞﾝ", true},
+                                           ContainsCase{"がんだむ", "ガンダム", true},
+                                           ContainsCase{"ダンス", "ﾀﾝ", false},
+                                           // "ア" is 83 41: "A" must not be found in its second byte.
+                                           ContainsCase{"アイ", "a", false}, ContainsCase{"曲A", "a", true},
+                                           ContainsCase{"anything", "", true}));
 
 TEST(PathAsCp932, ConvertsUtf8PathsThatHaveACp932Form) {
     EXPECT_EQ(PathAsCp932("/m/曲.mid"), sjis("/m/曲.mid"));

@@ -1,0 +1,11 @@
+#include "app/library/library_messages.h"
+
+#include "shared/cp932.h"
+
+namespace vorla::messages {
+
+std::string Cp932(std::string_view utf8) {
+    return cp932::fromUtf8Lossy(utf8);
+}
+
+}  // namespace vorla::messages
