@@ -148,9 +148,8 @@ int32_t SongLoader::load(const void* source, const char* modeName, const ModeRec
         if (!decoded) return failKeep(kLoadFailed, kErrFileNotFound, false);
         return loadSteps(*decoded, modeName ? modeName : "", customMode);
     } catch (...) {
-        // Only an allocation can throw in here.
-        song_.release();
-        return failKeep(kLoadNoMemory, kErrNoMemory, true);
+        // Only an allocation can throw in here; what was built so far is released.
+        return failLoaded(kLoadNoMemory, kErrNoMemory);
     }
 }
 
@@ -259,10 +258,17 @@ int32_t SongLoader::loadSteps(const SongSource& source, const char* modeName, co
     env_.preparePlayback(desc_);
     setState(kStateStopped);
 
-    if (source.isPath) loadWrd(source);
+    // The companion files are extras: one that cannot be served (not even for want of memory)
+    // is skipped, the song stays loaded.
+    try {
+        if (source.isPath) loadWrd(source);
+    } catch (...) {
+    }
     env_.send(VN_PROGRESS_END, 0, 0);
-
-    sendSetupFiles(source);
+    try {
+        sendSetupFiles(source);
+    } catch (...) {
+    }
     desc_.loading = 0;
     return kLoadOk;
 }
@@ -355,8 +361,12 @@ void SongLoader::sendSetupFiles(const SongSource& source) {
     auto send = [&](const std::string& name, const char* text, bool (*sender)(const std::string&, SetupSink&, const SetupWait&)) {
         if (!plainFileName(name)) return;
         progress(text);
-        if (auto path = findPathIgnoringCase(folder + name)) {
-            sender(*path, env_.setupSink(), [this](std::chrono::milliseconds d) { env_.wait(d); });
+        try {
+            if (auto path = findPathIgnoringCase(folder + name)) {
+                sender(*path, env_.setupSink(), [this](std::chrono::milliseconds d) { env_.wait(d); });
+            }
+        } catch (...) {
+            // Not even memory for the file: it is not sent, and the progress display still closes.
         }
         env_.send(VN_PROGRESS_END, 0, 0);
     };
