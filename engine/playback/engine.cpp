@@ -63,6 +63,9 @@ Engine::~Engine() {
     // the program's window may be gone by now, so nothing is sent to it.
     notifier.setTarget(nullptr);
     if (loading_) loading_->loader.unload();
+    // The timer must not tick into the status block or the song once they are freed.
+    sequencer.releaseSong();
+    sequencer.attachStatus(nullptr);
     trace("Detached Vorla95.dll\n");
     tempFolder.removeAll();
 }
@@ -156,7 +159,8 @@ int32_t Engine::init() noexcept {
         setError(ports.error());
         return 1;
     }
-    sequencer.setPlayState(kPlayReady);
+    // Ready, unless a song is playing or paused (the ports were recycled under it).
+    if (sequencer.playState() == kPlayPortsClosed) sequencer.setPlayState(kPlayReady);
     return 0;
 }
 

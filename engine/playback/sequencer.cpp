@@ -698,6 +698,7 @@ void Sequencer::prepare(uint8_t* image, size_t length, uint32_t division) noexce
 void Sequencer::releaseSong() noexcept {
     std::lock_guard transport(transport_);
     stop2Locked();
+    stopTimer();  // whatever the play state says
     std::lock_guard lock(mutex_);
     image_ = nullptr;
     length_ = 0;

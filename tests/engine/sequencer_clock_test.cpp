@@ -1,6 +1,7 @@
 // Song time on the manual timer: speed, the start guard, the clock, pause and seek.
 #include <gtest/gtest.h>
 
+#include "engine/playback/errors.h"
 #include "tests/engine/support/sequencer_rig.h"
 
 namespace vorla::test {
@@ -203,6 +204,32 @@ TEST(SequencerClock, SeekBeyondTheEndFinishesAtTheNextTick) {
     rig.advance(3);
     EXPECT_EQ(VOR_STATUS_GET(rig.status(), State), kStateFinished);
     EXPECT_EQ(noteOnsSent(rig), 0u);
+}
+
+class RefusingTimer final : public Timer {
+public:
+    uint64_t nowUs() const noexcept override { return 5'000'000; }
+    bool start(uint32_t, Callback) noexcept override { return false; }
+    void stop() noexcept override {}
+    bool running() const noexcept override { return false; }
+    void sleepMs(uint32_t) noexcept override {}
+};
+
+TEST(SequencerClock, ATimerThatCannotStartFailsPlayWithError4AndCanBeRetried) {
+    SequencerRig rig;
+    RefusingTimer timer;
+    Sequencer sequencer(timer, rig.output, rig.queue, rig.tones, rig.trace);
+    sequencer.setMode(captureMode(1));
+    sequencer.setPlayState(kPlayReady);
+    Bytes image = notesAt({0}, 2);
+    sequencer.prepare(image.data(), image.size(), kDivision);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(sequencer.play(1, {}), 1);
+        EXPECT_EQ(sequencer.error(), kErrTimer);
+        EXPECT_EQ(VOR_STATUS_GET(sequencer.status(), State), kStateStopped);
+        EXPECT_EQ(sequencer.playState(), kPlayReady);
+        EXPECT_FALSE(sequencer.timerRunning());
+    }
 }
 
 TEST(SequencerClock, WithoutASongNothingPlaysOrSeeks) {
