@@ -52,20 +52,24 @@ void SongLibrary::Refresh(const RefreshOptions& options) {
 void SongLibrary::CheckExistence() {
     StepText step(host_, messages::kCheckingExistence);
     for (int i = files_.Count() - 1; i >= 0; --i) {
-        if (!fileExists(ExistenceFile(files_.GetItem(i)->path()))) files_.DeleteItem(i);
+        const SongItem* item = files_.GetItem(i);
+        if (item && !fileExists(ExistenceFile(item->path()))) files_.DeleteItem(i);
     }
 }
 
 void SongLibrary::AddFromSameFolders() {
     StepText step(host_, messages::kAddingFiles);
     files_.BeginBulk();
-    const int count = files_.Count();
-    // Folders are told apart exactly: on this system /a/B and /a/b are two folders.
-    std::vector<std::string> seen;
-    for (int i = 0; i < count; ++i) {
+    // The folders of the songs present now, in list order, each once. They are told apart
+    // exactly: on this system /a/B and /a/b are two folders. Collected first, so that a window
+    // message handled in between cannot change what is scanned.
+    std::vector<std::string> folders;
+    for (int i = 0; i < files_.Count(); ++i) {
         std::string folder = SongFolder(files_.GetItem(i)->path());
-        if (folder.empty() || std::find(seen.begin(), seen.end(), folder) != seen.end()) continue;
-        seen.push_back(folder);
+        if (folder.empty() || std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+        folders.push_back(std::move(folder));
+    }
+    for (const std::string& folder : folders) {
         AddFolderSongs(folder);
         host_.processPendingMessage();
     }
@@ -115,7 +119,7 @@ void SongLibrary::AddArchiveSongs(const std::string& archivePath) {
 void SongLibrary::RejudgeModes() {
     StepText step(host_, messages::kJudgingModes);
     for (int i = 0; i < files_.Count(); ++i) {
-        SongItem& item = *files_.GetItem(i);
+        SongItem& item = *files_.GetItem(i);  // i < Count(): the item exists
         if (std::optional<RealFile> file = GetRealFile(item.path(), archive_)) {
             if (std::optional<TitleProbe> probe = prober_.probeTitle(file->path())) {
                 const ModeNameBytes before = item.modeNameBytes();

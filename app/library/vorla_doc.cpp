@@ -114,11 +114,13 @@ bool CVorlaDoc::SaveDocument(const std::string& path) {
     }
     setPathName(absolute);
     SetModifiedFlag(false);
+    readInPart_ = false;
     return true;
 }
 
 bool CVorlaDoc::Load(const std::string& path) {
     notAList_ = false;
+    readInPart_ = false;
     host_.setSingleSongOpened(false);
 
     std::ifstream file(path, std::ios::binary);
@@ -154,10 +156,12 @@ bool CVorlaDoc::Load(const std::string& path) {
         notAList_ = true;
         return false;
     }
-    if (ReadListFile(data, library_.files(), library_.host()) == ListReadResult::Refused) {
+    const ListReadResult result = ReadListFile(data, library_.files(), library_.host());
+    if (result == ListReadResult::Refused) {
         notAList_ = true;
         return true;
     }
+    readInPart_ = result == ListReadResult::Partial;
     SetModifiedFlag(false);
     return true;
 }
@@ -182,7 +186,8 @@ void CVorlaDoc::ForgetNameIfNotList() {
 
 void CVorlaDoc::AutoSave() {
     if (shuttingDown_) return;
-    if (settings_.readNumber(kFileListSection, kAutoSaveKey, 1) == 0 || pathName_.empty()) return;
+    if (settings_.readNumber(kFileListSection, kAutoSaveKey, 1) == 0 || pathName_.empty() || readInPart_)
+        return;
     if (settings_.readNumber(kFileListSection, kAutoLoadKey, 1) != 0) {
         StorePlayList();
         settings_.writeText(kSelectedFilesSection, kFilenameKey, pathName_);

@@ -53,6 +53,9 @@ public:
     void SetShuttingDown(bool shuttingDown) noexcept { shuttingDown_ = shuttingDown; }
     bool ShuttingDown() const noexcept { return shuttingDown_; }
     bool NotAList() const noexcept { return notAList_; }
+    // The list file was read only in part (its tail was malformed): the automatic save leaves it
+    // alone, so the songs that could not be read are not lost; saving by hand writes it again.
+    bool ReadInPart() const noexcept { return readInPart_; }
     // Empty for an untitled document.
     const std::string& PathName() const noexcept { return pathName_; }
     // The file's name, or "無題" (CP932) when untitled.
@@ -95,6 +98,7 @@ private:
     DocumentHost& host_;
     std::string pathName_;
     bool notAList_ = false;
+    bool readInPart_ = false;
     bool shuttingDown_ = false;
 };
 

@@ -69,6 +69,9 @@ TEST(CVorlaDoc, ARefusedOrSongFileLeavesTheDocumentUntitled) {
     f.doc.OpenDocument(partial);
     EXPECT_EQ(f.doc.PathName(), partial);
     EXPECT_EQ(f.files().Count(), 1);
+    f.doc.AutoSave();  // would drop the unread tail: left alone
+    EXPECT_EQ(ReadWholeFile(partial).substr(0, 15), "VORLA_FILE_LIST");
+    EXPECT_NE(ReadWholeFile(partial).find("/b"), std::string::npos);
 
     const std::string song = f.folder.write("one.mid", FakeSong("One"));
     f.doc.OpenDocument(song);
@@ -221,7 +224,7 @@ TEST(CVorlaDoc, OpeningAnArchiveAddsEveryReadableMember) {
               (Strings{"/elsewhere.mid", pack + "/song.mid", pack + "/A.MID", pack + "/" + kKyoku + ".mid"}));
     EXPECT_EQ(f.host.questions.size(), 1u);
     EXPECT_EQ(f.playPaths(), (Strings{"/elsewhere.mid"}));
-    f.library.lengthWorker().waitUntilDone();  // it extracts members too
+    f.library.lengthWorker().waitUntilDone();                  // it extracts members too
     EXPECT_EQ(folderEntries(temp.temp()), (Strings{"EXT/"}));  // every extracted member deleted
 }
 
