@@ -9,6 +9,7 @@
 #include "engine/formats/recomposer.h"
 #include "engine/formats/smf_reader.h"
 #include "support/rcp_builder.h"
+#include "support/smf_builder.h"
 
 namespace vorla::test {
 namespace {
@@ -434,6 +435,28 @@ TEST(RecomposerConvert, EndlessLoopsStop) {
                   expected);
         expectMerges(produced);
     }
+}
+
+// A two-port song as the loader plays it: converted, then merged into one track, where the
+// port metas of the second group become port switches.
+TEST(RecomposerConvert, TwoPortSongMerges) {
+    RcpFile file(Rk::Rcp);
+    file.track().channel(0).note(60, 4, 2).end();
+    file.track().channel(17).note(61, 4, 2).end();
+    RecomposerConverter converter;
+    Bytes produced = convert(converter, Rk::Rcp, file.build());
+    SongMemory song;
+    ASSERT_TRUE(song.allocate(produced.size()));
+    std::memcpy(song.start(), produced.data(), produced.size());
+    SongHeader header{};
+    ASSERT_EQ(readSongHeader(song.start(), song.size(), header), kHeaderOk);
+    ImageWriter writer;
+    ASSERT_EQ(mergeTracks(header, song, 0, song.size(), 0, writer).result, 0);
+    expectImage(Bytes(song.start(), song.start() + song.size()),
+                mergedImage(48, cat({head(), {0x00, 0x90, 60, 100, 0x00, 0xFF, 0x21, 0x01, 0x01, 0x00, 0x91, 61, 100,
+                                              0x00, 0xFF, 0x21, 0x01, 0x00, 0x02, 0x80, 60, 0x40, 0x00, 0xFF, 0x21,
+                                              0x01, 0x01, 0x00, 0x81, 61, 0x40, 0x02},
+                                     kEnd})));
 }
 
 TEST(RecomposerConvert, SetupFileNamesEndAtTheFirstSpace) {
