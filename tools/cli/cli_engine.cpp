@@ -9,6 +9,17 @@
 
 namespace vorla::cli {
 
+namespace {
+
+EngineApi& processEngine() {
+    static EngineApi* api = new EngineApi();  // never destroyed: see Session::api_
+    return *api;
+}
+
+}  // namespace
+
+Session::Session() : api_(processEngine()) {}
+
 Session::~Session() {
     if (!api_.loaded()) return;
     api_.vorUnsetMidiData();
@@ -17,7 +28,7 @@ Session::~Session() {
 }
 
 bool Session::open(std::string& error) {
-    if (!api_.load()) {
+    if (!api_.loaded() && !api_.load()) {
         error = "cannot load the engine: " + api_.error();
         return false;
     }

@@ -16,7 +16,7 @@ namespace vorla::cli {
 
 class Session {
 public:
-    Session() = default;
+    Session();
     // Stops and releases a song, closes the ports, unhooks the target.
     ~Session();
     Session(const Session&) = delete;
@@ -55,7 +55,9 @@ private:
     static intptr_t send(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam);
     static int32_t messageBox(void* context, const char* text, const char* caption, uint32_t flags);
 
-    EngineApi api_;
+    // The library stays loaded until the process ends, when its detach runs (temp folders
+    // removed); unloading it earlier gains nothing and unmaps its libraries' caches.
+    EngineApi& api_;
     ModeTable* modeTable_ = nullptr;
     StatusBlock* status_ = nullptr;
     bool hooked_ = false;
