@@ -203,6 +203,7 @@ void PlayList::setEntries(std::vector<int> entries) {
 }
 
 int PlayList::AddIndex(int fileIndex) {
+    if (fileIndex < 0 || fileIndex >= library_.files_.Count()) return -1;
     return insertIndex(entries_.size(), fileIndex);
 }
 

@@ -75,7 +75,7 @@ class PlayList {
 public:
     explicit PlayList(SongLibrary& library) : library_(library) {}
 
-    // Appends a file-list index; its position.
+    // Appends a file-list index; its position, or -1 for an index outside the file list.
     int AddIndex(int fileIndex);
     // The offered item is destroyed; the song of its path is appended (inserted before position)
     // when it is in the file list, else -1.

@@ -204,9 +204,10 @@ TEST(PlayList, SelectAllAsksBeforeReplacingAPlayList) {
     EXPECT_EQ(f.plays().Entries(), (std::vector<int>{0, 1}));
 
     LibraryFixture empty;
-    empty.plays().AddIndex(0);  // a stale entry of an empty file list
+    EXPECT_EQ(empty.plays().AddIndex(0), -1);  // no entry can name a song that is not there
     empty.library.SelectAll();
     EXPECT_EQ(empty.plays().Count(), 0);
+    EXPECT_TRUE(empty.host.questions.empty());
 }
 
 TEST(PlayList, ItemsAreLookedUpByPathAndTimesSummed) {
