@@ -89,6 +89,11 @@ int32_t DeviceList::setOption(const char* key, const char* value) noexcept {
             double gain = defaults.gain;
             if (value && !parseGain(value, gain)) return -1;
             options_.gain = gain;
+            // The open synth follows at once, unless the environment fixes the gain.
+            std::shared_ptr<FluidSynthDevice> synth = synth_.lock();
+            double effective = gain;
+            if (const char* v = environment("VORLA_SYNTH_GAIN")) parseGain(v, effective);
+            if (synth) synth->setGain(effective);
         } else if (std::strcmp(key, "audio-driver") == 0) {
             options_.audioDriver = text;
         } else if (std::strcmp(key, "mapper-device") == 0) {

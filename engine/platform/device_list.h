@@ -63,8 +63,9 @@ public:
     DeviceList& operator=(const DeviceList&) = delete;
 
     // 0 taken; -1 for an unknown key or a value that does not parse. A null value restores
-    // the default. The mapper device applies at the next open; the synth's settings when it is
-    // next opened (an open synth keeps its own); a SoundFont makes the list be looked at again.
+    // the default. The gain applies to an open synth at once; the mapper device at the next
+    // open; the SoundFont and audio driver when the synth is next opened (a new SoundFont also
+    // makes the list be looked at again).
     int32_t setOption(const char* key, const char* value) noexcept;
     // The options with the environment applied.
     DeviceOptions effectiveOptions() const;

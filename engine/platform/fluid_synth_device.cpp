@@ -126,6 +126,10 @@ std::unique_ptr<FluidSynthDevice> FluidSynthDevice::open(const SynthConfig& conf
     }
 }
 
+void FluidSynthDevice::setGain(double gain) noexcept {
+    fluid_synth_set_gain(impl_->synth, static_cast<float>(gain < 0.0 ? 0.0 : gain > 10.0 ? 10.0 : gain));
+}
+
 bool FluidSynthDevice::offline() const noexcept {
     return impl_->driver == nullptr;
 }

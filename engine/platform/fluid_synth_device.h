@@ -39,6 +39,8 @@ public:
     // into left and right (each at least frames long). false when the synth has an audio
     // driver of its own, which renders by itself.
     bool renderFloat(size_t frames, float* left, float* right) noexcept;
+    // Changes the gain (0..10) while the synth plays.
+    void setGain(double gain) noexcept;
     bool offline() const noexcept;
     double sampleRate() const noexcept;
 

@@ -157,11 +157,18 @@ TEST_F(SynthTest, MapperAndDeviceShareOneSynth) {
     mode.Ports[1].DeviceID = 0;
     ASSERT_EQ(ports.init(mode), 0);
     ASSERT_NE(ports.entryForPort(0), ports.entryForPort(1));
+    const uint8_t organ[] = {0xC0, 19};  // a held organ note does not fade by itself
     const uint8_t note[] = {0x90, 67, 100};
+    ports.sendShort(ports.entryForPort(1), organ, 2);
     ports.sendShort(ports.entryForPort(1), note, 3);
     std::vector<float> l(4410), r(4410);
     ASSERT_TRUE(devices.renderSynth(l.size(), l.data(), r.data()));
     EXPECT_GT(*std::max_element(l.begin(), l.end()), kAudible);
+    ASSERT_EQ(devices.setOption("gain", "0"), 0);  // the playing synth follows the gain at once
+    std::vector<float> tailL(44100), tailR(44100);  // the reverb still rings for a while
+    ASSERT_TRUE(devices.renderSynth(tailL.size(), tailL.data(), tailR.data()));
+    ASSERT_TRUE(devices.renderSynth(l.size(), l.data(), r.data()));
+    EXPECT_LT(*std::max_element(l.begin(), l.end()), kAudible);
     ports.finish();
     EXPECT_FALSE(devices.renderSynth(64, left, right));
     unsetenv("VORLA_AUDIO_DRIVER");
