@@ -2,6 +2,7 @@
 // conversion), and the description the loader, sequencer, writer and probes read.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -44,8 +45,9 @@ struct SongDescription {
     int32_t imageLength = 0;  // bytes from the song pointer to the end of the image
     int32_t division = 0;     // ticks per quarter note, 1..1920
     SongHeader header{};
-    int32_t loaded = 0;       // 1 from the start of a load until the song is released
-    int32_t loading = 0;      // 1 while a load is in progress
+    // Read by vorUpdateMSTime on the program's display tick while the preparation thread loads.
+    std::atomic<int32_t> loaded{0};   // 1 from the start of a load until the song is released
+    std::atomic<int32_t> loading{0};  // 1 while a load is in progress
 };
 
 }  // namespace vorla
