@@ -4,7 +4,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <rtmidi/RtMidi.h>
+
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -285,6 +289,48 @@ TEST(AlsaPorts, WithoutASequencerThereAreNoneAndNothingIsPrinted) {
     EXPECT_EQ(AlsaDevice::open("Midi Through:Midi Through Port-0 14:0", &why), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(why, "Midi Through:Midi Through Port-0 14:0: no ALSA sequencer");
+}
+
+// On a machine with a sequencer: what goes to the "Midi Through" port comes out of it again.
+TEST(AlsaPorts, MessagesReachTheMidiThroughPort) {
+    if (::access("/dev/snd/seq", F_OK) != 0) GTEST_SKIP() << "no ALSA sequencer here";
+    std::string through;
+    for (const std::string& name : AlsaDevice::listPorts()) {
+        EXPECT_NE(name.rfind(std::string(kAlsaClientName) + ":", 0), 0u) << "our own port listed: " << name;
+        if (through.empty() && name.rfind("Midi Through:", 0) == 0) through = name;
+    }
+    if (through.empty()) GTEST_SKIP() << "no Midi Through port";
+
+    RtMidiIn in(RtMidi::LINUX_ALSA, "Vorla test listener");
+    in.ignoreTypes(false, true, true);
+    unsigned source = in.getPortCount();
+    for (unsigned i = 0; i < in.getPortCount(); ++i) {
+        if (in.getPortName(i) == through) source = i;
+    }
+    ASSERT_LT(source, in.getPortCount());
+    in.openPort(source, "Listener");
+
+    std::string why;
+    auto port = AlsaDevice::open(through, &why);
+    ASSERT_NE(port, nullptr) << why;
+    const Bytes note = {0x90, 0x3C, 0x64};
+    const Bytes buffer = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0xB0, 0x79, 0x00};
+    EXPECT_TRUE(port->sendShort(note.data(), note.size()));
+    EXPECT_TRUE(port->sendLong(buffer.data(), buffer.size()));
+
+    const std::vector<Bytes> expected = {note, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, {0xB0, 0x79, 0x00}};
+    std::vector<Bytes> got;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (got.size() < expected.size() && std::chrono::steady_clock::now() < giveUp) {
+        std::vector<unsigned char> message;
+        in.getMessage(&message);
+        if (message.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        got.emplace_back(message.begin(), message.end());
+    }
+    EXPECT_EQ(got, expected);
 }
 
 }  // namespace
