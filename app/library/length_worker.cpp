@@ -19,9 +19,14 @@ void LengthWorker::start() {
         position_ = 0;
         return;
     }
-    // A worker that ended by itself has left running_ and done_; its thread is about to return.
-    if (thread_.joinable()) thread_.join();
+    // A worker that ended by itself has cleared running_; its thread is about to return. It
+    // takes the lock once more on its way out, so it is joined without holding it.
+    std::thread finished = std::move(thread_);
+    lock.unlock();
+    if (finished.joinable()) finished.join();
+    lock.lock();
     running_ = true;
+    exited_ = false;
     done_ = false;
     position_ = 0;
     ++started_;
@@ -30,6 +35,7 @@ void LengthWorker::start() {
     } catch (const std::system_error&) {
         running_ = false;  // no thread: lengths stay unknown until the next start
         done_ = true;
+        exited_ = true;
     }
 }
 
@@ -65,7 +71,7 @@ uint64_t LengthWorker::threadsStarted() const {
 
 void LengthWorker::waitUntilDone() {
     std::unique_lock lock(mutex_);
-    finished_.wait(lock, [this] { return done_; });
+    finished_.wait(lock, [this] { return done_ && exited_; });
 }
 
 int32_t LengthWorker::measure(const std::string& path) {
@@ -82,6 +88,13 @@ void LengthWorker::finish(std::unique_lock<std::mutex>& lock) {
 }
 
 void LengthWorker::run() {
+    runSteps();
+    std::lock_guard lock(mutex_);
+    exited_ = true;
+    finished_.notify_all();
+}
+
+void LengthWorker::runSteps() {
     if (options_.idlePriority) {
         sched_param param{};
         pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);

@@ -54,11 +54,13 @@ public:
     bool running() const;
     // Threads started so far (a restart of a running worker starts none).
     uint64_t threadsStarted() const;
-    // Blocks until the worker has finished (for a caller that needs all lengths).
+    // Blocks until the worker has finished and made its last call (for a caller that needs all
+    // lengths).
     void waitUntilDone();
 
 private:
     void run();
+    void runSteps();
     int32_t measure(const std::string& path);
     void finish(std::unique_lock<std::mutex>& lock);
 
@@ -73,6 +75,7 @@ private:
     std::condition_variable finished_;
     bool running_ = false;
     bool done_ = true;
+    bool exited_ = true;  // the thread has made its last call (the final repaint)
     size_t position_ = 0;
     uint64_t started_ = 0;
     std::thread thread_;
