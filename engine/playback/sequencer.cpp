@@ -525,7 +525,12 @@ uint32_t Sequencer::tick() noexcept {
         clockMs_ += static_cast<int32_t>(us / 1000);
         subMsRestUs_ = static_cast<int32_t>(us % 1000);
     }
-    if (!notifications_.empty()) notifications_.wake();
+    // The program's meters refresh every 10 ms at the most, so the notification thread is
+    // resumed at most that often; a quieter tick resumes it for what is left.
+    if (!notifications_.empty() && now - lastWakeUs_ >= kNotifyGapUs) {
+        notifications_.wake();
+        lastWakeUs_ = now;
+    }
     return periodsToNextTick();
 }
 

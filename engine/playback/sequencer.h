@@ -174,6 +174,8 @@ private:
     uint64_t resetTimeUs_ = 0;
     bool timerRunning_ = false;
     uint32_t periodMs_ = 1;
+    uint64_t lastWakeUs_ = 0;         // when the notification thread was last resumed
+    static constexpr uint64_t kNotifyGapUs = 10'000;
 
     std::atomic<int32_t> playState_{kPlayPortsClosed};
     std::atomic<uint32_t> error_{0};
