@@ -68,6 +68,10 @@ CliSandbox::CliSandbox() {
     env["XDG_RUNTIME_DIR"] = root_ + "/run";
     env["XDG_CONFIG_HOME"] = root_ + "/config";
     env["HOME"] = root_;
+    // Read only when vorla-cli is built with ThreadSanitizer.
+    const char* tsan = std::getenv("TSAN_OPTIONS");
+    env["TSAN_OPTIONS"] = std::string(tsan ? tsan : "") + (tsan && *tsan ? " " : "") + "suppressions=" +
+                          VORLA_SOURCE_DIR + "/tests/cli/tsan.supp";
 }
 
 CliSandbox::~CliSandbox() {
