@@ -1,5 +1,6 @@
 #include "engine/formats/image_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -47,7 +48,16 @@ void ImageWriter::append(uint8_t byte) noexcept {
 }
 
 void ImageWriter::append(const uint8_t* bytes, size_t count) noexcept {
-    for (size_t i = 0; i < count && !failed_; ++i) append(bytes[i]);
+    while (count > 0 && !failed_) {
+        size_t index = position_ / kBlockSize;
+        if (!ensureBlock(index)) return;
+        size_t offset = position_ % kBlockSize;
+        size_t n = std::min(count, kBlockSize - offset);
+        std::memcpy(blocks_[index].get() + offset, bytes, n);
+        position_ += n;
+        bytes += n;
+        count -= n;
+    }
 }
 
 void ImageWriter::appendNumber(uint32_t value) noexcept {

@@ -1,5 +1,6 @@
 #include "engine/formats/smf_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -29,7 +30,9 @@ struct TrackCursor {
     ByteReader reader;          // the track's chunk; reads stop at its end
     uint8_t runningStatus = 0x80;
     uint8_t port = 0;
-    uint32_t ticksToNext = 0;   // ticks from the last written event to this track's next event
+    // Absolute tick of this track's next event. The delta to write is nextTick minus the tick
+    // of the last written event; absolute times spare updating every cursor after each event.
+    uint64_t nextTick = 0;
 };
 
 // Bytes that follow the status of an event (w), or nullopt when the data ends first.
@@ -78,8 +81,17 @@ std::optional<size_t> eventSize(uint8_t status, const ByteReader& at, std::optio
 MergeResult mergeTracks(const SongHeader& header, SongMemory& song, size_t imageOffset, size_t imageLength,
                         uint16_t multiPortMode, ImageWriter& writer) noexcept {
     const uint16_t trackCount = header.tracks;
+    // Tracks still playing, as a min-heap on their next event: the earliest first and, at equal
+    // ticks, the lower track, which is the order a scan of the tracks in their order would give.
+    struct Pending {
+        uint64_t tick;
+        uint16_t track;
+    };
+    auto later = [](const Pending& a, const Pending& b) {
+        return a.tick != b.tick ? a.tick > b.tick : a.track > b.track;
+    };
     std::vector<TrackCursor> cursors;
-    std::vector<size_t> active;  // indices into cursors, in track order
+    std::vector<Pending> active;
     try {
         cursors.resize(trackCount);
         active.reserve(trackCount);
@@ -102,11 +114,12 @@ MergeResult mergeTracks(const SongHeader& header, SongMemory& song, size_t image
         c.reader = ByteReader(image + chunk.position(), *length);
         auto delta = c.reader.varLen();
         if (!delta && *length != 0) return {1, 2};
-        c.ticksToNext = delta.value_or(0);
+        c.nextTick = delta.value_or(0);
         if ((multiPortMode == 1 && t >= 1) || (multiPortMode == 2 && t >= 16)) c.port = 1;
-        active.push_back(t);
+        active.push_back({c.nextTick, t});
         offset = chunk.position() + *length;
     }
+    std::make_heap(active.begin(), active.end(), later);
 
     writer.reset();
     static const uint8_t kHead[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
@@ -117,6 +130,7 @@ MergeResult mergeTracks(const SongHeader& header, SongMemory& song, size_t image
     writer.append(kTrack, sizeof kTrack);
     writer.setPosition(writer.position() + 4);
     uint8_t lastPort = 0;
+    uint64_t writtenTick = 0;  // absolute tick of the last written event
 
     auto fail = [&](uint32_t error) {
         writer.reset();
@@ -124,12 +138,7 @@ MergeResult mergeTracks(const SongHeader& header, SongMemory& song, size_t image
     };
 
     while (true) {
-        // The cursor with the fewest ticks to its next event; the earlier track on a tie.
-        size_t slot = 0;
-        for (size_t i = 1; i < active.size(); ++i) {
-            if (cursors[active[i]].ticksToNext < cursors[active[slot]].ticksToNext) slot = i;
-        }
-        TrackCursor& c = cursors[active[slot]];
+        TrackCursor& c = cursors[active.front().track];
 
         uint8_t status = c.runningStatus;
         bool endOfTrack = false;
@@ -150,17 +159,17 @@ MergeResult mergeTracks(const SongHeader& header, SongMemory& song, size_t image
 
         if (endOfTrack) {
             if (active.size() > 1) {
-                active.erase(active.begin() + static_cast<std::ptrdiff_t>(slot));
+                std::pop_heap(active.begin(), active.end(), later);
+                active.pop_back();
                 continue;
             }
-            writer.appendNumber(c.ticksToNext);
+            writer.appendNumber(static_cast<uint32_t>(c.nextTick - writtenTick));
             static const uint8_t kEnd[] = {0xFF, 0x2F, 0x00};
             writer.append(kEnd, sizeof kEnd);
             writer.putU32be(18, static_cast<uint32_t>(writer.position() - 22));
             break;
         }
 
-        uint32_t written = 0;  // B: the ticks that passed with this event
         if (status == 0xFF && c.reader.remaining() > 0 && *c.reader.peek() == 0x21) {
             if (port) c.port = *port;
         } else {
@@ -169,20 +178,27 @@ MergeResult mergeTracks(const SongHeader& header, SongMemory& song, size_t image
                 writer.append(sw, sizeof sw);
                 lastPort = c.port;
             }
-            writer.appendNumber(c.ticksToNext);
+            writer.appendNumber(static_cast<uint32_t>(c.nextTick - writtenTick));
             writer.append(status);
             writer.append(c.reader.current(), *w);
-            written = c.ticksToNext;
-            c.ticksToNext = 0;
+            writtenTick = c.nextTick;
         }
         c.reader.skip(*w);
         if (!c.reader.atEnd()) {
             auto delta = c.reader.varLen();
             if (!delta) return fail(2);
-            c.ticksToNext += *delta;
+            c.nextTick += *delta;
         }
-        c.ticksToNext += written;
-        for (size_t index : active) cursors[index].ticksToNext -= written;
+        // The track's next event can only come later: move it down the heap.
+        active.front().tick = c.nextTick;
+        for (size_t i = 0;;) {
+            size_t child = 2 * i + 1;
+            if (child >= active.size()) break;
+            if (child + 1 < active.size() && later(active[child], active[child + 1])) ++child;
+            if (!later(active[i], active[child])) break;
+            std::swap(active[i], active[child]);
+            i = child;
+        }
         if (writer.failed()) return fail(1);
     }
 

@@ -1,6 +1,7 @@
 // The format-1 merge and the header check, on small hand-built files compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/formats/byte_reader.h"
@@ -119,6 +120,52 @@ TEST(SmfMerge, Cases) {
         EXPECT_EQ(Bytes(song.start(), song.start() + song.size()), expected);
         EXPECT_EQ(writer.blockCount(), 0u);  // reset after the commit
     }
+}
+
+TEST(SmfMerge, ManyTracksKeepTimeThenTrackOrder) {
+    // 40 tracks whose events fall on shared ticks in a pattern; the merged stream must be the
+    // events sorted by absolute tick, then track, then their order in the track.
+    struct Event {
+        uint64_t tick;
+        int track, index;
+    };
+    std::vector<TrackBuilder> tracks(40);
+    std::vector<Event> expected;
+    for (int t = 0; t < 40; ++t) {
+        uint64_t tick = 0;
+        for (int i = 0; i < 25; ++i) {
+            uint32_t delta = static_cast<uint32_t>((t * 7 + i * 3) % 5);
+            tick += delta;
+            tracks[t].event(delta, {static_cast<uint8_t>(0x90 | (t % 16)), static_cast<uint8_t>(t), static_cast<uint8_t>(i + 1)});
+            expected.push_back({tick, t, i});
+        }
+        tracks[t].end(static_cast<uint32_t>(t));
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const Event& a, const Event& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
+    });
+    SongMemory song;
+    ImageWriter writer;
+    ASSERT_EQ(merge(smfFile(1, 96, tracks), 0, song, writer).result, 0);
+    ByteReader r(song.start() + 22, song.size() - 22);
+    uint64_t tick = 0;
+    for (const Event& e : expected) {
+        tick += *r.varLen();
+        ASSERT_EQ(tick, e.tick);
+        r.skip(1);
+        ASSERT_EQ(*r.u8(), e.track);
+        ASSERT_EQ(*r.u8(), e.index + 1);
+    }
+    // The single end comes when the last track ends: track 39 ends 39 ticks after its last event.
+    tick += *r.varLen();
+    EXPECT_TRUE(r.matches("\xFF\x2F\x00", 3));
+    uint64_t lastEnd = 0;
+    for (int t = 0; t < 40; ++t) {
+        uint64_t end = 0;
+        for (int i = 0; i < 25; ++i) end += static_cast<uint64_t>((t * 7 + i * 3) % 5);
+        lastEnd = std::max(lastEnd, end + static_cast<uint64_t>(t));
+    }
+    EXPECT_EQ(tick, lastEnd);
 }
 
 TEST(SmfMerge, BadInputFailsWithError2) {
