@@ -433,6 +433,25 @@ TEST(CliPlay, KeysWorkAndTheTerminalIsRestored) {
     EXPECT_TRUE(t.c_lflag & ICANON);
 }
 
+TEST(CliPlay, ArrowKeysSeekFiveSeconds) {
+    CliSandbox box;
+    box.env["VORLA_MIDI_CAPTURE"] = box.captureDir();
+    box.writeNoBlanks();
+    // At speed 10 the song itself takes 10 s of wall time per second, so only a seek gets far.
+    PtyChild child(box, {"play", "--speed", "10", demo("demo.mid")});
+    std::string screen;
+    ASSERT_TRUE(eventually([&] { return contains(screen += child.read(), "[play ] 0:00/0:36"); }, seconds(30)))
+        << screen;
+    child.send("\x1b[C\x1b[C\x1b[C");  // right three times: 15 s
+    ASSERT_TRUE(eventually([&] { return contains(screen += child.read(), "[play ] 0:15/0:36"); }, seconds(30)))
+        << screen;
+    child.send("\x1b[D");  // left once: 10 s
+    ASSERT_TRUE(eventually([&] { return contains(screen += child.read(), "[play ] 0:10/0:36"); }, seconds(30)))
+        << screen;
+    child.send("q");
+    EXPECT_EQ(child.wait(seconds(30)), 0);
+}
+
 // ---- render -------------------------------------------------------------------------------
 
 TEST(CliRender, WritesAWaveFileThatIsNotSilent) {
