@@ -499,6 +499,19 @@ int64_t Sequencer::songUsSinceTick(uint64_t now) const noexcept {
     return static_cast<int64_t>(((now - lastTickUs_) * VOR_STATUS_GET(status_, Speed) + speedRest_) / 100);
 }
 
+void Sequencer::catchUp() noexcept {
+    const uint64_t now = timer_.nowUs();
+    if (!timerRunning_ || firstTick_ || startGuard_ > 0 || now <= lastTickUs_) return;
+    const uint64_t scaled = (now - lastTickUs_) * VOR_STATUS_GET(status_, Speed) + speedRest_;
+    const int64_t since = static_cast<int64_t>(scaled / 100);
+    speedRest_ = scaled % 100;
+    lastTickUs_ = now;
+    dueUs_ -= since;
+    const int64_t us = since + subMsRestUs_;
+    clockMs_ += static_cast<int32_t>(us / 1000);
+    subMsRestUs_ = static_cast<int32_t>(us % 1000);
+}
+
 uint32_t Sequencer::tick() noexcept {
     std::lock_guard lock(mutex_);
     if (!timerRunning_) return 1;
@@ -574,16 +587,7 @@ void Sequencer::stopTimer() noexcept {
         if (!timerRunning_) return;
         // The time since the last tick counts as played (the timer may have slept through
         // several periods), so a pause resumes where it was asked for.
-        const uint64_t now = timer_.nowUs();
-        const int64_t since = songUsSinceTick(now);
-        if (since > 0) {
-            dueUs_ -= since;
-            const int64_t us = since + subMsRestUs_;
-            clockMs_ += static_cast<int32_t>(us / 1000);
-            subMsRestUs_ = static_cast<int32_t>(us % 1000);
-            speedRest_ = 0;
-            lastTickUs_ = now;
-        }
+        catchUp();
         timerRunning_ = false;
     }
     timer_.stop();  // a tick in progress finishes first
@@ -718,6 +722,8 @@ void Sequencer::reapplyVolume() noexcept {
 // ---- settings ----
 
 int16_t Sequencer::rapid(int16_t percent) noexcept {
+    std::lock_guard lock(mutex_);
+    catchUp();  // the time since the last tick went at the old speed
     VOR_STATUS_SET(status_, Speed, static_cast<uint16_t>(percent));
     return percent;
 }

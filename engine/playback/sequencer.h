@@ -114,6 +114,8 @@ private:
     void stopTimerLocked() noexcept;  // from inside a tick
     uint32_t periodsToNextTick() const noexcept;
     int64_t songUsSinceTick(uint64_t now) const noexcept;
+    // Counts the song time since the last tick as played, as a tick would without dispatching.
+    void catchUp() noexcept;
 
     // Under transport_ only.
     bool startTimer(uint32_t periodMs) noexcept;

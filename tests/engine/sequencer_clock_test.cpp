@@ -151,6 +151,18 @@ TEST(SequencerClock, PauseSilencesEveryChannelAndResumesInPlace) {
     EXPECT_EQ(noteOnsSent(rig), 3u);
 }
 
+TEST(SequencerClock, ASpeedChangeCountsFromTheMomentItIsMade) {
+    SequencerRig rig;
+    rig.load(notesAt({0, 6}, 8));  // the second note at 3000 ms
+    ASSERT_EQ(rig.play(), 0);
+    rig.advance(2 + 1'000);
+    rig.sequencer.rapid(200);  // 2000 ms of song left: 1000 ms of wall time
+    rig.advance(1'000 - 5);
+    EXPECT_EQ(noteOnsSent(rig), 1u);
+    rig.advance(10);
+    EXPECT_EQ(noteOnsSent(rig), 2u);
+}
+
 TEST(SequencerClock, PlayAfterPauseResumes) {
     SequencerRig rig;
     rig.load(notesAt({0, 2}, 4));
