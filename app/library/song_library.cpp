@@ -1,7 +1,6 @@
 #include "app/library/song_library.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -9,7 +8,6 @@
 #include "app/library/library_messages.h"
 #include "app/library/library_text.h"
 #include "app/modes/mode_detection.h"
-#include "shared/cp932.h"
 
 namespace vorla {
 
@@ -327,7 +325,7 @@ void SongLibrary::Sort(ListKind list, int key) {
     if (items.empty()) return;
 
     // Keys taken once per item: the length worker may fill in a time meanwhile, and a text's
-    // UTF-8 test is not repeated for every comparison.
+    // folded form is made once instead of in every comparison.
     struct Keyed {
         std::string text;
         int32_t number;

@@ -91,8 +91,13 @@ bool CVorlaDoc::SaveModified() {
 }
 
 bool CVorlaDoc::OpenDocument(const std::string& path) {
-    DeleteContents();
     const std::string absolute = absolutePath(path);
+    // A file that cannot be opened leaves the lists and the name as they are.
+    if (!std::ifstream(absolute, std::ios::binary)) {
+        library_.host().showMessage(messages::Cp932(kCannotOpen));
+        return false;
+    }
+    DeleteContents();
     const bool read = Load(absolute);
     setPathName(absolute);
     ForgetNameIfNotList();

@@ -68,7 +68,8 @@ public:
     // false when the user cancels (the close is refused).
     bool SaveModified();
     // Empties the lists, reads path (a list file or a song file) and leaves a song file or a
-    // failed file untitled. false when the file cannot be read at all (a message was shown).
+    // failed file untitled. false when the file cannot be read at all (a message was shown);
+    // a file that cannot be opened leaves the document as it was.
     bool OpenDocument(const std::string& path);
     // Writes the list file (temporary file and rename); on success the document takes the name
     // and is no longer modified. A failure shows a message and leaves the old file whole.

@@ -83,6 +83,7 @@ TEST(CVorlaDoc, ARefusedOrSongFileLeavesTheDocumentUntitled) {
 
     EXPECT_FALSE(f.doc.OpenDocument(f.folder.at("missing.mls")));
     EXPECT_EQ(f.host.messages.back(), "ﾌｧｲﾙを開けません");
+    EXPECT_EQ(f.filePaths(), (Strings{song}));
 }
 
 TEST(CVorlaDoc, StoresThePlayListInGroupsOfSixteen) {
