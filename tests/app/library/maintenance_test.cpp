@@ -87,6 +87,18 @@ TEST(AddFromSameFolders, AddsNewSongsOfTheLibrarysFoldersOnly) {
     EXPECT_EQ(t.lib->library.lengthWorker().threadsStarted(), started + 1);
 }
 
+TEST(Refresh, RunsTheChosenStepsInOrderEachWithItsText) {
+    LibraryFixture f;
+    f.library.Refresh(RefreshOptions{true, true, true});
+    EXPECT_EQ(f.host.steps,
+              (Strings{"ファイルの存在確認をしています...", "", "新しいファイルを追加しています...", "",
+                       "モードを判定しています...", ""}));
+    f.host.steps.clear();
+    f.library.Refresh(RefreshOptions{});  // the dialog's defaults: no re-judging
+    EXPECT_EQ(f.host.steps,
+              (Strings{"ファイルの存在確認をしています...", "", "新しいファイルを追加しています...", ""}));
+}
+
 TEST(AddFolderSongs, WithoutArchiveSupportSkipsArchives) {
     ScratchFolder tree;
     const std::string song = tree.write("x/song.mid", FakeSong("s"));
