@@ -208,6 +208,22 @@ INSTANTIATE_TEST_SUITE_P(Rests, SeekInto,
                          ::testing::Values(SeekCase{4'000, false, 6'000}, SeekCase{4'000, true, 6'000},
                                            SeekCase{9'990, false, 10}, SeekCase{1, false, 9'999}));
 
+TEST(SequencerClock, SeekWhilePausedStopsAndPlayStartsAtTheNewPlace) {
+    SequencerRig rig;
+    rig.load(notesAt({0, 4, 8}, 10));
+    ASSERT_EQ(rig.play(), 0);
+    rig.advance(100);
+    rig.sequencer.pause(1);
+    rig.sequencer.seek(3'000, 1, {});
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), State), kStateStopped);
+    rig.sequencer.pause(1);  // not paused any more: nothing happens
+    EXPECT_FALSE(rig.sequencer.timerRunning());
+    ASSERT_EQ(rig.play(), 0);
+    EXPECT_EQ(rig.sequencer.playState(), kPlayPlaying);
+    rig.advance(2 + 1'000 + 5);  // the note at 2000 ms lies before the seek, the one at 4000 ms sounds
+    EXPECT_EQ(noteOnsSent(rig), 2u);
+}
+
 TEST(SequencerClock, SeekBeyondTheEndFinishesAtTheNextTick) {
     SequencerRig rig;
     rig.load(notesAt({0}, 2));

@@ -173,6 +173,21 @@ TEST(SequencerDispatch, AtMostOneLongMessageStartsPerTick) {
     EXPECT_EQ(rig.sent().back(), (Bytes{0x90, 60, 1}));
 }
 
+TEST(SequencerDispatch, AnExclusiveLongerThanThePortBufferIsDroppedAndPlayGoesOn) {
+    SequencerRig rig;
+    TrackBuilder t;
+    t.raw({0x00, 0xF0});
+    for (uint8_t b : varLen(kLongBufferSize)) t.raw({b});  // with the 0xF0: one byte too many
+    Bytes body(kLongBufferSize - 1, 0x11);
+    body.push_back(0xF7);
+    for (uint8_t b : body) t.raw({b});
+    t.event(0, {0xF0, 3, 0x7D, 0x01, 0xF7}).event(0, {0x90, 60, 1}).end(480);
+    rig.load(mergedImage(kDivision, t.bytes()));
+    ASSERT_EQ(rig.play(), 0);
+    rig.advance(10);
+    EXPECT_EQ(played(rig), (std::vector<Bytes>{{0xF0, 0x7D, 0x01, 0xF7}, {0x90, 60, 1}}));
+}
+
 struct PortCase {
     uint8_t metaPort;
     int device;
