@@ -489,9 +489,13 @@ uint32_t Sequencer::periodsToNextTick() const noexcept {
     const uint32_t speed = VOR_STATUS_GET(status_, Speed);
     if (speed == 0) return static_cast<uint32_t>(most);
     if (dueUs_ <= 0) return 1;
-    // Wall time until the event at the cursor is due; waking a period early is harmless.
-    const uint64_t wallUs = static_cast<uint64_t>(dueUs_) * 100 / speed;
-    return static_cast<uint32_t>(std::clamp<uint64_t>(wallUs / periodUs, 1, most));
+    // Wall time until the event at the cursor is due, rounded down (the carried rest of the
+    // speed scaling may bring it up to a microsecond closer). The elapsed time a tick sees
+    // telescopes, so the first period boundary at or after it is the one on which a timer
+    // ticking every period would dispatch the event too.
+    const uint64_t scaledDue = static_cast<uint64_t>(dueUs_) * 100;
+    const uint64_t wallUs = scaledDue > 100 ? (scaledDue - 100) / speed : 0;
+    return static_cast<uint32_t>(std::clamp<uint64_t>((wallUs + periodUs - 1) / periodUs, 1, most));
 }
 
 int64_t Sequencer::songUsSinceTick(uint64_t now) const noexcept {
