@@ -55,19 +55,22 @@ std::string withoutAddress(const std::string& name) {
     return name.substr(0, space);
 }
 
+}  // namespace
+
 // One open handle on the shared synth: every entry that names the synth (directly or through
 // the mapper) plays on the same FluidSynth instance and the same audio connection.
-class SharedSynth final : public MidiOutDevice {
+class SynthHandle final : public MidiOutDevice {
 public:
-    explicit SharedSynth(std::shared_ptr<FluidSynthDevice> synth) noexcept : synth_(std::move(synth)) {}
+    SynthHandle(DeviceList& list, std::shared_ptr<FluidSynthDevice> synth) noexcept
+        : list_(list), synth_(std::move(synth)) {}
+    ~SynthHandle() override { list_.releaseSynth(); }
     bool sendShort(const uint8_t* bytes, size_t count) noexcept override { return synth_->sendShort(bytes, count); }
     bool sendLong(const uint8_t* bytes, size_t count) noexcept override { return synth_->sendLong(bytes, count); }
 
 private:
+    DeviceList& list_;
     std::shared_ptr<FluidSynthDevice> synth_;
 };
-
-}  // namespace
 
 DeviceList::DeviceList(DeviceOptions options) : options_(std::move(options)) {}
 
@@ -89,11 +92,10 @@ int32_t DeviceList::setOption(const char* key, const char* value) noexcept {
             double gain = defaults.gain;
             if (value && !parseGain(value, gain)) return -1;
             options_.gain = gain;
-            // The open synth follows at once, unless the environment fixes the gain.
-            std::shared_ptr<FluidSynthDevice> synth = synth_.lock();
+            // The synth follows at once, unless the environment fixes the gain.
             double effective = gain;
             if (const char* v = environment("VORLA_SYNTH_GAIN")) parseGain(v, effective);
-            if (synth) synth->setGain(effective);
+            if (synth_) synth_->setGain(effective);
         } else if (std::strcmp(key, "audio-driver") == 0) {
             options_.audioDriver = text;
         } else if (std::strcmp(key, "mapper-device") == 0) {
@@ -245,22 +247,33 @@ std::unique_ptr<MidiOutDevice> DeviceList::openLocked(const Device& device, cons
             return port;
         }
         case DeviceKind::Synth: {
-            std::shared_ptr<FluidSynthDevice> synth = synth_.lock();
-            if (!synth) {
+            const std::string key = device.address + '\n' + options.audioDriver;
+            if (synth_ && synthHandles_ == 0 && key != synthKey_) synth_.reset();  // other settings now
+            std::string why;
+            if (!synth_) {
                 SynthConfig config;
                 config.soundFont = device.address;
                 config.gain = options.gain;
                 config.audioDriver = options.audioDriver;
-                std::string why;
                 std::unique_ptr<FluidSynthDevice> opened = FluidSynthDevice::open(config, &why);
                 if (!opened) {
                     diagnostic_ = why;
                     return nullptr;
                 }
-                synth = std::shared_ptr<FluidSynthDevice>(std::move(opened));
-                synth_ = synth;
+                synth_ = std::shared_ptr<FluidSynthDevice>(std::move(opened));
+                synthKey_ = key;
+            } else if (synthHandles_ == 0) {
+                // Kept from before: opened again as a fresh synth would be.
+                synth_->resetToDefaults();
+                synth_->setGain(options.gain);
+                if (!synth_->startAudio(&why)) {
+                    diagnostic_ = why;
+                    return nullptr;
+                }
             }
-            return std::unique_ptr<MidiOutDevice>(new (std::nothrow) SharedSynth(std::move(synth)));
+            std::unique_ptr<MidiOutDevice> handle(new (std::nothrow) SynthHandle(*this, synth_));
+            if (handle) ++synthHandles_;
+            return handle;
         }
         case DeviceKind::Fixed: {
             const FixedDevice& fixed = fixed_[static_cast<size_t>(device.number)];
@@ -296,19 +309,23 @@ std::string DeviceList::lastDiagnostic() const {
     return diagnostic_;
 }
 
+void DeviceList::releaseSynth() noexcept {
+    std::lock_guard lock(mutex_);
+    if (synthHandles_ > 0 && --synthHandles_ == 0 && synth_) synth_->stopAudio();
+}
+
 bool DeviceList::renderSynth(size_t frames, float* left, float* right) noexcept {
     std::shared_ptr<FluidSynthDevice> synth;
     {
         std::lock_guard lock(mutex_);
-        synth = synth_.lock();
+        if (synthHandles_ > 0) synth = synth_;
     }
     return synth && synth->renderFloat(frames, left, right);
 }
 
 double DeviceList::synthSampleRate() const noexcept {
     std::lock_guard lock(mutex_);
-    std::shared_ptr<FluidSynthDevice> synth = synth_.lock();
-    return synth ? synth->sampleRate() : SynthConfig{}.sampleRate;
+    return synth_ ? synth_->sampleRate() : SynthConfig{}.sampleRate;
 }
 
 }  // namespace vorla

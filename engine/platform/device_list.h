@@ -58,6 +58,7 @@ public:
     explicit DeviceList(DeviceOptions options = {});
     // Exactly these devices, the mapper being fixed[mapper] (a test's own backends).
     DeviceList(std::vector<FixedDevice> fixed, int mapper);
+    // Every device opened from the list must be closed before the list goes.
     ~DeviceList();
     DeviceList(const DeviceList&) = delete;
     DeviceList& operator=(const DeviceList&) = delete;
@@ -121,7 +122,14 @@ private:
     bool scanned_ = false;
     std::vector<Device> devices_;
     std::string diagnostic_;
-    std::weak_ptr<FluidSynthDevice> synth_;  // the one synth while any handle to it is open
+    // The one synth: shared by every open handle (the mapper and device 0 play on the same
+    // instance), kept with its SoundFont loaded but its audio stopped while no handle is open.
+    std::shared_ptr<FluidSynthDevice> synth_;
+    std::string synthKey_;  // SoundFont and audio driver it was made with
+    int synthHandles_ = 0;
+
+    friend class SynthHandle;
+    void releaseSynth() noexcept;
 };
 
 }  // namespace vorla

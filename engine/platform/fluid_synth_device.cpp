@@ -51,6 +51,8 @@ struct FluidSynthDevice::Impl {
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     fluid_audio_driver_t* driver = nullptr;
+    bool wantsAudio = false;  // false: opened without audio output, rendered by the caller
+    std::string driverName;
     double sampleRate = 44100.0;
 
     ~Impl() {
@@ -105,25 +107,45 @@ std::unique_ptr<FluidSynthDevice> FluidSynthDevice::open(const SynthConfig& conf
             return nullptr;
         }
         fluid_settings_getnum(impl->settings, "synth.sample-rate", &impl->sampleRate);
-        if (!offline) {
-            impl->driver = new_fluid_audio_driver(impl->settings, impl->synth);
-            if (!impl->driver) {
-                char* name = nullptr;
-                std::string driverName = config.audioDriver;
-                if (driverName.empty() && fluid_settings_dupstr(impl->settings, "audio.driver", &name) == FLUID_OK &&
-                    name) {
-                    driverName = name;
-                }
-                fluid_free(name);
-                setDiagnostic(diagnostic, "no audio output through \"" + driverName + "\"");
-                return nullptr;
-            }
-        }
+        impl->wantsAudio = !offline;
+        impl->driverName = config.audioDriver;
         std::unique_ptr<FluidSynthDevice> device(new (std::nothrow) FluidSynthDevice(std::move(impl)));
+        if (device && !device->startAudio(diagnostic)) return nullptr;
         return device;
     } catch (...) {
         return nullptr;
     }
+}
+
+bool FluidSynthDevice::startAudio(std::string* diagnostic) noexcept {
+    if (!impl_->wantsAudio || impl_->driver) return true;
+    try {
+        takeLastError();
+        impl_->driver = new_fluid_audio_driver(impl_->settings, impl_->synth);
+        if (impl_->driver) return true;
+        char* name = nullptr;
+        std::string driverName = impl_->driverName;
+        if (driverName.empty() && fluid_settings_dupstr(impl_->settings, "audio.driver", &name) == FLUID_OK && name) {
+            driverName = name;
+        }
+        fluid_free(name);
+        setDiagnostic(diagnostic, "no audio output through \"" + driverName + "\"");
+    } catch (...) {
+    }
+    return false;
+}
+
+void FluidSynthDevice::stopAudio() noexcept {
+    if (!impl_->driver) return;
+    fluid_synth_all_sounds_off(impl_->synth, -1);
+    delete_fluid_audio_driver(impl_->driver);  // the sound server's stream closes with it
+    impl_->driver = nullptr;
+}
+
+void FluidSynthDevice::resetToDefaults() noexcept {
+    // What a freshly made synth has: the GS bank-select style and every channel reset.
+    static constexpr char kGsReset[] = {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41};
+    fluid_synth_sysex(impl_->synth, kGsReset, sizeof kGsReset, nullptr, nullptr, nullptr, 0);
 }
 
 void FluidSynthDevice::setGain(double gain) noexcept {
@@ -131,7 +153,7 @@ void FluidSynthDevice::setGain(double gain) noexcept {
 }
 
 bool FluidSynthDevice::offline() const noexcept {
-    return impl_->driver == nullptr;
+    return !impl_->wantsAudio;
 }
 
 double FluidSynthDevice::sampleRate() const noexcept {

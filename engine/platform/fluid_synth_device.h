@@ -36,9 +36,16 @@ public:
     bool sendLong(const uint8_t* bytes, size_t count) noexcept override;
 
     // Offline use only (opened with kOfflineDriver): renders frames of stereo float samples
-    // into left and right (each at least frames long). false when the synth has an audio
-    // driver of its own, which renders by itself.
+    // into left and right (each at least frames long). false for a synth opened for audio
+    // output, whose driver renders by itself.
     bool renderFloat(size_t frames, float* left, float* right) noexcept;
+    // The audio output of a synth opened with a driver: started by open, stopped when the
+    // last user closes it, so that the loaded SoundFont can be kept for the next opening.
+    // startAudio: false (and *diagnostic) when the driver cannot be started.
+    bool startAudio(std::string* diagnostic) noexcept;
+    void stopAudio() noexcept;
+    // Back to the state of a freshly opened synth (GS bank-select style, channels reset).
+    void resetToDefaults() noexcept;
     // Changes the gain (0..10) while the synth plays.
     void setGain(double gain) noexcept;
     bool offline() const noexcept;

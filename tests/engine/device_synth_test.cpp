@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,48 @@ TEST_F(SynthTest, MapperAndDeviceShareOneSynth) {
     EXPECT_LT(*std::max_element(l.begin(), l.end()), kAudible);
     ports.finish();
     EXPECT_FALSE(devices.renderSynth(64, left, right));
+    unsetenv("VORLA_AUDIO_DRIVER");
+}
+
+// Closing the synth keeps its SoundFont loaded (opening it again is quick and needs no file),
+// but what the last song left behind is gone: held notes, channel settings.
+TEST_F(SynthTest, OpenedAgainItIsFreshButKeepsItsSoundFont) {
+    setenv("VORLA_AUDIO_DRIVER", kOfflineDriver, 1);
+    char folder[] = "/tmp/vorla-sf-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string copy = std::string(folder) + "/TimGM6mb.sf2";
+    std::filesystem::copy_file(kSmallSoundFont, copy);
+    DeviceOptions options;
+    options.soundFont = copy;
+    options.soundFontFolders = {};
+    DeviceList devices(options);
+    ASSERT_EQ(devices.name(0), kSynthName);
+
+    auto play = [&](MidiOutDevice& device, const std::vector<Bytes>& messages, size_t frames) {
+        for (const Bytes& m : messages) {
+            if (m.front() == 0xF0) {
+                device.sendLong(m.data(), m.size());
+            } else {
+                device.sendShort(m.data(), m.size());
+            }
+        }
+        std::vector<float> l(frames), r(frames);
+        EXPECT_TRUE(devices.renderSynth(frames, l.data(), r.data()));
+        float loudest = 0.0f;
+        for (size_t i = frames / 2; i < frames; ++i) loudest = std::max({loudest, std::fabs(l[i]), std::fabs(r[i])});
+        return loudest;  // of the second half
+    };
+    auto first = devices.open(0);
+    ASSERT_NE(first, nullptr);
+    // A held organ note (it does not fade) and a silenced channel 2.
+    EXPECT_GT(play(*first, {{0xC0, 19}, {0x90, 60, 100}, {0xB1, 7, 0}}, 8820), kAudible);
+    first.reset();
+    std::filesystem::remove_all(folder);
+
+    auto again = devices.open(0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_LT(play(*again, {}, 44100 * 2), kAudible);           // the organ note is gone
+    EXPECT_GT(play(*again, {{0x91, 64, 100}}, 8820), kAudible);  // channel 2 has its volume back
     unsetenv("VORLA_AUDIO_DRIVER");
 }
 
