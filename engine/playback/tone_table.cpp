@@ -1,14 +1,15 @@
 #include "engine/playback/tone_table.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <new>
+#include <optional>
 #include <string>
 
 #include "engine/playback/errors.h"
+#include "shared/path_lookup.h"
 
 namespace vorla {
 
@@ -64,47 +65,11 @@ bool versionAccepted(std::string_view line) noexcept {
     return whole == 0 || !fraction;
 }
 
-// ASCII letters folded; the second byte of a CP932 double-byte character is left alone.
-bool equalIgnoringCase(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto x = static_cast<unsigned char>(a[i]);
-        auto y = static_cast<unsigned char>(b[i]);
-        bool lead = (x >= 0x81 && x <= 0x9F) || (x >= 0xE0 && x <= 0xFC);
-        if (lead) {
-            if (x != y || i + 1 >= a.size() || a[i + 1] != b[i + 1]) return false;
-            ++i;
-            continue;
-        }
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-// Opens the file by its exact name, else the one entry of its folder whose name is equal
-// without regard to case (tone files come from Windows collections). -1 when none opens.
-int openTolerant(const std::string& path) noexcept {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) return fd;
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    std::string_view name = slash == std::string::npos ? std::string_view(path)
-                                                       : std::string_view(path).substr(slash + 1);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return -1;
-    std::string match;
-    int matches = 0;
-    while (dirent* entry = ::readdir(dir)) {
-        if (equalIgnoringCase(entry->d_name, name)) {
-            match = entry->d_name;
-            ++matches;
-        }
-    }
-    ::closedir(dir);
-    if (matches != 1) return -1;
-    return ::open((folder + "/" + match).c_str(), O_RDONLY | O_CLOEXEC);
+// Opens the file by its exact name, else by the one its folder holds in another case (tone
+// files come from Windows collections). -1 when none opens.
+int openTolerant(const std::string& path) {
+    std::optional<std::string> found = findPathIgnoringCase(path);
+    return found ? ::open(found->c_str(), O_RDONLY | O_CLOEXEC) : -1;
 }
 
 // Reads a whole (regular) file; false when it cannot be read.
