@@ -433,6 +433,36 @@ TEST(CliPlay, KeysWorkAndTheTerminalIsRestored) {
     EXPECT_TRUE(t.c_lflag & ICANON);
 }
 
+// The process state letter of /proc/PID/stat ('T' when stopped).
+char processState(pid_t pid) {
+    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    auto close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+TEST(CliPlay, CtrlZSilencesTheSongAndGivesTheTerminalBack) {
+    CliSandbox box;
+    box.env["VORLA_MIDI_CAPTURE"] = box.captureDir();
+    box.writeNoBlanks();
+    PtyChild child(box, {"play", demo("demo.mid")});
+    ASSERT_TRUE(eventually([&] { return messages(captureLog(box), "90") > 0; }, seconds(30)));
+    child.send("\x1a");  // the terminal turns Ctrl-Z into SIGTSTP
+    ASSERT_TRUE(eventually([&] { return processState(child.pid()) == 'T'; }, seconds(30)));
+    EXPECT_EQ(allSoundOff(captureLog(box)), 16u);
+    struct termios t {};
+    ASSERT_EQ(tcgetattr(child.master(), &t), 0);
+    EXPECT_TRUE(t.c_lflag & ECHO);
+    EXPECT_TRUE(t.c_lflag & ICANON);
+    child.read();
+    kill(child.pid(), SIGCONT);
+    std::string screen;
+    ASSERT_TRUE(eventually([&] { return contains(screen += child.read(), "[play ]"); }, seconds(30))) << screen;
+    ASSERT_EQ(tcgetattr(child.master(), &t), 0);
+    EXPECT_FALSE(t.c_lflag & ECHO);
+    child.send("q");
+    EXPECT_EQ(child.wait(seconds(30)), 0);
+}
+
 TEST(CliPlay, ArrowKeysSeekFiveSeconds) {
     CliSandbox box;
     box.env["VORLA_MIDI_CAPTURE"] = box.captureDir();

@@ -14,8 +14,10 @@ namespace vorla::cli {
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_suspend = 0;
 
 void onStopSignal(int signal) { g_stop = signal; }
+void onSuspendSignal(int) { g_suspend = 1; }
 
 Key decode(const std::string& bytes) {
     if (bytes == "\x1b[D" || bytes == "\x1bOD") return Key::Left;
@@ -46,6 +48,14 @@ void installStopSignals() {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    action.sa_handler = onSuspendSignal;
+    sigaction(SIGTSTP, &action, nullptr);
+}
+
+bool takeSuspendRequest() noexcept {
+    if (!g_suspend) return false;
+    g_suspend = 0;
+    return true;
 }
 
 bool stopRequested() noexcept { return g_stop != 0; }
@@ -55,14 +65,26 @@ int stopSignal() noexcept { return g_stop; }
 Terminal::Terminal() {
     statusInPlace_ = ::isatty(STDOUT_FILENO) == 1;
     if (::isatty(STDIN_FILENO) != 1 || ::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+    restore_ = true;
+    interactive_ = enterKeyMode();
+}
+
+bool Terminal::enterKeyMode() {
     struct termios raw = saved_;
     // Keys arrive one at a time without echo; ISIG stays on so Ctrl-C still raises SIGINT.
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
-    restore_ = true;
-    interactive_ = true;
+    return ::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+}
+
+void Terminal::suspend() {
+    endStatus();
+    if (restore_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+    ::kill(0, SIGSTOP);  // the whole process group, as the terminal's own Ctrl-Z does
+    // Continued: the shell may have changed the settings meanwhile.
+    if (restore_ && ::tcgetattr(STDIN_FILENO, &saved_) == 0) interactive_ = enterKeyMode();
+    pending_.clear();
 }
 
 Terminal::~Terminal() {

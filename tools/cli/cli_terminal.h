@@ -23,11 +23,16 @@ public:
     void status(const std::string& line);
     // Ends the status line so the next output starts on a fresh line.
     void endStatus();
+    // Ctrl-Z: the terminal's own settings back, the process stopped until SIGCONT, then keys
+    // again. The caller silences the song first.
+    void suspend();
     bool interactive() const noexcept { return interactive_; }
     bool statusInPlace() const noexcept { return statusInPlace_; }
     int columns() const noexcept;
 
 private:
+    bool enterKeyMode();
+
     bool interactive_ = false;
     bool statusInPlace_ = false;
     bool statusShown_ = false;
@@ -37,9 +42,12 @@ private:
 };
 
 // Ctrl-C (SIGINT), SIGTERM and SIGHUP set a flag instead of ending the process, so that a song
-// is stopped cleanly (All Sound Off, ports closed) and the terminal restored.
+// is stopped cleanly (All Sound Off, ports closed) and the terminal restored. Ctrl-Z (SIGTSTP)
+// sets another, for Terminal::suspend.
 void installStopSignals();
 bool stopRequested() noexcept;
+// Whether a suspend was asked for since the last call.
+bool takeSuspendRequest() noexcept;
 // The signal that asked to stop (0 for none).
 int stopSignal() noexcept;
 

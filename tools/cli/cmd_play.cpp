@@ -34,7 +34,7 @@ constexpr const char kHelp[] =
     "  -h, --help             this text\n"
     "\n"
     "Keys while playing: space pause/resume, left/right seek 5 s, +/- speed, up/down key\n"
-    "shift, n next song, q quit. Ctrl-C stops as q does.\n";
+    "shift, n next song, q quit. Ctrl-C stops as q does; Ctrl-Z pauses and suspends.\n";
 
 constexpr OptionSpec kOptions[] = {{"mode", 0, true},  {"device", 0, true}, {"speed", 0, true},
                                    {"key", 0, true},   {"volume", 0, true}, {"repeat", 0, false}};
@@ -85,6 +85,7 @@ std::string statusLine(Session& s, const std::string& title, long speed, long ke
 Outcome blank(Terminal& term, int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!stopRequested()) {
+        if (takeSuspendRequest()) term.suspend();
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0) return Outcome::Finished;
         Key key = term.poll(static_cast<int>(std::min<long long>(left.count(), kRefreshMs)));
@@ -142,6 +143,14 @@ Outcome playSong(Session& session, Terminal& term, const Settings& settings, con
         api.vorUpdateMSTime();
         uint16_t state = STATUS_FIELD(session, State);
         if (state == kStateFinished) break;
+        if (takeSuspendRequest()) {
+            // Paused while stopped, so no note hangs (pausing sends All Sound Off).
+            bool playing = state == kStatePlaying;
+            if (playing) api.vorPause();
+            term.suspend();
+            if (playing) api.vorPause();
+            continue;
+        }
         term.status(statusLine(session, title, speed, keyShift));
         Key key = term.poll(kRefreshMs);
         int32_t now = static_cast<int32_t>(STATUS_FIELD(session, CurrentTime));

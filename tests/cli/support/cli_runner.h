@@ -57,6 +57,7 @@ public:
     // Waits for the exit; the exit code, or -1 on time-out (then the child is killed).
     int wait(std::chrono::seconds timeout);
     int master() const { return master_; }
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
