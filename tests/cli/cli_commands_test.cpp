@@ -519,6 +519,16 @@ TEST(CliRender, WritesAWaveFileThatIsNotSilent) {
     }
 }
 
+TEST(CliRender, ShowsItsProgressOnATerminal) {
+    CliSandbox box;
+    std::string out = box.root() + "/out.wav";
+    PtyChild child(box, {"render", demo("demo.rcp"), "-o", out});
+    std::string screen;
+    ASSERT_TRUE(eventually([&] { return contains(screen += child.read(), "out.wav: "); }, seconds(60))) << screen;
+    EXPECT_TRUE(contains(screen, "[" + std::string(30, '#') + "] 100% 0:11/0:11")) << screen;
+    EXPECT_EQ(child.wait(seconds(30)), 0);
+}
+
 TEST(CliRender, ErrorsAreOneLineAndLeaveNoFile) {
     CliSandbox box;
     std::string garbage = box.write("garbage.mid", "this is not a song at all");
