@@ -1,0 +1,50 @@
+// The device list through the exports, on the capture devices: count, names (cut to the
+// caller's buffer), the mapper.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shared/mode_table.h"
+#include "support/engine_library.h"
+#include "tests/engine/support/capture_log.h"
+
+namespace vorla::test {
+namespace {
+
+TEST(DeviceExports, CountNamesAndMapper) {
+    CaptureFolder capture;  // before the library is loaded
+    ScratchFolder tmp;
+    EngineLibrary lib{tmp.path()};
+    auto count = lib.bind<decltype(&vorGetDeviceCount)>("vorGetDeviceCount");
+    auto name = lib.bind<decltype(&vorGetDeviceName)>("vorGetDeviceName");
+    auto mapper = lib.bind<decltype(&vorGetMapperDevice)>("vorGetMapperDevice");
+
+    EXPECT_EQ(count(), 4);
+    EXPECT_EQ(mapper(), 0);
+    struct Case {
+        int32_t device;
+        int32_t size;
+        int32_t result;
+        std::string text;  // what the buffer holds afterwards
+    } cases[] = {
+        {0, 32, 10, "Capture 0"},
+        {3, 32, 10, "Capture 3"},
+        {kDeviceMapper, 32, 10, "Capture 0"},
+        {-1, 32, 10, "Capture 0"},
+        {2, 4, 10, "Cap"},           // cut to the buffer, the whole length answered
+        {2, 1, 10, ""},
+        {4, 32, 0, "untouched"},     // beyond the list
+        {-2, 32, 0, "untouched"},
+    };
+    for (const Case& c : cases) {
+        char buffer[32] = "untouched";
+        EXPECT_EQ(name(c.device, buffer, c.size), c.result) << c.device << " " << c.size;
+        EXPECT_EQ(std::string(buffer), c.text) << c.device << " " << c.size;
+    }
+    // The length alone, for sizing the buffer.
+    EXPECT_EQ(name(1, nullptr, 0), 10);
+    EXPECT_EQ(name(1, nullptr, 8), 0);
+}
+
+}  // namespace
+}  // namespace vorla::test
