@@ -463,6 +463,23 @@ TEST(CliPlay, CtrlZSilencesTheSongAndGivesTheTerminalBack) {
     EXPECT_EQ(child.wait(seconds(30)), 0);
 }
 
+TEST(CliPlay, RepeatStartsAgainWithTheFirstSong) {
+    CliSandbox box;
+    box.env["VORLA_MIDI_CAPTURE"] = box.captureDir();
+    box.writeNoBlanks();
+    PtyChild child(box, {"play", "--repeat", "--speed", "1000", demo("demo.rcp")});
+    std::string screen;
+    auto ends = [&] {
+        size_t n = 0;
+        for (size_t at = 0; (at = screen.find("[end  ]", at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    ASSERT_TRUE(eventually([&] { return (screen += child.read(), ends() >= 2); }, seconds(60))) << screen;
+    child.send("q");
+    EXPECT_EQ(child.wait(seconds(30)), 0);
+    EXPECT_GE(messages(captureLog(box), "90 48"), 2u);
+}
+
 TEST(CliPlay, ArrowKeysSeekFiveSeconds) {
     CliSandbox box;
     box.env["VORLA_MIDI_CAPTURE"] = box.captureDir();
