@@ -151,11 +151,16 @@ TEST(CliInfo, JsonGivesOneObjectPerFileWithTheProbesAnswers) {
 
 TEST(CliInfo, TextNamesEachField) {
     CliSandbox box;
-    CliResult r = box.run({"info", demo("demo.mid")});
+    CliResult r = box.run({"info", demo("demo.mid"), demo("demo.rcp")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, demo("demo.mid") +
                          "\n  kind    SMF Format 1\n  tracks  5\n  title   Vorla95 デモ曲 (SMF)\n  memo    \n"
-                         "  reset   GS\n  length  0:36\n");
+                         "  reset   GS\n  length  0:36\n\n" +
+                         demo("demo.rcp") +
+                         "\n  kind    RCM-PC98V2.0(C)COME ON MUSIC (RCP)\n  tracks  3\n"
+                         "  title   デモ曲 (RCP) ループと同小節\n"
+                         "  memo    Vorla95 のデモ曲です。\n          Loops, a tempo change and a\n"
+                         "          same-measure reference.\n  reset   none\n  length  0:11\n");
 }
 
 TEST(CliInfo, FilesThatCannotBeReadAreReportedAndTheOthersStillShown) {

@@ -1,7 +1,9 @@
 // vorla-cli info: what the probes find in songs, as text or as one JSON object per line.
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "shared/file_info.h"
 #include "tools/cli/cli_commands.h"
@@ -46,9 +48,19 @@ void printText(const std::string& name, const Probe& p) {
     std::printf("  kind    %s\n", fromCp932(p.info.Kind, sizeof p.info.Kind).c_str());
     std::printf("  tracks  %d\n", p.info.Tracks);
     std::printf("  title   %s\n", fromCp932(p.title, sizeof p.title).c_str());
-    std::string memo = fromCp932(p.memo, sizeof p.memo);
-    while (!memo.empty() && (memo.back() == ' ' || memo.back() == '\n' || memo.back() == '\r')) memo.pop_back();
-    std::printf("  memo    %s\n", memo.c_str());
+    // A Recomposer memo is lines of fixed width (28 bytes, 30 in the newer kind) padded with
+    // blanks; it is shown line by line, trailing blank lines left out.
+    const size_t width = p.result == 2 ? 28 : p.result == 3 ? 30 : sizeof p.memo;
+    const size_t used = strnlen(p.memo, sizeof p.memo);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < used; at += width) {
+        std::string line = fromCp932(p.memo + at, std::min(width, used - at));
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        lines.push_back(line);
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    std::printf("  memo    %s\n", lines.empty() ? "" : lines.front().c_str());
+    for (size_t i = 1; i < lines.size(); ++i) std::printf("          %s\n", lines[i].c_str());
     std::printf("  reset   %s\n", resetName(p.info.Reset));
     std::printf("  length  %s\n", length.c_str());
 }
