@@ -290,31 +290,36 @@ int32_t songTitle(const uint8_t* data, size_t size, char* title, char* memo, Fil
     if (!data) return 0;
     size = std::min(size, kTitleProbeBytes);
 
+    // Where the two Recomposer kinds keep their title, memo and track count.
+    struct RecomposerLayout {
+        int32_t result;
+        size_t memoOffset, memoLength, tracksOffset;
+        const char* kind36;
+        const char* kindOther;
+    };
+    static constexpr RecomposerLayout kRcp = {2, 0x60, 336, 0x1E6, "RCM-PC98V2.0(C)COME ON MUSIC (RCP/R36)",
+                                              "RCM-PC98V2.0(C)COME ON MUSIC (RCP)"};
+    static constexpr RecomposerLayout kG36 = {3, 0xA0, 360, 0x208, "COME ON MUSIC RECOMPOSER RCP3.0 (G36)",
+                                              "COME ON MUSIC RECOMPOSER RCP3.0 (G36/G18)"};
+    const RecomposerLayout* layout = nullptr;
     if (size >= 32 && std::memcmp(data, kRcpMagic, kRcpMagicLength) == 0 && std::memcmp(data + 28, "\r\n\0\0", 4) == 0) {
-        if (title) {
-            copyField(title, data, size, 0x20, 64);
-            cleanTitle(title);
-        }
-        if (memo) copyField(memo, data, size, 0x60, 336);
-        int32_t tracks = size > 0x1E6 && data[0x1E6] != 0 ? data[0x1E6] : 18;
-        if (info) {
-            setKind(info, tracks == 36 ? "RCM-PC98V2.0(C)COME ON MUSIC (RCP/R36)" : "RCM-PC98V2.0(C)COME ON MUSIC (RCP)");
-            info->Tracks = tracks;
-        }
-        return 2;
+        layout = &kRcp;
+    } else if (size >= kG36MagicLength && std::memcmp(data, kG36Magic, kG36MagicLength) == 0) {
+        layout = &kG36;
     }
-    if (size >= kG36MagicLength && std::memcmp(data, kG36Magic, kG36MagicLength) == 0) {
+    if (layout) {
         if (title) {
             copyField(title, data, size, 0x20, 64);
             cleanTitle(title);
         }
-        if (memo) copyField(memo, data, size, 0xA0, 360);
-        int32_t tracks = size > 0x208 && data[0x208] != 0 ? data[0x208] : 18;
+        if (memo) copyField(memo, data, size, layout->memoOffset, layout->memoLength);
+        size_t at = layout->tracksOffset;
+        int32_t tracks = size > at && data[at] != 0 ? data[at] : 18;  // 0 counts as 18
         if (info) {
-            setKind(info, tracks == 36 ? "COME ON MUSIC RECOMPOSER RCP3.0 (G36)" : "COME ON MUSIC RECOMPOSER RCP3.0 (G36/G18)");
+            setKind(info, tracks == 36 ? layout->kind36 : layout->kindOther);
             info->Tracks = tracks;
         }
-        return 3;
+        return layout->result;
     }
     if (isMThd(data, size, 0)) return smfTitle(data, size, title, info);
     if (isMThd(data, size, 128)) return smfTitle(data + 128, size - 128, title, info);
