@@ -39,6 +39,7 @@ struct Posts {
         std::lock_guard lock(self->mutex);
         self->list.emplace_back(message, lParam);
     }
+    // A copy of everything posted so far.
     std::vector<std::pair<uint32_t, intptr_t>> take() {
         std::lock_guard lock(mutex);
         return list;
@@ -201,10 +202,17 @@ TEST_F(TransportExports, ASongPlaysToItsEndOnTheRealTimer) {
     stop2();
     EXPECT_EQ(load(status->State), kStateStopped);
 
-    // The notifications came in the order played (the thread has ended at the stop).
+    // The notifications come in the order played. They are posted from their own thread, which
+    // may still be at work after the end, so they are gathered until all have come.
     std::vector<std::pair<uint32_t, intptr_t>> notes;
-    for (auto& p : posts.take()) {
-        if (p.first == VN_NOTE_ON || p.first == VN_VOLUME) notes.push_back(p);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (true) {
+        notes.clear();
+        for (auto& p : posts.take()) {
+            if (p.first == VN_NOTE_ON || p.first == VN_VOLUME) notes.push_back(p);
+        }
+        if (notes.size() >= 60 || std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_EQ(notes.size(), 60u);
     for (uint8_t i = 0; i < 30; ++i) {
