@@ -7,21 +7,21 @@ namespace vorla::cli {
 
 namespace {
 
-const OptionSpec* findLong(std::span<const OptionSpec> specs, std::string_view name) {
-    for (const OptionSpec& s : specs)
+const OptionDef* findLong(std::span<const OptionDef> defs, std::string_view name) {
+    for (const OptionDef& s : defs)
         if (name == s.name) return &s;
     return nullptr;
 }
 
-const OptionSpec* findShort(std::span<const OptionSpec> specs, char name) {
-    for (const OptionSpec& s : specs)
+const OptionDef* findShort(std::span<const OptionDef> defs, char name) {
+    for (const OptionDef& s : defs)
         if (s.shortName != 0 && s.shortName == name) return &s;
     return nullptr;
 }
 
 }  // namespace
 
-bool parseArgs(std::span<const std::string> args, std::span<const OptionSpec> specs, ParsedArgs& out,
+bool parseArgs(std::span<const std::string> args, std::span<const OptionDef> defs, ParsedArgs& out,
                std::string& error) {
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -38,7 +38,7 @@ bool parseArgs(std::span<const std::string> args, std::span<const OptionSpec> sp
             out.help = true;
             continue;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionDef* def = nullptr;
         std::string value;
         bool hasInlineValue = false;
         if (arg.compare(0, 2, "--") == 0) {
@@ -48,34 +48,34 @@ bool parseArgs(std::span<const std::string> args, std::span<const OptionSpec> sp
                 name.resize(eq);
                 hasInlineValue = true;
             }
-            spec = findLong(specs, name);
+            def = findLong(defs, name);
         } else if (arg.size() >= 2) {
-            spec = findShort(specs, arg[1]);
-            if (spec && arg.size() > 2) {
+            def = findShort(defs, arg[1]);
+            if (def && arg.size() > 2) {
                 value = arg.substr(2);
                 hasInlineValue = true;
             }
         }
-        if (!spec) {
+        if (!def) {
             error = "unknown option '" + arg + "'";
             return false;
         }
-        if (!spec->takesValue) {
+        if (!def->takesValue) {
             if (hasInlineValue) {
-                error = "option '--" + std::string(spec->name) + "' takes no value";
+                error = "option '--" + std::string(def->name) + "' takes no value";
                 return false;
             }
-            out.flags.insert(spec->name);
+            out.flags.insert(def->name);
             continue;
         }
         if (!hasInlineValue) {
             if (i + 1 >= args.size()) {
-                error = "option '--" + std::string(spec->name) + "' needs a value";
+                error = "option '--" + std::string(def->name) + "' needs a value";
                 return false;
             }
             value = args[++i];
         }
-        out.values[spec->name] = value;
+        out.values[def->name] = value;
     }
     return true;
 }

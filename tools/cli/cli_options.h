@@ -11,7 +11,7 @@
 
 namespace vorla::cli {
 
-struct OptionSpec {
+struct OptionDef {
     const char* name;     // long name without "--"
     char shortName;       // 0 for none
     bool takesValue;
@@ -32,7 +32,7 @@ struct ParsedArgs {
 
 // false with error set ("unknown option '--x'", "option '--mode' needs a value").
 // "--help" and "-h" are always known.
-bool parseArgs(std::span<const std::string> args, std::span<const OptionSpec> specs, ParsedArgs& out,
+bool parseArgs(std::span<const std::string> args, std::span<const OptionDef> defs, ParsedArgs& out,
                std::string& error);
 
 // A whole decimal number within [min, max]; false for anything else.

@@ -33,7 +33,7 @@ constexpr const char kHelp[] =
     "                        song's name, title and memo, as the player chooses it\n"
     "  -h, --help            this text\n";
 
-constexpr OptionSpec kOptions[] = {{"output", 'o', true}, {"mode", 0, true}};
+constexpr OptionDef kOptions[] = {{"output", 'o', true}, {"mode", 0, true}};
 
 uint32_t bigEndian32(const uint8_t* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];

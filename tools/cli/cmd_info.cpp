@@ -28,7 +28,7 @@ constexpr const char kHelp[] =
     "\n"
     "Exit status: 0 when every file was read, 1 when one could not be, 2 for a bad command line.\n";
 
-constexpr OptionSpec kOptions[] = {{"json", 0, false}};
+constexpr OptionDef kOptions[] = {{"json", 0, false}};
 
 struct Probe {
     int32_t result = 0;

@@ -36,7 +36,7 @@ constexpr const char kHelp[] =
     "Keys while playing: space pause/resume, left/right seek 5 s, +/- speed, up/down key\n"
     "shift, n next song, q quit. Ctrl-C stops as q does; Ctrl-Z pauses and suspends.\n";
 
-constexpr OptionSpec kOptions[] = {{"mode", 0, true},  {"device", 0, true}, {"speed", 0, true},
+constexpr OptionDef kOptions[] = {{"mode", 0, true},  {"device", 0, true}, {"speed", 0, true},
                                    {"key", 0, true},   {"volume", 0, true}, {"repeat", 0, false}};
 
 constexpr int kSeekStepMs = 5000;

@@ -31,7 +31,7 @@ constexpr const char kHelp[] =
     "  --mode NAME           the mode to load with (default: chosen by the song)\n"
     "  -h, --help            this text\n";
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionDef kOptions[] = {
     {"output", 'o', true}, {"soundfont", 0, true}, {"rate", 0, true}, {"mode", 0, true}};
 
 struct RenderState {
