@@ -61,4 +61,12 @@ SongTexts probeTexts(Session& session, const SongFile& song) {
     return texts;
 }
 
+bool loadSongWithPortsOff(Session& session, SongFile& song, const std::string& path, const std::string& modeName,
+                          std::string& error) {
+    ModeRecord record{};
+    if (!song.open(session, path, error) || !chooseModeRecord(session, song, modeName, record, error)) return false;
+    setAllPorts(record, kDeviceOff);
+    return loadSong(session, song, record, error);
+}
+
 }  // namespace vorla::cli

@@ -28,6 +28,11 @@ void setAllPorts(ModeRecord& record, uint16_t device);
 // "NAME: the engine's text" (and the system's reason when the file could not be read).
 bool loadSong(Session& session, const SongFile& song, const ModeRecord& record, std::string& error);
 
+// For the commands that play nothing (convert, render): opens the song, chooses its mode and
+// loads it with every port off, so no device is opened. false with error set.
+bool loadSongWithPortsOff(Session& session, SongFile& song, const std::string& path, const std::string& modeName,
+                          std::string& error);
+
 // The title (UTF-8) the probe finds.
 SongTexts probeTexts(Session& session, const SongFile& song);
 

@@ -109,15 +109,8 @@ int runConvert(std::span<const std::string> args) {
     }
     loadUserModes(*session.modeTable());
     SongFile song;
-    ModeRecord record{};
-    if (!song.open(session, parsed.files.front(), error) ||
-        !chooseModeRecord(session, song, parsed.value("mode"), record, error)) {
-        printError("convert", error);
-        return kExitFailed;
-    }
-    // Nothing is played: the ports stay closed.
-    setAllPorts(record, kDeviceOff);
-    if (!loadSong(session, song, record, error)) {
+    // Nothing is played: no device is opened.
+    if (!loadSongWithPortsOff(session, song, parsed.files.front(), parsed.value("mode"), error)) {
         printError("convert", error);
         return kExitFailed;
     }

@@ -104,15 +104,8 @@ int runRender(std::span<const std::string> args) {
     }
     loadUserModes(*session.modeTable());
     SongFile song;
-    ModeRecord record{};
-    if (!song.open(session, parsed.files.front(), error) ||
-        !chooseModeRecord(session, song, parsed.value("mode"), record, error)) {
-        printError("render", error);
-        return kExitFailed;
-    }
-    // Loaded with its ports closed: the render plays every port on a synth of its own.
-    setAllPorts(record, kDeviceOff);
-    if (!loadSong(session, song, record, error)) {
+    // The render plays every port on a synth of its own.
+    if (!loadSongWithPortsOff(session, song, parsed.files.front(), parsed.value("mode"), error)) {
         printError("render", error);
         return kExitFailed;
     }
