@@ -6,22 +6,10 @@
 #include "app/modes/mode_storage.h"
 #include "app/modes/normalise_text.h"
 #include "shared/cp932.h"
+#include "tests/app/modes/support/text_cases.h"
 
 namespace vorla {
 namespace {
-
-// A short printable name of a case's texts (ctest shows it).
-void printHex(std::ostream* os, std::initializer_list<const char*> texts) {
-    for (const char* p : texts) {
-        for (int n = 0; *p && n < 12; ++p, ++n)
-            *os << std::hex << static_cast<unsigned>(static_cast<unsigned char>(*p));
-        *os << "_";
-    }
-}
-
-std::string sjis(std::string_view utf8) {
-    return cp932::fromUtf8(utf8).value();
-}
 
 struct MatchCase {
     const char* search;
