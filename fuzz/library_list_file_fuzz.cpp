@@ -1,0 +1,66 @@
+// The list-file reader over arbitrary bytes, from memory. Then the invariants: a refused file
+// adds nothing; whatever was read is written as a list that reads back whole and writes out
+// byte for byte the same.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "app/library/library_services.h"
+#include "app/library/list_file.h"
+#include "app/library/song_library.h"
+#include "app/modes/mode_storage.h"
+#include "shared/mode_table.h"
+
+namespace {
+
+using namespace vorla;
+
+class QuietHost : public LibraryHost {
+public:
+    bool askYesNo(std::string_view) override { return true; }
+    void showMessage(std::string_view) override {}
+};
+
+class NoProber : public SongProber {
+public:
+    std::optional<TitleProbe> probeTitle(const std::string&) override { return std::nullopt; }
+    int32_t probeLength(const std::string&) override { return -1; }
+};
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+}
+
+struct Libraries {
+    Libraries() { InstallBuiltInModes(modes); }
+    QuietHost host;
+    NoProber prober;
+    ModeTable modes{};
+    SongLibrary first{host, prober, nullptr, modes, 1};
+    SongLibrary second{host, prober, nullptr, modes, 1};
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Libraries* libraries = new Libraries;
+    FileList& files = libraries->first.files();
+    FileList& again = libraries->second.files();
+    files.DeleteAllItems();
+    again.DeleteAllItems();
+
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const ListReadResult result = ReadListFile(input, files, libraries->host);
+    if (files.InBulk()) fail("bulk run left open");
+    if (result == ListReadResult::Refused && files.Count() != 0) fail("refused file added items");
+
+    const std::string written = WriteListFile(files);
+    if (!IsListFileStart(written)) fail("written list not recognised");
+    if (ReadListFile(written, again, libraries->host) != ListReadResult::Read) fail("written list not read whole");
+    if (again.Count() != files.Count()) fail("item count changed on reading back");
+    if (WriteListFile(again) != written) fail("written list changed on reading back");
+    return 0;
+}
