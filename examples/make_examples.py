@@ -5,6 +5,9 @@
             three tempo changes) and four instrument tracks; about 35 seconds.
   demo.rcp  Recomposer song: three tracks with loops (counts 2, 4 and the "0 means twice" form),
             a tempo change and a same-measure reference that replays an earlier measure.
+  demo.g36  Recomposer song of the newer kind: an XG System On sent through the Yamaha
+            registers, a bank select with the program, 16-bit steps, a loop, a tempo change
+            and a same-measure reference; about 12 seconds.
   demo.lzh  LZH archive (made with the Debian lha tool) holding SONG.MID and DEMO.RCP.
 
 Run it from anywhere: python3 examples/make_examples.py [OUTPUT_FOLDER]. The output is the same
@@ -243,6 +246,122 @@ def demo_rcp():
     return rcp(title, memo, q, 120, [melody, bass, drums])
 
 
+# ---- Recomposer, newer kind (G36) --------------------------------------------------------
+
+G36_MAGIC = b"COME ON MUSIC RECOMPOSER RCP3.0\x00"
+
+
+def g36_header(title, memo, timebase, tempo, tracks, numerator=4, denominator=4):
+    """The 0xC98 bytes before the first track block (the user exclusives left empty)."""
+    head = bytearray(0xC98)
+    head[0:32] = G36_MAGIC
+    head[0x20:0x20 + 64] = title.ljust(64, b" ")[:64]
+    head[0xA0:0xA0 + 360] = memo.ljust(360, b" ")[:360]
+    head[0x208] = tracks
+    struct.pack_into("<HH", head, 0x20A, timebase, tempo)
+    head[0x20E] = numerator
+    head[0x20F] = denominator
+    return bytes(head)
+
+
+class G36Track:
+    """One track block: 6-byte events [command, velocity, step (u16), gate (u16)]."""
+
+    HEAD = 46
+
+    def __init__(self, channel, name=b"", key=0, step_shift=0, muted=False):
+        self.channel, self.name, self.key = channel, name, key
+        self.step_shift, self.muted = step_shift, muted
+        self.events = []
+
+    def event(self, command, step=0, gate=0, velocity=0):
+        self.events.append(struct.pack("<BBHH", command, velocity, step, gate))
+
+    def offset(self):
+        """Offset (from the block start) of the next event to be added."""
+        return self.HEAD + 6 * len(self.events)
+
+    def note(self, key, step, gate, velocity):
+        self.event(key, step, gate, velocity)
+
+    def loop_start(self):
+        self.event(0xF9)
+
+    def loop_end(self, count):
+        self.event(0xF8, count)
+
+    def measure_end(self):
+        self.event(0xFD)
+
+    def same_measure(self, target):
+        # target: block offset of the referenced measure's first event (files without "RCFW")
+        self.event(0xFC, 0, target)
+
+    def block(self):
+        events = b"".join(self.events) + struct.pack("<BBHH", 0xFE, 0, 0, 0)
+        head = bytearray(self.HEAD)
+        struct.pack_into("<I", head, 0, self.HEAD + len(events))
+        head[6] = self.channel
+        head[7] = self.key
+        head[8] = self.step_shift
+        head[9] = 1 if self.muted else 0
+        head[10:10 + 36] = self.name.ljust(36, b" ")[:36]  # the track name (not read by players)
+        return bytes(head) + events
+
+
+def demo_g36():
+    """96 ticks per quarter, 132 quarters per minute."""
+    q = 96
+    melody = G36Track(0, b"Melody")
+    # XG System On (F0 43 10 4C 00 00 7E 00 F7) through the registers, without a checksum.
+    melody.event(0xD2, 0, 0x10, 0x4C)
+    melody.event(0xD0, 0, 0x00, 0x00)
+    melody.event(0xD3, q // 2, 0x7E, 0x00)
+    melody.event(0xE1, 0, 81, 0)           # bank 0/0, program 81 (square lead)
+    melody.event(0xEB, 0, 7, 96)           # volume
+    measure_a = melody.offset()
+    for key in (67, 72, 76, 72):
+        melody.note(key, q, q - 12, 96)
+    melody.measure_end()
+    for key in (69, 72, 77, 72):
+        melody.note(key, q, q - 12, 96)
+    melody.measure_end()
+    melody.same_measure(measure_a)         # measure A again
+    melody.loop_start()
+    melody.event(0xE7, 0, 72)              # a little faster inside the loop
+    for key in (79, 77, 76, 74):
+        melody.note(key, q, q * 3 // 2, 90)
+    melody.loop_end(3)
+    melody.event(0xE7, 0, 64)              # back to the header tempo
+    melody.note(72, 4 * q, 4 * q - 16, 100)  # a step above 255 ticks
+
+    bass = G36Track(1, b"Bass")
+    bass.event(0xE2, q // 2, 38, 0)        # bank 0, program 38 (synth bass)
+    bass.loop_start()
+    for key in (48, 55, 53, 55):
+        bass.note(key, q, q - 16, 100)
+    bass.loop_end(6)
+    bass.note(48, 4 * q, 4 * q - 16, 100)
+
+    drums = G36Track(9, b"Drums")
+    drums.event(0xEB, q // 2, 7, 110)
+    drums.loop_start()
+    drums.loop_start()
+    for key in (36, 42, 38, 42):
+        drums.note(key, q, q // 2, 100)
+    drums.loop_end(0)                      # count 0: the body plays twice
+    drums.loop_end(3)
+    drums.note(49, 4 * q, q, 110)
+
+    tracks = [melody, bass, drums]
+    title = "デモ曲 (G36) 新しい形式".encode("cp932")
+    memo = ("Vorla95 のデモ曲です。".encode("cp932").ljust(30, b" ")
+            + b"XG System On, 16-bit steps,".ljust(30, b" ")
+            + b"a loop and a same-measure".ljust(30, b" ")
+            + b"reference.".ljust(30, b" "))
+    return g36_header(title, memo, q, 132, len(tracks)) + b"".join(t.block() for t in tracks)
+
+
 # ---- the archive ------------------------------------------------------------------------
 
 def make_lzh(path, members):
@@ -268,7 +387,7 @@ def make_lzh(path, members):
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(out, exist_ok=True)
-    songs = {"demo.mid": demo_smf(), "demo.rcp": demo_rcp()}
+    songs = {"demo.mid": demo_smf(), "demo.rcp": demo_rcp(), "demo.g36": demo_g36()}
     for name, data in songs.items():
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)

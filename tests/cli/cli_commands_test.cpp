@@ -123,6 +123,9 @@ const InfoCase kDemoInfo[] = {
     {"demo.lzh/DEMO.RCP",
      R"j({"path":"@","result":2,"kind":"RCM-PC98V2.0(C)COME ON MUSIC (RCP)","tracks":3,"title":"デモ曲 (RCP) ループと同小節","memo":")j",
      "Vorla95 のデモ曲です。", R"j(","reset":0,"length":11})j"},
+    {"demo.g36",
+     R"j({"path":"@","result":3,"kind":"COME ON MUSIC RECOMPOSER RCP3.0 (G36/G18)","tracks":3,"title":"デモ曲 (G36) 新しい形式","memo":")j",
+     "Vorla95 のデモ曲です。", R"j(","reset":0,"length":12})j"},
 };
 
 std::string withPath(std::string text, const std::string& path) {
@@ -205,7 +208,8 @@ TEST(CliConvert, WritesTheLoadedSongAsAFormatZeroFileWithNothingAfterTheTrack) {
     struct Case {
         std::string song;
         uint16_t division;
-    } cases[] = {{"demo.mid", 480}, {"demo.rcp", 48}, {"demo.lzh/SONG.MID", 480}, {"demo.lzh/DEMO.RCP", 48}};
+    } cases[] = {{"demo.mid", 480}, {"demo.rcp", 48}, {"demo.lzh/SONG.MID", 480}, {"demo.lzh/DEMO.RCP", 48},
+                 {"demo.g36", 96}};
     CliSandbox box;
     std::vector<std::string> images;
     for (const Case& c : cases) {
