@@ -2,7 +2,9 @@
 // against its ideal wall time (median, p99, max) and the CPU used per second of playback, for
 // timer periods of 1 and 5 ms; the drift of the last event of a one-hour song at 500 %; the
 // resident memory while a 1 MB song plays. Figures are reported as counters, nothing fails.
-//   sequencer_bench --benchmark_filter=Lateness      (about 15 s)
+// The *_Counting variants play on a device that only notes the time of each message in memory,
+// so the engine's own cost shows apart from the capture log's write per message.
+//   sequencer_bench --benchmark_filter=Lateness      (about 30 s)
 //   sequencer_bench --benchmark_filter=HourDrift     (12 minutes of wall time)
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -44,6 +46,7 @@ public:
     bool start(uint32_t periodMs, Callback tick) noexcept override {
         ticks_ = 0;
         return inner_.start(periodMs, [this, tick] {
+            totalTicks_.fetch_add(1, std::memory_order_relaxed);
             if (++ticks_ == 2) origin_.store(monotonicUs());
             return tick();
         });
@@ -53,9 +56,11 @@ public:
     void sleepMs(uint32_t ms) noexcept override { inner_.sleepMs(ms); }
     uint64_t origin() const noexcept { return origin_.load(); }
     bool realTime() const noexcept { return inner_.realTime(); }
+    uint64_t totalTicks() const noexcept { return totalTicks_.load(std::memory_order_relaxed); }
 
 private:
     PeriodicTimer inner_;
+    std::atomic<uint64_t> totalTicks_{0};
     int ticks_ = 0;  // only on the timer thread
     std::atomic<uint64_t> origin_{0};
 };
@@ -118,10 +123,39 @@ long residentKb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// The engine's playback parts on the capture devices, in a fresh folder.
+// A device that keeps only the time and bytes of each short message, in memory reserved before
+// playing: no system call and no allocation per message.
+struct Stamp {
+    uint64_t micros;
+    uint8_t bytes[3];
+    uint8_t count;
+};
+
+class CountingDevice final : public MidiOutDevice {
+public:
+    explicit CountingDevice(std::vector<Stamp>& log) : log_(log) {}
+    bool sendShort(const uint8_t* bytes, size_t count) noexcept override {
+        if (log_.size() < log_.capacity() && count <= 3) {
+            Stamp& s = log_.emplace_back(Stamp{monotonicUs(), {}, static_cast<uint8_t>(count)});
+            std::copy(bytes, bytes + count, s.bytes);
+        }
+        return true;
+    }
+    bool sendLong(const uint8_t*, size_t) noexcept override { return true; }
+
+private:
+    std::vector<Stamp>& log_;
+};
+
+enum class Backend { Capture, Counting };
+
+// The engine's playback parts on the capture devices in a fresh folder, or on one counting
+// device.
 class Player {
 public:
-    Player() : folder_(makeFolder()) {
+    explicit Player(Backend backend = Backend::Capture)
+        : backend_(backend), folder_(backend == Backend::Capture ? makeFolder() : std::string()),
+          devices(makeDevices(backend, counted_)) {
         ModeRecord mode{};
         mode.NumberOfPorts = 1;
         for (auto& p : mode.Ports) p.DeviceID = kDeviceOff;
@@ -133,32 +167,39 @@ public:
     ~Player() {
         sequencer.stop2();
         ports.finish();
-        std::filesystem::remove_all(folder_);
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
     }
 
     struct Run {
-        uint64_t wallUs = 0, cpuUs = 0, originUs = 0;
+        uint64_t wallUs = 0, cpuUs = 0, originUs = 0, ticks = 0;
     };
     // Plays the song to its end (or for at most limitMs of wall time).
     Run play(Song& song, uint32_t periodMs, int16_t speed, uint32_t limitMs = 0,
              const std::function<void()>& whilePlaying = {}) {
         sequencer.prepare(song.image.data(), song.image.size(), kDivision);
         sequencer.rapid(speed);
-        const uint64_t wall0 = monotonicUs(), cpu0 = cpuUs();
+        const uint64_t wall0 = monotonicUs(), cpu0 = cpuUs(), ticks0 = timer.totalTicks();
         sequencer.play(periodMs, {});
         while (VOR_STATUS_GET(sequencer.status(), State) != kStateFinished) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // Looked at seldom: the waiting here counts in the process's CPU time too.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             if (whilePlaying) whilePlaying();
             if (limitMs && monotonicUs() - wall0 > uint64_t{limitMs} * 1000) break;
         }
-        Run run{monotonicUs() - wall0, cpuUs() - cpu0, timer.origin()};
+        Run run{monotonicUs() - wall0, cpuUs() - cpu0, timer.origin(), timer.totalTicks() - ticks0};
         sequencer.stop2();
         queue.join();
         return run;
     }
     std::vector<test::CapturedMessage> captured() const {
         std::vector<test::CapturedMessage> out;
-        for (auto& m : test::readCapture(folder_, 0)) {
+        std::vector<test::CapturedMessage> all;
+        if (backend_ == Backend::Capture) {
+            all = test::readCapture(folder_, 0);
+        } else {
+            for (const Stamp& s : counted_) all.push_back({s.micros, {s.bytes, s.bytes + s.count}});
+        }
+        for (auto& m : all) {
             if (m.bytes.size() == 3 && (m.bytes[0] & 0xF0) == 0xB0 && m.bytes[1] == 120) continue;  // stop
             out.push_back(std::move(m));
         }
@@ -173,12 +214,21 @@ private:
         setenv(kCaptureVariable, name, 1);
         return name;
     }
+    static std::unique_ptr<DeviceList> makeDevices(Backend backend, std::vector<Stamp>& log) {
+        if (backend == Backend::Capture) return std::make_unique<DeviceList>();
+        log.reserve(1u << 20);
+        std::vector<DeviceList::FixedDevice> fixed;
+        fixed.push_back({"Counter", [&log] { return std::make_unique<CountingDevice>(log); }});
+        return std::make_unique<DeviceList>(std::move(fixed), 0);
+    }
+    Backend backend_;
     std::string folder_;
+    std::vector<Stamp> counted_;
 
 public:
-    DeviceList devices;
+    std::unique_ptr<DeviceList> devices;
     Trace trace;
-    PortTable ports{devices, trace};
+    PortTable ports{*devices, trace};
     PortTableOutput output{ports};
     Notifier notifier;
     NotificationQueue queue{notifier};
@@ -220,32 +270,39 @@ void report(benchmark::State& state, const Lateness& l, const Player::Run& run, 
     state.counters["last_late_us"] = l.last;
     state.counters["events"] = static_cast<double>(l.matched);
     state.counters["cpu_pct_of_core"] = 100.0 * static_cast<double>(run.cpuUs) / static_cast<double>(run.wallUs);
+    state.counters["ticks_per_s"] = 1e6 * static_cast<double>(run.ticks) / static_cast<double>(run.wallUs);
     state.counters["realtime_prio"] = player.realTime() ? 1 : 0;
 }
 
 // About 7.3 s: 4000 events on all channels, 7.29 ms apart in groups of four.
-void Lateness_DenseSong(benchmark::State& state) {
+void Lateness_DenseSong(benchmark::State& state, Backend backend) {
     const auto period = static_cast<uint32_t>(state.range(0));
     for (auto _ : state) {
-        Player player;
+        Player player(backend);
         Song song = denseSong(1000, 7);
         Player::Run run = player.play(song, period, 100);
         report(state, lateness(song, player.captured(), run.originUs, 100), run, player);
     }
 }
-BENCHMARK(Lateness_DenseSong)->Arg(1)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(Lateness_DenseSong, Capture, Backend::Capture)
+    ->Arg(1)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(Lateness_DenseSong, Counting, Backend::Counting)
+    ->Arg(1)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The cost of the clock alone: 7 s of song with nothing to play.
-void Idle_EmptySong(benchmark::State& state) {
+void Idle_EmptySong(benchmark::State& state, Backend backend) {
     const auto period = static_cast<uint32_t>(state.range(0));
     for (auto _ : state) {
-        Player player;
+        Player player(backend);
         Song song = denseSong(2, kDivision * 14);
         Player::Run run = player.play(song, period, 100);
         report(state, lateness(song, player.captured(), run.originUs, 100), run, player);
     }
 }
-BENCHMARK(Idle_EmptySong)->Arg(1)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(Idle_EmptySong, Capture, Backend::Capture)
+    ->Arg(1)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(Idle_EmptySong, Counting, Backend::Counting)
+    ->Arg(1)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // One hour of song (a group of four events every second) at 500 %: 12 minutes of wall time.
 void HourDrift_Speed500(benchmark::State& state) {

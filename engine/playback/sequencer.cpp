@@ -542,8 +542,8 @@ uint32_t Sequencer::tick() noexcept {
         clockMs_ += static_cast<int32_t>(us / 1000);
         subMsRestUs_ = static_cast<int32_t>(us % 1000);
     }
-    // The program's meters refresh every 10 ms at the most, so the notification thread is
-    // resumed at most that often; a quieter tick resumes it for what is left.
+    // The notification thread is resumed at most every kNotifyGapUs; a later tick resumes it
+    // for what is left (a stop resumes it at once with the quit request).
     if (!notifications_.empty() && now - lastWakeUs_ >= kNotifyGapUs) {
         notifications_.wake();
         lastWakeUs_ = now;

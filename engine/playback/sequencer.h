@@ -177,7 +177,11 @@ private:
     bool timerRunning_ = false;
     uint32_t periodMs_ = 1;
     uint64_t lastWakeUs_ = 0;         // when the notification thread was last resumed
-    static constexpr uint64_t kNotifyGapUs = 10'000;
+    // The least time between two resumes of the notification thread. Every resume costs two
+    // context switches (tens of microseconds on a virtual machine), more than a whole tick's
+    // work; the program draws what the notifications show at the display's rate (60 Hz), so
+    // resuming it more often shows nothing sooner.
+    static constexpr uint64_t kNotifyGapUs = 16'000;
 
     std::atomic<int32_t> playState_{kPlayPortsClosed};
     std::atomic<uint32_t> error_{0};
