@@ -39,6 +39,8 @@ struct Libraries {
     QuietHost host;
     NoProber prober;
     ModeTable modes{};
+    // Each read starts the length worker, which keeps running beside the next inputs as it does
+    // beside the windows; the prober measures nothing, so it changes no item.
     SongLibrary first{host, prober, nullptr, modes, 1};
     SongLibrary second{host, prober, nullptr, modes, 1};
 };
