@@ -3,8 +3,10 @@
 // timer periods of 1 and 5 ms; the drift of the last event of a one-hour song at 500 %; the
 // resident memory while a 1 MB song plays. Figures are reported as counters, nothing fails.
 // The *_Counting variants play on a device that only notes the time of each message in memory,
-// so the engine's own cost shows apart from the capture log's write per message.
-//   sequencer_bench --benchmark_filter=Lateness      (about 30 s)
+// so the engine's own cost shows apart from the capture log's write per message, and
+// Floor_TimerWakeupsOnly wakes the real timer as often with nothing to do: what the machine
+// charges for the wake-ups alone.
+//   sequencer_bench --benchmark_filter='Lateness|Floor'   (about 40 s)
 //   sequencer_bench --benchmark_filter=HourDrift     (12 minutes of wall time)
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -271,6 +274,9 @@ void report(benchmark::State& state, const Lateness& l, const Player::Run& run, 
     state.counters["events"] = static_cast<double>(l.matched);
     state.counters["cpu_pct_of_core"] = 100.0 * static_cast<double>(run.cpuUs) / static_cast<double>(run.wallUs);
     state.counters["ticks_per_s"] = 1e6 * static_cast<double>(run.ticks) / static_cast<double>(run.wallUs);
+    // The whole process's CPU time (timer, notification and main threads) per timer tick.
+    state.counters["cpu_us_per_tick"] =
+        run.ticks ? static_cast<double>(run.cpuUs) / static_cast<double>(run.ticks) : 0.0;
     state.counters["realtime_prio"] = player.realTime() ? 1 : 0;
 }
 
@@ -303,6 +309,38 @@ BENCHMARK_CAPTURE(Idle_EmptySong, Capture, Backend::Capture)
     ->Arg(1)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_CAPTURE(Idle_EmptySong, Counting, Backend::Counting)
     ->Arg(1)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The floor the machine sets: the real timer with a tick that does nothing, woken as often as
+// for the dense song (a group of events every 7.29 ms, each on the next 1 ms boundary), for as
+// long. What the machine charges for a wake-up alone shows here, apart from the engine's work.
+void Floor_TimerWakeupsOnly(benchmark::State& state) {
+    constexpr double kGroupUs = 7.0 * kTempo / kDivision;
+    constexpr uint64_t kGroups = 1000;
+    for (auto _ : state) {
+        PeriodicTimer timer;
+        std::atomic<uint64_t> ticks{0};
+        std::atomic<bool> done{false};
+        uint64_t group = 0;  // only on the timer thread
+        const uint64_t wall0 = monotonicUs(), cpu0 = cpuUs();
+        timer.start(1, [&]() -> uint32_t {
+            ticks.fetch_add(1, std::memory_order_relaxed);
+            if (++group == kGroups) {
+                done.store(true);
+                return 1;
+            }
+            const auto boundary = [](uint64_t g) { return static_cast<uint64_t>(std::ceil(g * kGroupUs / 1000.0)); };
+            return static_cast<uint32_t>(std::max<uint64_t>(boundary(group + 1) - boundary(group), 1));
+        });
+        while (!done.load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        timer.stop();
+        Player::Run run{monotonicUs() - wall0, cpuUs() - cpu0, 0, ticks.load()};
+        state.counters["cpu_pct_of_core"] = 100.0 * static_cast<double>(run.cpuUs) / static_cast<double>(run.wallUs);
+        state.counters["ticks_per_s"] = 1e6 * static_cast<double>(run.ticks) / static_cast<double>(run.wallUs);
+        state.counters["cpu_us_per_tick"] = static_cast<double>(run.cpuUs) / static_cast<double>(run.ticks);
+        state.counters["realtime_prio"] = timer.realTime() ? 1 : 0;
+    }
+}
+BENCHMARK(Floor_TimerWakeupsOnly)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // One hour of song (a group of four events every second) at 500 %: 12 minutes of wall time.
 void HourDrift_Speed500(benchmark::State& state) {
