@@ -266,18 +266,23 @@ Lateness lateness(const Song& song, const std::vector<test::CapturedMessage>& ca
     return out;
 }
 
+// CPU and tick figures of a run; CPU time is the whole process's (timer, notification and main
+// threads).
+void reportClock(benchmark::State& state, const Player::Run& run, bool realTime) {
+    state.counters["cpu_pct_of_core"] = 100.0 * static_cast<double>(run.cpuUs) / static_cast<double>(run.wallUs);
+    state.counters["ticks_per_s"] = 1e6 * static_cast<double>(run.ticks) / static_cast<double>(run.wallUs);
+    state.counters["cpu_us_per_tick"] =
+        run.ticks ? static_cast<double>(run.cpuUs) / static_cast<double>(run.ticks) : 0.0;
+    state.counters["realtime_prio"] = realTime ? 1 : 0;
+}
+
 void report(benchmark::State& state, const Lateness& l, const Player::Run& run, const Player& player) {
     state.counters["late_median_us"] = l.median;
     state.counters["late_p99_us"] = l.p99;
     state.counters["late_max_us"] = l.max;
     state.counters["last_late_us"] = l.last;
     state.counters["events"] = static_cast<double>(l.matched);
-    state.counters["cpu_pct_of_core"] = 100.0 * static_cast<double>(run.cpuUs) / static_cast<double>(run.wallUs);
-    state.counters["ticks_per_s"] = 1e6 * static_cast<double>(run.ticks) / static_cast<double>(run.wallUs);
-    // The whole process's CPU time (timer, notification and main threads) per timer tick.
-    state.counters["cpu_us_per_tick"] =
-        run.ticks ? static_cast<double>(run.cpuUs) / static_cast<double>(run.ticks) : 0.0;
-    state.counters["realtime_prio"] = player.realTime() ? 1 : 0;
+    reportClock(state, run, player.realTime());
 }
 
 // About 7.3 s: 4000 events on all channels, 7.29 ms apart in groups of four.
@@ -333,11 +338,7 @@ void Floor_TimerWakeupsOnly(benchmark::State& state) {
         });
         while (!done.load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         timer.stop();
-        Player::Run run{monotonicUs() - wall0, cpuUs() - cpu0, 0, ticks.load()};
-        state.counters["cpu_pct_of_core"] = 100.0 * static_cast<double>(run.cpuUs) / static_cast<double>(run.wallUs);
-        state.counters["ticks_per_s"] = 1e6 * static_cast<double>(run.ticks) / static_cast<double>(run.wallUs);
-        state.counters["cpu_us_per_tick"] = static_cast<double>(run.cpuUs) / static_cast<double>(run.ticks);
-        state.counters["realtime_prio"] = timer.realTime() ? 1 : 0;
+        reportClock(state, Player::Run{monotonicUs() - wall0, cpuUs() - cpu0, 0, ticks.load()}, timer.realTime());
     }
 }
 BENCHMARK(Floor_TimerWakeupsOnly)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
