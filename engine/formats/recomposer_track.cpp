@@ -154,6 +154,18 @@ std::optional<size_t> RecomposerTrackWalker::measureTarget(const RecomposerEvent
     return static_cast<size_t>(target);
 }
 
+// Past the end of the replayed measure at `target` the walk goes back to the event after the
+// outermost reference and every level ends; before it, the event at `here` counts as handled.
+void RecomposerTrackWalker::leaveMeasuresPast(size_t here, size_t target) noexcept {
+    if (here > target) {
+        pos_ = measures_[0].returnTo;
+        measureDepth_ = 0;
+        handledSinceJump_ = false;
+    } else {
+        handledSinceJump_ = true;
+    }
+}
+
 std::optional<RecomposerEvent> RecomposerTrackWalker::next() noexcept {
     if (stop_ != TrackStop::None) return std::nullopt;
     const size_t size = file_.eventSize();
@@ -198,13 +210,7 @@ std::optional<RecomposerEvent> RecomposerTrackWalker::next() noexcept {
             if (measureDepth_ > 0 && handledSinceJump_) {
                 // The replayed measure has run into the next reference: back to where the first one was met.
                 measureDepth_ = 1;
-                if (here > measures_[0].target) {
-                    pos_ = measures_[0].returnTo;
-                    measureDepth_ = 0;
-                    handledSinceJump_ = false;
-                } else {
-                    handledSinceJump_ = true;
-                }
+                leaveMeasuresPast(here, measures_[0].target);
                 continue;
             }
             if (measureDepth_ == kRecomposerNesting) {
@@ -226,10 +232,8 @@ std::optional<RecomposerEvent> RecomposerTrackWalker::next() noexcept {
             continue;
         }
         case 0xFD:  // measure end
-            if (measureDepth_ > 0 && here > measures_[measureDepth_ - 1].target) {
-                pos_ = measures_[0].returnTo;
-                measureDepth_ = 0;
-                handledSinceJump_ = false;
+            if (measureDepth_ > 0) {
+                leaveMeasuresPast(here, measures_[measureDepth_ - 1].target);
             } else {
                 handledSinceJump_ = true;
             }

@@ -118,6 +118,7 @@ private:
 
     RecomposerEvent decode(size_t offset) const noexcept;
     std::optional<size_t> measureTarget(const RecomposerEvent& e) const noexcept;
+    void leaveMeasuresPast(size_t here, size_t target) noexcept;
 
     const RecomposerFile& file_;
     const RecomposerTrackBlock& block_;
