@@ -14,11 +14,6 @@ namespace {
 
 using Rk = RecomposerKind;
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // One event: delta, then the bytes.

@@ -16,12 +16,6 @@ namespace {
 
 using Rk = RecomposerKind;
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 // The metas the first track starts with: tempo (microseconds per quarter) and time signature.
 Bytes head(uint32_t tempo = 500000, uint8_t numerator = 4, uint8_t log2Denominator = 2) {
     return {0x00, 0xFF, 0x51, 0x03, static_cast<uint8_t>(tempo >> 16), static_cast<uint8_t>(tempo >> 8),

@@ -19,12 +19,6 @@ struct MergeCase {
     Bytes expectedEvents;
 };
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 // Loads bytes into a song block as the loader does and merges them.
 MergeResult merge(const Bytes& file, uint16_t multiPortMode, SongMemory& song, ImageWriter& writer) {
     EXPECT_TRUE(song.allocate(file.size()));

@@ -12,6 +12,12 @@ Bytes varLen(uint32_t value) {
     return out;
 }
 
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
 TrackBuilder& TrackBuilder::event(uint32_t delta, std::initializer_list<uint8_t> bytes) {
     Bytes d = varLen(delta);
     bytes_.insert(bytes_.end(), d.begin(), d.end());

@@ -12,6 +12,8 @@ using Bytes = std::vector<uint8_t>;
 
 // A variable-length number.
 Bytes varLen(uint32_t value);
+// The parts one after another.
+Bytes cat(std::initializer_list<Bytes> parts);
 
 // One track chunk's events: append(delta, bytes...) writes the delta then the bytes as given.
 class TrackBuilder {
