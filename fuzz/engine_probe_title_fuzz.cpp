@@ -6,21 +6,17 @@
 #include <memory>
 
 #include "engine/formats/song_probe.h"
-#include "shared/vorla95.h"
+#include "exact_memory_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > INT32_MAX) return 0;
-    std::unique_ptr<uint8_t[]> copy(new uint8_t[size ? size : 1]);
-    if (size) std::memcpy(copy.get(), data, size);
-    VorMemorySource source{};
-    source.data = copy.get();
-    source.length = static_cast<int32_t>(size);
+    if (!ExactMemorySource::fits(size)) return 0;
+    ExactMemorySource source(data, size);
     std::unique_ptr<char[]> title(new char[256]);
     std::unique_ptr<char[]> memo(new char[361]);
     vorla::FileInformation info;
     // The first byte chooses which outputs are given.
     const uint8_t mask = size ? data[0] : 7;
-    int32_t kind = vorla::probeFileTitle(&source, (mask & 1) ? title.get() : nullptr, (mask & 2) ? memo.get() : nullptr,
+    int32_t kind = vorla::probeFileTitle(source.get(), (mask & 1) ? title.get() : nullptr, (mask & 2) ? memo.get() : nullptr,
                                          (mask & 4) ? &info : nullptr);
     if (kind < 0 || kind > 3) std::abort();
     if ((mask & 1) && !std::memchr(title.get(), 0, 256)) std::abort();
