@@ -16,6 +16,7 @@
 #include "app/modes/mode_storage.h"
 #include "engine/formats/song_probe.h"
 #include "shared/cp932.h"
+#include "tests/app/library/support/quiet_library_host.h"
 
 namespace vorla {
 namespace {
@@ -23,17 +24,8 @@ namespace {
 constexpr int kItems = 10000;
 constexpr int kFolderSongs = 2000;
 
-class QuietHost : public LibraryHost {
-public:
-    bool askYesNo(std::string_view) override { return true; }
-    void showMessage(std::string_view) override {}
-};
-
-class NoProber : public SongProber {
-public:
-    std::optional<TitleProbe> probeTitle(const std::string&) override { return std::nullopt; }
-    int32_t probeLength(const std::string&) override { return -1; }
-};
+using test::NoProber;
+using test::QuietHost;
 
 const ModeTable& modes() {
     static const ModeTable table = [] {

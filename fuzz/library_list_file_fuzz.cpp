@@ -12,22 +12,14 @@
 #include "app/library/song_library.h"
 #include "app/modes/mode_storage.h"
 #include "shared/mode_table.h"
+#include "tests/app/library/support/quiet_library_host.h"
 
 namespace {
 
 using namespace vorla;
 
-class QuietHost : public LibraryHost {
-public:
-    bool askYesNo(std::string_view) override { return true; }
-    void showMessage(std::string_view) override {}
-};
-
-class NoProber : public SongProber {
-public:
-    std::optional<TitleProbe> probeTitle(const std::string&) override { return std::nullopt; }
-    int32_t probeLength(const std::string&) override { return -1; }
-};
+using test::NoProber;
+using test::QuietHost;
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "invariant broken: %s\n", what);
