@@ -34,6 +34,7 @@
 #include "engine/playback/tone_table.h"
 #include "engine/playback/trace.h"
 #include "tests/engine/support/capture_log.h"
+#include "tests/engine/support/smf_builder.h"
 
 namespace vorla {
 namespace {
@@ -73,43 +74,30 @@ struct Song {
     std::vector<uint64_t> eventTicks;  // tick of every channel message, in order
 };
 
-void putNumber(std::vector<uint8_t>& out, uint32_t v) {
-    uint8_t buf[4];
-    int n = 0;
-    buf[n++] = v & 0x7F;
-    while (v >>= 7) buf[n++] = static_cast<uint8_t>(0x80 | (v & 0x7F));
-    while (n) out.push_back(buf[--n]);
-}
-
 // steps groups of four channel messages (all channels in turn), `delta` ticks apart.
 Song denseSong(size_t steps, uint32_t delta, size_t padTo = 0) {
     Song song;
-    std::vector<uint8_t> ev;
+    test::TrackBuilder track;
     uint64_t tick = 0;
     for (size_t k = 0; k < steps; ++k) {
         const auto ch = static_cast<uint8_t>(k % 16);
         const auto other = static_cast<uint8_t>((k + 8) % 16);
         const auto note = static_cast<uint8_t>(36 + k % 60);
-        putNumber(ev, k == 0 ? 0 : delta);
-        tick += k == 0 ? 0 : delta;
-        ev.insert(ev.end(), {static_cast<uint8_t>(0x90 | ch), note, 100});
-        ev.insert(ev.end(), {0x00, static_cast<uint8_t>(0x80 | other), static_cast<uint8_t>(36 + (k + 52) % 60), 0});
-        ev.insert(ev.end(), {0x00, static_cast<uint8_t>(0xB0 | ch), 11, static_cast<uint8_t>(k % 128)});
-        ev.insert(ev.end(), {0x00, static_cast<uint8_t>(0xE0 | other), 0, static_cast<uint8_t>(k % 128)});
+        const uint32_t d = k == 0 ? 0 : delta;
+        tick += d;
+        track.event(d, {static_cast<uint8_t>(0x90 | ch), note, 100})
+            .event(0, {static_cast<uint8_t>(0x80 | other), static_cast<uint8_t>(36 + (k + 52) % 60), 0})
+            .event(0, {static_cast<uint8_t>(0xB0 | ch), 11, static_cast<uint8_t>(k % 128)})
+            .event(0, {static_cast<uint8_t>(0xE0 | other), 0, static_cast<uint8_t>(k % 128)});
         for (int i = 0; i < 4; ++i) song.eventTicks.push_back(tick);
     }
     // Filler that plays nothing (a text event), for a song image of a given size.
-    if (padTo > ev.size() + 64) {
-        size_t text = padTo - ev.size() - 64;
-        ev.insert(ev.end(), {0x00, 0xFF, 0x01});
-        putNumber(ev, static_cast<uint32_t>(text));
-        ev.insert(ev.end(), text, 'x');
+    if (padTo > track.bytes().size() + 64) {
+        const size_t text = padTo - track.bytes().size() - 64;
+        track.event(0, {0xFF, 0x01}).raw(test::varLen(static_cast<uint32_t>(text))).raw(test::Bytes(text, 'x'));
     }
-    ev.insert(ev.end(), {0x00, 0xFF, 0x2F, 0x00});
-    song.image = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, kDivision >> 8, kDivision & 0xFF, 'M', 'T', 'r', 'k'};
-    auto n = static_cast<uint32_t>(ev.size());
-    song.image.insert(song.image.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
-    song.image.insert(song.image.end(), ev.begin(), ev.end());
+    track.end();
+    song.image = test::mergedImage(kDivision, track.bytes());
     return song;
 }
 

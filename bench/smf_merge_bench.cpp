@@ -7,47 +7,40 @@
 
 #include "engine/formats/image_writer.h"
 #include "engine/formats/smf_reader.h"
+#include "tests/engine/support/smf_builder.h"
 
 namespace {
-
-void putNumber(std::vector<uint8_t>& out, uint32_t v) {
-    uint8_t buf[4];
-    int n = 0;
-    buf[n++] = v & 0x7F;
-    while (v >>= 7) buf[n++] = static_cast<uint8_t>(0x80 | (v & 0x7F));
-    while (n) out.push_back(buf[--n]);
-}
 
 std::vector<uint8_t> largeSmf() {
     constexpr int kTracks = 64;
     constexpr size_t kTrackBytes = (1u << 20) / kTracks - 8;
-    std::vector<uint8_t> f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, kTracks, 0x01, 0xE0};
+    std::vector<vorla::test::TrackBuilder> tracks(kTracks);
     for (int t = 0; t < kTracks; ++t) {
-        std::vector<uint8_t> ev;
+        vorla::test::TrackBuilder& track = tracks[static_cast<size_t>(t)];
         const uint8_t ch = static_cast<uint8_t>(t % 16);
-        if (t >= 16) ev.insert(ev.end(), {0x00, 0xFF, 0x21, 0x01, static_cast<uint8_t>(t / 32)});
+        if (t >= 16) track.event(0, {0xFF, 0x21, 0x01, static_cast<uint8_t>(t / 32)});
         size_t i = 0;
-        while (ev.size() < kTrackBytes - 16) {
+        while (track.bytes().size() < kTrackBytes - 16) {
             if (t == 0 && i % 200 == 0) {
-                putNumber(ev, 0);
-                ev.insert(ev.end(), {0xFF, 0x51, 0x03, 0x07, 0xA1, static_cast<uint8_t>(i)});
+                track.event(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, static_cast<uint8_t>(i)});
             } else if (i % 40 == 0) {
-                putNumber(ev, 7);
-                ev.insert(ev.end(), {static_cast<uint8_t>(0xB0 | ch), 11, static_cast<uint8_t>(i % 128)});
+                track.event(7, {static_cast<uint8_t>(0xB0 | ch), 11, static_cast<uint8_t>(i % 128)});
             } else {
                 // Note-on then note-off as velocity 0, both in running status after the first.
-                putNumber(ev, static_cast<uint32_t>(10 + (i * 13 + t) % 50));
-                if (i % 40 == 1) ev.push_back(static_cast<uint8_t>(0x90 | ch));
-                ev.insert(ev.end(), {static_cast<uint8_t>(40 + i % 40), static_cast<uint8_t>(i % 2 ? 0 : 100)});
+                const auto delta = static_cast<uint32_t>(10 + (i * 13 + t) % 50);
+                const auto key = static_cast<uint8_t>(40 + i % 40);
+                const auto velocity = static_cast<uint8_t>(i % 2 ? 0 : 100);
+                if (i % 40 == 1) {
+                    track.event(delta, {static_cast<uint8_t>(0x90 | ch), key, velocity});
+                } else {
+                    track.event(delta, {key, velocity});
+                }
             }
             ++i;
         }
-        ev.insert(ev.end(), {0x00, 0xFF, 0x2F, 0x00});
-        f.insert(f.end(), {'M', 'T', 'r', 'k', static_cast<uint8_t>(ev.size() >> 24), static_cast<uint8_t>(ev.size() >> 16),
-                           static_cast<uint8_t>(ev.size() >> 8), static_cast<uint8_t>(ev.size())});
-        f.insert(f.end(), ev.begin(), ev.end());
+        track.end();
     }
-    return f;
+    return vorla::test::smfFile(1, 480, tracks);
 }
 
 void BM_SmfMerge(benchmark::State& state) {

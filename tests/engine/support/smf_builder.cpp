@@ -30,6 +30,11 @@ TrackBuilder& TrackBuilder::raw(std::initializer_list<uint8_t> bytes) {
     return *this;
 }
 
+TrackBuilder& TrackBuilder::raw(const Bytes& bytes) {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+
 namespace {
 void putU32(Bytes& out, uint32_t v) {
     for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));

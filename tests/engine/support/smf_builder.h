@@ -20,6 +20,7 @@ class TrackBuilder {
 public:
     TrackBuilder& event(uint32_t delta, std::initializer_list<uint8_t> bytes);
     TrackBuilder& raw(std::initializer_list<uint8_t> bytes);
+    TrackBuilder& raw(const Bytes& bytes);
     TrackBuilder& end(uint32_t delta = 0) { return event(delta, {0xFF, 0x2F, 0x00}); }
     const Bytes& bytes() const { return bytes_; }
 
