@@ -99,4 +99,20 @@ void printError(std::string_view command, std::string_view message) {
     }
 }
 
+int usageError(std::string_view command, std::string_view message) {
+    printError(command, std::string(message) + " (see 'vorla-cli " + std::string(command) + " --help')");
+    return kExitUsage;
+}
+
+std::optional<int> readCommandLine(std::string_view command, std::span<const std::string> args,
+                                   std::span<const OptionDef> defs, const char* help, ParsedArgs& out) {
+    std::string error;
+    if (!parseArgs(args, defs, out, error)) return usageError(command, error);
+    if (out.help) {
+        std::fputs(help, stdout);
+        return kExitOk;
+    }
+    return std::nullopt;
+}
+
 }  // namespace vorla::cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -45,5 +46,14 @@ inline constexpr int kExitUsage = 2;   // bad command line
 
 // Prints "vorla-cli: COMMAND: MESSAGE" (or "vorla-cli: MESSAGE" without a command) on stderr.
 void printError(std::string_view command, std::string_view message);
+
+// A bad command line: prints the message with a pointer to the command's help text
+// ("... (see 'vorla-cli COMMAND --help')") and returns kExitUsage.
+int usageError(std::string_view command, std::string_view message);
+
+// Reads a command's arguments into out. When that ends the command it returns the exit code:
+// kExitUsage after a usage error, kExitOk after printing the help text for --help.
+std::optional<int> readCommandLine(std::string_view command, std::span<const std::string> args,
+                                   std::span<const OptionDef> defs, const char* help, ParsedArgs& out);
 
 }  // namespace vorla::cli

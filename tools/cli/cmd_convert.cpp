@@ -88,18 +88,10 @@ bool writeWhole(const std::string& path, const uint8_t* bytes, size_t count, std
 
 int runConvert(std::span<const std::string> args) {
     ParsedArgs parsed;
+    if (auto done = readCommandLine("convert", args, kOptions, kHelp, parsed)) return *done;
     std::string error;
-    if (!parseArgs(args, kOptions, parsed, error)) {
-        printError("convert", error + " (see 'vorla-cli convert --help')");
-        return kExitUsage;
-    }
-    if (parsed.help) {
-        std::fputs(kHelp, stdout);
-        return kExitOk;
-    }
     if (parsed.files.size() != 1 || !parsed.has("output")) {
-        printError("convert", "give one FILE and -o OUT.mid (see 'vorla-cli convert --help')");
-        return kExitUsage;
+        return usageError("convert", "give one FILE and -o OUT.mid");
     }
     const std::string output = parsed.value("output");
     Session session;

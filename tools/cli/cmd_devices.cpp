@@ -22,18 +22,10 @@ constexpr const char kHelp[] =
 
 int runDevices(std::span<const std::string> args) {
     ParsedArgs parsed;
+    if (auto done = readCommandLine("devices", args, {}, kHelp, parsed)) return *done;
     std::string error;
-    if (!parseArgs(args, {}, parsed, error)) {
-        printError("devices", error + " (see 'vorla-cli devices --help')");
-        return kExitUsage;
-    }
-    if (parsed.help) {
-        std::fputs(kHelp, stdout);
-        return kExitOk;
-    }
     if (!parsed.files.empty()) {
-        printError("devices", "takes no file (see 'vorla-cli devices --help')");
-        return kExitUsage;
+        return usageError("devices", "takes no file");
     }
     Session session;
     if (!session.open(error)) {

@@ -77,18 +77,10 @@ void printJson(const std::string& name, const Probe& p) {
 
 int runInfo(std::span<const std::string> args) {
     ParsedArgs parsed;
+    if (auto done = readCommandLine("info", args, kOptions, kHelp, parsed)) return *done;
     std::string error;
-    if (!parseArgs(args, kOptions, parsed, error)) {
-        printError("info", error + " (see 'vorla-cli info --help')");
-        return kExitUsage;
-    }
-    if (parsed.help) {
-        std::fputs(kHelp, stdout);
-        return kExitOk;
-    }
     if (parsed.files.empty()) {
-        printError("info", "no file given (see 'vorla-cli info --help')");
-        return kExitUsage;
+        return usageError("info", "no file given");
     }
     Session session;
     if (!session.open(error)) {

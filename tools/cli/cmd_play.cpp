@@ -231,20 +231,11 @@ bool parseSettings(const ParsedArgs& parsed, Settings& out, std::string& error) 
 
 int runPlay(std::span<const std::string> args) {
     ParsedArgs parsed;
+    if (auto done = readCommandLine("play", args, kOptions, kHelp, parsed)) return *done;
     std::string error;
     Settings settings;
-    if (!parseArgs(args, kOptions, parsed, error) || (!parsed.help && !parseSettings(parsed, settings, error))) {
-        printError("play", error + " (see 'vorla-cli play --help')");
-        return kExitUsage;
-    }
-    if (parsed.help) {
-        std::fputs(kHelp, stdout);
-        return kExitOk;
-    }
-    if (parsed.files.empty()) {
-        printError("play", "no file given (see 'vorla-cli play --help')");
-        return kExitUsage;
-    }
+    if (!parseSettings(parsed, settings, error)) return usageError("play", error);
+    if (parsed.files.empty()) return usageError("play", "no file given");
     installStopSignals();
     Session session;
     if (!session.open(error)) {

@@ -70,23 +70,15 @@ int32_t sink(void* context, const float* samples, int32_t frames, int32_t songMs
 
 int runRender(std::span<const std::string> args) {
     ParsedArgs parsed;
+    if (auto done = readCommandLine("render", args, kOptions, kHelp, parsed)) return *done;
     std::string error;
-    if (!parseArgs(args, kOptions, parsed, error)) {
-        printError("render", error + " (see 'vorla-cli render --help')");
-        return kExitUsage;
-    }
-    if (parsed.help) {
-        std::fputs(kHelp, stdout);
-        return kExitOk;
-    }
     long rate = 44100;
     if (parsed.has("rate") && !parseNumber(parsed.value("rate"), 8000, 192000, rate)) {
         printError("render", "--rate needs a whole number of Hz from 8000 to 192000");
         return kExitUsage;
     }
     if (parsed.files.size() != 1 || !parsed.has("output")) {
-        printError("render", "give one FILE and -o OUT.wav (see 'vorla-cli render --help')");
-        return kExitUsage;
+        return usageError("render", "give one FILE and -o OUT.wav");
     }
     const std::string output = parsed.value("output");
     const std::string soundFont = parsed.value("soundfont");
