@@ -11,22 +11,12 @@
 #include <vector>
 
 #include "app/files/archive_names.h"
+#include "shared/file_io.h"
 
 namespace vorla::archive {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-bool writeAll(int fd, const char* data, size_t size) noexcept {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 std::string partName(unsigned attempt) {
     static std::atomic<unsigned> counter{0};

@@ -18,6 +18,7 @@
 #include "app/library/song_library.h"
 #include "app/modes/mode_storage.h"
 #include "app/modes/reset_message.h"
+#include "shared/file_io.h"
 
 namespace vorla {
 namespace {
@@ -383,17 +384,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view data) {
     std::string temporary = target + ".XXXXXX";
     int fd = ::mkstemp(temporary.data());
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, mode) == 0;
-    size_t written = 0;
-    while (ok && written < data.size()) {
-        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data.data(), data.size());
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;

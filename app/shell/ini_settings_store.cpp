@@ -18,6 +18,8 @@
 #include <new>
 #include <system_error>
 
+#include "shared/file_io.h"
+
 namespace vorla {
 namespace {
 
@@ -77,19 +79,6 @@ void parseWith(QSettings& file, std::map<std::string, MemorySettingsStore::Value
     }
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    size_t left = static_cast<size_t>(bytes.size());
-    while (left > 0) {
-        ssize_t n = write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // QSettings keeps what it parsed of a file by name and reuses it while the file's size and time
 // stamp look the same, so a file rewritten within the same millisecond could be read stale. Each
 // read therefore parses a private copy under a fresh random name (the file itself only when no
@@ -107,7 +96,7 @@ bool readFile(const std::string& path, std::map<std::string, MemorySettingsStore
     if (error) folder = "/tmp";
     std::string copy = (folder / "vorla-settings-XXXXXX").string();
     int fd = mkstemp(copy.data());
-    const bool copied = fd >= 0 && writeAll(fd, contents);
+    const bool copied = fd >= 0 && writeAll(fd, contents.constData(), static_cast<size_t>(contents.size()));
     if (fd >= 0) close(fd);
     QSettings file(qtPath(copied ? copy : path), QSettings::IniFormat);
     parseWith(file, loaded);

@@ -13,6 +13,7 @@
 #include "shared/cp932.h"
 #include "shared/notifications.h"
 #include "shared/path_lookup.h"
+#include "shared/file_io.h"
 
 namespace vorla {
 namespace {
@@ -51,28 +52,6 @@ public:
 private:
     int fd_;
 };
-
-bool readAll(int fd, uint8_t* out, size_t count) noexcept {
-    while (count > 0) {
-        ssize_t got = ::read(fd, out, count);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        out += got;
-        count -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const uint8_t* in, size_t count) noexcept {
-    while (count > 0) {
-        ssize_t put = ::write(fd, in, count);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        in += put;
-        count -= static_cast<size_t>(put);
-    }
-    return true;
-}
 
 // Opens a regular file for reading; -1 for anything else (a folder is no song).
 int openRegular(const std::string& path, int extraFlags, off_t& length) noexcept {

@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "shared/file_io.h"
+
 namespace vorla {
 
 std::string CaptureDevice::logPath(const std::string& folder, int number) {
@@ -63,15 +65,7 @@ bool CaptureDevice::writeLine(const uint8_t* bytes, size_t count) noexcept {
             line[at++] = kHex[bytes[i] & 0x0F];
         }
         line[at++] = '\n';
-        const char* p = line.data();
-        while (at > 0) {
-            ssize_t n = ::write(fd_, p, at);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            p += n;
-            at -= static_cast<size_t>(n);
-        }
-        return true;
+        return writeAll(fd_, line.data(), at);
     } catch (...) {
         return false;
     }

@@ -12,6 +12,7 @@
 #include "engine/playback/engine_load.h"
 #include "engine/playback/errors.h"
 #include "shared/notifications.h"
+#include "shared/file_io.h"
 
 namespace vorla {
 
@@ -134,7 +135,7 @@ int32_t Engine::writeToMidiFile(const char* path) noexcept {
         constexpr size_t kPiece = 32768;
         while (left > 0) {
             size_t n = std::min(left, kPiece);
-            if (::write(fd, p, n) != static_cast<ssize_t>(n)) break;  // write errors are ignored
+            if (!writeAll(fd, p, n)) break;  // write errors are ignored
             p += n;
             left -= n;
         }

@@ -16,6 +16,7 @@
 #include "tools/cli/cli_modes.h"
 #include "tools/cli/cli_options.h"
 #include "tools/cli/cli_songs.h"
+#include "shared/file_io.h"
 
 namespace vorla::cli {
 
@@ -60,14 +61,7 @@ bool writeWhole(const std::string& path, const uint8_t* bytes, size_t count, std
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::write(fd, bytes + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    bool ok = done == count;
+    bool ok = writeAll(fd, bytes, count);
     int savedErrno = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
