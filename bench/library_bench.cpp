@@ -30,7 +30,7 @@ using test::QuietHost;
 const ModeTable& modes() {
     static const ModeTable table = [] {
         ModeTable t{};
-        InstallBuiltInModes(t);
+        installBuiltInModes(t);
         return t;
     }();
     return table;
@@ -47,7 +47,7 @@ void fill(SongLibrary& library) {
     const std::string kana = cp932::fromUtf8("ガンダム　メドレー").value();
     std::mt19937 random(7);
     FileList& files = library.files();
-    files.BeginBulk();
+    files.beginBulk();
     for (int i = 0; i < kItems; ++i) {
         std::string path = "/home/user/MIDI/collection/folder" + std::to_string(i / 50) + "/SONG" +
                            std::to_string(i) + ".MID";
@@ -57,10 +57,10 @@ void fill(SongLibrary& library) {
         item->setModeName(i % 4 == 0 ? "XG" : "GS");
         item->setTime(static_cast<int32_t>(random() % 600));
         item->setVolume(static_cast<int32_t>(random() % 101));
-        files.AddItem(std::move(item));
+        files.addItem(std::move(item));
     }
-    files.EndBulk();
-    library.StopLengthWorker();
+    files.endBulk();
+    library.stopLengthWorker();
 }
 
 void BM_WriteListFile(benchmark::State& state) {
@@ -68,7 +68,7 @@ void BM_WriteListFile(benchmark::State& state) {
     fill(c.library);
     size_t bytes = 0;
     for (auto _ : state) {
-        std::string data = WriteListFile(c.library.files());
+        std::string data = writeListFile(c.library.files());
         bytes = data.size();
         benchmark::DoNotOptimize(data);
     }
@@ -81,15 +81,15 @@ void BM_ReadListFile(benchmark::State& state) {
     {
         Collection c;
         fill(c.library);
-        data = WriteListFile(c.library.files());
+        data = writeListFile(c.library.files());
     }
     for (auto _ : state) {
         state.PauseTiming();
         auto c = std::make_unique<Collection>();
         state.ResumeTiming();
-        ReadListFile(data, c->library.files(), c->host);
+        readListFile(data, c->library.files(), c->host);
         state.PauseTiming();
-        c->library.StopLengthWorker();
+        c->library.stopLengthWorker();
         c.reset();
         state.ResumeTiming();
     }
@@ -100,13 +100,13 @@ void BM_SortByTitle(benchmark::State& state) {
     Collection c;
     fill(c.library);
     std::vector<SongItem*> shuffled;
-    for (int i = 0; i < kItems; ++i) shuffled.push_back(c.library.files().GetItem(i));
-    for (int i = 0; i < 100; ++i) c.library.plays().AddIndex(i * 7);
+    for (int i = 0; i < kItems; ++i) shuffled.push_back(c.library.files().getItem(i));
+    for (int i = 0; i < 100; ++i) c.library.plays().addIndex(i * 7);
     for (auto _ : state) {
         state.PauseTiming();
-        c.library.files().Reorder(shuffled);
+        c.library.files().reorder(shuffled);
         state.ResumeTiming();
-        c.library.Sort(ListKind::Files, static_cast<int>(SortKey::Title));
+        c.library.sort(ListKind::Files, static_cast<int>(SortKey::Title));
     }
 }
 BENCHMARK(BM_SortByTitle)->Unit(benchmark::kMillisecond);
@@ -118,9 +118,9 @@ void BM_StringSearch(benchmark::State& state) {
     int found = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        c.library.plays().DeleteAllItems();
+        c.library.plays().deleteAllItems();
         state.ResumeTiming();
-        found = c.library.StringSearch(needle);
+        found = c.library.stringSearch(needle);
     }
     state.counters["found"] = found;
 }
@@ -182,12 +182,12 @@ void BM_AddFolderSongs(benchmark::State& state) {
         auto library =
             std::make_unique<SongLibrary>(host, prober, nullptr, modes(), 1, LengthWorkerOptions{});
         state.ResumeTiming();
-        library->files().BeginBulk();
-        library->AddFolderSongs(folder.path);
-        library->files().EndBulk();
+        library->files().beginBulk();
+        library->addFolderSongs(folder.path);
+        library->files().endBulk();
         state.PauseTiming();
-        added = library->files().Count();
-        library->StopLengthWorker();
+        added = library->files().count();
+        library->stopLengthWorker();
         library.reset();
         state.ResumeTiming();
     }

@@ -156,7 +156,7 @@ public:
         sequencer.setPlayState(kPlayReady);
     }
     ~Player() {
-        sequencer.stop2();
+        sequencer.stop();
         ports.finish();
         if (!folder_.empty()) std::filesystem::remove_all(folder_);
     }
@@ -168,7 +168,7 @@ public:
     Run play(Song& song, uint32_t periodMs, int16_t speed, uint32_t limitMs = 0,
              const std::function<void()>& whilePlaying = {}) {
         sequencer.prepare(song.image.data(), song.image.size(), kDivision);
-        sequencer.rapid(speed);
+        sequencer.setSpeed(speed);
         const uint64_t wall0 = monotonicUs(), cpu0 = cpuUs(), ticks0 = timer.totalTicks();
         sequencer.play(periodMs, {});
         while (VOR_STATUS_GET(sequencer.status(), State) != kStateFinished) {
@@ -178,7 +178,7 @@ public:
             if (limitMs && monotonicUs() - wall0 > uint64_t{limitMs} * 1000) break;
         }
         Run run{monotonicUs() - wall0, cpuUs() - cpu0, timer.origin(), timer.totalTicks() - ticks0};
-        sequencer.stop2();
+        sequencer.stop();
         queue.join();
         return run;
     }

@@ -27,7 +27,7 @@ using test::QuietHost;
 }
 
 struct Libraries {
-    Libraries() { InstallBuiltInModes(modes); }
+    Libraries() { installBuiltInModes(modes); }
     QuietHost host;
     NoProber prober;
     ModeTable modes{};
@@ -43,18 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Libraries* libraries = new Libraries;
     FileList& files = libraries->first.files();
     FileList& again = libraries->second.files();
-    files.DeleteAllItems();
-    again.DeleteAllItems();
+    files.deleteAllItems();
+    again.deleteAllItems();
 
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const ListReadResult result = ReadListFile(input, files, libraries->host);
-    if (files.InBulk()) fail("bulk run left open");
-    if (result == ListReadResult::Refused && files.Count() != 0) fail("refused file added items");
+    const ListReadResult result = readListFile(input, files, libraries->host);
+    if (files.inBulk()) fail("bulk run left open");
+    if (result == ListReadResult::Refused && files.count() != 0) fail("refused file added items");
 
-    const std::string written = WriteListFile(files);
-    if (!IsListFileStart(written)) fail("written list not recognised");
-    if (ReadListFile(written, again, libraries->host) != ListReadResult::Read) fail("written list not read whole");
-    if (again.Count() != files.Count()) fail("item count changed on reading back");
-    if (WriteListFile(again) != written) fail("written list changed on reading back");
+    const std::string written = writeListFile(files);
+    if (!isListFileStart(written)) fail("written list not recognised");
+    if (readListFile(written, again, libraries->host) != ListReadResult::Read) fail("written list not read whole");
+    if (again.count() != files.count()) fail("item count changed on reading back");
+    if (writeListFile(again) != written) fail("written list changed on reading back");
     return 0;
 }

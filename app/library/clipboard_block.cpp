@@ -39,7 +39,7 @@ size_t readRecord(std::string_view data, size_t at, ClipboardRecord* record) {
 
 }  // namespace
 
-bool AppendClipboardRecord(std::string& records, const SongItem& item) {
+bool appendClipboardRecord(std::string& records, const SongItem& item) {
     const size_t pathField = item.path().size() + 1;
     const size_t titleField = item.title().size() + 1;
     const size_t size = kClipboardRecordHeader + pathField + titleField;
@@ -56,7 +56,7 @@ bool AppendClipboardRecord(std::string& records, const SongItem& item) {
     return true;
 }
 
-std::optional<std::string> EncodeClipboardBlock(const ClipboardBlock& block) {
+std::optional<std::string> encodeClipboardBlock(const ClipboardBlock& block) {
     if (block.count > kClipboardMaxRecords) return std::nullopt;
     std::string out;
     out.reserve(2 + block.records.size());
@@ -65,7 +65,7 @@ std::optional<std::string> EncodeClipboardBlock(const ClipboardBlock& block) {
     return out;
 }
 
-std::optional<ClipboardBlock> ParseClipboardBlock(std::string_view data) {
+std::optional<ClipboardBlock> parseClipboardBlock(std::string_view data) {
     if (data.size() < 2) return std::nullopt;
     ClipboardBlock block;
     block.count = getU16(data, 0);
@@ -79,8 +79,8 @@ std::optional<ClipboardBlock> ParseClipboardBlock(std::string_view data) {
     return block;
 }
 
-std::optional<std::vector<ClipboardRecord>> DecodeClipboardBlock(std::string_view data) {
-    auto block = ParseClipboardBlock(data);
+std::optional<std::vector<ClipboardRecord>> decodeClipboardBlock(std::string_view data) {
+    auto block = parseClipboardBlock(data);
     if (!block) return std::nullopt;
     std::vector<ClipboardRecord> records(block->count);
     size_t at = 0;

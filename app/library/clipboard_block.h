@@ -29,12 +29,12 @@ struct ClipboardBlock {
 };
 
 // Appends one record for item; false (records unchanged) when its size does not fit 16 bits.
-bool AppendClipboardRecord(std::string& records, const SongItem& item);
+bool appendClipboardRecord(std::string& records, const SongItem& item);
 // The whole block; nullopt for more than 65535 records.
-std::optional<std::string> EncodeClipboardBlock(const ClipboardBlock& block);
+std::optional<std::string> encodeClipboardBlock(const ClipboardBlock& block);
 // The records of a block; nullopt when a record runs past the block, its sizes disagree, or it
 // lacks a zero byte. Bytes after the last record are ignored.
-std::optional<ClipboardBlock> ParseClipboardBlock(std::string_view data);
-std::optional<std::vector<ClipboardRecord>> DecodeClipboardBlock(std::string_view data);
+std::optional<ClipboardBlock> parseClipboardBlock(std::string_view data);
+std::optional<std::vector<ClipboardRecord>> decodeClipboardBlock(std::string_view data);
 
 }  // namespace vorla

@@ -75,7 +75,7 @@ void LengthWorker::waitUntilDone() {
 }
 
 int32_t LengthWorker::measure(const std::string& path) {
-    std::optional<RealFile> file = GetRealFile(path, archive_);
+    std::optional<RealFile> file = getRealFile(path, archive_);
     if (!file) return -1;
     return prober_.probeLength(file->path());
 }

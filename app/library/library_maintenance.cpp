@@ -24,14 +24,14 @@ bool fileExists(const std::string& path) {
 
 bool isSongName(std::string_view name) {
     return std::any_of(kSongExtensions.begin(), kSongExtensions.end(),
-                       [&](std::string_view ext) { return HasExtension(name, ext); });
+                       [&](std::string_view ext) { return hasExtension(name, ext); });
 }
 
 // Shows the step's text while it runs and removes it at the end.
 class StepText {
 public:
     StepText(LibraryHost& host, std::string_view text) : host_(host) {
-        host_.showStepText(messages::Cp932(text));
+        host_.showStepText(messages::cp932(text));
     }
     ~StepText() { host_.showStepText({}); }
     StepText(const StepText&) = delete;
@@ -43,40 +43,40 @@ private:
 
 }  // namespace
 
-void SongLibrary::Refresh(const RefreshOptions& options) {
-    if (options.checkExistence) CheckExistence();
-    if (options.addFromSameFolders) AddFromSameFolders();
-    if (options.rejudgeModes) RejudgeModes();
+void SongLibrary::refresh(const RefreshOptions& options) {
+    if (options.checkExistence) checkExistence();
+    if (options.addFromSameFolders) addFromSameFolders();
+    if (options.rejudgeModes) rejudgeModes();
 }
 
-void SongLibrary::CheckExistence() {
+void SongLibrary::checkExistence() {
     StepText step(host_, messages::kCheckingExistence);
-    for (int i = files_.Count() - 1; i >= 0; --i) {
-        const SongItem* item = files_.GetItem(i);
-        if (item && !fileExists(ExistenceFile(item->path()))) files_.DeleteItem(i);
+    for (int i = files_.count() - 1; i >= 0; --i) {
+        const SongItem* item = files_.getItem(i);
+        if (item && !fileExists(existenceFile(item->path()))) files_.deleteItem(i);
     }
 }
 
-void SongLibrary::AddFromSameFolders() {
+void SongLibrary::addFromSameFolders() {
     StepText step(host_, messages::kAddingFiles);
-    files_.BeginBulk();
+    files_.beginBulk();
     // The folders of the songs present now, in list order, each once. They are told apart
     // exactly: on this system /a/B and /a/b are two folders. Collected first, so that a window
     // message handled in between cannot change what is scanned.
     std::vector<std::string> folders;
-    for (int i = 0; i < files_.Count(); ++i) {
-        std::string folder = SongFolder(files_.GetItem(i)->path());
+    for (int i = 0; i < files_.count(); ++i) {
+        std::string folder = SongFolder(files_.getItem(i)->path());
         if (folder.empty() || std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
         folders.push_back(std::move(folder));
     }
     for (const std::string& folder : folders) {
-        AddFolderSongs(folder);
+        addFolderSongs(folder);
         host_.processPendingMessage();
     }
-    files_.EndBulk();
+    files_.endBulk();
 }
 
-void SongLibrary::AddFolderSongs(const std::string& folder) {
+void SongLibrary::addFolderSongs(const std::string& folder) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
     if (!dir) return;
     std::vector<std::string> names;
@@ -94,37 +94,37 @@ void SongLibrary::AddFolderSongs(const std::string& folder) {
         struct stat st {};
         // Folders, devices, pipes and sockets are skipped; no subfolder is searched.
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (archiveAvailable() && HasExtension(name, kArchiveExtension)) {
-            AddArchiveSongs(path);
+        if (archiveAvailable() && hasExtension(name, kArchiveExtension)) {
+            addArchiveSongs(path);
         } else if (isSongName(name)) {
-            files_.AddSong(path, path);
+            files_.addSong(path, path);
         }
     }
 }
 
-void SongLibrary::AddArchiveSongs(const std::string& archivePath) {
+void SongLibrary::addArchiveSongs(const std::string& archivePath) {
     if (!archiveAvailable()) return;
     std::optional<std::vector<std::string>> members = archive_->listMembers(archivePath);
     if (!members) return;
     for (const std::string& member : *members) {
-        const std::string path = JoinArchivePath(archivePath, member);
-        if (files_.FindPath(path) >= 0) continue;  // known: AddSong would not probe it again
+        const std::string path = joinArchivePath(archivePath, member);
+        if (files_.findPath(path) >= 0) continue;  // known: AddSong would not probe it again
         std::optional<std::string> extracted = archive_->extract(archivePath, member);
         if (!extracted) continue;
         RealFile file(std::move(*extracted), true);
-        files_.AddSong(path, file.path());
+        files_.addSong(path, file.path());
     }
 }
 
-void SongLibrary::RejudgeModes() {
+void SongLibrary::rejudgeModes() {
     StepText step(host_, messages::kJudgingModes);
-    for (int i = 0; i < files_.Count(); ++i) {
-        SongItem& item = *files_.GetItem(i);  // i < Count(): the item exists
-        if (std::optional<RealFile> file = GetRealFile(item.path(), archive_)) {
+    for (int i = 0; i < files_.count(); ++i) {
+        SongItem& item = *files_.getItem(i);  // i < count(): the item exists
+        if (std::optional<RealFile> file = getRealFile(item.path(), archive_)) {
             if (std::optional<TitleProbe> probe = prober_.probeTitle(file->path())) {
                 const ModeNameBytes before = item.modeNameBytes();
                 const bool hadCustom = item.customMode() != nullptr;
-                DetectMode(item, item.path(), item.title(), probe->memo, &probe->info);
+                detectMode(item, item.path(), item.title(), probe->memo, &probe->info);
                 if (hadCustom || before != item.modeNameBytes()) modified_ = true;
             }
         }
@@ -133,15 +133,15 @@ void SongLibrary::RejudgeModes() {
     host_.fileListChanged();
 }
 
-int SongLibrary::StringSearch(std::string_view text) {
+int SongLibrary::stringSearch(std::string_view text) {
     if (text.empty()) return 0;
-    const std::string needle = NormaliseText(text);
+    const std::string needle = normaliseText(text);
     std::vector<int> entries = plays_.entries_;
     const size_t before = entries.size();
-    for (int i = 0; i < files_.Count(); ++i) {
-        const SongItem& item = *files_.GetItem(i);
-        if (FindNormalised(NormaliseText(PathAsCp932(item.path())), needle) ||
-            FindNormalised(NormaliseText(item.title()), needle)) {
+    for (int i = 0; i < files_.count(); ++i) {
+        const SongItem& item = *files_.getItem(i);
+        if (findNormalised(normaliseText(pathAsCp932(item.path())), needle) ||
+            findNormalised(normaliseText(item.title()), needle)) {
             entries.push_back(i);
         }
     }

@@ -4,7 +4,7 @@
 
 namespace vorla::messages {
 
-std::string Cp932(std::string_view utf8) {
+std::string cp932(std::string_view utf8) {
     return cp932::fromUtf8Lossy(utf8);
 }
 

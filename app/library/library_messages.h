@@ -23,6 +23,6 @@ inline constexpr std::string_view kCannotSave = "ﾌｧｲﾙを保存できま�
 inline constexpr std::string_view kUntitled = "無題";
 
 // The text as CP932 bytes.
-std::string Cp932(std::string_view utf8);
+std::string cp932(std::string_view utf8);
 
 }  // namespace vorla::messages

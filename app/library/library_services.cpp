@@ -29,8 +29,8 @@ void RealFile::remove() noexcept {
     temporary_ = false;
 }
 
-std::optional<RealFile> GetRealFile(const std::string& path, SongArchive* archive) {
-    auto member = SplitArchivePath(path);
+std::optional<RealFile> getRealFile(const std::string& path, SongArchive* archive) {
+    auto member = splitArchivePath(path);
     if (!member) return RealFile(path, false);
     if (!archive || !archive->available()) return std::nullopt;
     auto extracted = archive->extract(member->archive, member->member);

@@ -64,7 +64,7 @@ private:
 
 // nullopt when the song is an archive member and the archive is not available or the member
 // cannot be extracted.
-std::optional<RealFile> GetRealFile(const std::string& path, SongArchive* archive);
+std::optional<RealFile> getRealFile(const std::string& path, SongArchive* archive);
 
 // The clipboard, carrying the "VorlaMidiFileInfo" block (application/x-vorla-midi-file-info).
 class Clipboard {

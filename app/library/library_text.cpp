@@ -25,7 +25,7 @@ int compareUtf8(std::string_view a, std::string_view b) noexcept {
 unsigned nextCp932(std::string_view s, size_t& i, bool& doubleByte) noexcept {
     auto c = static_cast<unsigned char>(s[i]);
     if (cp932::isLeadByte(c) && i + 1 < s.size()) {
-        unsigned code = LowerDoubleByte(static_cast<uint16_t>(c << 8 | static_cast<unsigned char>(s[i + 1])));
+        unsigned code = lowerDoubleByte(static_cast<uint16_t>(c << 8 | static_cast<unsigned char>(s[i + 1])));
         i += 2;
         doubleByte = true;
         return code;
@@ -53,12 +53,12 @@ int compareCp932(std::string_view a, std::string_view b) noexcept {
 
 }  // namespace
 
-int CompareIgnoringCase(std::string_view a, std::string_view b) noexcept {
+int compareIgnoringCase(std::string_view a, std::string_view b) noexcept {
     if (cp932::isValidUtf8(a) && cp932::isValidUtf8(b)) return compareUtf8(a, b);
     return compareCp932(a, b);
 }
 
-std::string SortKeyIgnoringCase(std::string_view text) {
+std::string sortKeyIgnoringCase(std::string_view text) {
     std::string key;
     key.reserve(text.size());
     if (cp932::isValidUtf8(text)) {

@@ -10,12 +10,12 @@ namespace vorla {
 // OS has them) are compared byte by byte otherwise; other texts are read as CP932: a double-byte
 // character is compared as one character, folded where CP932 has a small form (full-width Latin,
 // Greek, Cyrillic), and its second byte is never taken for an ASCII letter.
-int CompareIgnoringCase(std::string_view a, std::string_view b) noexcept;
-// A key whose byte order is the order of CompareIgnoringCase (for texts of the same kind), made
+int compareIgnoringCase(std::string_view a, std::string_view b) noexcept;
+// A key whose byte order is the order of compareIgnoringCase (for texts of the same kind), made
 // once per text for sorting: byte comparison of keys is a strict order over any mix of texts.
-std::string SortKeyIgnoringCase(std::string_view text);
-inline bool EqualIgnoringCase(std::string_view a, std::string_view b) noexcept {
-    return a.size() == b.size() && CompareIgnoringCase(a, b) == 0;
+std::string sortKeyIgnoringCase(std::string_view text);
+inline bool equalIgnoringCase(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() && compareIgnoringCase(a, b) == 0;
 }
 
 }  // namespace vorla

@@ -69,7 +69,7 @@ void writeBlock(std::string& out, const ModeRecord& mode) {
         const std::string prefix = "Port" + std::to_string(p) + ".";
         keyLine(out, prefix + "DeviceID", number(port.DeviceID));
         keyLine(out, prefix + "InitMode", number(port.InitMode));
-        if (port.ResetLength != 0) keyLine(out, prefix + "ResetMessage", EncodeResetMessage(port));
+        if (port.ResetLength != 0) keyLine(out, prefix + "ResetMessage", encodeResetMessage(port));
         if (port.SC55map != 0) keyLine(out, prefix + "SC55map", number(port.SC55map));
         if (port.UseToneFile != 0) {
             keyLine(out, prefix + "UseToneFile", number(port.UseToneFile));
@@ -85,7 +85,7 @@ bool hasLineBreak(std::string_view text) {
 
 }  // namespace
 
-std::optional<int64_t> ReadDecimal(std::string_view text, size_t* consumed) {
+std::optional<int64_t> readDecimal(std::string_view text, size_t* consumed) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     bool negative = false;
@@ -104,10 +104,6 @@ std::optional<int64_t> ReadDecimal(std::string_view text, size_t* consumed) {
 
 namespace {
 
-std::optional<int64_t> readDecimal(std::string_view text, size_t* consumed = nullptr) {
-    return ReadDecimal(text, consumed);
-}
-
 template <typename Field>
 void setNumber(Field& field, std::string_view text) {
     // Cut to the field's width, as a C assignment does.
@@ -125,17 +121,17 @@ void applyBlockLine(ModeRecord& mode, std::string_view text) {
     if (eq == std::string_view::npos || eq == 0) return;
     const std::string_view key = text.substr(0, eq);
     const std::string_view value = text.substr(eq + 1);
-    if (EqualIgnoringCase(key, "NumberOfPorts")) {
+    if (equalIgnoringCase(key, "NumberOfPorts")) {
         setNumber(mode.NumberOfPorts, value);
         // The record holds four ports; a larger count would name ports that do not exist.
         if (mode.NumberOfPorts > kMaxPorts) mode.NumberOfPorts = kMaxPorts;
-    } else if (EqualIgnoringCase(key, "MultiPortMode")) {
+    } else if (equalIgnoringCase(key, "MultiPortMode")) {
         setNumber(mode.MultiPortMode, value);
-    } else if (EqualIgnoringCase(key, "UseSmfk32")) {
+    } else if (equalIgnoringCase(key, "UseSmfk32")) {
         setNumber(mode.UseSmfk32, value);
-    } else if (EqualIgnoringCase(key, "SmfkCfgFileName")) {
+    } else if (equalIgnoringCase(key, "SmfkCfgFileName")) {
         setFileName(mode.SmfkCfgFileName, value);
-    } else if (EqualIgnoringCase(key, "SmfkOptions")) {
+    } else if (equalIgnoringCase(key, "SmfkOptions")) {
         setNumber(mode.SmfkOptions, value);
     } else if (key.size() > 6 && key[5] == '.' && key.substr(0, 4) == "Port" && key[4] >= '0' &&
                key[4] <= '9') {
@@ -143,18 +139,18 @@ void applyBlockLine(ModeRecord& mode, std::string_view text) {
         if (p >= kMaxPorts) return;
         PortSettings& port = mode.Ports[p];
         const std::string_view name = key.substr(6);
-        if (EqualIgnoringCase(name, "DeviceID")) {
+        if (equalIgnoringCase(name, "DeviceID")) {
             setNumber(port.DeviceID, value);
-        } else if (EqualIgnoringCase(name, "InitMode")) {
+        } else if (equalIgnoringCase(name, "InitMode")) {
             setNumber(port.InitMode, value);
-        } else if (EqualIgnoringCase(name, "SC55map")) {
+        } else if (equalIgnoringCase(name, "SC55map")) {
             setNumber(port.SC55map, value);
-        } else if (EqualIgnoringCase(name, "UseToneFile")) {
+        } else if (equalIgnoringCase(name, "UseToneFile")) {
             setNumber(port.UseToneFile, value);
-        } else if (EqualIgnoringCase(name, "ToneFileName")) {
+        } else if (equalIgnoringCase(name, "ToneFileName")) {
             setFileName(port.ToneFileName, value);
-        } else if (EqualIgnoringCase(name, "ResetMessage")) {
-            SetResetMessage(port, value.substr(0, kMaxResetText));
+        } else if (equalIgnoringCase(name, "ResetMessage")) {
+            setResetMessage(port, value.substr(0, kMaxResetText));
         }
     }
 }
@@ -166,7 +162,7 @@ public:
     ListReadResult read(FileList& files) {
         Form form = Form::Full;
         if (!header(form)) return ListReadResult::Refused;
-        files.BeginBulk();
+        files.beginBulk();
         bool complete = true;
         for (;;) {
             auto item = std::make_unique<SongItem>();
@@ -175,9 +171,9 @@ public:
                 complete = outcome == Outcome::End && !broken_;
                 break;
             }
-            files.AddItem(std::move(item));
+            files.addItem(std::move(item));
         }
-        files.EndBulk();
+        files.endBulk();
         return complete ? ListReadResult::Read : ListReadResult::Partial;
     }
 
@@ -190,7 +186,7 @@ private:
     void formatMessage() {
         if (formatShown_) return;
         formatShown_ = true;
-        host_.showMessage(messages::Cp932(messages::kBadFormat));
+        host_.showMessage(messages::cp932(messages::kBadFormat));
     }
 
     void nextLine() {
@@ -238,7 +234,7 @@ private:
             return false;
         }
         if (*major > kCurrentMajor || (*major == kCurrentMajor && *minor > kMaxSupportedMinor)) {
-            host_.showMessage(messages::Cp932(messages::kUnsupportedVersion));
+            host_.showMessage(messages::cp932(messages::kUnsupportedVersion));
             return false;
         }
         nextLine();
@@ -274,14 +270,14 @@ private:
         std::string_view mode = field();
         if (mode.size() > kMaxModeLine) return Outcome::Dropped;
         item.setModeName(mode);
-        if (EqualIgnoringCase(mode, kCustomModeName)) {
+        if (equalIgnoringCase(mode, kCustomModeName)) {
             auto record = std::make_unique<ModeRecord>();
-            InitModeRecord(*record);
+            initModeRecord(*record);
             std::memcpy(record->Name, kCustomModeName.data(), kCustomModeName.size());
             for (;;) {
                 if (atEnd()) return Outcome::Dropped;
                 std::string_view text = field();
-                if (EqualIgnoringCase(text, kEndOfBlock)) break;
+                if (equalIgnoringCase(text, kEndOfBlock)) break;
                 applyBlockLine(*record, text);
             }
             item.setCustomMode(std::move(record));
@@ -315,7 +311,7 @@ private:
 
 }  // namespace
 
-std::string WriteListItem(const SongItem& item) {
+std::string writeListItem(const SongItem& item) {
     std::string out;
     line(out, item.path());
     std::string title = item.title();
@@ -332,7 +328,7 @@ std::string WriteListItem(const SongItem& item) {
             writeBlock(out, *mode);
         } else {
             ModeRecord defaults{};
-            InitModeRecord(defaults);
+            initModeRecord(defaults);
             writeBlock(out, defaults);
         }
     }
@@ -348,29 +344,29 @@ std::string WriteListItem(const SongItem& item) {
     return out;
 }
 
-std::string WriteListFile(const FileList& files) {
+std::string writeListFile(const FileList& files) {
     std::string out;
-    out.reserve(64 + static_cast<size_t>(files.Count()) * 96);
+    out.reserve(64 + static_cast<size_t>(files.count()) * 96);
     line(out, kVersionLine);
     line(out, kSystemWord);
     line(out, kFormatWord);
-    for (int i = 0; i < files.Count(); ++i) {
-        const SongItem& item = *files.GetItem(i);
+    for (int i = 0; i < files.count(); ++i) {
+        const SongItem& item = *files.getItem(i);
         if (hasLineBreak(item.path())) continue;
-        out += WriteListItem(item);
+        out += writeListItem(item);
     }
     return out;
 }
 
-bool IsListFileStart(std::string_view data) noexcept {
+bool isListFileStart(std::string_view data) noexcept {
     return data.substr(0, kListMagic.size()) == kListMagic || (data.size() >= 2 && data[1] == ':');
 }
 
-ListReadResult ReadListFile(std::string_view data, FileList& files, LibraryHost& host) {
+ListReadResult readListFile(std::string_view data, FileList& files, LibraryHost& host) {
     return Reader(data, host).read(files);
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view data) {
+bool writeFileAtomically(const std::string& path, std::string_view data) {
     if (path.empty() || path.size() >= PATH_MAX) return false;
     // A list file reached through a symbolic link is replaced where it lies.
     std::string target = path;

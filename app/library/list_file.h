@@ -27,12 +27,12 @@ inline constexpr std::string_view kListMagic = "VORLA_FILE_LIST";
 // The whole file for the file list. An item whose path holds a line break cannot be written
 // and is left out; line breaks in a title are written as blanks. An item named "<CUSTOM>" without
 // its record is written with the block of a default record.
-std::string WriteListFile(const FileList& files);
+std::string writeListFile(const FileList& files);
 // The lines of one item (the block included), for tests and the writer.
-std::string WriteListItem(const SongItem& item);
+std::string writeListItem(const SongItem& item);
 
 // Whether data is a list file by its first bytes: the magic, or ':' as the second byte.
-bool IsListFileStart(std::string_view data) noexcept;
+bool isListFileStart(std::string_view data) noexcept;
 
 enum class ListReadResult {
     Read,     // every item read
@@ -41,15 +41,15 @@ enum class ListReadResult {
 };
 
 // Reads a list file into the file list inside a bulk run (messages go to host).
-ListReadResult ReadListFile(std::string_view data, FileList& files, LibraryHost& host);
+ListReadResult readListFile(std::string_view data, FileList& files, LibraryHost& host);
 
 // A decimal number as the C library reads "%d": blanks, a sign, the digits up to the first other
 // character (consumed: bytes used); saturates far beyond 32 bits instead of overflowing.
 // nullopt without a digit.
-std::optional<int64_t> ReadDecimal(std::string_view text, size_t* consumed = nullptr);
+std::optional<int64_t> readDecimal(std::string_view text, size_t* consumed = nullptr);
 
 // Writes data to path through a temporary file in the same folder and a rename, so a failed
 // save leaves the old file whole. false on any failure.
-bool WriteFileAtomically(const std::string& path, std::string_view data);
+bool writeFileAtomically(const std::string& path, std::string_view data);
 
 }  // namespace vorla

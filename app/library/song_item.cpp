@@ -16,7 +16,7 @@ constexpr char lowerAscii(char c) noexcept {
 
 }  // namespace
 
-ModeNameBytes MakeModeName(std::string_view name) noexcept {
+ModeNameBytes makeModeName(std::string_view name) noexcept {
     ModeNameBytes bytes{};
     size_t length = 0;
     for (size_t i = 0; i < name.size() && name[i] != '\0';) {
@@ -79,15 +79,15 @@ std::string_view SongItem::modeName() const noexcept {
 }
 
 bool SongItem::hasCustomModeName() const noexcept {
-    return EqualIgnoringCase(modeName(), kCustomModeName);
+    return equalIgnoringCase(modeName(), kCustomModeName);
 }
 
 void SongItem::setDetectedMode(const ModeRecord& mode) noexcept {
     customMode_.reset();
-    modeName_ = MakeModeName(std::string_view(mode.Name, strnlen(mode.Name, sizeof mode.Name)));
+    modeName_ = makeModeName(std::string_view(mode.Name, strnlen(mode.Name, sizeof mode.Name)));
 }
 
-std::optional<ArchiveMember> SplitArchivePath(std::string_view path) {
+std::optional<ArchiveMember> splitArchivePath(std::string_view path) {
     static constexpr std::string_view kMarker = ".lzh/";
     for (size_t i = 0; i + kMarker.size() <= path.size(); ++i) {
         bool match = true;
@@ -99,31 +99,31 @@ std::optional<ArchiveMember> SplitArchivePath(std::string_view path) {
     return std::nullopt;
 }
 
-std::string JoinArchivePath(std::string_view archive, std::string_view member) {
+std::string joinArchivePath(std::string_view archive, std::string_view member) {
     std::string path(archive);
     path += '/';
     path += member;
     return path;
 }
 
-std::string_view DisplayName(std::string_view path) noexcept {
+std::string_view displayName(std::string_view path) noexcept {
     size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::string ExistenceFile(std::string_view path) {
-    if (auto member = SplitArchivePath(path)) return member->archive;
+std::string existenceFile(std::string_view path) {
+    if (auto member = splitArchivePath(path)) return member->archive;
     return std::string(path);
 }
 
 std::string SongFolder(std::string_view path) {
-    std::string file = ExistenceFile(path);
+    std::string file = existenceFile(path);
     size_t slash = file.rfind('/');
     if (slash == std::string::npos) return std::string();
     return slash == 0 ? std::string("/") : file.substr(0, slash);
 }
 
-bool HasExtension(std::string_view name, std::string_view ext) noexcept {
+bool hasExtension(std::string_view name, std::string_view ext) noexcept {
     if (name.size() < ext.size()) return false;
     std::string_view tail = name.substr(name.size() - ext.size());
     for (size_t i = 0; i < ext.size(); ++i) {

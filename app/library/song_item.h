@@ -22,7 +22,7 @@ inline constexpr int32_t kFullVolume = 100;
 using ModeNameBytes = std::array<char, kModeNameSize>;
 
 // name cut to 31 bytes (never inside a CP932 double-byte character), zero-filled.
-ModeNameBytes MakeModeName(std::string_view name) noexcept;
+ModeNameBytes makeModeName(std::string_view name) noexcept;
 
 class SongItem {
 public:
@@ -56,7 +56,7 @@ public:
 
     const ModeNameBytes& modeNameBytes() const noexcept { return modeName_; }
     std::string_view modeName() const noexcept;
-    void setModeName(std::string_view name) noexcept { modeName_ = MakeModeName(name); }
+    void setModeName(std::string_view name) noexcept { modeName_ = makeModeName(name); }
     void setModeNameBytes(const ModeNameBytes& bytes) noexcept { modeName_ = bytes; }
     // The mode name is "<CUSTOM>" (any case).
     bool hasCustomModeName() const noexcept;
@@ -89,23 +89,23 @@ struct ArchiveMember {
 };
 
 // The archive and member of an archive member's path; nullopt for an ordinary path.
-std::optional<ArchiveMember> SplitArchivePath(std::string_view path);
-inline bool IsArchiveMemberPath(std::string_view path) {
-    return SplitArchivePath(path).has_value();
+std::optional<ArchiveMember> splitArchivePath(std::string_view path);
+inline bool isArchiveMemberPath(std::string_view path) {
+    return splitArchivePath(path).has_value();
 }
-std::string JoinArchivePath(std::string_view archive, std::string_view member);
+std::string joinArchivePath(std::string_view archive, std::string_view member);
 
 // The text after the last '/' (a member's name, or the file name with its extension).
-std::string_view DisplayName(std::string_view path) noexcept;
+std::string_view displayName(std::string_view path) noexcept;
 
 // The file whose existence decides whether a song is still there: the archive for a member,
 // else the path.
-std::string ExistenceFile(std::string_view path);
+std::string existenceFile(std::string_view path);
 
 // The folder of a song: the path up to its last '/' (for a member: the archive's folder).
 std::string SongFolder(std::string_view path);
 
 // The name's last four characters are ext (given in lower case), ASCII case ignored.
-bool HasExtension(std::string_view name, std::string_view ext) noexcept;
+bool hasExtension(std::string_view name, std::string_view ext) noexcept;
 
 }  // namespace vorla

@@ -15,30 +15,25 @@ namespace vorla {
 
 int FileList::insert(size_t position, std::unique_ptr<SongItem> item) {
     library_.modified_ = true;
-    if (!item || FindPath(item->path()) >= 0) return -1;
+    if (!item || findPath(item->path()) >= 0) return -1;
     const bool wasEmpty = items_.empty();
     position = std::min(position, items_.size());
     {
         std::lock_guard lock(itemsMutex_);
         items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(position), std::move(item));
     }
-    // Play-list entries name file-list positions: those at or after the new item move up.
-    if (position + 1 < items_.size()) {
-        for (int& entry : library_.plays_.entries_) {
-            if (entry >= static_cast<int>(position)) ++entry;
-        }
-    }
+    if (position + 1 < items_.size()) library_.fileInserted(static_cast<int>(position));
     if (wasEmpty) library_.fileListBecame(false);
     library_.host_.fileListChanged();
-    if (!InBulk()) library_.worker_.start();
+    if (!inBulk()) library_.worker_.start();
     return static_cast<int>(position);
 }
 
-int FileList::AddItem(std::unique_ptr<SongItem> item) {
+int FileList::addItem(std::unique_ptr<SongItem> item) {
     return insert(items_.size(), std::move(item));
 }
 
-int FileList::InsertItem(int position, std::unique_ptr<SongItem> item) {
+int FileList::insertItem(int position, std::unique_ptr<SongItem> item) {
     return insert(position < 0 ? 0 : static_cast<size_t>(position), std::move(item));
 }
 
@@ -52,17 +47,9 @@ void FileList::destroyAt(size_t index) {
     if (bulk_) std::erase(*bulk_, doomed.get());
 }
 
-void FileList::DeleteItem(int index) {
-    if (index < 0 || index >= Count()) return;
-    PlayList& plays = library_.plays_;
-    for (int position = plays.Count() - 1; position >= 0; --position) {
-        int& entry = plays.entries_[static_cast<size_t>(position)];
-        if (entry == index) {
-            plays.DeleteItem(position);
-        } else if (entry > index) {
-            --entry;
-        }
-    }
+void FileList::deleteItem(int index) {
+    if (index < 0 || index >= count()) return;
+    library_.fileRemoved(index);
     SongItem& item = *items_[static_cast<size_t>(index)];
     library_.host_.closeProperties(&item);
     library_.modified_ = true;
@@ -72,10 +59,10 @@ void FileList::DeleteItem(int index) {
     library_.host_.fileListChanged();
 }
 
-void FileList::DeleteAllItems() {
+void FileList::deleteAllItems() {
     if (items_.empty()) return;
     if (library_.autoSave_) library_.autoSave_();
-    library_.plays_.DeleteAllItems();
+    library_.plays_.deleteAllItems();
     while (!items_.empty()) {
         if (library_.host_.isCurrentSong(*items_.back())) library_.host_.releaseCurrentSong();
         destroyAt(items_.size() - 1);
@@ -86,25 +73,25 @@ void FileList::DeleteAllItems() {
     library_.host_.fileListChanged();
 }
 
-SongItem* FileList::GetItem(int index) const noexcept {
-    if (index < 0 || index >= Count()) return nullptr;
+SongItem* FileList::getItem(int index) const noexcept {
+    if (index < 0 || index >= count()) return nullptr;
     return items_[static_cast<size_t>(index)].get();
 }
 
-int FileList::FindPath(std::string_view path) const {
+int FileList::findPath(std::string_view path) const {
     if (bulk_) {
         for (size_t i = 0; i < bulk_->size(); ++i) {
-            if (EqualIgnoringCase((*bulk_)[i]->path(), path)) return static_cast<int>(i);
+            if (equalIgnoringCase((*bulk_)[i]->path(), path)) return static_cast<int>(i);
         }
         return -1;
     }
     for (size_t i = 0; i < items_.size(); ++i) {
-        if (EqualIgnoringCase(items_[i]->path(), path)) return static_cast<int>(i);
+        if (equalIgnoringCase(items_[i]->path(), path)) return static_cast<int>(i);
     }
     return -1;
 }
 
-void FileList::BeginBulk() {
+void FileList::beginBulk() {
     if (bulk_) return;  // already in a run: the first snapshot stays
     std::vector<const SongItem*> snapshot;
     snapshot.reserve(items_.size());
@@ -112,13 +99,13 @@ void FileList::BeginBulk() {
     bulk_ = std::move(snapshot);
 }
 
-void FileList::EndBulk() {
+void FileList::endBulk() {
     if (!bulk_) return;
     bulk_.reset();
     library_.worker_.start();
 }
 
-bool FileList::Reorder(const std::vector<SongItem*>& order) {
+bool FileList::reorder(const std::vector<SongItem*>& order) {
     if (order.size() != items_.size()) return false;
     std::unordered_map<const SongItem*, size_t> oldIndex;
     oldIndex.reserve(items_.size());
@@ -137,21 +124,20 @@ bool FileList::Reorder(const std::vector<SongItem*>& order) {
         for (SongItem* item : order) reordered.push_back(std::move(items_[oldIndex[item]]));
         items_ = std::move(reordered);
     }
-    // The play list keeps naming the same songs in the same order.
-    for (int& entry : library_.plays_.entries_) entry = newIndexOf[static_cast<size_t>(entry)];
+    library_.filesReordered(newIndexOf);
     library_.modified_ = true;
     library_.host_.fileListChanged();
     library_.host_.playListChanged();
     return true;
 }
 
-int FileList::AddSong(const std::string& path, const std::string& realFile) {
-    if (int found = FindPath(path); found >= 0) return found;
+int FileList::addSong(const std::string& path, const std::string& realFile) {
+    if (int found = findPath(path); found >= 0) return found;
     std::optional<TitleProbe> probe = library_.prober_.probeTitle(realFile);
     if (!probe) return -1;
     auto item = std::make_unique<SongItem>(path, probe->title);
-    library_.DetectMode(*item, path, probe->title, probe->memo, &probe->info);
-    return AddItem(std::move(item));
+    library_.detectMode(*item, path, probe->title, probe->memo, &probe->info);
+    return addItem(std::move(item));
 }
 
 std::optional<LengthSource::Entry> FileList::lengthEntry(size_t index) {
@@ -184,6 +170,27 @@ void FileList::storeLength(uint64_t serial, size_t index, int32_t seconds) {
 
 // ---- play list ----
 
+void PlayList::fileInserted(int index) {
+    for (int& entry : entries_) {
+        if (entry >= index) ++entry;
+    }
+}
+
+void PlayList::fileRemoved(int index) {
+    for (int position = count() - 1; position >= 0; --position) {
+        int& entry = entries_[static_cast<size_t>(position)];
+        if (entry == index) {
+            deleteItem(position);
+        } else if (entry > index) {
+            --entry;
+        }
+    }
+}
+
+void PlayList::filesReordered(const std::vector<int>& newIndexOf) {
+    for (int& entry : entries_) entry = newIndexOf[static_cast<size_t>(entry)];
+}
+
 int PlayList::insertIndex(size_t position, int fileIndex) {
     const bool wasEmpty = entries_.empty();
     position = std::min(position, entries_.size());
@@ -200,47 +207,47 @@ void PlayList::setEntries(std::vector<int> entries) {
     library_.host_.playListChanged();
 }
 
-int PlayList::AddIndex(int fileIndex) {
-    if (fileIndex < 0 || fileIndex >= library_.files_.Count()) return -1;
+int PlayList::addIndex(int fileIndex) {
+    if (fileIndex < 0 || fileIndex >= library_.files_.count()) return -1;
     return insertIndex(entries_.size(), fileIndex);
 }
 
-int PlayList::AddItem(std::unique_ptr<SongItem> item) {
-    return InsertItem(Count(), std::move(item));
+int PlayList::addItem(std::unique_ptr<SongItem> item) {
+    return insertItem(count(), std::move(item));
 }
 
-int PlayList::InsertItem(int position, std::unique_ptr<SongItem> item) {
+int PlayList::insertItem(int position, std::unique_ptr<SongItem> item) {
     if (!item) return -1;
-    const int index = library_.files_.FindPath(item->path());
+    const int index = library_.files_.findPath(item->path());
     item.reset();
     if (index < 0) return -1;
     return insertIndex(position < 0 ? 0 : static_cast<size_t>(position), index);
 }
 
-void PlayList::DeleteItem(int position) {
-    if (position < 0 || position >= Count()) return;
+void PlayList::deleteItem(int position) {
+    if (position < 0 || position >= count()) return;
     entries_.erase(entries_.begin() + position);
     if (entries_.empty()) library_.host_.playListEmptinessChanged(true);
     library_.host_.playListChanged();
 }
 
-void PlayList::DeleteAllItems() {
+void PlayList::deleteAllItems() {
     if (entries_.empty()) return;
     setEntries({});
 }
 
-SongItem* PlayList::GetItem(int position) const noexcept {
-    return library_.files_.GetItem(IndexAt(position));
+SongItem* PlayList::getItem(int position) const noexcept {
+    return library_.files_.getItem(indexAt(position));
 }
 
-int PlayList::IndexAt(int position) const noexcept {
-    if (position < 0 || position >= Count()) return -1;
+int PlayList::indexAt(int position) const noexcept {
+    if (position < 0 || position >= count()) return -1;
     return entries_[static_cast<size_t>(position)];
 }
 
-void PlayList::Reorder(const std::vector<SongItem*>& order) {
+void PlayList::reorder(const std::vector<SongItem*>& order) {
     std::unordered_map<const SongItem*, int> indexOf;
-    for (int i = 0; i < library_.files_.Count(); ++i) indexOf.emplace(library_.files_.GetItem(i), i);
+    for (int i = 0; i < library_.files_.count(); ++i) indexOf.emplace(library_.files_.getItem(i), i);
     std::vector<int> entries;
     entries.reserve(order.size());
     for (SongItem* item : order) {
@@ -250,11 +257,11 @@ void PlayList::Reorder(const std::vector<SongItem*>& order) {
     setEntries(std::move(entries));
 }
 
-int64_t PlayList::TotalTime(int n) const {
+int64_t PlayList::totalTime(int n) const {
     int64_t total = 0;
-    const int count = std::min(n, Count());
-    for (int i = 0; i < count; ++i) {
-        if (const SongItem* item = GetItem(i); item && item->time() >= 0) total += item->time();
+    const int limit = std::min(n, count());
+    for (int i = 0; i < limit; ++i) {
+        if (const SongItem* item = getItem(i); item && item->time() >= 0) total += item->time();
     }
     return total;
 }
@@ -274,9 +281,9 @@ SongLibrary::~SongLibrary() {
     worker_.stop();
 }
 
-void SongLibrary::DetectMode(SongItem& item, std::string_view path, std::string_view title,
+void SongLibrary::detectMode(SongItem& item, std::string_view path, std::string_view title,
                              std::string_view memo, const FileInformation* info) const {
-    const int slot = DetectModeSlot(modes_, path, title, memo, info);
+    const int slot = detectModeSlot(modes_, path, title, memo, info);
     item.setDetectedMode(modes_.Modes[slot]);
 }
 
@@ -291,36 +298,36 @@ std::vector<int> sortedPositions(std::vector<int> selected, int count) {
 
 }  // namespace
 
-void SongLibrary::DeleteSelected(ListKind list, std::vector<int> selected) {
-    const int count = list == ListKind::Files ? files_.Count() : plays_.Count();
+void SongLibrary::deleteSelected(ListKind list, std::vector<int> selected) {
+    const int count = list == ListKind::Files ? files_.count() : plays_.count();
     std::vector<int> positions = sortedPositions(std::move(selected), count);
     for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
         if (list == ListKind::Files) {
-            files_.DeleteItem(*it);
+            files_.deleteItem(*it);
         } else {
-            plays_.DeleteItem(*it);
+            plays_.deleteItem(*it);
         }
     }
 }
 
-void SongLibrary::DeleteAllCommand(ListKind list) {
+void SongLibrary::deleteAllCommand(ListKind list) {
     const bool files = list == ListKind::Files;
-    if (!host_.askYesNo(messages::Cp932(files ? messages::kAskClearFileList : messages::kAskClearPlayList)))
+    if (!host_.askYesNo(messages::cp932(files ? messages::kAskClearFileList : messages::kAskClearPlayList)))
         return;
     if (files) {
-        files_.DeleteAllItems();
+        files_.deleteAllItems();
     } else {
-        plays_.DeleteAllItems();
+        plays_.deleteAllItems();
     }
 }
 
-void SongLibrary::Sort(ListKind list, int key) {
+void SongLibrary::sort(ListKind list, int key) {
     if (key < 0 || key > static_cast<int>(SortKey::Volume)) return;
     std::vector<SongItem*> items;
     if (list == ListKind::Files) {
-        for (int i = 0; i < files_.Count(); ++i) items.push_back(files_.GetItem(i));
+        for (int i = 0; i < files_.count(); ++i) items.push_back(files_.getItem(i));
     } else {
-        for (int i = 0; i < plays_.Count(); ++i) items.push_back(plays_.GetItem(i));
+        for (int i = 0; i < plays_.count(); ++i) items.push_back(plays_.getItem(i));
     }
     if (items.empty()) return;
 
@@ -338,16 +345,16 @@ void SongLibrary::Sort(ListKind list, int key) {
         Keyed k{{}, 0, item};
         switch (sortKey) {
             case SortKey::FullPath:
-                k.text = SortKeyIgnoringCase(item->path());
+                k.text = sortKeyIgnoringCase(item->path());
                 break;
             case SortKey::FileName:
-                k.text = SortKeyIgnoringCase(DisplayName(item->path()));
+                k.text = sortKeyIgnoringCase(displayName(item->path()));
                 break;
             case SortKey::Title:
-                k.text = SortKeyIgnoringCase(item->title());
+                k.text = sortKeyIgnoringCase(item->title());
                 break;
             case SortKey::Mode:
-                k.text = SortKeyIgnoringCase(item->modeName());
+                k.text = sortKeyIgnoringCase(item->modeName());
                 break;
             case SortKey::Time:
                 k.number = item->time();
@@ -365,13 +372,13 @@ void SongLibrary::Sort(ListKind list, int key) {
     });
     for (size_t i = 0; i < items.size(); ++i) items[i] = keyed[i].item;
     if (list == ListKind::Files) {
-        files_.Reorder(items);
+        files_.reorder(items);
     } else {
-        plays_.Reorder(items);
+        plays_.reorder(items);
     }
 }
 
-void SongLibrary::Shuffle() {
+void SongLibrary::shuffle() {
     const size_t n = plays_.entries_.size();
     if (n < 2) return;
     std::vector<int> entries = plays_.entries_;
@@ -382,22 +389,22 @@ void SongLibrary::Shuffle() {
     plays_.setEntries(std::move(entries));
 }
 
-void SongLibrary::SelectAll() {
-    if (plays_.Count() > 0) {
-        if (!host_.askYesNo(messages::Cp932(messages::kAskReplacePlayList))) return;
-        plays_.DeleteAllItems();
+void SongLibrary::selectAll() {
+    if (plays_.count() > 0) {
+        if (!host_.askYesNo(messages::cp932(messages::kAskReplacePlayList))) return;
+        plays_.deleteAllItems();
     }
-    std::vector<int> entries(static_cast<size_t>(files_.Count()));
+    std::vector<int> entries(static_cast<size_t>(files_.count()));
     for (size_t i = 0; i < entries.size(); ++i) entries[i] = static_cast<int>(i);
     if (!entries.empty()) plays_.setEntries(std::move(entries));
 }
 
 std::vector<const SongItem*> SongLibrary::selectedItems(ListKind list,
                                                         const std::vector<int>& selected) const {
-    const int count = list == ListKind::Files ? files_.Count() : plays_.Count();
+    const int count = list == ListKind::Files ? files_.count() : plays_.count();
     std::vector<const SongItem*> items;
     for (int position : sortedPositions(selected, count)) {
-        const SongItem* item = list == ListKind::Files ? files_.GetItem(position) : plays_.GetItem(position);
+        const SongItem* item = list == ListKind::Files ? files_.getItem(position) : plays_.getItem(position);
         if (item) items.push_back(item);
     }
     return items;
@@ -405,7 +412,7 @@ std::vector<const SongItem*> SongLibrary::selectedItems(ListKind list,
 
 bool SongLibrary::copy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard, bool additive) {
     if (!clipboard.open()) {
-        host_.showMessage(messages::Cp932(messages::kClipboardOpen));
+        host_.showMessage(messages::cp932(messages::kClipboardOpen));
         return false;
     }
     struct Closer {
@@ -415,10 +422,10 @@ bool SongLibrary::copy(ListKind list, const std::vector<int>& selected, Clipboar
 
     std::optional<ClipboardBlock> old;
     if (additive) {
-        if (auto data = clipboard.data()) old = ParseClipboardBlock(*data);
+        if (auto data = clipboard.data()) old = parseClipboardBlock(*data);
     }
     if (!old && !clipboard.empty()) {
-        host_.showMessage(messages::Cp932(messages::kClipboardEmpty));
+        host_.showMessage(messages::cp932(messages::kClipboardEmpty));
         return false;
     }
     const std::vector<const SongItem*> items = selectedItems(list, selected);
@@ -427,37 +434,37 @@ bool SongLibrary::copy(ListKind list, const std::vector<int>& selected, Clipboar
     ClipboardBlock block = old ? std::move(*old) : ClipboardBlock{};
     const bool hadRecords = block.count > 0;
     bool fits = true;
-    for (const SongItem* item : items) fits = fits && AppendClipboardRecord(block.records, *item);
+    for (const SongItem* item : items) fits = fits && appendClipboardRecord(block.records, *item);
     block.count += items.size();
-    std::optional<std::string> bytes = fits ? EncodeClipboardBlock(block) : std::nullopt;
+    std::optional<std::string> bytes = fits ? encodeClipboardBlock(block) : std::nullopt;
     if (bytes && hadRecords) clipboard.empty();
     if (!bytes || !clipboard.setData(*bytes)) {
-        host_.showMessage(messages::Cp932(messages::kClipboardSet));
+        host_.showMessage(messages::cp932(messages::kClipboardSet));
         return false;
     }
     return true;
 }
 
-void SongLibrary::Copy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard) {
+void SongLibrary::copy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard) {
     copy(list, selected, clipboard, false);
 }
 
-void SongLibrary::AdditiveCopy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard) {
+void SongLibrary::additiveCopy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard) {
     copy(list, selected, clipboard, true);
 }
 
-void SongLibrary::Cut(ListKind list, const std::vector<int>& selected, Clipboard& clipboard) {
-    if (copy(list, selected, clipboard, false)) DeleteSelected(list, selected);
+void SongLibrary::cut(ListKind list, const std::vector<int>& selected, Clipboard& clipboard) {
+    if (copy(list, selected, clipboard, false)) deleteSelected(list, selected);
 }
 
-void SongLibrary::AdditiveCut(ListKind list, const std::vector<int>& selected, Clipboard& clipboard) {
-    if (copy(list, selected, clipboard, true)) DeleteSelected(list, selected);
+void SongLibrary::additiveCut(ListKind list, const std::vector<int>& selected, Clipboard& clipboard) {
+    if (copy(list, selected, clipboard, true)) deleteSelected(list, selected);
 }
 
 void SongLibrary::paste(ListKind list, std::optional<int> caret, Clipboard& clipboard, bool additive) {
     if (!clipboard.open()) return;
     std::optional<std::vector<ClipboardRecord>> records;
-    if (auto data = clipboard.data()) records = DecodeClipboardBlock(*data);
+    if (auto data = clipboard.data()) records = decodeClipboardBlock(*data);
     clipboard.close();
     if (!records) return;
     int point = std::max(0, caret.value_or(0));
@@ -465,20 +472,20 @@ void SongLibrary::paste(ListKind list, std::optional<int> caret, Clipboard& clip
         auto item =
             std::make_unique<SongItem>(std::move(record.path), std::move(record.title), record.modeName);
         if (list == ListKind::Files) {
-            int at = additive ? files_.AddItem(std::move(item)) : files_.InsertItem(point, std::move(item));
+            int at = additive ? files_.addItem(std::move(item)) : files_.insertItem(point, std::move(item));
             if (at >= 0) point = at + 1;
         } else {
-            int at = additive ? plays_.AddItem(std::move(item)) : plays_.InsertItem(point, std::move(item));
+            int at = additive ? plays_.addItem(std::move(item)) : plays_.insertItem(point, std::move(item));
             if (at >= 0) point = at + 1;
         }
     }
 }
 
-void SongLibrary::Paste(ListKind list, std::optional<int> caret, Clipboard& clipboard) {
+void SongLibrary::paste(ListKind list, std::optional<int> caret, Clipboard& clipboard) {
     paste(list, caret, clipboard, false);
 }
 
-void SongLibrary::AdditivePaste(ListKind list, Clipboard& clipboard) {
+void SongLibrary::additivePaste(ListKind list, Clipboard& clipboard) {
     paste(list, std::nullopt, clipboard, true);
 }
 

@@ -33,26 +33,26 @@ public:
     // Appends or inserts (before position; past the end appends) unless the path is present
     // (without regard to case): then the item is destroyed and the result is -1. Either way the
     // document is marked modified.
-    int AddItem(std::unique_ptr<SongItem> item);
-    int InsertItem(int position, std::unique_ptr<SongItem> item);
+    int addItem(std::unique_ptr<SongItem> item);
+    int insertItem(int position, std::unique_ptr<SongItem> item);
     // Removes one item; play-list entries of it go, later ones move down by one.
-    void DeleteItem(int index);
+    void deleteItem(int index);
     // Saves automatically first (when switched on), then empties both lists.
-    void DeleteAllItems();
-    SongItem* GetItem(int index) const noexcept;
+    void deleteAllItems();
+    SongItem* getItem(int index) const noexcept;
     // The first item with this path (without regard to case); during a bulk run only the items
     // present when the run began count.
-    int FindPath(std::string_view path) const;
-    int Count() const noexcept { return static_cast<int>(items_.size()); }
-    void BeginBulk();
-    void EndBulk();
-    bool InBulk() const noexcept { return bulk_.has_value(); }
+    int findPath(std::string_view path) const;
+    int count() const noexcept { return static_cast<int>(items_.size()); }
+    void beginBulk();
+    void endBulk();
+    bool inBulk() const noexcept { return bulk_.has_value(); }
     // Puts the same items into the given order; the play list keeps naming the same songs in the
     // same order. false (nothing changed) when order is not a permutation of the items.
-    bool Reorder(const std::vector<SongItem*>& order);
+    bool reorder(const std::vector<SongItem*>& order);
     // Probes realFile, detects the mode and adds the song under path; the index of the song when
     // it is already present; -1 when the engine cannot read it.
-    int AddSong(const std::string& path, const std::string& realFile);
+    int addSong(const std::string& path, const std::string& realFile);
 
     // LengthSource: the worker's view, under the list's lock.
     std::optional<Entry> lengthEntry(size_t index) override;
@@ -76,25 +76,29 @@ public:
     explicit PlayList(SongLibrary& library) : library_(library) {}
 
     // Appends a file-list index; its position, or -1 for an index outside the file list.
-    int AddIndex(int fileIndex);
+    int addIndex(int fileIndex);
     // The offered item is destroyed; the song of its path is appended (inserted before position)
     // when it is in the file list, else -1.
-    int AddItem(std::unique_ptr<SongItem> item);
-    int InsertItem(int position, std::unique_ptr<SongItem> item);
-    void DeleteItem(int position);
-    void DeleteAllItems();
-    SongItem* GetItem(int position) const noexcept;
-    int IndexAt(int position) const noexcept;  // -1 out of range
-    int Count() const noexcept { return static_cast<int>(entries_.size()); }
-    const std::vector<int>& Entries() const noexcept { return entries_; }
+    int addItem(std::unique_ptr<SongItem> item);
+    int insertItem(int position, std::unique_ptr<SongItem> item);
+    void deleteItem(int position);
+    void deleteAllItems();
+    SongItem* getItem(int position) const noexcept;
+    int indexAt(int position) const noexcept;  // -1 out of range
+    int count() const noexcept { return static_cast<int>(entries_.size()); }
+    const std::vector<int>& entries() const noexcept { return entries_; }
     // Rebuilds the entries to name these items (file-list items) in this order.
-    void Reorder(const std::vector<SongItem*>& order);
+    void reorder(const std::vector<SongItem*>& order);
     // Seconds of the first n entries, unknown times left out.
-    int64_t TotalTime(int n) const;
+    int64_t totalTime(int n) const;
 
 private:
     friend class SongLibrary;
-    friend class FileList;
+    // The file list changed under the entries (file-list positions): the library tells the play
+    // list so that every entry keeps naming the same song; entries of a removed song go.
+    void fileInserted(int index);
+    void fileRemoved(int index);
+    void filesReordered(const std::vector<int>& newIndexOf);
     int insertIndex(size_t position, int fileIndex);
     void setEntries(std::vector<int> entries);
 
@@ -136,37 +140,37 @@ public:
 
     // Mode detection for one item: the chosen mode's name replaces the item's, its private mode
     // is discarded.
-    void DetectMode(SongItem& item, std::string_view path, std::string_view title, std::string_view memo,
+    void detectMode(SongItem& item, std::string_view path, std::string_view title, std::string_view memo,
                     const FileInformation* info) const;
 
     // List commands. selected: positions in the list, in any order.
-    void DeleteSelected(ListKind list, std::vector<int> selected);
+    void deleteSelected(ListKind list, std::vector<int> selected);
     // Asks first; on Yes empties the list.
-    void DeleteAllCommand(ListKind list);
-    void Sort(ListKind list, int key);
-    void Shuffle();
-    void SelectAll();
-    void Copy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard);
-    void AdditiveCopy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard);
-    void Cut(ListKind list, const std::vector<int>& selected, Clipboard& clipboard);
-    void AdditiveCut(ListKind list, const std::vector<int>& selected, Clipboard& clipboard);
+    void deleteAllCommand(ListKind list);
+    void sort(ListKind list, int key);
+    void shuffle();
+    void selectAll();
+    void copy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard);
+    void additiveCopy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard);
+    void cut(ListKind list, const std::vector<int>& selected, Clipboard& clipboard);
+    void additiveCut(ListKind list, const std::vector<int>& selected, Clipboard& clipboard);
     // Inserts at caret (a position; none inserts at the top), keeping the clipboard's order.
-    void Paste(ListKind list, std::optional<int> caret, Clipboard& clipboard);
-    void AdditivePaste(ListKind list, Clipboard& clipboard);
+    void paste(ListKind list, std::optional<int> caret, Clipboard& clipboard);
+    void additivePaste(ListKind list, Clipboard& clipboard);
 
     // Maintenance.
-    void StartLengthWorker() { worker_.start(); }
-    void StopLengthWorker() { worker_.stop(); }
+    void startLengthWorker() { worker_.start(); }
+    void stopLengthWorker() { worker_.stop(); }
     LengthWorker& lengthWorker() noexcept { return worker_; }
-    void Refresh(const RefreshOptions& options);
-    void CheckExistence();
-    void AddFromSameFolders();
-    void AddFolderSongs(const std::string& folder);
-    void AddArchiveSongs(const std::string& archive);
-    void RejudgeModes();
+    void refresh(const RefreshOptions& options);
+    void checkExistence();
+    void addFromSameFolders();
+    void addFolderSongs(const std::string& folder);
+    void addArchiveSongs(const std::string& archive);
+    void rejudgeModes();
     // Appends every song whose path or title holds text (normalised) to the play list; nothing
     // for an empty text. Returns how many were appended.
-    int StringSearch(std::string_view text);
+    int stringSearch(std::string_view text);
 
 private:
     friend class FileList;
@@ -175,6 +179,10 @@ private:
     bool copy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard, bool additive);
     void paste(ListKind list, std::optional<int> caret, Clipboard& clipboard, bool additive);
     void fileListBecame(bool empty) { host_.fileListEmptinessChanged(empty); }
+    // The index bookkeeping between the two lists: the file list reports, the play list follows.
+    void fileInserted(int index) { plays_.fileInserted(index); }
+    void fileRemoved(int index) { plays_.fileRemoved(index); }
+    void filesReordered(const std::vector<int>& newIndexOf) { plays_.filesReordered(newIndexOf); }
 
     LibraryHost& host_;
     SongProber& prober_;

@@ -33,16 +33,16 @@ std::string absolutePath(const std::string& path) {
 
 CVorlaDoc::CVorlaDoc(SongLibrary& library, SettingsStore& settings, DocumentHost& host)
     : library_(library), settings_(settings), host_(host) {
-    library_.setAutoSave([this] { AutoSave(); });
+    library_.setAutoSave([this] { autoSave(); });
 }
 
 CVorlaDoc::~CVorlaDoc() {
     library_.setAutoSave({});
 }
 
-std::string CVorlaDoc::Title() const {
-    if (pathName_.empty()) return messages::Cp932(messages::kUntitled);
-    return std::string(DisplayName(pathName_));
+std::string CVorlaDoc::title() const {
+    if (pathName_.empty()) return messages::cp932(messages::kUntitled);
+    return std::string(displayName(pathName_));
 }
 
 void CVorlaDoc::setPathName(std::string path) {
@@ -50,30 +50,30 @@ void CVorlaDoc::setPathName(std::string path) {
     host_.pathNameChanged(pathName_);
 }
 
-void CVorlaDoc::DeleteContents() {
+void CVorlaDoc::deleteContents() {
     if (shuttingDown_) return;
-    library_.files().DeleteAllItems();
-    SetModifiedFlag(false);
+    library_.files().deleteAllItems();
+    setModifiedFlag(false);
 }
 
-bool CVorlaDoc::OnNewDocument() {
-    AutoSave();
-    DeleteContents();
+bool CVorlaDoc::onNewDocument() {
+    autoSave();
+    deleteContents();
     setPathName({});
-    SetModifiedFlag(false);
+    setModifiedFlag(false);
     return true;
 }
 
-void CVorlaDoc::OnCloseDocument() {
-    AutoSave();
-    DeleteContents();
+void CVorlaDoc::onCloseDocument() {
+    autoSave();
+    deleteContents();
     setPathName({});
 }
 
-bool CVorlaDoc::SaveModified() {
-    AutoSave();
-    if (!IsModified()) return true;
-    switch (host_.askSaveChanges(Title())) {
+bool CVorlaDoc::saveModified() {
+    autoSave();
+    if (!isModified()) return true;
+    switch (host_.askSaveChanges(title())) {
         case DocumentHost::SaveAnswer::Discard:
             return true;
         case DocumentHost::SaveAnswer::Cancel:
@@ -83,47 +83,47 @@ bool CVorlaDoc::SaveModified() {
             break;
     }
     std::string path = pathName_.empty() ? host_.askSaveName() : pathName_;
-    if (path.empty() || !SaveDocument(path)) {
+    if (path.empty() || !saveDocument(path)) {
         host_.showMainFrame();
         return false;
     }
     return true;
 }
 
-bool CVorlaDoc::OpenDocument(const std::string& path) {
+bool CVorlaDoc::openDocument(const std::string& path) {
     const std::string absolute = absolutePath(path);
     // A file that cannot be opened leaves the lists and the name as they are.
     if (!std::ifstream(absolute, std::ios::binary)) {
-        library_.host().showMessage(messages::Cp932(kCannotOpen));
+        library_.host().showMessage(messages::cp932(kCannotOpen));
         return false;
     }
-    DeleteContents();
-    const bool read = Load(absolute);
+    deleteContents();
+    const bool read = load(absolute);
     setPathName(absolute);
-    ForgetNameIfNotList();
+    forgetNameIfNotList();
     return read;
 }
 
-bool CVorlaDoc::SaveDocument(const std::string& path) {
+bool CVorlaDoc::saveDocument(const std::string& path) {
     const std::string absolute = absolutePath(path);
     std::string data;
     try {
-        data = WriteListFile(library_.files());
+        data = writeListFile(library_.files());
     } catch (const std::bad_alloc&) {
-        library_.host().showMessage(messages::Cp932(messages::kOutOfMemory));
+        library_.host().showMessage(messages::cp932(messages::kOutOfMemory));
         return false;
     }
-    if (!WriteFileAtomically(absolute, data)) {
-        library_.host().showMessage(messages::Cp932(messages::kCannotSave));
+    if (!writeFileAtomically(absolute, data)) {
+        library_.host().showMessage(messages::cp932(messages::kCannotSave));
         return false;
     }
     setPathName(absolute);
-    SetModifiedFlag(false);
+    setModifiedFlag(false);
     readInPart_ = false;
     return true;
 }
 
-bool CVorlaDoc::Load(const std::string& path) {
+bool CVorlaDoc::load(const std::string& path) {
     notAList_ = false;
     readInPart_ = false;
     host_.setSingleSongOpened(false);
@@ -131,13 +131,13 @@ bool CVorlaDoc::Load(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         notAList_ = true;
-        library_.host().showMessage(messages::Cp932(kCannotOpen));
+        library_.host().showMessage(messages::cp932(kCannotOpen));
         return false;
     }
     char start[kListMagic.size()] = {};
     file.read(start, sizeof start);
     const std::string_view first(start, static_cast<size_t>(file.gcount()));
-    if (!IsListFileStart(first)) {
+    if (!isListFileStart(first)) {
         file.close();
         openSongFile(path);
         return true;
@@ -153,58 +153,58 @@ bool CVorlaDoc::Load(const std::string& path) {
         file.read(data.data(), static_cast<std::streamsize>(data.size()));
         data.resize(static_cast<size_t>(file.gcount()));
     } catch (const std::bad_alloc&) {
-        library_.host().showMessage(messages::Cp932(messages::kOutOfMemory));
+        library_.host().showMessage(messages::cp932(messages::kOutOfMemory));
         notAList_ = true;
         return false;
     } catch (const std::length_error&) {
-        library_.host().showMessage(messages::Cp932(messages::kOutOfMemory));
+        library_.host().showMessage(messages::cp932(messages::kOutOfMemory));
         notAList_ = true;
         return false;
     }
-    const ListReadResult result = ReadListFile(data, library_.files(), library_.host());
+    const ListReadResult result = readListFile(data, library_.files(), library_.host());
     if (result == ListReadResult::Refused) {
         notAList_ = true;
         return true;
     }
     readInPart_ = result == ListReadResult::Partial;
-    SetModifiedFlag(false);
+    setModifiedFlag(false);
     return true;
 }
 
 void CVorlaDoc::openSongFile(const std::string& path) {
     notAList_ = true;
     FileList& files = library_.files();
-    if (!HasExtension(path, ".lzh")) {
-        files.AddSong(path, path);
+    if (!hasExtension(path, ".lzh")) {
+        files.addSong(path, path);
     } else {
         // Without archive support nothing is added.
-        library_.AddArchiveSongs(path);
+        library_.addArchiveSongs(path);
     }
-    library_.SelectAll();
-    SetModifiedFlag(false);
+    library_.selectAll();
+    setModifiedFlag(false);
     host_.setSingleSongOpened(true);
 }
 
-void CVorlaDoc::ForgetNameIfNotList() {
+void CVorlaDoc::forgetNameIfNotList() {
     if (notAList_) setPathName({});
 }
 
-void CVorlaDoc::AutoSave() {
+void CVorlaDoc::autoSave() {
     if (shuttingDown_) return;
     if (settings_.readNumber(kFileListSection, kAutoSaveKey, 1) == 0 || pathName_.empty() || readInPart_)
         return;
     if (settings_.readNumber(kFileListSection, kAutoLoadKey, 1) != 0) {
-        StorePlayList();
+        storePlayList();
         settings_.writeText(kSelectedFilesSection, kFilenameKey, pathName_);
         settings_.flush();
     }
-    SaveDocument(pathName_);
+    saveDocument(pathName_);
 }
 
-void CVorlaDoc::StorePlayList() {
+void CVorlaDoc::storePlayList() {
     settings_.deleteSection(kSelectedFilesSection);
     settings_.writeNumber(kSelectedFilesSection, kSelectedNumberKey, host_.playListFocus());
-    const std::vector<int>& entries = library_.plays().Entries();
+    const std::vector<int>& entries = library_.plays().entries();
     const int groups = static_cast<int>(entries.size()) / kPlayListGroup + 1;
     for (int g = 0; g < groups; ++g) {
         std::string value;
@@ -217,9 +217,9 @@ void CVorlaDoc::StorePlayList() {
     }
 }
 
-void CVorlaDoc::RestorePlayList() {
+void CVorlaDoc::restorePlayList() {
     PlayList& plays = library_.plays();
-    const int count = library_.files().Count();
+    const int count = library_.files().count();
     int appended = 0;
     for (int g = 0;; ++g) {
         const std::string key = groupKey(g);
@@ -230,9 +230,9 @@ void CVorlaDoc::RestorePlayList() {
         while (start <= value.size()) {
             size_t comma = value.find(',', start);
             if (comma == std::string::npos) comma = value.size();
-            std::optional<int64_t> index = ReadDecimal(std::string_view(value).substr(start, comma - start));
+            std::optional<int64_t> index = readDecimal(std::string_view(value).substr(start, comma - start));
             if (index && *index >= 0 && *index < count) {
-                plays.AddIndex(static_cast<int>(*index));
+                plays.addIndex(static_cast<int>(*index));
                 ++appended;
             }
             start = comma + 1;
@@ -243,24 +243,24 @@ void CVorlaDoc::RestorePlayList() {
     if (focus >= 0 && focus < appended) host_.setPlayListFocus(static_cast<int>(focus));
 }
 
-bool CVorlaDoc::LoadAtStart() {
-    if (settings_.readNumber(kFileListSection, kAutoLoadKey, 1) == 0 || library_.files().Count() != 0)
+bool CVorlaDoc::loadAtStart() {
+    if (settings_.readNumber(kFileListSection, kAutoLoadKey, 1) == 0 || library_.files().count() != 0)
         return false;
     const std::string name = settings_.readText(kSelectedFilesSection, kFilenameKey, "");
     if (name.empty()) return false;
-    if (!Load(name)) return false;
-    RestorePlayList();
+    if (!load(name)) return false;
+    restorePlayList();
     if (!notAList_) setPathName(name);
     return true;
 }
 
-bool CVorlaDoc::SaveFirstStartList(const std::vector<std::string>& folders) {
+bool CVorlaDoc::saveFirstStartList(const std::vector<std::string>& folders) {
     for (const std::string& folder : folders) {
         if (folder.empty()) continue;
         const std::string path =
             (folder.back() == '/' ? folder : folder + "/") + std::string(kDefaultListName);
-        const std::string data = WriteListFile(library_.files());
-        if (!WriteFileAtomically(path, data)) continue;
+        const std::string data = writeListFile(library_.files());
+        if (!writeFileAtomically(path, data)) continue;
         settings_.writeText(kSelectedFilesSection, kFilenameKey, path);
         settings_.flush();
         return true;

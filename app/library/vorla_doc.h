@@ -47,48 +47,48 @@ public:
     CVorlaDoc(const CVorlaDoc&) = delete;
     CVorlaDoc& operator=(const CVorlaDoc&) = delete;
 
-    bool IsModified() const noexcept { return library_.modified(); }
-    void SetModifiedFlag(bool modified = true) noexcept { library_.setModified(modified); }
+    bool isModified() const noexcept { return library_.modified(); }
+    void setModifiedFlag(bool modified = true) noexcept { library_.setModified(modified); }
     // Set by the controller when its window goes: no more emptying and no automatic save.
-    void SetShuttingDown(bool shuttingDown) noexcept { shuttingDown_ = shuttingDown; }
-    bool ShuttingDown() const noexcept { return shuttingDown_; }
-    bool NotAList() const noexcept { return notAList_; }
+    void setShuttingDown(bool shuttingDown) noexcept { shuttingDown_ = shuttingDown; }
+    bool shuttingDown() const noexcept { return shuttingDown_; }
+    bool notAList() const noexcept { return notAList_; }
     // The list file was read only in part (its tail was malformed): the automatic save leaves it
     // alone, so the songs that could not be read are not lost; saving by hand writes it again.
-    bool ReadInPart() const noexcept { return readInPart_; }
+    bool readInPart() const noexcept { return readInPart_; }
     // Empty for an untitled document.
-    const std::string& PathName() const noexcept { return pathName_; }
+    const std::string& pathName() const noexcept { return pathName_; }
     // The file's name, or "無題" (CP932) when untitled.
-    std::string Title() const;
+    std::string title() const;
 
     // The framework's hooks.
-    void DeleteContents();
-    bool OnNewDocument();
-    void OnCloseDocument();
+    void deleteContents();
+    bool onNewDocument();
+    void onCloseDocument();
     // false when the user cancels (the close is refused).
-    bool SaveModified();
+    bool saveModified();
     // Empties the lists, reads path (a list file or a song file) and leaves a song file or a
     // failed file untitled. false when the file cannot be read at all (a message was shown);
     // a file that cannot be opened leaves the document as it was.
-    bool OpenDocument(const std::string& path);
+    bool openDocument(const std::string& path);
     // Writes the list file (temporary file and rename); on success the document takes the name
     // and is no longer modified. A failure shows a message and leaves the old file whole.
-    bool SaveDocument(const std::string& path);
+    bool saveDocument(const std::string& path);
 
     // Reading alone, as the framework's serialise does it (OpenDocument calls it).
-    bool Load(const std::string& path);
-    void ForgetNameIfNotList();
-    void AutoSave();
+    bool load(const std::string& path);
+    void forgetNameIfNotList();
+    void autoSave();
 
-    void StorePlayList();
+    void storePlayList();
     // Appends the stored play list (indices in range only) and focuses the stored entry.
-    void RestorePlayList();
+    void restorePlayList();
     // At start, with AutoLoad on and an empty file list: opens the stored list file and restores
     // the play list. true when a file was opened.
-    bool LoadAtStart();
+    bool loadAtStart();
     // The very first start: saves the empty list as Default.mls in the first folder of folders
     // that can be written and stores it as the list to load at start.
-    bool SaveFirstStartList(const std::vector<std::string>& folders);
+    bool saveFirstStartList(const std::vector<std::string>& folders);
 
 private:
     void openSongFile(const std::string& path);

@@ -38,7 +38,7 @@ std::string_view field(const char (&text)[64]) noexcept {
 
 }  // namespace
 
-bool MatchSearchString(std::string_view searchString, std::string_view text,
+bool matchSearchString(std::string_view searchString, std::string_view text,
                        std::optional<int32_t> systemType) {
     std::string_view name = systemType ? systemName(*systemType) : std::string_view();
     size_t start = 0;
@@ -51,17 +51,17 @@ bool MatchSearchString(std::string_view searchString, std::string_view text,
         while (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);
         if (entry.empty()) continue;
         if (!name.empty() && equalsAsciiIgnoringCase(entry, name)) return true;
-        if (FindNormalised(text, entry)) return true;
+        if (findNormalised(text, entry)) return true;
     }
     return false;
 }
 
-int DetectModeSlot(const ModeTable& table, std::string_view path, std::string_view title,
+int detectModeSlot(const ModeTable& table, std::string_view path, std::string_view title,
                    std::string_view memo, const FileInformation* info) {
     const int count = std::clamp<int>(table.ModeCount, 1, kMaxModes);
-    const std::string normalisedPath = NormaliseText(PathAsCp932(path));
-    const std::string normalisedTitle = NormaliseText(title);
-    const std::string normalisedMemo = NormaliseText(memo);
+    const std::string normalisedPath = normaliseText(pathAsCp932(path));
+    const std::string normalisedTitle = normaliseText(title);
+    const std::string normalisedMemo = normaliseText(memo);
     const std::optional<int32_t> systemType = info ? std::optional<int32_t>(info->Reset) : std::nullopt;
 
     for (int pass = 0; pass < 2; ++pass) {
@@ -69,10 +69,10 @@ int DetectModeSlot(const ModeTable& table, std::string_view path, std::string_vi
             const ModeRecord& mode = table.Modes[slot];
             std::string_view raw = field(pass == 0 ? mode.SearchString1 : mode.SearchString2);
             if (raw.empty()) continue;
-            const std::string search = NormaliseText(raw);
-            if (MatchSearchString(search, normalisedPath, systemType) ||
-                MatchSearchString(search, normalisedTitle, std::nullopt) ||
-                MatchSearchString(search, normalisedMemo, std::nullopt)) {
+            const std::string search = normaliseText(raw);
+            if (matchSearchString(search, normalisedPath, systemType) ||
+                matchSearchString(search, normalisedTitle, std::nullopt) ||
+                matchSearchString(search, normalisedMemo, std::nullopt)) {
                 return slot;
             }
         }

@@ -97,7 +97,7 @@ uint16_t clampNumber(int64_t value, uint16_t low, uint16_t high) {
 void readPort(const SettingsStore& store, const std::string& section, PortSettings& port) {
     port.DeviceID = static_cast<uint16_t>(store.readNumber(section, "DeviceID", kDeviceMapper));
     port.InitMode = static_cast<uint16_t>(store.readNumber(section, "InitMode", kInitOff));
-    SetResetMessage(port, store.readText(section, "ResetMessage", ""));
+    setResetMessage(port, store.readText(section, "ResetMessage", ""));
     port.SC55map = static_cast<uint8_t>(store.readNumber(section, "SC55map", 0));
     port.UseToneFile = static_cast<uint8_t>(store.readNumber(section, "UseToneFile", 0));
     setFileName(port.ToneFileName, store.readText(section, "ToneFileName", ""));
@@ -131,7 +131,7 @@ void writeMode(SettingsStore& store, const ModeRecord& mode) {
         const std::string portKey = portSection(name, p);
         store.writeNumber(portKey, "DeviceID", port.DeviceID);
         store.writeNumber(portKey, "InitMode", port.InitMode);
-        store.writeText(portKey, "ResetMessage", EncodeResetMessage(port));
+        store.writeText(portKey, "ResetMessage", encodeResetMessage(port));
         store.writeNumber(portKey, "SC55map", port.SC55map);
         store.writeNumber(portKey, "UseToneFile", port.UseToneFile);
         store.writeText(portKey, "ToneFileName", fieldText(port.ToneFileName));
@@ -140,23 +140,23 @@ void writeMode(SettingsStore& store, const ModeRecord& mode) {
 
 }  // namespace
 
-void InitPortSettings(PortSettings& port) {
+void initPortSettings(PortSettings& port) {
     std::memset(&port, 0, sizeof port);
     port.DeviceID = kDeviceMapper;
     port.InitMode = kInitOff;
 }
 
-void InitModeRecord(ModeRecord& record) {
+void initModeRecord(ModeRecord& record) {
     std::memset(&record, 0, sizeof record);
     setText(record.Name, "Default");
     record.MultiPortMode = 0;
     record.NumberOfPorts = 1;
-    for (PortSettings& port : record.Ports) InitPortSettings(port);
+    for (PortSettings& port : record.Ports) initPortSettings(port);
 }
 
-void InstallBuiltInModes(ModeTable& table) {
+void installBuiltInModes(ModeTable& table) {
     ModeRecord* modes = table.Modes;
-    for (int i = 0; i < kBuiltInModeCount; ++i) InitModeRecord(modes[i]);
+    for (int i = 0; i < kBuiltInModeCount; ++i) initModeRecord(modes[i]);
     setText(modes[1].Name, "GS");
     setText(modes[1].SearchString2, "#GS,GS,88");
     setText(modes[2].Name, "GS(SC55map)");
@@ -168,13 +168,13 @@ void InstallBuiltInModes(ModeTable& table) {
     table.TimerPeriod = kBuiltInTimerPeriod;
 }
 
-bool LoadModes(SettingsStore& store, ModeTable& table) {
+bool loadModes(SettingsStore& store, ModeTable& table) {
     table.TimerPeriod = clampNumber(store.readNumber(kModeSection, "TimerPeriod", kStoredTimerPeriodDefault),
                                     kMinTimerPeriod, kMaxTimerPeriod);
     const std::string names = store.readText(kModeSection, "Modes", "");
     if (names.empty()) {
-        InstallBuiltInModes(table);
-        SaveModes(store, table);
+        installBuiltInModes(table);
+        saveModes(store, table);
         return true;
     }
     uint16_t count = 0;
@@ -184,7 +184,7 @@ bool LoadModes(SettingsStore& store, ModeTable& table) {
         const std::string name = unescapeName(std::string_view(names).substr(
             start, comma == std::string::npos ? std::string::npos : comma - start));
         ModeRecord& mode = table.Modes[count];
-        InitModeRecord(mode);
+        initModeRecord(mode);
         setText(mode.Name, name);
         readMode(store, name, mode);
         ++count;
@@ -195,7 +195,7 @@ bool LoadModes(SettingsStore& store, ModeTable& table) {
     return false;
 }
 
-bool SaveModes(SettingsStore& store, const ModeTable& table) {
+bool saveModes(SettingsStore& store, const ModeTable& table) {
     const int count = std::min<int>(table.ModeCount, kMaxModes);
     store.deleteSection(kModeSection);
     store.writeNumber(kModeSection, "TimerPeriod", table.TimerPeriod);

@@ -34,20 +34,20 @@ inline constexpr uint16_t kBuiltInModeCount = 4;
 
 // Every byte zero, then the defaults: name "Default", one port, all four ports on the MIDI
 // mapper with no reset, no SC-55 map and no tone file.
-void InitModeRecord(ModeRecord& record);
-void InitPortSettings(PortSettings& port);
+void initModeRecord(ModeRecord& record);
+void initPortSettings(PortSettings& port);
 
 // Slots 0..3: "Default", "GS", "GS(SC55map)", "XG"; count 4, timer period 5 ms. Other slots are
 // left as they are.
-void InstallBuiltInModes(ModeTable& table);
+void installBuiltInModes(ModeTable& table);
 
 // Reads the table from the settings. With no stored Modes (or an empty one) the built-in modes
 // are installed and saved, and the result is true (nothing was stored: a first start).
 // Slots from the mode count on, slot 16 included, are not touched.
-bool LoadModes(SettingsStore& store, ModeTable& table);
+bool loadModes(SettingsStore& store, ModeTable& table);
 
 // Replaces the MidiMode section with the table (every value written, defaults too) and flushes
 // the store; false when the store could not be written. A mode count above 16 is taken as 16.
-bool SaveModes(SettingsStore& store, const ModeTable& table);
+bool saveModes(SettingsStore& store, const ModeTable& table);
 
 }  // namespace vorla

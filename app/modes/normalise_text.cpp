@@ -153,7 +153,7 @@ private:
         }
 
         // Every other character: its canonical code, lowered.
-        code = LowerDoubleByte(code);
+        code = lowerDoubleByte(code);
         const char lowered[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
         set(lead, trail, std::string_view(lowered, 2));
     }
@@ -171,7 +171,7 @@ const Tables& tables() {
 
 }  // namespace
 
-uint16_t LowerDoubleByte(uint16_t code) noexcept {
+uint16_t lowerDoubleByte(uint16_t code) noexcept {
     if (code >= 0x8260 && code <= 0x8279) return static_cast<uint16_t>(code + 0x21);  // Ａ..Ｚ
     if (code >= 0x839F && code <= 0x83B6) return static_cast<uint16_t>(code + 0x20);  // Α..Ω
     if (code >= 0x8440 && code <= 0x844E) return static_cast<uint16_t>(code + 0x30);  // А..Н
@@ -180,7 +180,7 @@ uint16_t LowerDoubleByte(uint16_t code) noexcept {
     return code;
 }
 
-std::string NormaliseText(std::string_view text) {
+std::string normaliseText(std::string_view text) {
     const Tables& t = tables();
     std::string out;
     out.reserve(text.size() + text.size() / 2);
@@ -202,7 +202,7 @@ std::string NormaliseText(std::string_view text) {
     return out;
 }
 
-bool FindNormalised(std::string_view haystack, std::string_view needle) noexcept {
+bool findNormalised(std::string_view haystack, std::string_view needle) noexcept {
     if (needle.empty()) return true;
     for (size_t i = 0; i + needle.size() <= haystack.size();) {
         if (haystack.compare(i, needle.size(), needle) == 0) return true;
@@ -211,11 +211,11 @@ bool FindNormalised(std::string_view haystack, std::string_view needle) noexcept
     return false;
 }
 
-bool ContainsNormalised(std::string_view text, std::string_view normalisedNeedle) {
-    return FindNormalised(NormaliseText(text), normalisedNeedle);
+bool containsNormalised(std::string_view text, std::string_view normalisedNeedle) {
+    return findNormalised(normaliseText(text), normalisedNeedle);
 }
 
-std::string PathAsCp932(std::string_view path) {
+std::string pathAsCp932(std::string_view path) {
     bool ascii = true;
     for (char c : path) {
         if (static_cast<unsigned char>(c) >= 0x80) {

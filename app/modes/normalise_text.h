@@ -19,22 +19,22 @@ namespace vorla {
 //   (Greek and Cyrillic letters). Of the characters CP932 holds twice (NEC and IBM selections)
 //   one form is taken, so both compare alike.
 // A lead byte at the very end is kept as it is.
-std::string NormaliseText(std::string_view cp932);
+std::string normaliseText(std::string_view cp932);
 
 // Whether needle (already normalised) occurs in text, after normalising text. An empty needle
 // occurs everywhere.
-bool ContainsNormalised(std::string_view text, std::string_view normalisedNeedle);
+bool containsNormalised(std::string_view text, std::string_view normalisedNeedle);
 
 // Whether needle occurs in haystack (both normalised), tried only at character starts, so a match
 // never begins on the second byte of a double-byte character.
-bool FindNormalised(std::string_view normalisedHaystack, std::string_view normalisedNeedle) noexcept;
+bool findNormalised(std::string_view normalisedHaystack, std::string_view normalisedNeedle) noexcept;
 
 // The lower-case form of a double-byte CP932 character (lead << 8 | trail): full-width Latin,
 // Greek and Cyrillic capitals; every other code is returned unchanged.
-uint16_t LowerDoubleByte(uint16_t code) noexcept;
+uint16_t lowerDoubleByte(uint16_t code) noexcept;
 
 // A path as the texts are compared: paths are the OS's bytes (UTF-8), so a path that is valid
 // UTF-8 and has a CP932 form is converted; any other path is taken as its bytes.
-std::string PathAsCp932(std::string_view path);
+std::string pathAsCp932(std::string_view path);
 
 }  // namespace vorla

@@ -15,7 +15,7 @@ int hexDigit(char c) noexcept {
 
 }  // namespace
 
-std::string EncodeResetMessage(std::span<const uint8_t> bytes) {
+std::string encodeResetMessage(std::span<const uint8_t> bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(bytes.size() * 3);
@@ -27,12 +27,12 @@ std::string EncodeResetMessage(std::span<const uint8_t> bytes) {
     return text;
 }
 
-std::string EncodeResetMessage(const PortSettings& port) {
+std::string encodeResetMessage(const PortSettings& port) {
     size_t length = std::min<size_t>(port.ResetLength, kMaxResetBytes);
-    return EncodeResetMessage(std::span<const uint8_t>(port.ResetBytes, length));
+    return encodeResetMessage(std::span<const uint8_t>(port.ResetBytes, length));
 }
 
-std::optional<std::vector<uint8_t>> DecodeResetMessage(std::string_view text) {
+std::optional<std::vector<uint8_t>> decodeResetMessage(std::string_view text) {
     std::vector<uint8_t> bytes;
     size_t pos = 0;
     auto skipSpaces = [&] {
@@ -52,10 +52,10 @@ std::optional<std::vector<uint8_t>> DecodeResetMessage(std::string_view text) {
     return bytes;
 }
 
-bool SetResetMessage(PortSettings& port, std::string_view text) {
+bool setResetMessage(PortSettings& port, std::string_view text) {
     std::memset(port.ResetBytes, 0, sizeof port.ResetBytes);
     port.ResetLength = 0;
-    auto bytes = DecodeResetMessage(text);
+    auto bytes = decodeResetMessage(text);
     if (!bytes) return false;
     std::copy(bytes->begin(), bytes->end(), port.ResetBytes);
     port.ResetLength = static_cast<uint16_t>(bytes->size());

@@ -15,18 +15,18 @@
 namespace vorla {
 
 // Zero bytes give an empty text.
-std::string EncodeResetMessage(std::span<const uint8_t> bytes);
+std::string encodeResetMessage(std::span<const uint8_t> bytes);
 // The port's reset bytes; a reset length above 128 is taken as 128.
-std::string EncodeResetMessage(const PortSettings& port);
+std::string encodeResetMessage(const PortSettings& port);
 
 // Reads up to 128 bytes. Spaces (0x20 only) may stand anywhere between digits, also between the
 // two digits of one byte; digits may be of either case. After 128 bytes the rest of the text is
 // not looked at. Any other character where a digit is expected, or a byte left with one digit,
 // makes the whole text invalid: nullopt (callers then keep no bytes).
-std::optional<std::vector<uint8_t>> DecodeResetMessage(std::string_view text);
+std::optional<std::vector<uint8_t>> decodeResetMessage(std::string_view text);
 
 // Decodes text into the port's reset bytes and length; an invalid text leaves length 0 and no
 // bytes. Returns whether the text was valid.
-bool SetResetMessage(PortSettings& port, std::string_view text);
+bool setResetMessage(PortSettings& port, std::string_view text);
 
 }  // namespace vorla

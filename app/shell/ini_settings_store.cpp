@@ -74,7 +74,7 @@ void parseWith(QSettings& file, std::map<std::string, MemorySettingsStore::Value
     for (const QString& key : keys) {
         std::string text;
         if (!readForm(file.value(key), text)) continue;
-        std::string name = NormaliseSettingsPath(keyBytes(key));
+        std::string name = normaliseSettingsPath(keyBytes(key));
         if (!name.empty()) loaded[name] = std::move(text);
     }
 }

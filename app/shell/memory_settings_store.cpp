@@ -22,9 +22,9 @@ void appendNames(std::string& path, std::string_view names) {
 
 // The path of a value; none when the key names nothing (empty or only "/").
 std::optional<std::string> valuePath(std::string_view section, std::string_view key) {
-    std::string keyPath = NormaliseSettingsPath(key);
+    std::string keyPath = normaliseSettingsPath(key);
     if (keyPath.empty()) return std::nullopt;
-    std::string path = NormaliseSettingsPath(section);
+    std::string path = normaliseSettingsPath(section);
     if (!path.empty()) path += '/';
     path += keyPath;
     return path;
@@ -32,21 +32,21 @@ std::optional<std::string> valuePath(std::string_view section, std::string_view 
 
 // Every path below section (section itself excluded): the prefix "section/", or all for the root.
 std::string childPrefix(std::string_view section) {
-    std::string prefix = NormaliseSettingsPath(section);
+    std::string prefix = normaliseSettingsPath(section);
     if (!prefix.empty()) prefix += '/';
     return prefix;
 }
 
 }  // namespace
 
-std::string NormaliseSettingsPath(std::string_view section, std::string_view key) {
+std::string normaliseSettingsPath(std::string_view section, std::string_view key) {
     std::string path;
     appendNames(path, section);
     appendNames(path, key);
     return path;
 }
 
-bool ParseSettingsNumber(std::string_view text, int64_t& value) noexcept {
+bool parseSettingsNumber(std::string_view text, int64_t& value) noexcept {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     if (!text.empty() && text.front() == '+') {
@@ -83,7 +83,7 @@ int64_t MemorySettingsStore::readNumber(std::string_view section, std::string_vi
     if (it == values_.end()) return fallback;
     if (auto* number = std::get_if<int64_t>(&it->second)) return *number;
     int64_t parsed = 0;
-    return ParseSettingsNumber(std::get<std::string>(it->second), parsed) ? parsed : fallback;
+    return parseSettingsNumber(std::get<std::string>(it->second), parsed) ? parsed : fallback;
 }
 
 std::string MemorySettingsStore::readText(std::string_view section, std::string_view key,

@@ -15,11 +15,11 @@ namespace vorla {
 
 // Joins section and key into one path of "/"-separated names: empty names (a leading, trailing or
 // doubled "/") are dropped, so "MidiMode//GS/" and "MidiMode/GS" name the same section.
-std::string NormaliseSettingsPath(std::string_view section, std::string_view key = {});
+std::string normaliseSettingsPath(std::string_view section, std::string_view key = {});
 
 // A decimal whole number with an optional sign and nothing else (blanks around it allowed);
 // false for anything else, also for a number outside the 64-bit range.
-bool ParseSettingsNumber(std::string_view text, int64_t& value) noexcept;
+bool parseSettingsNumber(std::string_view text, int64_t& value) noexcept;
 
 class MemorySettingsStore : public SettingsStore {
 public:

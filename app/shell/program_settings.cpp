@@ -83,30 +83,30 @@ constexpr std::array<ProgramSetting, kProgramSettingCount> kTable = {
 
 }  // namespace
 
-const ProgramSetting* FindProgramSetting(int index) noexcept {
+const ProgramSetting* findProgramSetting(int index) noexcept {
     if (index < 0 || index >= kProgramSettingCount || kTable[index].key.empty()) return nullptr;
     return &kTable[index];
 }
 
-int64_t ReadNumberSetting(const SettingsStore& store, int index, int64_t fallback) {
-    const ProgramSetting* row = FindProgramSetting(index);
+int64_t readNumberSetting(const SettingsStore& store, int index, int64_t fallback) {
+    const ProgramSetting* row = findProgramSetting(index);
     if (!row) return fallback;
     return store.readNumber(row->section, row->key, row->hasDefault ? row->numberDefault : fallback);
 }
 
-std::string ReadTextSetting(const SettingsStore& store, int index, std::string_view fallback) {
-    const ProgramSetting* row = FindProgramSetting(index);
+std::string readTextSetting(const SettingsStore& store, int index, std::string_view fallback) {
+    const ProgramSetting* row = findProgramSetting(index);
     if (!row) return std::string(fallback);
     return store.readText(row->section, row->key, row->hasDefault ? row->textDefault : fallback);
 }
 
-void WriteNumberSetting(SettingsStore& store, int index, int64_t value) {
-    if (const ProgramSetting* row = FindProgramSetting(index))
+void writeNumberSetting(SettingsStore& store, int index, int64_t value) {
+    if (const ProgramSetting* row = findProgramSetting(index))
         store.writeNumber(row->section, row->key, value);
 }
 
-void WriteTextSetting(SettingsStore& store, int index, std::string_view value) {
-    if (const ProgramSetting* row = FindProgramSetting(index)) store.writeText(row->section, row->key, value);
+void writeTextSetting(SettingsStore& store, int index, std::string_view value) {
+    if (const ProgramSetting* row = findProgramSetting(index)) store.writeText(row->section, row->key, value);
 }
 
 }  // namespace vorla

@@ -70,13 +70,13 @@ enum ProgramSettingIndex : int {
 inline constexpr int kProgramSettingCount = 44;
 
 // The row of an index; nullptr for an unused or out-of-range index.
-const ProgramSetting* FindProgramSetting(int index) noexcept;
+const ProgramSetting* findProgramSetting(int index) noexcept;
 
 // Reads and writes by index. A read gives the table's default, or fallback for a row without
 // one (and for an unused index, which reads nothing); a write to an unused index does nothing.
-int64_t ReadNumberSetting(const SettingsStore& store, int index, int64_t fallback = 0);
-std::string ReadTextSetting(const SettingsStore& store, int index, std::string_view fallback = {});
-void WriteNumberSetting(SettingsStore& store, int index, int64_t value);
-void WriteTextSetting(SettingsStore& store, int index, std::string_view value);
+int64_t readNumberSetting(const SettingsStore& store, int index, int64_t fallback = 0);
+std::string readTextSetting(const SettingsStore& store, int index, std::string_view fallback = {});
+void writeNumberSetting(SettingsStore& store, int index, int64_t value);
+void writeTextSetting(SettingsStore& store, int index, std::string_view value);
 
 }  // namespace vorla

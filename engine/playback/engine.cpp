@@ -167,7 +167,7 @@ int32_t Engine::init() noexcept {
 
 int32_t Engine::finish() noexcept {
     if (ports.portsOpen()) {
-        sequencer.stop2();  // no tick may send to a closed device
+        sequencer.stop();  // no tick may send to a closed device
         sequencer.setPlayState(kPlayPortsClosed);
     }
     ports.finish();
@@ -202,12 +202,12 @@ void Engine::pause() noexcept {
     if (sequencer.error() != 0) setError(sequencer.error());
 }
 
-void Engine::stop2() noexcept {
-    sequencer.stop2();
+void Engine::stopKeepingPorts() noexcept {
+    sequencer.stop();
 }
 
 void Engine::stop() noexcept {
-    stop2();
+    stopKeepingPorts();
     finish();
 }
 

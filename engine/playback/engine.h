@@ -96,7 +96,7 @@ public:
     // Transport (vorPlay, vorPause, vorStop2, vorStop, vorSeek) and vorUpdateMSTime.
     int32_t play() noexcept;
     void pause() noexcept;
-    void stop2() noexcept;
+    void stopKeepingPorts() noexcept;  // vorStop2
     void stop() noexcept;
     int32_t seek(int32_t ms) noexcept;
     void updateMsTime() noexcept;

@@ -38,7 +38,7 @@ void EngineLoading::preparePlayback(const SongDescription& song) noexcept {
 }
 
 void EngineLoading::stopClock() noexcept {
-    engine_.stop2();
+    engine_.stopKeepingPorts();
     // The sequencer lets go of the image before the block is freed.
     engine_.sequencer.releaseSong();
 }

@@ -107,7 +107,7 @@ VOR_EXPORT void vorStop(void) {
 }
 
 VOR_EXPORT void vorStop2(void) {
-    guardedVoid([] { engine().stop2(); });
+    guardedVoid([] { engine().stopKeepingPorts(); });
 }
 
 VOR_EXPORT int32_t vorSeek(int32_t milliseconds) {
@@ -115,7 +115,7 @@ VOR_EXPORT int32_t vorSeek(int32_t milliseconds) {
 }
 
 VOR_EXPORT int16_t vorRapid(int16_t percent) {
-    return guarded<int16_t>(percent, [&] { return engine().sequencer.rapid(percent); });
+    return guarded<int16_t>(percent, [&] { return engine().sequencer.setSpeed(percent); });
 }
 
 VOR_EXPORT void vorSetVolume(int32_t percent) {

@@ -122,13 +122,13 @@ int32_t OfflineRenderer::run(const RenderSong& song, VorRenderSink sink, void* c
             size_t frames = static_cast<size_t>(framesDue - framesDone);
             framesDone = framesDue;
             if (!block.render(*synth, frames, sink, context, sequencer.clockMs(), nullptr)) {
-                sequencer.stop2();
+                sequencer.stop();
                 return kRenderStopped;
             }
         }
         const int32_t endMs = sequencer.clockMs();
         // The song has ended; the notes that still ring fade out.
-        sequencer.stop2();
+        sequencer.stop();
         const size_t tailFrames = static_cast<size_t>(std::llround(kTailBlockMs * rate / 1000.0));
         for (uint32_t tail = 0; tail < kTailMaxMs; tail += kTailBlockMs) {
             float peak = 0.0f;
@@ -150,7 +150,7 @@ int32_t renderLoadedSong(Engine& engine, int32_t sampleRate, const char* soundFo
     try {
         const SongDescription& desc = engine.songDesc;
         if (!desc.loaded || !engine.song.allocated() || desc.songOffset > engine.song.size()) return kRenderFailed;
-        engine.stop2();
+        engine.stopKeepingPorts();
         DeviceOptions options = engine.devices.effectiveOptions();
         SynthConfig config;
         if (soundFont && *soundFont) options.soundFont = soundFont;

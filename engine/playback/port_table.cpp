@@ -55,7 +55,7 @@ CPortData* PortTable::entryForPort(int port) const noexcept {
 CPortData* PortTable::firstEntry() noexcept {
     CPortData& first = entries_[0];
     std::lock_guard lock(first.sendMutex);
-    return first.hMidiOut ? &first : nullptr;
+    return first.device ? &first : nullptr;
 }
 
 int32_t PortTable::init(const ModeRecord& mode) noexcept {
@@ -147,20 +147,20 @@ int PortTable::openDevice(int32_t deviceId) noexcept {
     trace_("Opened port - ID:%d, DEVICE:%d, HMIDIOUT:%X", index, deviceId, device->traceHandle());
 
     std::lock_guard lock(entry.sendMutex);
-    entry.hMidiOut = std::move(device);
+    entry.device = std::move(device);
     entry.deviceId = deviceId;
     for (int attempt = 0; attempt < kPrepareTries; ++attempt) {
         entry.buffer.fill(0);
         entry.length = static_cast<uint16_t>(kLongBufferSize);
-        bool prepared = entry.hMidiOut->prepareLong(entry.buffer.data(), kLongBufferSize);
-        entry.hMidiOut->unprepareLong();
+        bool prepared = entry.device->prepareLong(entry.buffer.data(), kLongBufferSize);
+        entry.device->unprepareLong();
         if (prepared) {
             entry.length = 0;
             entry.inUse = 1;
             return index;
         }
     }
-    entry.hMidiOut.reset();
+    entry.device.reset();
     entry.length = 0;
     error_ = kErrPrepareHeader;
     return -1;
@@ -170,7 +170,7 @@ void PortTable::closeEntry(CPortData& entry) noexcept {
     if (!entry.inUse) return;
     if (pending_.load(std::memory_order_acquire) == &entry) waitPending();
     std::lock_guard lock(entry.sendMutex);
-    entry.hMidiOut.reset();  // no reset is sent first
+    entry.device.reset();  // no reset is sent first
     trace_("Closed port - ID:%d, DEVICE:%d", indexOf(&entry), entry.deviceId);
     entry.inUse = 0;
     entry.length = 0;
@@ -186,16 +186,16 @@ void PortTable::finish() noexcept {
 void PortTable::sendShort(CPortData* entry, const uint8_t* bytes, size_t count) noexcept {
     if (!entry || !bytes || count == 0 || count > 3) return;
     std::lock_guard lock(entry->sendMutex);
-    if (entry->hMidiOut) entry->hMidiOut->sendShort(bytes, count);
+    if (entry->device) entry->device->sendShort(bytes, count);
 }
 
 bool PortTable::sendLongLocked(CPortData& entry, size_t length) noexcept {
-    if (!entry.hMidiOut) return false;
+    if (!entry.device) return false;
     entry.length = static_cast<uint16_t>(length);
-    if (!entry.hMidiOut->prepareLong(entry.buffer.data(), length)) return false;
+    if (!entry.device->prepareLong(entry.buffer.data(), length)) return false;
     pendingSince_.store(nowNanos(), std::memory_order_relaxed);
     pending_.store(&entry, std::memory_order_release);
-    entry.hMidiOut->sendLong(entry.buffer.data(), length);
+    entry.device->sendLong(entry.buffer.data(), length);
     return true;
 }
 
@@ -210,7 +210,7 @@ bool PortTable::startLong(CPortData* entry, const uint8_t* head, size_t headCoun
     }
     if (longPending()) waitPending();
     std::lock_guard lock(entry->sendMutex);
-    if (!entry->hMidiOut) return false;
+    if (!entry->device) return false;
     if (headCount) std::memcpy(entry->buffer.data(), head, headCount);
     if (dataCount) std::memcpy(entry->buffer.data() + headCount, data, dataCount);
     return sendLongLocked(*entry, total);
@@ -225,7 +225,7 @@ void PortTable::waitPending() noexcept {
         bool done;
         {
             std::lock_guard lock(entry->sendMutex);
-            done = !entry->hMidiOut || entry->hMidiOut->longDone();
+            done = !entry->device || entry->device->longDone();
         }
         if (done || nowNanos() >= deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -233,7 +233,7 @@ void PortTable::waitPending() noexcept {
     {
         // Not finished in time: unprepared all the same, nothing is reported.
         std::lock_guard lock(entry->sendMutex);
-        if (entry->hMidiOut) entry->hMidiOut->unprepareLong();
+        if (entry->device) entry->device->unprepareLong();
     }
     pending_.store(nullptr, std::memory_order_release);
 }
@@ -250,7 +250,7 @@ void PortTable::longMsg(CPortData* entry, const uint8_t* bytes, uint16_t length)
     if (longPending()) waitPending();
     {
         std::lock_guard lock(entry->sendMutex);
-        if (!entry->hMidiOut) return;
+        if (!entry->device) return;
         std::memcpy(entry->buffer.data(), bytes, length);
         if (!sendLongLocked(*entry, length)) return;
     }
@@ -260,10 +260,10 @@ void PortTable::longMsg(CPortData* entry, const uint8_t* bytes, uint16_t length)
 void PortTable::allSoundOff() noexcept {
     for (CPortData& entry : entries_) {
         std::lock_guard lock(entry.sendMutex);
-        if (!entry.hMidiOut) continue;
+        if (!entry.device) continue;
         for (uint8_t channel = 0; channel < 16; ++channel) {
             const uint8_t message[3] = {static_cast<uint8_t>(0xB0 | channel), 120, 0};
-            entry.hMidiOut->sendShort(message, sizeof message);
+            entry.device->sendShort(message, sizeof message);
         }
     }
 }

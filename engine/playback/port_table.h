@@ -30,7 +30,7 @@ inline constexpr size_t kLongBufferSize = 4000;  // bytes, the leading 0xF0 incl
 
 // One opened output device. Declared at global scope: the C ABI names it (vorMidiOutLongMsg).
 struct CPortData {
-    std::unique_ptr<vorla::MidiOutDevice> hMidiOut;  // none for an entry that serves no device
+    std::unique_ptr<vorla::MidiOutDevice> device;  // none for an entry that serves no device
     std::array<uint8_t, vorla::kLongBufferSize> buffer{};
     uint16_t length = 0;                             // bytes of the message in buffer
     int32_t deviceId = 0;                            // -1 = the MIDI mapper

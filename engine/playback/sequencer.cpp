@@ -54,7 +54,7 @@ Sequencer::Sequencer(Timer& timer, SequencerOutput& out, NotificationQueue& noti
 }
 
 Sequencer::~Sequencer() {
-    stop2();
+    stop();
     stopTimer();
     notifications_.join();
 }
@@ -645,12 +645,12 @@ void Sequencer::pauseLocked(uint32_t periodMs) noexcept {
     }
 }
 
-void Sequencer::stop2() noexcept {
+void Sequencer::stop() noexcept {
     std::lock_guard transport(transport_);
-    stop2Locked();
+    stopLocked();
 }
 
-void Sequencer::stop2Locked() noexcept {
+void Sequencer::stopLocked() noexcept {
     if (playState() <= kPlayReady) return;
     setPlayState(kPlayReady);
     VOR_STATUS_SET(status_, State, kStateStopped);
@@ -661,7 +661,7 @@ int32_t Sequencer::seek(int32_t ms, uint32_t periodMs, const std::function<int32
     std::lock_guard transport(transport_);
     if (!hasSong()) return 0;
     const bool wasPlaying = VOR_STATUS_GET(status_, State) == kStatePlaying;
-    if (wasPlaying) stop2Locked();
+    if (wasPlaying) stopLocked();
     {
         std::lock_guard lock(mutex_);
         chase(std::max(ms, 0));
@@ -688,7 +688,7 @@ void Sequencer::chase(int32_t ms) noexcept {
 
 void Sequencer::prepare(uint8_t* image, size_t length, uint32_t division) noexcept {
     std::lock_guard transport(transport_);
-    stop2Locked();
+    stopLocked();
     std::lock_guard lock(mutex_);
     image_ = image;
     length_ = image ? length : 0;
@@ -710,7 +710,7 @@ void Sequencer::prepare(uint8_t* image, size_t length, uint32_t division) noexce
 
 void Sequencer::releaseSong() noexcept {
     std::lock_guard transport(transport_);
-    stop2Locked();
+    stopLocked();
     stopTimer();  // whatever the play state says
     std::lock_guard lock(mutex_);
     image_ = nullptr;
@@ -725,7 +725,7 @@ void Sequencer::reapplyVolume() noexcept {
 
 // ---- settings ----
 
-int16_t Sequencer::rapid(int16_t percent) noexcept {
+int16_t Sequencer::setSpeed(int16_t percent) noexcept {
     std::lock_guard lock(mutex_);
     catchUp();  // the time since the last tick went at the old speed
     VOR_STATUS_SET(status_, Speed, static_cast<uint16_t>(percent));

@@ -59,7 +59,7 @@ public:
     ResetKinds resetKindsSeen() const noexcept;
     // Sends a volume below 100 again to every channel (after the resets).
     void reapplyVolume() noexcept;
-    // Forgets the song (vorUnsetMidiData, after stop2); the image may be freed afterwards.
+    // Forgets the song (vorUnsetMidiData, after stop); the image may be freed afterwards.
     void releaseSong() noexcept;
     bool hasSong() const noexcept;
 
@@ -67,10 +67,11 @@ public:
     // exports give them; error() holds the engine error number of a failure.
     int32_t play(uint32_t periodMs, const std::function<int32_t()>& initPorts) noexcept;
     void pause(uint32_t periodMs) noexcept;
-    void stop2() noexcept;
+    // Stops the clock and keeps the song and the ports (vorStop2).
+    void stop() noexcept;
     // 0 without a song, 1 when the position moved.
     int32_t seek(int32_t ms, uint32_t periodMs, const std::function<int32_t()>& initPorts) noexcept;
-    int16_t rapid(int16_t percent) noexcept;
+    int16_t setSpeed(int16_t percent) noexcept;
     void setVolume(int32_t percent) noexcept;
     void shiftKey(int16_t semitones) noexcept;
     // vorUpdateMSTime: the position fields of the status block for the present moment (the
@@ -78,7 +79,7 @@ public:
     void updatePosition(bool loading = false) noexcept;
 
     int32_t playState() const noexcept { return playState_.load(std::memory_order_acquire); }
-    // vorInit sets kPlayReady, vorFinish kPlayPortsClosed (after stop2).
+    // vorInit sets kPlayReady, vorFinish kPlayPortsClosed (after stop).
     void setPlayState(int32_t state) noexcept { playState_.store(state, std::memory_order_release); }
     bool timerRunning() const noexcept;
     uint32_t error() const noexcept { return error_.load(std::memory_order_relaxed); }
@@ -122,7 +123,7 @@ private:
     void stopTimer() noexcept;
     int32_t playLocked(uint32_t periodMs, const std::function<int32_t()>& initPorts) noexcept;
     void pauseLocked(uint32_t periodMs) noexcept;
-    void stop2Locked() noexcept;
+    void stopLocked() noexcept;
 
     uint8_t channelByte(int port, int channel, size_t field) const noexcept;
     void setChannelByte(int port, int channel, size_t field, uint8_t value) noexcept;

@@ -8,7 +8,7 @@ namespace {
 CPortData* openEntry(const PortTable& ports, int port) noexcept {
     if (port < 0 || port > 3) return nullptr;
     CPortData* entry = ports.entryForPort(port);
-    return entry && entry->inUse && entry->hMidiOut ? entry : nullptr;
+    return entry && entry->inUse && entry->device ? entry : nullptr;
 }
 }  // namespace
 

@@ -263,7 +263,7 @@ TEST_F(PortTableTest, DeviceBeyondTheListFailsWithNothingLeftOpen) {
         EXPECT_FALSE(ports.portsOpen());
         for (const CPortData& entry : ports.entries()) {
             EXPECT_EQ(entry.inUse, 0);
-            EXPECT_EQ(entry.hMidiOut, nullptr);
+            EXPECT_EQ(entry.device, nullptr);
         }
         for (int p = 0; p < 4; ++p) EXPECT_EQ(ports.entryForPort(p), nullptr);
         EXPECT_EQ(ports.firstEntry(), nullptr);
@@ -343,7 +343,7 @@ TEST(PortTableOpen, FailuresAndPrepareRetries) {
         EXPECT_EQ(ports.error(), c.error);
         EXPECT_EQ(probe.prepares.load(), c.prepares);
         EXPECT_EQ(ports.entries()[0].inUse, c.result == 0 ? 1 : 0);
-        EXPECT_EQ(ports.entries()[0].hMidiOut != nullptr, c.result == 0);
+        EXPECT_EQ(ports.entries()[0].device != nullptr, c.result == 0);
     }
 }
 

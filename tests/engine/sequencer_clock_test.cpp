@@ -43,14 +43,14 @@ TEST_P(SongSpeed, PlaysTheSongInItsScaledTimeAndEndsAtItsLength) {
     SequencerRig rig;
     rig.load(notesAt({0}, c.songMs / 500));
     EXPECT_EQ(VOR_STATUS_GET(rig.status(), SongLength), c.songMs);
-    rig.sequencer.rapid(c.speed);
+    rig.sequencer.setSpeed(c.speed);
     ASSERT_EQ(rig.play(), 0);
 
     rig.advance(2 + c.wallMs - 10);
     EXPECT_EQ(VOR_STATUS_GET(rig.status(), State), kStatePlaying);
     rig.advance(20);
     EXPECT_EQ(VOR_STATUS_GET(rig.status(), State), kStateFinished);
-    EXPECT_EQ(rig.sequencer.playState(), kPlayPlaying);  // until stop2
+    EXPECT_EQ(rig.sequencer.playState(), kPlayPlaying);  // until stop
     EXPECT_FALSE(rig.sequencer.timerRunning());
     rig.sequencer.updatePosition();
     EXPECT_EQ(VOR_STATUS_GET(rig.status(), CurrentTime), c.songMs);
@@ -74,7 +74,7 @@ TEST(SequencerClock, PlayWhilePlayingDoesNothingAndFinishedNeedsStop2) {
     ASSERT_EQ(VOR_STATUS_GET(rig.status(), State), kStateFinished);
     EXPECT_EQ(rig.play(), 0);
     EXPECT_FALSE(rig.sequencer.timerRunning());
-    rig.sequencer.stop2();
+    rig.sequencer.stop();
     EXPECT_EQ(VOR_STATUS_GET(rig.status(), State), kStateStopped);
     EXPECT_EQ(rig.sequencer.playState(), kPlayReady);
 }
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Times, PositionAfter,
 TEST(SequencerClock, StartGuardIsNotCountedAndClockKeepsTheSubMillisecondRest) {
     SequencerRig rig;
     rig.load(notesAt({0}, 100));
-    rig.sequencer.rapid(33);  // 0.33 song ms per ms: the rest must carry
+    rig.sequencer.setSpeed(33);  // 0.33 song ms per ms: the rest must carry
     ASSERT_EQ(rig.play(), 0);
     rig.advance(2);
     EXPECT_EQ(rig.sequencer.clockMs(), -70);  // the guard ate the first two ticks
@@ -156,7 +156,7 @@ TEST(SequencerClock, ASpeedChangeCountsFromTheMomentItIsMade) {
     rig.load(notesAt({0, 6}, 8));  // the second note at 3000 ms
     ASSERT_EQ(rig.play(), 0);
     rig.advance(2 + 1'000);
-    rig.sequencer.rapid(200);  // 2000 ms of song left: 1000 ms of wall time
+    rig.sequencer.setSpeed(200);  // 2000 ms of song left: 1000 ms of wall time
     rig.advance(1'000 - 5);
     EXPECT_EQ(noteOnsSent(rig), 1u);
     rig.advance(10);

@@ -64,7 +64,7 @@ TEST(SequencerRealTimer, StopAndRestartWhilePlaying) {
         rig.sequencer.pause(1);
         rig.sequencer.pause(1);
         rig.sequencer.seek(round * 100, 1, {});
-        rig.sequencer.stop2();
+        rig.sequencer.stop();
         EXPECT_FALSE(rig.sequencer.timerRunning());
     }
 }

@@ -34,9 +34,9 @@ void loadUserModes(ModeTable& table) {
     // With nothing stored the built-in modes are used; unlike the program, the terminal player
     // does not write them into the user's settings.
     if (store.readText(kModeSection, "Modes", "").empty()) {
-        InstallBuiltInModes(table);
+        installBuiltInModes(table);
     } else {
-        LoadModes(store, table);
+        loadModes(store, table);
     }
 }
 
@@ -69,7 +69,7 @@ std::string modeNames(const ModeTable& table) {
 
 int detectMode(const ModeTable& table, const std::string& path, const char* titleCp932, const char* memoCp932,
                const FileInformation& info) {
-    return DetectModeSlot(table, path, titleCp932 ? titleCp932 : "", memoCp932 ? memoCp932 : "", &info);
+    return detectModeSlot(table, path, titleCp932 ? titleCp932 : "", memoCp932 ? memoCp932 : "", &info);
 }
 
 }  // namespace vorla::cli

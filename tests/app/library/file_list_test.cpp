@@ -13,18 +13,18 @@ TEST(FileList, RefusesAPathPresentInAnotherCaseButStillMarksTheDocument) {
     LibraryFixture f;
     f.addPaths({"C:\\a\\x.mid"});
     f.library.setModified(false);
-    EXPECT_EQ(f.files().AddItem(std::make_unique<SongItem>("C:\\A\\X.MID", "")), -1);
-    EXPECT_EQ(f.files().Count(), 1);
+    EXPECT_EQ(f.files().addItem(std::make_unique<SongItem>("C:\\A\\X.MID", "")), -1);
+    EXPECT_EQ(f.files().count(), 1);
     EXPECT_TRUE(f.library.modified());
-    EXPECT_EQ(f.files().FindPath("c:\\A\\x.MID"), 0);
+    EXPECT_EQ(f.files().findPath("c:\\A\\x.MID"), 0);
 }
 
 TEST(FileList, DeletingAnItemWalksThePlayList) {
     LibraryFixture f;
     f.addPaths({"/0", "/1", "/2", "/3", "/4"});
-    for (int index : {4, 2, 0, 2}) f.plays().AddIndex(index);
-    f.files().DeleteItem(2);
-    EXPECT_EQ(f.plays().Entries(), (std::vector<int>{3, 0}));
+    for (int index : {4, 2, 0, 2}) f.plays().addIndex(index);
+    f.files().deleteItem(2);
+    EXPECT_EQ(f.plays().entries(), (std::vector<int>{3, 0}));
     EXPECT_EQ(f.playPaths(), (Strings{"/4", "/0"}));
     EXPECT_EQ(f.host.closedProperties.size(), 1u);
 }
@@ -32,8 +32,8 @@ TEST(FileList, DeletingAnItemWalksThePlayList) {
 TEST(FileList, DeletingThePlayingSongStopsItFirst) {
     LibraryFixture f;
     f.addPaths({"/a", "/b"});
-    f.host.current = f.files().GetItem(1);
-    f.files().DeleteItem(1);
+    f.host.current = f.files().getItem(1);
+    f.files().deleteItem(1);
     EXPECT_EQ(f.host.released, (Strings{"/b"}));
     EXPECT_EQ(f.filePaths(), (Strings{"/a"}));
 }
@@ -41,36 +41,36 @@ TEST(FileList, DeletingThePlayingSongStopsItFirst) {
 TEST(FileList, InsertingMovesLaterPlayListEntriesUp) {
     LibraryFixture f;
     f.addPaths({"/a", "/b"});
-    f.plays().AddIndex(1);
-    f.plays().AddIndex(0);
-    EXPECT_EQ(f.files().InsertItem(1, std::make_unique<SongItem>("/new", "")), 1);
+    f.plays().addIndex(1);
+    f.plays().addIndex(0);
+    EXPECT_EQ(f.files().insertItem(1, std::make_unique<SongItem>("/new", "")), 1);
     EXPECT_EQ(f.playPaths(), (Strings{"/b", "/a"}));
 }
 
 TEST(Lists, TellTheControllerOnEachEmptinessTransitionOnly) {
     LibraryFixture f;
     f.addPaths({"/a", "/b"});
-    f.plays().AddIndex(0);
-    f.plays().AddIndex(1);
-    f.plays().DeleteItem(0);
-    f.plays().DeleteAllItems();
-    f.files().DeleteItem(0);
-    f.files().DeleteItem(0);
-    f.files().DeleteAllItems();  // already empty: nothing happens
+    f.plays().addIndex(0);
+    f.plays().addIndex(1);
+    f.plays().deleteItem(0);
+    f.plays().deleteAllItems();
+    f.files().deleteItem(0);
+    f.files().deleteItem(0);
+    f.files().deleteAllItems();  // already empty: nothing happens
     EXPECT_EQ(f.host.events, (Strings{"files filled", "plays filled", "plays empty", "files empty"}));
 }
 
 TEST(FileList, DeleteAllSavesFirstThenEmptiesBothLists) {
     LibraryFixture f;
     f.addPaths({"/a", "/b"});
-    f.plays().AddIndex(1);
-    f.host.current = f.files().GetItem(0);
+    f.plays().addIndex(1);
+    f.host.current = f.files().getItem(0);
     Strings seenBySave;
     f.library.setAutoSave([&] { seenBySave = f.filePaths(); });
-    f.files().DeleteAllItems();
+    f.files().deleteAllItems();
     EXPECT_EQ(seenBySave, (Strings{"/a", "/b"}));
-    EXPECT_EQ(f.files().Count(), 0);
-    EXPECT_EQ(f.plays().Count(), 0);
+    EXPECT_EQ(f.files().count(), 0);
+    EXPECT_EQ(f.plays().count(), 0);
     EXPECT_EQ(f.host.released, (Strings{"/a"}));
     EXPECT_EQ(f.host.closedProperties.back(), nullptr);
 }
@@ -80,15 +80,15 @@ TEST(FileList, BulkRunComparesWithTheSnapshotAndStartsTheWorkerOnce) {
     f.addPaths({"/a"});
     f.library.lengthWorker().waitUntilDone();
     const uint64_t before = f.library.lengthWorker().threadsStarted();
-    f.files().BeginBulk();
-    EXPECT_EQ(f.files().AddItem(std::make_unique<SongItem>("/A", "")), -1);
+    f.files().beginBulk();
+    EXPECT_EQ(f.files().addItem(std::make_unique<SongItem>("/A", "")), -1);
     for (int i = 0; i < 500; ++i)
-        f.files().AddItem(std::make_unique<SongItem>("/song" + std::to_string(i), ""));
-    EXPECT_GE(f.files().AddItem(std::make_unique<SongItem>("/song1", "")), 0);  // not in the snapshot
+        f.files().addItem(std::make_unique<SongItem>("/song" + std::to_string(i), ""));
+    EXPECT_GE(f.files().addItem(std::make_unique<SongItem>("/song1", "")), 0);  // not in the snapshot
     EXPECT_EQ(f.library.lengthWorker().threadsStarted(), before);
-    f.files().EndBulk();
+    f.files().endBulk();
     EXPECT_EQ(f.library.lengthWorker().threadsStarted(), before + 1);
-    EXPECT_EQ(f.files().Count(), 502);
+    EXPECT_EQ(f.files().count(), 502);
 }
 
 TEST(FileList, AddSongProbesOnceAndRefusesWhatTheEngineCannotRead) {
@@ -96,15 +96,15 @@ TEST(FileList, AddSongProbesOnceAndRefusesWhatTheEngineCannotRead) {
     LibraryFixture f;
     // The scratch folder's random name may hold "55"; only "XG" may decide here.
     f.modes.Modes[2].SearchString1[0] = '\0';
-    const std::string song = folder.write("XG SONG.mid", FakeSong("title"));
+    const std::string song = folder.write("XG SONG.mid", fakeSong("title"));
     const std::string text = folder.write("bad.mid", "not a song");
-    EXPECT_EQ(f.files().AddSong(song, song), 0);
-    EXPECT_EQ(f.files().GetItem(0)->title(), "title");
-    EXPECT_EQ(f.files().GetItem(0)->modeName(), "XG");
-    EXPECT_EQ(f.files().AddSong(song, song), 0);
+    EXPECT_EQ(f.files().addSong(song, song), 0);
+    EXPECT_EQ(f.files().getItem(0)->title(), "title");
+    EXPECT_EQ(f.files().getItem(0)->modeName(), "XG");
+    EXPECT_EQ(f.files().addSong(song, song), 0);
     EXPECT_EQ(f.fakeProber.titleCalls.load(), 1);
-    EXPECT_EQ(f.files().AddSong(text, text), -1);
-    EXPECT_EQ(f.files().Count(), 1);
+    EXPECT_EQ(f.files().addSong(text, text), -1);
+    EXPECT_EQ(f.files().count(), 1);
 }
 
 struct SortCase {
@@ -135,14 +135,14 @@ TEST_P(FileListSort, OrdersByTheKeyAndKeepsThePlayList) {
         item->setModeName(r.mode);
         item->setTime(r.time);
         item->setVolume(r.volume);
-        f.files().AddItem(std::move(item));
+        f.files().addItem(std::move(item));
     }
-    for (int index : {2, 0, 2}) f.plays().AddIndex(index);
+    for (int index : {2, 0, 2}) f.plays().addIndex(index);
     const Strings played = f.playPaths();
 
-    f.library.Sort(ListKind::Files, GetParam().key);
+    f.library.sort(ListKind::Files, GetParam().key);
     Strings titles;
-    for (int i = 0; i < f.files().Count(); ++i) titles.push_back(f.files().GetItem(i)->title());
+    for (int i = 0; i < f.files().count(); ++i) titles.push_back(f.files().getItem(i)->title());
     EXPECT_EQ(titles, GetParam().order);
     EXPECT_EQ(f.playPaths(), played);
 }
@@ -160,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FileListSort,
 TEST(PlayList, SortsItsOwnEntriesOnly) {
     LibraryFixture f;
     f.addPaths({"/c", "/a", "/b"});
-    for (int index : {0, 2, 1, 0}) f.plays().AddIndex(index);
-    f.library.Sort(ListKind::Plays, static_cast<int>(SortKey::FullPath));
+    for (int index : {0, 2, 1, 0}) f.plays().addIndex(index);
+    f.library.sort(ListKind::Plays, static_cast<int>(SortKey::FullPath));
     EXPECT_EQ(f.playPaths(), (Strings{"/a", "/b", "/c", "/c"}));
     EXPECT_EQ(f.filePaths(), (Strings{"/c", "/a", "/b"}));
 }
@@ -170,22 +170,22 @@ TEST(FileList, ReorderRefusesWhatIsNotAPermutation) {
     LibraryFixture f;
     f.addPaths({"/a", "/b"});
     SongItem stranger("/x", "");
-    EXPECT_FALSE(f.files().Reorder({f.files().GetItem(0), f.files().GetItem(0)}));
-    EXPECT_FALSE(f.files().Reorder({f.files().GetItem(0), &stranger}));
+    EXPECT_FALSE(f.files().reorder({f.files().getItem(0), f.files().getItem(0)}));
+    EXPECT_FALSE(f.files().reorder({f.files().getItem(0), &stranger}));
     EXPECT_EQ(f.filePaths(), (Strings{"/a", "/b"}));
 }
 
 TEST(PlayList, ShuffleKeepsTheEntriesAndLeavesOneEntryAlone) {
     LibraryFixture f;
     f.addPaths({"/0", "/1", "/2", "/3", "/4", "/5", "/6", "/7"});
-    f.plays().AddIndex(3);
-    f.library.Shuffle();
-    EXPECT_EQ(f.plays().Entries(), (std::vector<int>{3}));
-    f.plays().DeleteAllItems();
+    f.plays().addIndex(3);
+    f.library.shuffle();
+    EXPECT_EQ(f.plays().entries(), (std::vector<int>{3}));
+    f.plays().deleteAllItems();
     f.host.answers = {true};
-    f.library.SelectAll();
-    f.library.Shuffle();
-    std::vector<int> entries = f.plays().Entries();
+    f.library.selectAll();
+    f.library.shuffle();
+    std::vector<int> entries = f.plays().entries();
     EXPECT_NE(entries, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
@@ -194,51 +194,51 @@ TEST(PlayList, ShuffleKeepsTheEntriesAndLeavesOneEntryAlone) {
 TEST(PlayList, SelectAllAsksBeforeReplacingAPlayList) {
     LibraryFixture f;
     f.addPaths({"/a", "/b"});
-    f.plays().AddIndex(1);
+    f.plays().addIndex(1);
     f.host.answers = {false};
-    f.library.SelectAll();
-    EXPECT_EQ(f.plays().Entries(), (std::vector<int>{1}));
+    f.library.selectAll();
+    EXPECT_EQ(f.plays().entries(), (std::vector<int>{1}));
     EXPECT_EQ(f.host.questions, (Strings{"現在のﾌﾟﾚｲﾘｽﾄを消去します。よろしいですか？"}));
     f.host.answers = {true};
-    f.library.SelectAll();
-    EXPECT_EQ(f.plays().Entries(), (std::vector<int>{0, 1}));
+    f.library.selectAll();
+    EXPECT_EQ(f.plays().entries(), (std::vector<int>{0, 1}));
 
     LibraryFixture empty;
-    EXPECT_EQ(empty.plays().AddIndex(0), -1);  // no entry can name a song that is not there
-    empty.library.SelectAll();
-    EXPECT_EQ(empty.plays().Count(), 0);
+    EXPECT_EQ(empty.plays().addIndex(0), -1);  // no entry can name a song that is not there
+    empty.library.selectAll();
+    EXPECT_EQ(empty.plays().count(), 0);
     EXPECT_TRUE(empty.host.questions.empty());
 }
 
 TEST(PlayList, ItemsAreLookedUpByPathAndTimesSummed) {
     LibraryFixture f;
     f.addPaths({"/a", "/b", "/c"});
-    f.files().GetItem(0)->setTime(185);
-    f.files().GetItem(2)->setTime(15);
-    EXPECT_EQ(f.plays().AddItem(std::make_unique<SongItem>("/A", "")), 0);
-    EXPECT_EQ(f.plays().AddItem(std::make_unique<SongItem>("/missing", "")), -1);
-    EXPECT_EQ(f.plays().InsertItem(0, std::make_unique<SongItem>("/b", "")), 0);
-    f.plays().AddIndex(2);
+    f.files().getItem(0)->setTime(185);
+    f.files().getItem(2)->setTime(15);
+    EXPECT_EQ(f.plays().addItem(std::make_unique<SongItem>("/A", "")), 0);
+    EXPECT_EQ(f.plays().addItem(std::make_unique<SongItem>("/missing", "")), -1);
+    EXPECT_EQ(f.plays().insertItem(0, std::make_unique<SongItem>("/b", "")), 0);
+    f.plays().addIndex(2);
     EXPECT_EQ(f.playPaths(), (Strings{"/b", "/a", "/c"}));
-    EXPECT_EQ(f.plays().TotalTime(2), 185);
-    EXPECT_EQ(f.plays().TotalTime(99), 200);
+    EXPECT_EQ(f.plays().totalTime(2), 185);
+    EXPECT_EQ(f.plays().totalTime(99), 200);
 }
 
 TEST(Lists, DeleteSelectedAndDeleteAllCommand) {
     LibraryFixture f;
     f.addPaths({"/0", "/1", "/2", "/3"});
-    f.library.DeleteSelected(ListKind::Files, {3, 0, 3, 9});
+    f.library.deleteSelected(ListKind::Files, {3, 0, 3, 9});
     EXPECT_EQ(f.filePaths(), (Strings{"/1", "/2"}));
-    f.plays().AddIndex(0);
-    f.plays().AddIndex(1);
-    f.library.DeleteSelected(ListKind::Plays, {1});
+    f.plays().addIndex(0);
+    f.plays().addIndex(1);
+    f.library.deleteSelected(ListKind::Plays, {1});
     EXPECT_EQ(f.playPaths(), (Strings{"/1"}));
 
     f.host.answers = {false, true};
-    f.library.DeleteAllCommand(ListKind::Files);
-    EXPECT_EQ(f.files().Count(), 2);
-    f.library.DeleteAllCommand(ListKind::Plays);
-    EXPECT_EQ(f.plays().Count(), 0);
+    f.library.deleteAllCommand(ListKind::Files);
+    EXPECT_EQ(f.files().count(), 2);
+    f.library.deleteAllCommand(ListKind::Plays);
+    EXPECT_EQ(f.plays().count(), 0);
     EXPECT_EQ(f.host.questions, (Strings{"ﾌｧｲﾙﾘｽﾄの全項目を消去します。よろしいですか？",
                                          "ﾌﾟﾚｲﾘｽﾄの全項目を消去します。よろしいですか？"}));
 }

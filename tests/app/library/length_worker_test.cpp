@@ -12,27 +12,27 @@ namespace {
 TEST(LengthWorker, MeasuresUnknownTimesOnlyAndRepaintsAtTheEnd) {
     ScratchFolder folder;
     LibraryFixture f;
-    const std::string a = folder.write("a.mid", FakeSong("a", 185));
-    const std::string b = folder.write("b.mid", FakeSong("b", 20));
-    f.files().BeginBulk();
-    f.files().AddSong(a, a);
-    f.files().AddSong(b, b);
-    f.files().GetItem(1)->setTime(5);  // known: not measured again
-    f.files().AddItem(std::make_unique<SongItem>(folder.at("gone.mid"), ""));
-    f.files().EndBulk();
+    const std::string a = folder.write("a.mid", fakeSong("a", 185));
+    const std::string b = folder.write("b.mid", fakeSong("b", 20));
+    f.files().beginBulk();
+    f.files().addSong(a, a);
+    f.files().addSong(b, b);
+    f.files().getItem(1)->setTime(5);  // known: not measured again
+    f.files().addItem(std::make_unique<SongItem>(folder.at("gone.mid"), ""));
+    f.files().endBulk();
     f.library.lengthWorker().waitUntilDone();
-    EXPECT_EQ(f.files().GetItem(0)->time(), 185);
-    EXPECT_EQ(f.files().GetItem(1)->time(), 5);
-    EXPECT_EQ(f.files().GetItem(2)->time(), kUnknownTime);
+    EXPECT_EQ(f.files().getItem(0)->time(), 185);
+    EXPECT_EQ(f.files().getItem(1)->time(), 5);
+    EXPECT_EQ(f.files().getItem(2)->time(), kUnknownTime);
     EXPECT_EQ(f.fakeProber.lengthCalls.load(), 2);
     EXPECT_GE(f.host.repaints.load(), 1);
 }
 
 TEST(LengthWorker, ArchiveMembersWithoutArchiveSupportStayUnknown) {
     LibraryFixture f;
-    f.files().AddItem(std::make_unique<SongItem>("/m/pack.lzh/a.mid", ""));
+    f.files().addItem(std::make_unique<SongItem>("/m/pack.lzh/a.mid", ""));
     f.library.lengthWorker().waitUntilDone();
-    EXPECT_EQ(f.files().GetItem(0)->time(), kUnknownTime);
+    EXPECT_EQ(f.files().getItem(0)->time(), kUnknownTime);
     EXPECT_EQ(f.fakeProber.lengthCalls.load(), 0);
 }
 
@@ -41,7 +41,7 @@ TEST(LengthWorker, StartsOverFromTheTopWhenSongsComeInWhileItRuns) {
     LibraryFixture f;
     std::vector<std::string> paths;
     for (int i = 0; i < 4; ++i)
-        paths.push_back(folder.write("s" + std::to_string(i) + ".mid", FakeSong("s", 10 + i)));
+        paths.push_back(folder.write("s" + std::to_string(i) + ".mid", fakeSong("s", 10 + i)));
     std::mutex m;
     std::condition_variable cv;
     bool measuring = false, proceed = false;
@@ -52,13 +52,13 @@ TEST(LengthWorker, StartsOverFromTheTopWhenSongsComeInWhileItRuns) {
         cv.notify_all();
         cv.wait(lock, [&] { return proceed; });
     };
-    f.files().AddSong(paths[0], paths[0]);
+    f.files().addSong(paths[0], paths[0]);
     {
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return measuring; });
     }
     const uint64_t started = f.library.lengthWorker().threadsStarted();
-    f.files().InsertItem(0, std::make_unique<SongItem>(paths[1], "top"));
+    f.files().insertItem(0, std::make_unique<SongItem>(paths[1], "top"));
     {
         std::lock_guard lock(m);
         proceed = true;
@@ -66,8 +66,8 @@ TEST(LengthWorker, StartsOverFromTheTopWhenSongsComeInWhileItRuns) {
     cv.notify_all();
     f.library.lengthWorker().waitUntilDone();
     EXPECT_EQ(f.library.lengthWorker().threadsStarted(), started);  // the same run
-    EXPECT_EQ(f.files().GetItem(0)->time(), 11);
-    EXPECT_EQ(f.files().GetItem(1)->time(), 10);
+    EXPECT_EQ(f.files().getItem(0)->time(), 11);
+    EXPECT_EQ(f.files().getItem(1)->time(), 10);
 }
 
 TEST(LengthWorker, StopWaitsForTheThread) {
@@ -75,11 +75,11 @@ TEST(LengthWorker, StopWaitsForTheThread) {
     LibraryFixture f;
     std::atomic<int> measured{0};
     f.fakeProber.onLength = [&](const std::string&) { measured.fetch_add(1); };
-    f.files().BeginBulk();
+    f.files().beginBulk();
     for (int i = 0; i < 50; ++i)
-        f.files().AddItem(std::make_unique<SongItem>("/none/" + std::to_string(i), ""));
-    f.files().EndBulk();
-    f.library.StopLengthWorker();
+        f.files().addItem(std::make_unique<SongItem>("/none/" + std::to_string(i), ""));
+    f.files().endBulk();
+    f.library.stopLengthWorker();
     EXPECT_FALSE(f.library.lengthWorker().running());
     const int after = measured.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -94,15 +94,15 @@ TEST(LengthWorker, NeverTouchesDeletedItemsWhileTheListChanges) {
     f.fakeProber.onLength = [](const std::string&) { std::this_thread::yield(); };
     for (int round = 0; round < 60; ++round) {
         for (int i = 0; i < 5; ++i) {
-            f.files().AddItem(
+            f.files().addItem(
                 std::make_unique<SongItem>("/s/" + std::to_string(round) + "-" + std::to_string(i), ""));
-            if (f.files().Count() > 3) f.files().DeleteItem(round % 2 == 0 ? 0 : f.files().Count() - 2);
+            if (f.files().count() > 3) f.files().deleteItem(round % 2 == 0 ? 0 : f.files().count() - 2);
         }
-        if (round % 10 == 0) f.library.Sort(ListKind::Files, static_cast<int>(SortKey::Time));
-        if (round % 20 == 0) f.files().DeleteAllItems();
+        if (round % 10 == 0) f.library.sort(ListKind::Files, static_cast<int>(SortKey::Time));
+        if (round % 20 == 0) f.files().deleteAllItems();
     }
     f.library.lengthWorker().waitUntilDone();
-    for (int i = 0; i < f.files().Count(); ++i) EXPECT_EQ(f.files().GetItem(i)->time(), 42) << i;
+    for (int i = 0; i < f.files().count(); ++i) EXPECT_EQ(f.files().getItem(i)->time(), 42) << i;
     EXPECT_GT(f.fakeProber.lengthCalls.load(), 0);
 }
 

@@ -15,8 +15,8 @@ using Strings = std::vector<std::string>;
 
 std::string rows(const FileList& files) {
     std::string out;
-    for (int i = 0; i < files.Count(); ++i) {
-        const SongItem& item = *files.GetItem(i);
+    for (int i = 0; i < files.count(); ++i) {
+        const SongItem& item = *files.getItem(i);
         out += item.path() + "|" + item.title() + "|" + std::string(item.modeName()) + "|" +
                std::to_string(item.time()) + "|" + std::to_string(item.volume()) + "\n";
     }
@@ -27,12 +27,12 @@ std::unique_ptr<SongItem> workedItem() {
     auto item = std::make_unique<SongItem>("/m/PACK.LZH/SONG2.MID", "Song two");
     item->setModeName("<CUSTOM>");
     auto mode = std::make_unique<ModeRecord>();
-    InitModeRecord(*mode);
+    initModeRecord(*mode);
     mode->NumberOfPorts = 2;
     mode->Ports[0].InitMode = kInitGS;
     mode->Ports[1].DeviceID = 0;
     mode->Ports[1].InitMode = kInitUser;
-    SetResetMessage(mode->Ports[1], "F0 7E 7F 09 01 F7");
+    setResetMessage(mode->Ports[1], "F0 7E 7F 09 01 F7");
     item->setCustomMode(std::move(mode));
     item->setVolume(80);
     return item;
@@ -40,13 +40,13 @@ std::unique_ptr<SongItem> workedItem() {
 
 TEST(ListFileWriter, WritesTheHeaderAndTheWorkedItem) {
     LibraryFixture f;
-    f.files().AddItem(workedItem());
+    f.files().addItem(workedItem());
     const std::string expected =
         "VORLA_FILE_LIST 3.1\r\nWIN32\r\nFTMIV\r\n"
         "/m/PACK.LZH/SONG2.MID\r\nSong two\r\n<CUSTOM>\r\nNumberOfPorts=2\r\nPort0.DeviceID=65535\r\n"
         "Port0.InitMode=2\r\nPort1.DeviceID=0\r\nPort1.InitMode=4\r\nPort1.ResetMessage=F0 7E 7F 09 01 F7\r\n"
         "<END>\r\n-1:00\r\n80\r\n";
-    EXPECT_EQ(WriteListFile(f.files()), expected);
+    EXPECT_EQ(writeListFile(f.files()), expected);
 }
 
 TEST(ListFileWriter, WritesTimesAsMinutesAndTwoDigitSeconds) {
@@ -57,22 +57,22 @@ TEST(ListFileWriter, WritesTimesAsMinutesAndTwoDigitSeconds) {
     for (const Case& c : cases) {
         SongItem item("/a", "");
         item.setTime(c.seconds);
-        EXPECT_NE(WriteListItem(item).find(std::string("\r\n") + c.line + "\r\n"), std::string::npos)
+        EXPECT_NE(writeListItem(item).find(std::string("\r\n") + c.line + "\r\n"), std::string::npos)
             << c.seconds;
     }
 }
 
 TEST(ListFile, RoundTripKeepsCustomModesTimesAndVolumes) {
     LibraryFixture f;
-    f.files().AddItem(workedItem());
+    f.files().addItem(workedItem());
     auto plain = std::make_unique<SongItem>("/m/b.mid", "");
     plain->setModeName(std::string(31, 'm'));
     plain->setTime(185);
     plain->setVolume(0);
-    f.files().AddItem(std::move(plain));
+    f.files().addItem(std::move(plain));
     auto bare = std::make_unique<SongItem>("/m/c.mid", "C");
     bare->setModeName("<custom>");  // no record: the mode line only
-    f.files().AddItem(std::move(bare));
+    f.files().addItem(std::move(bare));
     auto full = workedItem();
     full->setPath("/m/d.mid");
     ModeRecord& m = *full->customMode();
@@ -84,25 +84,25 @@ TEST(ListFile, RoundTripKeepsCustomModesTimesAndVolumes) {
     m.Ports[3].SC55map = 1;
     m.Ports[3].UseToneFile = 1;
     std::strcpy(m.Ports[3].ToneFileName, "/m/tones.ltn");
-    f.files().AddItem(std::move(full));
-    f.plays().AddIndex(0);
+    f.files().addItem(std::move(full));
+    f.plays().addIndex(0);
 
-    const std::string written = WriteListFile(f.files());
+    const std::string written = writeListFile(f.files());
     LibraryFixture g;
-    EXPECT_EQ(ReadListFile(written, g.files(), g.host), ListReadResult::Read);
+    EXPECT_EQ(readListFile(written, g.files(), g.host), ListReadResult::Read);
     ASSERT_EQ(rows(g.files()), rows(f.files()));
-    EXPECT_EQ(g.plays().Count(), 0);
+    EXPECT_EQ(g.plays().count(), 0);
     // "<custom>" without a record comes back with a default one instead of eating the next lines.
-    ASSERT_NE(g.files().GetItem(2)->customMode(), nullptr);
-    EXPECT_EQ(g.files().GetItem(2)->customMode()->NumberOfPorts, 1);
+    ASSERT_NE(g.files().getItem(2)->customMode(), nullptr);
+    EXPECT_EQ(g.files().getItem(2)->customMode()->NumberOfPorts, 1);
     for (int i : {0, 3}) {
-        ASSERT_NE(g.files().GetItem(i)->customMode(), nullptr);
-        ModeRecord expected = *f.files().GetItem(i)->customMode();
+        ASSERT_NE(g.files().getItem(i)->customMode(), nullptr);
+        ModeRecord expected = *f.files().getItem(i)->customMode();
         std::memset(expected.Name, 0, sizeof expected.Name);
         std::strcpy(expected.Name, "<CUSTOM>");
-        EXPECT_EQ(std::memcmp(g.files().GetItem(i)->customMode(), &expected, sizeof expected), 0) << i;
+        EXPECT_EQ(std::memcmp(g.files().getItem(i)->customMode(), &expected, sizeof expected), 0) << i;
     }
-    EXPECT_EQ(WriteListFile(g.files()), written);
+    EXPECT_EQ(writeListFile(g.files()), written);
 }
 
 struct ReadCase {
@@ -124,7 +124,7 @@ class ListFileReader : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(ListFileReader, ReadsWhatTheFileHolds) {
     const ReadCase& c = GetParam();
     LibraryFixture f;
-    EXPECT_EQ(ReadListFile(c.data, f.files(), f.host), c.result);
+    EXPECT_EQ(readListFile(c.data, f.files(), f.host), c.result);
     EXPECT_EQ(rows(f.files()), c.rows);
     EXPECT_EQ(f.host.messages, c.messages);
 }
@@ -229,9 +229,9 @@ TEST_P(ListFileBlockKeys, AreTakenAsTheRulesSay) {
     LibraryFixture f;
     const std::string data =
         std::string(kHeader) + "/a\r\n\r\n<Custom>\r\n" + GetParam().line + "\r\n<end>\r\n-1:00\r\n100\r\n";
-    ASSERT_EQ(ReadListFile(data, f.files(), f.host), ListReadResult::Read);
-    ASSERT_NE(f.files().GetItem(0)->customMode(), nullptr);
-    EXPECT_TRUE(GetParam().check(*f.files().GetItem(0)->customMode()));
+    ASSERT_EQ(readListFile(data, f.files(), f.host), ListReadResult::Read);
+    ASSERT_NE(f.files().getItem(0)->customMode(), nullptr);
+    EXPECT_TRUE(GetParam().check(*f.files().getItem(0)->customMode()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -270,10 +270,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ListFile, SavingReplacesTheFileWholeOrNotAtAll) {
     ScratchFolder folder;
     const std::string path = folder.write("list.mls", "old contents");
-    EXPECT_TRUE(WriteFileAtomically(path, "new contents"));
-    EXPECT_EQ(ReadWholeFile(path), "new contents");
-    EXPECT_FALSE(WriteFileAtomically(folder.at("missing/list.mls"), "x"));
-    EXPECT_EQ(ReadWholeFile(path), "new contents");
+    EXPECT_TRUE(writeFileAtomically(path, "new contents"));
+    EXPECT_EQ(readWholeFile(path), "new contents");
+    EXPECT_FALSE(writeFileAtomically(folder.at("missing/list.mls"), "x"));
+    EXPECT_EQ(readWholeFile(path), "new contents");
 }
 
 }  // namespace

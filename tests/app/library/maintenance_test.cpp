@@ -25,12 +25,12 @@ struct TreeFixture {
           songs(access),
           prober({&probeFileTitle, &probeFileLength}) {
         if (!access.load()) throw std::runtime_error("no archive support");
-        pack = tree.write("a/pack.lzh", ReadFile(fixture("songs.lzh")));
+        pack = tree.write("a/pack.lzh", readFile(fixture("songs.lzh")));
         one = tree.write("a/one.mid", songBytes());
         two = tree.write("b/two.mid", songBytes());
         lib = std::make_unique<LibraryFixture>(&songs, &prober);
     }
-    static std::string ReadFile(const std::string& path) { return ReadWholeFile(path); }
+    static std::string readFile(const std::string& path) { return readWholeFile(path); }
     FileList& files() { return lib->files(); }
 
     ScratchFolder tree;
@@ -45,21 +45,21 @@ struct TreeFixture {
 
 TEST(CheckExistence, RemovesSongsWhoseFilesAreGone) {
     TreeFixture t;
-    t.files().AddSong(t.one, t.one);
-    t.files().AddSong(t.two, t.two);
-    t.lib->library.AddArchiveSongs(t.pack);
-    ASSERT_EQ(t.files().Count(), 5);
-    for (int index : {1, 0, 1, 2}) t.lib->plays().AddIndex(index);
+    t.files().addSong(t.one, t.one);
+    t.files().addSong(t.two, t.two);
+    t.lib->library.addArchiveSongs(t.pack);
+    ASSERT_EQ(t.files().count(), 5);
+    for (int index : {1, 0, 1, 2}) t.lib->plays().addIndex(index);
 
     std::filesystem::remove(t.two);
-    t.lib->library.CheckExistence();
+    t.lib->library.checkExistence();
     EXPECT_EQ(t.lib->filePaths(),
               (Strings{t.one, t.pack + "/song.mid", t.pack + "/A.MID", t.pack + "/" + kKyoku + ".mid"}));
     EXPECT_EQ(t.lib->playPaths(), (Strings{t.one, t.pack + "/song.mid"}));
 
     // A member disappears only with its archive.
     std::filesystem::remove(t.pack);
-    t.lib->library.CheckExistence();
+    t.lib->library.checkExistence();
     EXPECT_EQ(t.lib->filePaths(), (Strings{t.one}));
     EXPECT_EQ(t.lib->host.steps,
               (Strings{"ファイルの存在確認をしています...", "", "ファイルの存在確認をしています...", ""}));
@@ -67,9 +67,9 @@ TEST(CheckExistence, RemovesSongsWhoseFilesAreGone) {
 
 TEST(AddFromSameFolders, AddsNewSongsOfTheLibrarysFoldersOnly) {
     TreeFixture t;
-    t.files().AddSong(t.one, t.one);
+    t.files().addSong(t.one, t.one);
     const std::string second = t.tree.write("a/second.mid", songBytes());  // same folder as one
-    t.files().AddSong(second, second);
+    t.files().addSong(second, second);
     t.lib->library.lengthWorker().waitUntilDone();
     const uint64_t started = t.lib->library.lengthWorker().threadsStarted();
 
@@ -79,7 +79,7 @@ TEST(AddFromSameFolders, AddsNewSongsOfTheLibrarysFoldersOnly) {
     t.tree.write("a/bad.rcp", "not a song");
     t.tree.write("a/.m", songBytes());
     mkdir(t.tree.at("a/folder.mid").c_str(), 0700);
-    t.lib->library.AddFromSameFolders();
+    t.lib->library.addFromSameFolders();
 
     EXPECT_EQ(t.lib->filePaths(), (Strings{t.one, second, fresh, t.pack + "/song.mid", t.pack + "/A.MID",
                                            t.pack + "/" + kKyoku + ".mid"}));
@@ -89,22 +89,22 @@ TEST(AddFromSameFolders, AddsNewSongsOfTheLibrarysFoldersOnly) {
 
 TEST(Refresh, RunsTheChosenStepsInOrderEachWithItsText) {
     LibraryFixture f;
-    f.library.Refresh(RefreshOptions{true, true, true});
+    f.library.refresh(RefreshOptions{true, true, true});
     EXPECT_EQ(f.host.steps,
               (Strings{"ファイルの存在確認をしています...", "", "新しいファイルを追加しています...", "",
                        "モードを判定しています...", ""}));
     f.host.steps.clear();
-    f.library.Refresh(RefreshOptions{});  // the dialog's defaults: no re-judging
+    f.library.refresh(RefreshOptions{});  // the dialog's defaults: no re-judging
     EXPECT_EQ(f.host.steps,
               (Strings{"ファイルの存在確認をしています...", "", "新しいファイルを追加しています...", ""}));
 }
 
 TEST(AddFolderSongs, WithoutArchiveSupportSkipsArchives) {
     ScratchFolder tree;
-    const std::string song = tree.write("x/song.mid", FakeSong("s"));
+    const std::string song = tree.write("x/song.mid", fakeSong("s"));
     tree.write("x/pack.lzh", "whatever");
     LibraryFixture f;
-    f.library.AddFolderSongs(tree.at("x"));
+    f.library.addFolderSongs(tree.at("x"));
     EXPECT_EQ(f.filePaths(), (Strings{song}));
 }
 
@@ -112,37 +112,37 @@ TEST(RejudgeModes, ChangesModesButNotTitlesOrTimes) {
     ScratchFolder tree;
     LibraryFixture f;
     f.modes.Modes[2].SearchString1[0] = '\0';  // the scratch folder's random name may hold "55"
-    const std::string song = tree.write("song.mid", FakeSong("plain", 60, 0, "for MU80"));
-    ASSERT_EQ(f.files().AddSong(song, song), 0);
-    SongItem& item = *f.files().GetItem(0);
+    const std::string song = tree.write("song.mid", fakeSong("plain", 60, 0, "for MU80"));
+    ASSERT_EQ(f.files().addSong(song, song), 0);
+    SongItem& item = *f.files().getItem(0);
     EXPECT_EQ(item.modeName(), "XG");
     item.setTitle("Stored title");
     item.setTime(77);
     item.setModeName("<CUSTOM>");
     item.setCustomMode(std::make_unique<ModeRecord>());
-    f.files().AddItem(std::make_unique<SongItem>("/gone.mid", "gone"));
-    f.files().GetItem(1)->setModeName("GS");
+    f.files().addItem(std::make_unique<SongItem>("/gone.mid", "gone"));
+    f.files().getItem(1)->setModeName("GS");
 
     std::strcpy(f.modes.Modes[3].SearchString1, "nothing");
     std::strcpy(f.modes.Modes[1].SearchString1, "mu80");
-    f.library.RejudgeModes();
+    f.library.rejudgeModes();
     EXPECT_EQ(item.modeName(), "GS");
     EXPECT_EQ(item.customMode(), nullptr);
     EXPECT_EQ(item.title(), "Stored title");
     EXPECT_EQ(item.time(), 77);
-    EXPECT_EQ(f.files().GetItem(1)->modeName(), "GS");  // unreadable: keeps its mode
+    EXPECT_EQ(f.files().getItem(1)->modeName(), "GS");  // unreadable: keeps its mode
 }
 
 TEST(StringSearch, AppendsEveryMatchAlsoWhenAlreadyQueued) {
     LibraryFixture f;
     f.addPaths({"/home/MIDI/a.mid", "/home/other/b.mid", "/home/midi2/c.mid"});
-    f.files().GetItem(1)->setTitle(cp932::fromUtf8("ミディのうた").value());
-    f.plays().AddIndex(0);
-    EXPECT_EQ(f.library.StringSearch(cp932::fromUtf8("ｍｉｄｉ").value()), 2);
-    EXPECT_EQ(f.plays().Entries(), (std::vector<int>{0, 0, 2}));
-    EXPECT_EQ(f.library.StringSearch(cp932::fromUtf8("みでぃ").value()), 1);
-    EXPECT_EQ(f.plays().Entries().back(), 1);
-    EXPECT_EQ(f.library.StringSearch(""), 0);
+    f.files().getItem(1)->setTitle(cp932::fromUtf8("ミディのうた").value());
+    f.plays().addIndex(0);
+    EXPECT_EQ(f.library.stringSearch(cp932::fromUtf8("ｍｉｄｉ").value()), 2);
+    EXPECT_EQ(f.plays().entries(), (std::vector<int>{0, 0, 2}));
+    EXPECT_EQ(f.library.stringSearch(cp932::fromUtf8("みでぃ").value()), 1);
+    EXPECT_EQ(f.plays().entries().back(), 1);
+    EXPECT_EQ(f.library.stringSearch(""), 0);
 }
 
 }  // namespace

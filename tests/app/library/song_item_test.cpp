@@ -11,7 +11,7 @@ namespace vorla {
 namespace {
 
 TEST(SongItem, CreationFormsStartUnmeasuredAtFullVolume) {
-    ModeNameBytes name = MakeModeName("GS");
+    ModeNameBytes name = makeModeName("GS");
     name[20] = 'x';  // bytes after the zero are kept too: all 32 are copied
     const SongItem forms[] = {SongItem(), SongItem("/m/a.mid", "A"), SongItem("/m/a.mid", "A", name)};
     for (const SongItem& item : forms) {
@@ -27,7 +27,7 @@ TEST(SongItem, CopyOwnsItsOwnCustomMode) {
     SongItem item("/m/a.mid", "A");
     item.setModeName("<custom>");
     auto mode = std::make_unique<ModeRecord>();
-    InitModeRecord(*mode);
+    initModeRecord(*mode);
     mode->NumberOfPorts = 3;
     item.setCustomMode(std::move(mode));
     item.setTime(185);
@@ -44,7 +44,7 @@ TEST(SongItem, CopyOwnsItsOwnCustomMode) {
     EXPECT_NE(copy.serial(), item.serial());
 
     ModeRecord detected{};
-    InitModeRecord(detected);
+    initModeRecord(detected);
     copy.setDetectedMode(detected);
     EXPECT_EQ(copy.customMode(), nullptr);
     EXPECT_EQ(copy.modeName(), "Default");
@@ -62,10 +62,10 @@ TEST(SongItem, VolumeAndTimeStayInRange) {
 }
 
 TEST(ModeName, CutsAt31BytesNeverInsideADoubleByteCharacter) {
-    EXPECT_EQ(std::strlen(MakeModeName(std::string(40, 'a')).data()), 31u);
+    EXPECT_EQ(std::strlen(makeModeName(std::string(40, 'a')).data()), 31u);
     // 30 ASCII bytes and then "曲" (8B C8): the character does not fit and is left out.
     std::string name = std::string(30, 'a') + "\x8B\xC8";
-    EXPECT_EQ(std::string(MakeModeName(name).data()), std::string(30, 'a'));
+    EXPECT_EQ(std::string(makeModeName(name).data()), std::string(30, 'a'));
 }
 
 struct PathCase {
@@ -83,14 +83,14 @@ class SongPaths : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(SongPaths, SplitAsTheArchiveRuleSays) {
     const PathCase& c = GetParam();
-    auto member = SplitArchivePath(c.path);
+    auto member = splitArchivePath(c.path);
     EXPECT_EQ(member.has_value(), *c.archive != '\0');
     if (member) {
         EXPECT_EQ(member->archive, c.archive);
         EXPECT_EQ(member->member, c.member);
-        EXPECT_EQ(JoinArchivePath(member->archive, member->member), c.path);
+        EXPECT_EQ(joinArchivePath(member->archive, member->member), c.path);
     }
-    EXPECT_EQ(DisplayName(c.path), c.display);
+    EXPECT_EQ(displayName(c.path), c.display);
     EXPECT_EQ(SongFolder(c.path), c.folder);
 }
 
@@ -119,7 +119,7 @@ class CompareIgnoringCase_Table : public ::testing::TestWithParam<CompareCase> {
 
 TEST_P(CompareIgnoringCase_Table, Orders) {
     const CompareCase& c = GetParam();
-    int r = CompareIgnoringCase(c.a, c.b);
+    int r = compareIgnoringCase(c.a, c.b);
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
 }
 

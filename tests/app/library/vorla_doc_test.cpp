@@ -44,44 +44,44 @@ TEST(CVorlaDoc, SavesAndOpensAListFile) {
     DocFixture f;
     f.addPaths({"/m/a.mid", "/m/b.mid"});
     const std::string path = f.folder.at("songs.mls");
-    ASSERT_TRUE(f.doc.SaveDocument(path));
-    EXPECT_FALSE(f.doc.IsModified());
-    EXPECT_EQ(f.doc.Title(), "songs.mls");
+    ASSERT_TRUE(f.doc.saveDocument(path));
+    EXPECT_FALSE(f.doc.isModified());
+    EXPECT_EQ(f.doc.title(), "songs.mls");
 
     DocFixture g;
-    ASSERT_TRUE(g.doc.OpenDocument(path));
+    ASSERT_TRUE(g.doc.openDocument(path));
     EXPECT_EQ(g.filePaths(), (Strings{"/m/a.mid", "/m/b.mid"}));
-    EXPECT_EQ(g.doc.PathName(), path);
-    EXPECT_FALSE(g.doc.IsModified());
+    EXPECT_EQ(g.doc.pathName(), path);
+    EXPECT_FALSE(g.doc.isModified());
     EXPECT_FALSE(g.docHost.singleSong);
 }
 
 TEST(CVorlaDoc, ARefusedOrSongFileLeavesTheDocumentUntitled) {
     DocFixture f;
     const std::string refused = f.folder.write("new.mls", "VORLA_FILE_LIST 3.2\r\nWIN32\r\nFTMIV\r\n");
-    f.doc.OpenDocument(refused);
-    EXPECT_TRUE(f.doc.NotAList());
-    EXPECT_EQ(f.doc.PathName(), "");
-    EXPECT_EQ(f.doc.Title(), cp932::fromUtf8("無題").value());
+    f.doc.openDocument(refused);
+    EXPECT_TRUE(f.doc.notAList());
+    EXPECT_EQ(f.doc.pathName(), "");
+    EXPECT_EQ(f.doc.title(), cp932::fromUtf8("無題").value());
 
     const std::string partial = f.folder.write(
         "part.mls", "VORLA_FILE_LIST 3.1\r\nWIN32\r\nFTMIV\r\n/a\r\nA\r\nGS\r\n1:00\r\n50\r\n/b\r\n");
-    f.doc.OpenDocument(partial);
-    EXPECT_EQ(f.doc.PathName(), partial);
-    EXPECT_EQ(f.files().Count(), 1);
-    f.doc.AutoSave();  // would drop the unread tail: left alone
-    EXPECT_EQ(ReadWholeFile(partial).substr(0, 15), "VORLA_FILE_LIST");
-    EXPECT_NE(ReadWholeFile(partial).find("/b"), std::string::npos);
+    f.doc.openDocument(partial);
+    EXPECT_EQ(f.doc.pathName(), partial);
+    EXPECT_EQ(f.files().count(), 1);
+    f.doc.autoSave();  // would drop the unread tail: left alone
+    EXPECT_EQ(readWholeFile(partial).substr(0, 15), "VORLA_FILE_LIST");
+    EXPECT_NE(readWholeFile(partial).find("/b"), std::string::npos);
 
-    const std::string song = f.folder.write("one.mid", FakeSong("One"));
-    f.doc.OpenDocument(song);
-    EXPECT_EQ(f.doc.PathName(), "");
+    const std::string song = f.folder.write("one.mid", fakeSong("One"));
+    f.doc.openDocument(song);
+    EXPECT_EQ(f.doc.pathName(), "");
     EXPECT_EQ(f.filePaths(), (Strings{song}));
     EXPECT_EQ(f.playPaths(), (Strings{song}));
     EXPECT_TRUE(f.docHost.singleSong);
-    EXPECT_FALSE(f.doc.IsModified());
+    EXPECT_FALSE(f.doc.isModified());
 
-    EXPECT_FALSE(f.doc.OpenDocument(f.folder.at("missing.mls")));
+    EXPECT_FALSE(f.doc.openDocument(f.folder.at("missing.mls")));
     EXPECT_EQ(f.host.messages.back(), "ﾌｧｲﾙを開けません");
     EXPECT_EQ(f.filePaths(), (Strings{song}));
 }
@@ -97,9 +97,9 @@ TEST(CVorlaDoc, StoresThePlayListInGroupsOfSixteen) {
         DocFixture f;
         f.settings.writeText(kSelectedFilesSection, "FILE0009", "stale");
         for (int i = 0; i < 17; ++i) f.addPaths({"/s" + std::to_string(i)});
-        for (int i = 0; i < c.entries; ++i) f.plays().AddIndex(i);
+        for (int i = 0; i < c.entries; ++i) f.plays().addIndex(i);
         f.docHost.focus = 3;
-        f.doc.StorePlayList();
+        f.doc.storePlayList();
         Strings stored;
         for (int g = 0; f.settings.contains(kSelectedFilesSection, "FILE000" + std::to_string(g)); ++g) {
             stored.push_back(f.settings.readText(kSelectedFilesSection, "FILE000" + std::to_string(g), "?"));
@@ -111,8 +111,8 @@ TEST(CVorlaDoc, StoresThePlayListInGroupsOfSixteen) {
         DocFixture g;
         for (int i = 0; i < 17; ++i) g.addPaths({"/s" + std::to_string(i)});
         g.settings.assign(f.settings.values());
-        g.doc.RestorePlayList();
-        EXPECT_EQ(g.plays().Entries(), f.plays().Entries());
+        g.doc.restorePlayList();
+        EXPECT_EQ(g.plays().entries(), f.plays().entries());
         EXPECT_EQ(g.docHost.focused, c.entries > 3 ? 3 : -1);
     }
 }
@@ -124,8 +124,8 @@ TEST(CVorlaDoc, RestoreSkipsIndicesOutsideTheFileList) {
     f.settings.writeText(kSelectedFilesSection, "FILE0001", "1");
     f.settings.writeText(kSelectedFilesSection, "FILE0003", "0");  // after a gap: not read
     f.settings.writeNumber(kSelectedFilesSection, "SelectedNumber", 2);
-    f.doc.RestorePlayList();
-    EXPECT_EQ(f.plays().Entries(), (std::vector<int>{1, 0, 1}));
+    f.doc.restorePlayList();
+    EXPECT_EQ(f.plays().entries(), (std::vector<int>{1, 0, 1}));
     EXPECT_EQ(f.docHost.focused, 2);
 }
 
@@ -143,21 +143,21 @@ TEST(CVorlaDoc, AutoSaveFollowsTheSettings) {
         DocFixture f;
         const std::string path = f.folder.at("auto.mls");
         if (c.named) {
-            ASSERT_TRUE(f.doc.SaveDocument(path));
+            ASSERT_TRUE(f.doc.saveDocument(path));
         }
         std::remove(path.c_str());
         f.settings.writeNumber(kFileListSection, "AutoSave", c.autoSave);
         f.settings.writeNumber(kFileListSection, "AutoLoad", c.autoLoad);
         f.addPaths({"/a"});
-        f.plays().AddIndex(0);
-        f.doc.SetShuttingDown(c.shuttingDown);
-        f.doc.AutoSave();
-        EXPECT_EQ(!ReadWholeFile(path).empty(), c.fileWritten);
+        f.plays().addIndex(0);
+        f.doc.setShuttingDown(c.shuttingDown);
+        f.doc.autoSave();
+        EXPECT_EQ(!readWholeFile(path).empty(), c.fileWritten);
         EXPECT_EQ(f.settings.readText(kSelectedFilesSection, "Filename", "") == path, c.recordsWritten);
         EXPECT_EQ(f.settings.readText(kSelectedFilesSection, "FILE0000", "") == "0", c.recordsWritten);
         if (c.shuttingDown) {
-            f.doc.DeleteContents();
-            EXPECT_EQ(f.files().Count(), 1);
+            f.doc.deleteContents();
+            EXPECT_EQ(f.files().count(), 1);
         }
     }
 }
@@ -166,13 +166,13 @@ TEST(CVorlaDoc, DeleteAllSavesTheListBeforeEmptyingIt) {
     DocFixture f;
     f.addPaths({"/a"});
     const std::string path = f.folder.at("keep.mls");
-    ASSERT_TRUE(f.doc.SaveDocument(path));
+    ASSERT_TRUE(f.doc.saveDocument(path));
     f.addPaths({"/b"});
-    f.doc.OnNewDocument();
-    EXPECT_EQ(f.files().Count(), 0);
-    EXPECT_EQ(f.doc.PathName(), "");
+    f.doc.onNewDocument();
+    EXPECT_EQ(f.files().count(), 0);
+    EXPECT_EQ(f.doc.pathName(), "");
     DocFixture g;
-    g.doc.OpenDocument(path);
+    g.doc.openDocument(path);
     EXPECT_EQ(g.filePaths(), (Strings{"/a", "/b"}));
 }
 
@@ -180,30 +180,30 @@ TEST(CVorlaDoc, SaveModifiedCancelRefusesTheClose) {
     DocFixture f;
     f.addPaths({"/a"});
     f.docHost.answer = DocumentHost::SaveAnswer::Cancel;
-    EXPECT_FALSE(f.doc.SaveModified());
+    EXPECT_FALSE(f.doc.saveModified());
     EXPECT_EQ(f.docHost.mainFrameShown, 1);
     f.docHost.answer = DocumentHost::SaveAnswer::Discard;
-    EXPECT_TRUE(f.doc.SaveModified());
+    EXPECT_TRUE(f.doc.saveModified());
 }
 
 TEST(CVorlaDoc, LoadsTheStoredListAtStartAndRestoresThePlayList) {
     DocFixture f;
     f.addPaths({"/a", "/b"});
     const std::string path = f.folder.at("start.mls");
-    ASSERT_TRUE(f.doc.SaveDocument(path));
-    f.plays().AddIndex(1);
-    f.doc.AutoSave();
+    ASSERT_TRUE(f.doc.saveDocument(path));
+    f.plays().addIndex(1);
+    f.doc.autoSave();
 
     DocFixture g;
     g.settings.assign(f.settings.values());
-    EXPECT_TRUE(g.doc.LoadAtStart());
+    EXPECT_TRUE(g.doc.loadAtStart());
     EXPECT_EQ(g.playPaths(), (Strings{"/b"}));
-    EXPECT_EQ(g.doc.PathName(), path);
+    EXPECT_EQ(g.doc.pathName(), path);
 
     DocFixture first;
-    EXPECT_TRUE(first.doc.SaveFirstStartList({first.folder.at("not-there"), first.folder.path()}));
+    EXPECT_TRUE(first.doc.saveFirstStartList({first.folder.at("not-there"), first.folder.path()}));
     EXPECT_EQ(first.settings.readText(kSelectedFilesSection, "Filename", ""), first.folder.at("Default.mls"));
-    EXPECT_EQ(ReadWholeFile(first.folder.at("Default.mls")), "VORLA_FILE_LIST 3.1\r\nWIN32\r\nFTMIV\r\n");
+    EXPECT_EQ(readWholeFile(first.folder.at("Default.mls")), "VORLA_FILE_LIST 3.1\r\nWIN32\r\nFTMIV\r\n");
 }
 
 // An archive opened as a document, with the real LZH access and the engine's probes.
@@ -216,11 +216,11 @@ TEST(CVorlaDoc, OpeningAnArchiveAddsEveryReadableMember) {
     EngineSongProber prober(ProbeFunctions{&probeFileTitle, &probeFileLength});
     DocFixture f(&songs, &prober);
     f.addPaths({"/elsewhere.mid"});
-    f.plays().AddIndex(0);
+    f.plays().addIndex(0);
 
     const std::string pack = fixture("songs.lzh");
     f.host.answers = {false};
-    ASSERT_TRUE(f.doc.Load(pack));
+    ASSERT_TRUE(f.doc.load(pack));
     EXPECT_EQ(f.filePaths(),
               (Strings{"/elsewhere.mid", pack + "/song.mid", pack + "/A.MID", pack + "/" + kKyoku + ".mid"}));
     EXPECT_EQ(f.host.questions.size(), 1u);

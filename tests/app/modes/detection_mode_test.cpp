@@ -26,7 +26,7 @@ class MatchSearchString_Entries : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(MatchSearchString_Entries, MatchAsListed) {
     const MatchCase& c = GetParam();
-    EXPECT_EQ(MatchSearchString(NormaliseText(c.search), NormaliseText(c.text), c.systemType), c.matches)
+    EXPECT_EQ(matchSearchString(normaliseText(c.search), normaliseText(c.text), c.systemType), c.matches)
         << "'" << c.search << "' in '" << c.text << "'";
 }
 
@@ -57,7 +57,7 @@ void PrintTo(const DetectCase& c, std::ostream* os) {
 
 class DetectMode_BuiltIn : public ::testing::TestWithParam<DetectCase> {
 protected:
-    void SetUp() override { InstallBuiltInModes(table_); }
+    void SetUp() override { installBuiltInModes(table_); }
     ModeTable table_{};
 };
 
@@ -65,7 +65,7 @@ TEST_P(DetectMode_BuiltIn, ChoosesTheListedMode) {
     const DetectCase& c = GetParam();
     FileInformation info{};
     info.Reset = c.systemType;
-    int slot = DetectModeSlot(table_, c.path, sjis(c.title), sjis(c.memo), &info);
+    int slot = detectModeSlot(table_, c.path, sjis(c.title), sjis(c.memo), &info);
     EXPECT_STREQ(table_.Modes[slot].Name, c.mode);
 }
 
@@ -84,14 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DetectMode, TopModeWithoutSearchStringsDecidesWhatNothingElseMatches) {
     ModeTable table{};
-    InstallBuiltInModes(table);
+    installBuiltInModes(table);
     std::swap(table.Modes[0], table.Modes[3]);  // "XG" on top, "Default" in slot 3
     std::memset(table.Modes[0].SearchString1, 0, sizeof table.Modes[0].SearchString1);
-    EXPECT_STREQ(table.Modes[DetectModeSlot(table, "/m/a.mid", "plain", "", nullptr)].Name, "XG");
+    EXPECT_STREQ(table.Modes[detectModeSlot(table, "/m/a.mid", "plain", "", nullptr)].Name, "XG");
     // Slots past the count are not looked at.
     table.ModeCount = 2;
     std::strcpy(table.Modes[2].SearchString1, "plain");
-    EXPECT_EQ(DetectModeSlot(table, "/m/a.mid", "plain", "", nullptr), 0);
+    EXPECT_EQ(detectModeSlot(table, "/m/a.mid", "plain", "", nullptr), 0);
 }
 
 }  // namespace

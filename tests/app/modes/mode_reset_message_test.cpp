@@ -56,32 +56,32 @@ TEST(ResetMessageTest, DecodesTheTextForm) {
         {"garbage at pair 128", pairs(127) + " ZZ", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DecodeResetMessage(c.text), c.expected) << c.name;
+        EXPECT_EQ(decodeResetMessage(c.text), c.expected) << c.name;
     }
 }
 
 TEST(ResetMessageTest, EncodesUpperCasePairsWithSingleSpaces) {
     const Bytes gm = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
-    EXPECT_EQ(EncodeResetMessage(gm), "F0 7E 7F 09 01 F7");
-    EXPECT_EQ(EncodeResetMessage(Bytes{}), "");
-    EXPECT_EQ(EncodeResetMessage(Bytes{0x0A}), "0A");
+    EXPECT_EQ(encodeResetMessage(gm), "F0 7E 7F 09 01 F7");
+    EXPECT_EQ(encodeResetMessage(Bytes{}), "");
+    EXPECT_EQ(encodeResetMessage(Bytes{0x0A}), "0A");
     const Bytes all = counting(128);
-    EXPECT_EQ(DecodeResetMessage(EncodeResetMessage(all)), all);
+    EXPECT_EQ(decodeResetMessage(encodeResetMessage(all)), all);
 }
 
 TEST(ResetMessageTest, PortBytesNeverPassTheField) {
     PortSettings port;
-    InitPortSettings(port);
+    initPortSettings(port);
     std::memset(port.ResetBytes, 0xAB, sizeof port.ResetBytes);
     port.ResetLength = 500;  // a damaged record
-    EXPECT_EQ(EncodeResetMessage(port).size(), 128u * 3 - 1);
+    EXPECT_EQ(encodeResetMessage(port).size(), 128u * 3 - 1);
 
-    EXPECT_TRUE(SetResetMessage(port, "F0 7E 7F 09 01 F7"));
+    EXPECT_TRUE(setResetMessage(port, "F0 7E 7F 09 01 F7"));
     EXPECT_EQ(port.ResetLength, 6);
     EXPECT_EQ(port.ResetBytes[5], 0xF7);
     EXPECT_EQ(port.ResetBytes[6], 0) << "bytes past the message are cleared";
 
-    EXPECT_FALSE(SetResetMessage(port, "F0 7"));
+    EXPECT_FALSE(setResetMessage(port, "F0 7"));
     EXPECT_EQ(port.ResetLength, 0);
     EXPECT_EQ(port.ResetBytes[0], 0);
 }

@@ -38,7 +38,7 @@ void put(char (&field)[N], const std::string& value) {
 std::string hexPairs(int count) {
     std::vector<uint8_t> bytes(count);
     for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i + 1);
-    return EncodeResetMessage(bytes);
+    return encodeResetMessage(bytes);
 }
 
 bool sameBytes(const ModeRecord& a, const ModeRecord& b) {
@@ -48,7 +48,7 @@ bool sameBytes(const ModeRecord& a, const ModeRecord& b) {
 TEST(ModeRecordTest, NewRecordsHaveTheDefaults) {
     ModeRecord record;
     std::memset(&record, 0x5A, sizeof record);
-    InitModeRecord(record);
+    initModeRecord(record);
     EXPECT_EQ(text(record.Name), "Default");
     EXPECT_EQ(record.NumberOfPorts, 1);
     // Everything else is zero except each port's device, the MIDI mapper.
@@ -61,13 +61,13 @@ TEST(ModeRecordTest, NewRecordsHaveTheDefaults) {
 
     PortSettings port;
     std::memset(&port, 0x5A, sizeof port);
-    InitPortSettings(port);
+    initPortSettings(port);
     EXPECT_EQ(std::memcmp(&port, &expected.Ports[0], sizeof port), 0);
 }
 
 TEST(ModeRecordTest, BuiltInModes) {
     auto table = newTable();
-    InstallBuiltInModes(*table);
+    installBuiltInModes(*table);
     EXPECT_EQ(table->ModeCount, 4);
     EXPECT_EQ(table->TimerPeriod, 5);
     struct Expected {
@@ -86,7 +86,7 @@ TEST(ModeRecordTest, BuiltInModes) {
         const ModeRecord& mode = table->Modes[i];
         SCOPED_TRACE(expected[i].name);
         ModeRecord reference;
-        InitModeRecord(reference);
+        initModeRecord(reference);
         put(reference.Name, expected[i].name);
         put(reference.SearchString1, expected[i].search1);
         put(reference.SearchString2, expected[i].search2);
@@ -113,7 +113,7 @@ TEST(ModeStorageTest, LoadsWhatIsStored) {
         {"an empty store gives the built-in modes and stores them", true, [](SettingsStore&) {},
          [](const ModeTable& t, const SettingsStore& s) {
              auto builtIn = newTable();
-             InstallBuiltInModes(*builtIn);
+             installBuiltInModes(*builtIn);
              ASSERT_EQ(t.ModeCount, 4);
              EXPECT_EQ(t.TimerPeriod, 5);
              for (int i = 0; i < 4; ++i) EXPECT_TRUE(sameBytes(t.Modes[i], builtIn->Modes[i])) << i;
@@ -208,7 +208,7 @@ TEST(ModeStorageTest, LoadsWhatIsStored) {
         MemorySettingsStore store;
         c.stored(store);
         auto table = newTable();
-        EXPECT_EQ(LoadModes(store, *table), c.builtIn);
+        EXPECT_EQ(loadModes(store, *table), c.builtIn);
         c.check(*table, store);
     }
 }
@@ -282,7 +282,7 @@ TEST(ModeStorageTest, ValuesOutsideTheLimitsAreTakenSoThatTheyFit) {
         else
             store.writeText(c.section, c.key, std::get<std::string>(c.stored));
         auto table = newTable();
-        LoadModes(store, *table);
+        loadModes(store, *table);
         ASSERT_EQ(table->ModeCount, 1);
         c.check(*table);
     }
@@ -293,7 +293,7 @@ TEST(ModeStorageTest, ValuesOutsideTheLimitsAreTakenSoThatTheyFit) {
         store.writeText("MidiMode", "Modes", name + ",Next");
         store.writeNumber("MidiMode/" + name, "MultiPortMode", 2);
         auto table = newTable();
-        LoadModes(store, *table);
+        loadModes(store, *table);
         ASSERT_EQ(table->ModeCount, 2);
         const std::string kept = text(table->Modes[0].Name);
         EXPECT_EQ(kept, name.substr(0, name == long40 ? 31 : 30));
@@ -305,10 +305,10 @@ TEST(ModeStorageTest, ValuesOutsideTheLimitsAreTakenSoThatTheyFit) {
 // A table that uses every field: four ports, own reset bytes, tone files, converter settings.
 std::unique_ptr<ModeTable> fullTable() {
     auto table = newTable();
-    InstallBuiltInModes(*table);
+    installBuiltInModes(*table);
     table->TimerPeriod = 2;
     ModeRecord& full = table->Modes[4];
-    InitModeRecord(full);
+    initModeRecord(full);
     put(full.Name, "\x83\x5C\x83\x74\x83\x67 88Pro");  // ソフト 88Pro: 0x5C inside a name
     put(full.SearchString1, "\x95\x5C,SC-88");
     put(full.SearchString2, "#88");
@@ -329,11 +329,11 @@ std::unique_ptr<ModeTable> fullTable() {
         put(port.ToneFileName, "/home/user/tones/port" + std::to_string(p + 1) + ".ltn");
     }
     ModeRecord& quick = table->Modes[5];  // what the port quick setup leaves with every port off
-    InitModeRecord(quick);
+    initModeRecord(quick);
     put(quick.Name, "Off");
     quick.NumberOfPorts = 0;
     ModeRecord& comma = table->Modes[6];  // the list of names is joined by ","
-    InitModeRecord(comma);
+    initModeRecord(comma);
     put(comma.Name, "GS,XG 100%");
     comma.MultiPortMode = 1;
     table->ModeCount = 7;
@@ -350,9 +350,9 @@ void expectSameModes(const ModeTable& loaded, const ModeTable& saved) {
 TEST(ModeStorageTest, SavedTablesLoadByteForByte) {
     auto saved = fullTable();
     MemorySettingsStore store;
-    ASSERT_TRUE(SaveModes(store, *saved));
+    ASSERT_TRUE(saveModes(store, *saved));
     auto loaded = newTable();
-    LoadModes(store, *loaded);
+    loadModes(store, *loaded);
     expectSameModes(*loaded, *saved);
     EXPECT_EQ(store.readText("MidiMode", "Modes", ""),
               "Default,GS,GS(SC55map),XG,\x83\x5C\x83\x74\x83\x67 88Pro,Off,GS%2CXG 100%25");
@@ -367,11 +367,11 @@ TEST(ModeStorageTest, SavedTablesSurviveTheSettingsFile) {
     auto saved = fullTable();
     {
         IniSettingsStore store(path);
-        ASSERT_TRUE(SaveModes(store, *saved));
+        ASSERT_TRUE(saveModes(store, *saved));
     }
     IniSettingsStore reopened(path);
     auto loaded = newTable();
-    LoadModes(reopened, *loaded);
+    loadModes(reopened, *loaded);
     expectSameModes(*loaded, *saved);
 }
 
@@ -381,10 +381,10 @@ TEST(ModeStorageTest, SavingWritesEveryValueAndOnlyTheModesOfTheTable) {
     store.writeNumber("MidiMode/Gone/Port2", "DeviceID", 1);
     store.writeNumber("Settings", "Timer", 55);
     auto table = newTable();
-    InstallBuiltInModes(*table);
+    installBuiltInModes(*table);
     table->ModeCount = 2;
     table->Modes[1].NumberOfPorts = 3;
-    ASSERT_TRUE(SaveModes(store, *table));
+    ASSERT_TRUE(saveModes(store, *table));
 
     EXPECT_EQ(store.childSections("MidiMode"), (std::vector<std::string>{"Default", "GS"}));
     EXPECT_EQ(store.childSections("MidiMode/GS"), (std::vector<std::string>{"Port1", "Port2", "Port3"}));
@@ -401,19 +401,19 @@ TEST(ModeStorageTest, SavingWritesEveryValueAndOnlyTheModesOfTheTable) {
 
 TEST(ModeStorageTest, DamagedTablesAreSavedWithinTheirFields) {
     auto table = newTable();
-    InstallBuiltInModes(*table);
+    installBuiltInModes(*table);
     table->ModeCount = 40;
     for (int i = 4; i < kModeSlots; ++i) {
-        InitModeRecord(table->Modes[i]);
+        initModeRecord(table->Modes[i]);
         std::memset(table->Modes[i].Name, 'x', sizeof table->Modes[i].Name);  // no terminating zero
         table->Modes[i].Name[0] = static_cast<char>('A' + i);
         table->Modes[i].NumberOfPorts = 200;
         table->Modes[i].Ports[0].ResetLength = 1000;
     }
     MemorySettingsStore store;
-    ASSERT_TRUE(SaveModes(store, *table));
+    ASSERT_TRUE(saveModes(store, *table));
     auto loaded = newTable();
-    LoadModes(store, *loaded);
+    loadModes(store, *loaded);
     EXPECT_EQ(loaded->ModeCount, 16);
     const std::string name = text(loaded->Modes[15].Name);
     EXPECT_EQ(name, std::string(1, 'A' + 15) + std::string(30, 'x'));
@@ -428,8 +428,8 @@ TEST(ModeStorageTest, ASettingsFileThatCannotBeWrittenIsReported) {
     std::filesystem::create_directories(folder.file("settings.ini"));  // a folder where the file should be
     IniSettingsStore store(folder.file("settings.ini"));
     auto table = newTable();
-    InstallBuiltInModes(*table);
-    EXPECT_FALSE(SaveModes(store, *table));
+    installBuiltInModes(*table);
+    EXPECT_FALSE(saveModes(store, *table));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class NormaliseText_Rules : public ::testing::TestWithParam<NormaliseCase> {};
 
 TEST_P(NormaliseText_Rules, GivesTheNormalForm) {
     const NormaliseCase& c = GetParam();
-    EXPECT_EQ(cp932::toUtf8(NormaliseText(sjis(c.input))), c.expected) << c.input;
+    EXPECT_EQ(cp932::toUtf8(normaliseText(sjis(c.input))), c.expected) << c.input;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,11 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NormaliseCase{"ソ表", "ｿ表"}, NormaliseCase{"", ""}));
 
 TEST(NormaliseText, KeepsALeadByteAtTheEndAndCanonicalisesDuplicates) {
-    EXPECT_EQ(NormaliseText(std::string("a\x82", 2)), std::string("a\x82", 2));
+    EXPECT_EQ(normaliseText(std::string("a\x82", 2)), std::string("a\x82", 2));
     // "＂" exists only as an IBM extension (FA 57): it becomes the ASCII quote.
-    EXPECT_EQ(NormaliseText("\xFA\x57"), "\"");
+    EXPECT_EQ(normaliseText("\xFA\x57"), "\"");
     // "∵" is both 81 E6 and the NEC-selected FA 5B: both normalise alike.
-    EXPECT_EQ(NormaliseText("\x81\xE6"), NormaliseText("\xFA\x5B"));
+    EXPECT_EQ(normaliseText("\x81\xE6"), normaliseText("\xFA\x5B"));
 }
 
 struct ContainsCase {
@@ -62,7 +62,7 @@ class ContainsNormalised_Search : public ::testing::TestWithParam<ContainsCase> 
 
 TEST_P(ContainsNormalised_Search, FindsOnlyAtCharacterStarts) {
     const ContainsCase& c = GetParam();
-    EXPECT_EQ(ContainsNormalised(sjis(c.text), NormaliseText(sjis(c.needle))), c.found)
+    EXPECT_EQ(containsNormalised(sjis(c.text), normaliseText(sjis(c.needle))), c.found)
         << c.text << " / " << c.needle;
 }
 
@@ -76,12 +76,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ContainsNormalised_Search,
                                            ContainsCase{"anything", "", true}));
 
 TEST(PathAsCp932, ConvertsUtf8PathsThatHaveACp932Form) {
-    EXPECT_EQ(PathAsCp932("/m/曲.mid"), sjis("/m/曲.mid"));
-    EXPECT_EQ(PathAsCp932("/m/ｶﾞ.mid"), sjis("/m/ｶﾞ.mid"));
-    EXPECT_EQ(PathAsCp932("/m/plain.mid"), "/m/plain.mid");
+    EXPECT_EQ(pathAsCp932("/m/曲.mid"), sjis("/m/曲.mid"));
+    EXPECT_EQ(pathAsCp932("/m/ｶﾞ.mid"), sjis("/m/ｶﾞ.mid"));
+    EXPECT_EQ(pathAsCp932("/m/plain.mid"), "/m/plain.mid");
     // No CP932 form (an emoji) or not UTF-8 at all: the bytes as they are.
-    EXPECT_EQ(PathAsCp932("/m/\xF0\x9F\x8E\xB5.mid"), "/m/\xF0\x9F\x8E\xB5.mid");
-    EXPECT_EQ(PathAsCp932("/m/\x8B\xC8.mid"), "/m/\x8B\xC8.mid");
+    EXPECT_EQ(pathAsCp932("/m/\xF0\x9F\x8E\xB5.mid"), "/m/\xF0\x9F\x8E\xB5.mid");
+    EXPECT_EQ(pathAsCp932("/m/\x8B\xC8.mid"), "/m/\x8B\xC8.mid");
 }
 
 }  // namespace

@@ -29,34 +29,34 @@ TEST(ProgramSettingsTest, EmptyStoreGivesTheDefaults) {
         {kSettingWTitle, -7},  // no default of its own: the caller's
         {9, -7},               // unused row
     };
-    for (const Case& c : numbers) EXPECT_EQ(ReadNumberSetting(empty, c.index, -7), c.expected) << c.index;
+    for (const Case& c : numbers) EXPECT_EQ(readNumberSetting(empty, c.index, -7), c.expected) << c.index;
 
-    const std::string colours = ReadTextSetting(empty, kSettingCustomColors);
+    const std::string colours = readTextSetting(empty, kSettingCustomColors);
     EXPECT_EQ(colours.size(), 191u);
     EXPECT_EQ(colours.substr(0, 12), "FF FF FF 00 ");
     EXPECT_EQ(colours.substr(colours.size() - 3), " 00");
-    EXPECT_EQ(ReadTextSetting(empty, kSettingWindowPos, "10,10,200,200,1"), "10,10,200,200,1");
-    EXPECT_EQ(ReadTextSetting(empty, kSettingFilename, "ignored"), "");
+    EXPECT_EQ(readTextSetting(empty, kSettingWindowPos, "10,10,200,200,1"), "10,10,200,200,1");
+    EXPECT_EQ(readTextSetting(empty, kSettingFilename, "ignored"), "");
 }
 
 TEST(ProgramSettingsTest, IndicesNameTheirSectionAndKey) {
     MemorySettingsStore store;
-    WriteNumberSetting(store, kSettingAddFileExtractLzhFile, 1);
-    WriteTextSetting(store, kSettingMidiFileDir, "/home/user/midi");
-    WriteNumberSetting(store, 31, 5);  // unused: nothing written
-    WriteNumberSetting(store, 44, 5);  // past the table
-    WriteNumberSetting(store, -1, 5);
+    writeNumberSetting(store, kSettingAddFileExtractLzhFile, 1);
+    writeTextSetting(store, kSettingMidiFileDir, "/home/user/midi");
+    writeNumberSetting(store, 31, 5);  // unused: nothing written
+    writeNumberSetting(store, 44, 5);  // past the table
+    writeNumberSetting(store, -1, 5);
     EXPECT_EQ(store.readNumber("File List", "AddFile_ExtractLzhFile", 0), 1);
     EXPECT_EQ(store.readText("File List", "MidiFileDir", ""), "/home/user/midi");
     EXPECT_EQ(store.values().size(), 2u);
     store.writeNumber("MIDI Player", "PosX", 640);
-    EXPECT_EQ(ReadNumberSetting(store, kSettingPosX), 640);
+    EXPECT_EQ(readNumberSetting(store, kSettingPosX), 640);
 
-    const ProgramSetting* font = FindProgramSetting(kSettingViewerFont);
+    const ProgramSetting* font = findProgramSetting(kSettingViewerFont);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->kind, SettingKind::FontGroup);
     EXPECT_EQ(font->section, "Settings");
-    for (int unused : {9, 23, 24, 31, 44}) EXPECT_EQ(FindProgramSetting(unused), nullptr) << unused;
+    for (int unused : {9, 23, 24, 31, 44}) EXPECT_EQ(findProgramSetting(unused), nullptr) << unused;
 }
 
 }  // namespace

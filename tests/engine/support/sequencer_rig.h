@@ -72,7 +72,7 @@ public:
         notifier.setTarget(&target);
         reopen(mode);
     }
-    ~SequencerRig() { sequencer.stop2(); }
+    ~SequencerRig() { sequencer.stop(); }
 
     // vorInit for the mode: tone tables, ports.
     int32_t reopen(const ModeRecord& mode) {
@@ -97,7 +97,7 @@ public:
     void advance(uint32_t ms) { timer.advance(ms); }
     // Ends the notification thread (stopping the timer) so that everything queued is posted.
     void drainNotifications() {
-        sequencer.stop2();
+        sequencer.stop();
         queue.join();
     }
 

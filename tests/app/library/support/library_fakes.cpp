@@ -33,7 +33,7 @@ void RecordingHost::releaseCurrentSong() {
     current = nullptr;
 }
 
-std::string FakeSong(const std::string& title, int seconds, int systemType, const std::string& memo) {
+std::string fakeSong(const std::string& title, int seconds, int systemType, const std::string& memo) {
     return "SONG\n" + title + "\n" + memo + "\n" + std::to_string(systemType) + "\n" +
            std::to_string(seconds) + "\n";
 }
@@ -90,7 +90,7 @@ bool MemoryClipboard::setData(const std::string& block) {
 
 ModeTable BuiltInModes() {
     ModeTable table{};
-    InstallBuiltInModes(table);
+    installBuiltInModes(table);
     return table;
 }
 
@@ -115,7 +115,7 @@ std::string ScratchFolder::write(const std::string& relative, const std::string&
     return full;
 }
 
-std::string ReadWholeFile(const std::string& path) {
+std::string readWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -127,18 +127,18 @@ LibraryFixture::LibraryFixture(SongArchive* archive, SongProber* prober)
               LengthWorkerOptions{std::chrono::milliseconds(0), std::chrono::milliseconds(2000), false}) {}
 
 void LibraryFixture::addPaths(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) files().AddItem(std::make_unique<SongItem>(path, "T" + path));
+    for (const std::string& path : paths) files().addItem(std::make_unique<SongItem>(path, "T" + path));
 }
 
 std::vector<std::string> LibraryFixture::filePaths() const {
     std::vector<std::string> paths;
-    for (int i = 0; i < library.files().Count(); ++i) paths.push_back(library.files().GetItem(i)->path());
+    for (int i = 0; i < library.files().count(); ++i) paths.push_back(library.files().getItem(i)->path());
     return paths;
 }
 
 std::vector<std::string> LibraryFixture::playPaths() const {
     std::vector<std::string> paths;
-    for (int i = 0; i < library.plays().Count(); ++i) paths.push_back(library.plays().GetItem(i)->path());
+    for (int i = 0; i < library.plays().count(); ++i) paths.push_back(library.plays().getItem(i)->path());
     return paths;
 }
 

@@ -51,7 +51,7 @@ public:
 };
 
 // A song file for FakeProber: "SONG", title, memo, system type, seconds, one per line.
-std::string FakeSong(const std::string& title, int seconds = 60, int systemType = 0,
+std::string fakeSong(const std::string& title, int seconds = 60, int systemType = 0,
                      const std::string& memo = "");
 
 // Reads FakeSong files; any other file is not a song.
@@ -99,7 +99,7 @@ private:
     std::string path_;
 };
 
-std::string ReadWholeFile(const std::string& path);
+std::string readWholeFile(const std::string& path);
 
 // A library over a RecordingHost, a FakeProber and the built-in modes, no archive support,
 // a fixed shuffle seed and a worker that does not pause.
