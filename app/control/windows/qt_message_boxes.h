@@ -1,0 +1,22 @@
+// MessageBoxes as QMessageBox, modal over a parent window (may be null).
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/control/message_boxes.h"
+
+namespace vorla {
+
+class QtMessageBoxes final : public MessageBoxes {
+public:
+    explicit QtMessageBoxes(QWidget* parent = nullptr) : parent_(parent) {}
+    void setParent(QWidget* parent) { parent_ = parent; }
+    MessageAnswer show(std::string_view text, std::string_view caption, MessageIcon icon,
+                       MessageButtons buttons) override;
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+}  // namespace vorla
