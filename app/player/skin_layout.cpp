@@ -1,6 +1,7 @@
 #include "app/player/skin_layout.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vorla {
 namespace {
@@ -36,6 +37,20 @@ void place(SkinLayout& l, int row, const std::array<int, kPartCount>& widths) {
 }
 
 }  // namespace
+
+std::vector<int> shareExtraWidth(int extra, const std::vector<int>& widths) {
+    std::vector<int> shares(widths.size(), 0);
+    if (widths.empty() || extra <= 0) return shares;
+    int64_t sum = 0;
+    for (int w : widths) sum += w;
+    int given = 0;
+    for (size_t i = 0; i + 1 < widths.size(); ++i) {
+        shares[i] = sum > 0 ? static_cast<int>(static_cast<int64_t>(extra) * widths[i] / sum) : 0;
+        given += shares[i];
+    }
+    shares.back() = extra - given;
+    return shares;
+}
 
 int powerButtonHeight(int rowHeight) noexcept { return rowHeight >= 15 ? 15 : 10; }
 int logoHeight(int rowHeight) noexcept { return rowHeight >= 16 ? 16 : 8; }
@@ -84,26 +99,16 @@ void stretchLayout(SkinLayout& l, int width) {
         const auto& entries = l.rows[static_cast<size_t>(r)];
         const int n = rowLength(entries);
         const int extra = std::max(0, width - l.rowWidth[static_cast<size_t>(r)]);
-        int sum = 0;
-        int last = -1;
+        std::vector<int> parts;
+        std::vector<int> base;
         for (int i = 0; i < n; ++i) {
             const int part = entries[static_cast<size_t>(i)];
             if (!l.stretch[static_cast<size_t>(part)]) continue;
-            sum += l.baseWidth[static_cast<size_t>(part)];
-            last = part;
+            parts.push_back(part);
+            base.push_back(l.baseWidth[static_cast<size_t>(part)]);
         }
-        if (last < 0 || extra == 0) {
-            continue;
-        }
-        int given = 0;
-        for (int i = 0; i < n; ++i) {
-            const int part = entries[static_cast<size_t>(i)];
-            if (!l.stretch[static_cast<size_t>(part)]) continue;
-            int share = part == last ? extra - given
-                                     : (sum ? extra * l.baseWidth[static_cast<size_t>(part)] / sum : 0);
-            given += share;
-            widths[static_cast<size_t>(part)] += share;
-        }
+        const std::vector<int> shares = shareExtraWidth(extra, base);
+        for (size_t i = 0; i < parts.size(); ++i) widths[static_cast<size_t>(parts[i])] += shares[i];
     }
     for (int r = 0; r < (l.hasLower ? 2 : 1); ++r) place(l, r, widths);
     l.width = std::max(width, l.naturalWidth());

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "app/player/player_design.h"
 
@@ -46,6 +47,10 @@ SkinLayout layOutSide(const SideRows& rows, const std::array<PartMeasure, kPartC
 // widths (the last one takes the rest), and places the parts again. A width below the
 // natural width stretches nothing.
 void stretchLayout(SkinLayout& layout, int width);
+
+// The extra width given to each stretching part of widths: in proportion to the widths, rounded
+// toward zero, the last one taking the rest.
+std::vector<int> shareExtraWidth(int extra, const std::vector<int>& widths);
 
 // Height of the POWER button and the logo, which keep their own height at the top of the row.
 int powerButtonHeight(int rowHeight) noexcept;
