@@ -123,7 +123,7 @@ void drawButtonGlyph(QPainter& painter, const QRectF& box, ButtonGlyph glyph, co
         painter.setBrush(Qt::NoBrush);
         const double r = 2.0 * unit;
         const QRectF ring(box.center().x() - r, box.center().y() - r + 0.3 * unit, 2 * r, 2 * r);
-        painter.drawArc(ring, 120 * 16, -240 * 16);
+        painter.drawArc(ring, 125 * 16, 290 * 16);  // open at the top
         painter.drawLine(QPointF(box.center().x(), top), QPointF(box.center().x(), box.center().y()));
         painter.restore();
         return;

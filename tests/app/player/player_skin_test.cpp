@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cstdlib>
 
 #include "app/player/skin_fonts.h"
 #include "app/shell/memory_settings_store.h"
@@ -304,6 +305,53 @@ TEST_F(FaceTest, ButtonsSplitTheStripInFifths) {
     EXPECT_NE(skin.picture(), before);
     skin.setPressedButton(-1);
     EXPECT_EQ(skin.picture(), before);
+}
+
+}  // namespace
+}  // namespace vorla
+
+namespace vorla {
+namespace {
+
+// Both sides of the default design while a song plays, at twice the pixel ratio as on a HiDPI
+// screen; written as PNGs when VORLA_SCREENSHOT_DIR names a folder.
+TEST_F(FaceTest, DefaultDesignWhilePlaying) {
+    const char* folder = std::getenv("VORLA_SCREENSHOT_DIR");
+    status.SongLength = 185000;
+    status.CurrentTime = 65000;
+    status.Bar = 34;
+    status.Beat = 2;
+    status.Tick = 120;
+    status.EndBar = 98;
+    status.EndBeat = 4;
+    status.Volume = 80;
+    for (int c = 0; c < 16; ++c) {
+        status.Ports[0].Channels[c].Level = 127;
+        status.Ports[0].Channels[c].LeftLevel = static_cast<uint8_t>(127 - c * 4);
+        status.Ports[0].Channels[c].RightLevel = static_cast<uint8_t>(60 + c * 4);
+    }
+    for (int side : {kSideA, kSideB}) {
+        PlayerSkin skin;
+        skin.setStatusBlock(&status);
+        skin.createFrom(defaults(), side, 0, 2.0);
+        SongDisplay song;
+        song.hasEntry = true;
+        song.path = "/music/SUMMER.LZH/NATSU02.MID";
+        song.title = *cp932::fromUtf8("夏の終わり　～ Summer End");
+        song.modeName = "GS";
+        const long times[] = {185, 240, 200};
+        setPlayListNumbers(song, true, 1, times, 0);
+        skin.songChanged(song);
+        skin.songLoaded(1000);
+        for (int c = 0; c < 16; ++c) skin.noteOn(0, c, 60 + (c * 37) % 67);
+        skin.tick(1040);
+        EXPECT_EQ(skin.picture().size(), skin.size() * 2);
+        EXPECT_EQ(skin.displayText(kSongNumber), "  2/  3");
+        if (folder) {
+            const QString name = QString("%1/player_side_%2.png").arg(folder, side == kSideA ? "a" : "b");
+            EXPECT_TRUE(skin.picture().save(name)) << name.toStdString();
+        }
+    }
 }
 
 }  // namespace
