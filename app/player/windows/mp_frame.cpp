@@ -244,6 +244,11 @@ void CMpFrame::moveEvent(QMoveEvent* event) {
     if (!placing_ && drag_ == Drag::None) keepOnDesktop();
 }
 
+void CMpFrame::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (dock_.docked() && !reserved_) updateReservation();  // a stored edge docked at creation
+}
+
 void CMpFrame::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (view_) view_->setGeometry(rect());
