@@ -200,24 +200,12 @@ TEST(PlayerKeys, AKeyWhileOneRunsIsIgnored) {
         void progressText(std::string_view) override {}
         void refresh() override {}
     };
-    struct Windows final : ViewWindows {
-        PlayerDisplay* display = nullptr;
-        void buttonsChanged() override {}
-        PlayerDisplay* playerDisplay() override { return display; }
-        void showPlayerWindow() override {}
-        void closePlayerWindow() override {}
-        int caretEntry(FocusedList) override { return -1; }
-        int openTextViewer(const std::string&, TextEncoding, const std::string&) override { return 0; }
-        void closeTextViewer(int) override {}
-    };
     StopFromInside inside;
     inside.view = rig.view.get();
-    Windows windows;
-    windows.display = &inside;
-    rig.view->setWindows(&windows);
+    rig.windows.faceOverride = &inside;
     rig.view->playerKey('p');
     EXPECT_EQ(rig.view->pendingAction(), PendingAction::PlayAfterBlank);
-    rig.view->setWindows(&rig.windows);
+    rig.windows.faceOverride = nullptr;
 }
 
 // ---- documents
@@ -351,38 +339,21 @@ TEST(Commands, SpeedsGoToTheEngine) {
 }
 
 TEST(Commands, WindowCommandsReachTheWindowsAndStartPlayingNeedsACaret) {
-    struct Windows final : ViewWindows {
-        std::vector<int> ran;
-        int shown = 0, closed = 0;
-        void buttonsChanged() override {}
-        PlayerDisplay* playerDisplay() override { return nullptr; }
-        void showPlayerWindow() override { ++shown; }
-        void closePlayerWindow() override { ++closed; }
-        int caretEntry(FocusedList) override { return -1; }
-        int openTextViewer(const std::string&, TextEncoding, const std::string&) override { return 0; }
-        void closeTextViewer(int) override {}
-        bool runWindowCommand(int id) override {
-            ran.push_back(id);
-            return true;
-        }
-    };
     ControllerRig rig;
-    Windows windows;
-    rig.view->setWindows(&windows);
     const std::vector<int> windowCommands = {kCmdShowFileList, kCmdOtherSettings, kCmdProperties, kCmdExit,
                                              kCmdAddFiles,     kCmdAddFolder,     kCmdPlayerDesign};
     for (int id : windowCommands) EXPECT_TRUE(rig.view->executeCommand(id)) << id;
-    EXPECT_EQ(windows.ran, windowCommands);
+    EXPECT_EQ(rig.windows.windowCommands, windowCommands);
     rig.view->executeCommand(kCmdShowPlayer);
     rig.view->executeCommand(kCtlShowPlayer);
     rig.view->executeCommand(kCmdClosePlayer);
-    EXPECT_EQ(windows.shown, 2);
-    EXPECT_EQ(windows.closed, 1);
+    EXPECT_EQ(rig.windows.shownPlayer, 2);
+    EXPECT_EQ(rig.windows.closedPlayer, 1);
     rig.playList({writeSong("start.mid", noteSong(60, 1, 120))});
     rig.view->executeCommand(kCtlStartPlaying);  // no caret: nothing happens
-    EXPECT_EQ(windows.shown, 2);
+    EXPECT_EQ(rig.windows.shownPlayer, 2);
     EXPECT_EQ(rig.view->currentSong(), nullptr);
-    rig.view->setWindows(&rig.windows);
+    EXPECT_EQ(rig.windows.windowCommands, windowCommands);  // 1033 is the controller's own
 }
 
 TEST(Settings, ReadAndWrittenAtTheirMoments) {
