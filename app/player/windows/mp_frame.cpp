@@ -237,6 +237,7 @@ void CMpFrame::keyPressEvent(QKeyEvent* event) {
 void CMpFrame::closeEvent(QCloseEvent* event) {
     saveState();
     event->accept();
+    emit closed();
     if (mainFrameHidden_ && closeMainFrame_ && mainFrameHidden_()) closeMainFrame_();
 }
 

@@ -186,8 +186,11 @@ TEST_F(FrameTest, ClosingWhileTheMainFrameIsHiddenClosesIt) {
         int closes = 0;
         CMpFrame& f = open();
         f.setMainFrameHooks([hidden] { return hidden; }, [&closes] { ++closes; });
+        int closedSignals = 0;
+        QObject::connect(&f, &CMpFrame::closed, [&closedSignals] { ++closedSignals; });
         f.view()->runCommand(kCmdClose);
         EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(closedSignals, 1);
         EXPECT_EQ(closes, hidden ? 1 : 0) << hidden;
         frame.reset();
     }
