@@ -239,20 +239,20 @@ void PlayerSkin::buildLines() {
     }
 }
 
+const PlayerSkin::Line& PlayerSkin::line(int y) const {
+    static const Line none{0, 0, 0};
+    if (lines_.empty()) return none;
+    return lines_[static_cast<size_t>(std::clamp(y, 0, static_cast<int>(lines_.size()) - 1))];
+}
+
 Colorref PlayerSkin::lineColor(int y) const {
-    return lines_.empty()
-               ? 0
-               : lines_[static_cast<size_t>(std::clamp(y, 0, static_cast<int>(lines_.size()) - 1))].color;
+    return line(y).color;
 }
 Colorref PlayerSkin::lineLight(int y) const {
-    return lines_.empty()
-               ? 0
-               : lines_[static_cast<size_t>(std::clamp(y, 0, static_cast<int>(lines_.size()) - 1))].light;
+    return line(y).light;
 }
 Colorref PlayerSkin::lineDark(int y) const {
-    return lines_.empty()
-               ? 0
-               : lines_[static_cast<size_t>(std::clamp(y, 0, static_cast<int>(lines_.size()) - 1))].dark;
+    return line(y).dark;
 }
 
 void PlayerSkin::loadTexture() {

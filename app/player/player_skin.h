@@ -149,6 +149,7 @@ private:
         int percent = 0;
     };
 
+    const Line& line(int y) const;  // y kept within the face
     const PartSettings& settings(int part) const { return design_.parts[static_cast<size_t>(part)]; }
     void measure();
     int gaugeBoxWidth(int part, int rowHeight) const;

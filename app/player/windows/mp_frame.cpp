@@ -23,6 +23,10 @@ Qt::WindowFlags frameFlags(bool taskbar, bool topmost) {
 
 }  // namespace
 
+QScreen* CMpFrame::currentScreen() const {
+    return screen() ? screen() : QGuiApplication::primaryScreen();
+}
+
 CMpFrame::CMpFrame(SettingsStore& store, PlayerCommands* commands, QWidget* parent)
     : QWidget(parent), store_(store) {
     setObjectName(QStringLiteral("CMpFrame"));
@@ -73,7 +77,7 @@ void CMpFrame::setMainFrameHooks(std::function<bool()> mainFrameHidden,
 }
 
 QRect CMpFrame::workArea() const {
-    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    QScreen* s = currentScreen();
     if (!s) return QRect(0, 0, 1024, 768);
     QRect wa = s->availableGeometry();
     if (reserved_) {  // our own reservation is no part of what we dock against
@@ -105,7 +109,7 @@ void CMpFrame::applyRect(const QRect& rect) {
 }
 
 void CMpFrame::keepOnDesktop() {
-    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    QScreen* s = currentScreen();
     if (!s || dock_.docked()) return;
     const QPoint p = keepOnScreen(geometry(), s->virtualGeometry());
     if (p != pos()) {
@@ -117,7 +121,7 @@ void CMpFrame::keepOnDesktop() {
 }
 
 void CMpFrame::updateReservation() {
-    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    QScreen* s = currentScreen();
     if (!s || !edgeReservationAvailable()) return;
     if (dock_.docked()) {
         reserved_ = reserveScreenEdge(this, dock_.edge() == DockEdge::Top, geometry(), s->geometry());

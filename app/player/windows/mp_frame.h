@@ -11,6 +11,8 @@
 #include "app/player/player_dock.h"
 #include "app/shell/settings_store.h"
 
+class QScreen;
+
 namespace vorla {
 
 class PlayerSkinView;
@@ -61,6 +63,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QScreen* currentScreen() const;
     void applyRect(const QRect& rect);
     void keepOnDesktop();
     void updateLimits();

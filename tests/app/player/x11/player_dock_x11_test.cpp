@@ -27,9 +27,16 @@
 extern char** environ;
 
 // Qt's X11 platform opens a D-Bus connection whose buffer libdbus keeps until the process ends;
-// LeakSanitizer would call that ours. Read only when the program runs under it.
+// LeakSanitizer would call that ours. And its own threads (the xcb event queue, D-Bus) hand
+// events over through Qt's futex-based locks, which ThreadSanitizer cannot see in an
+// uninstrumented Qt (and glib, whose wake-ups the D-Bus thread uses). Both are read only when the program
+// runs under the sanitizer.
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n";
+}
+extern "C" __attribute__((used, visibility("default"))) const char* __tsan_default_suppressions() {
+    return "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6XcbQpa.so\nrace:libQt6DBus.so\nrace:libglib-2."
+           "0.so\n";
 }
 
 namespace {
