@@ -97,6 +97,8 @@ public:
     Colorref lineDark(int y) const;
 
     // ---- what the parts show (the controller's update entry points) ----
+    // The engine's status block (the caller's). The engine's timer thread writes it while the
+    // face reads it, so every field is read as a relaxed atomic.
     void setStatusBlock(const StatusBlock* status) noexcept { status_ = status; }
     void songChanged(const SongDisplay& song);
     void songLoaded(int64_t nowMs);
