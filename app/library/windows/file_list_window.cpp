@@ -43,7 +43,7 @@ void FileListWindow::takeWidths(const SettingsStore& store) {
     setDefaultColumnWidths();
     readColumnWidths(store, mutableColumns());
     widthsLoaded_ = true;
-    emit columnsResized();
+    emit needsLayout();
     viewport()->update();
 }
 

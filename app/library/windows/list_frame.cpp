@@ -60,7 +60,7 @@ ListFrame::ListFrame(ListWindow* list, bool titleStrip, bool scrollBar, QWidget*
             scrollTo(scroll_.apply(ScrollAction::Thumb, value));
         });
     }
-    connect(list_, &ListWindow::columnsResized, this, [this] { layoutFrame(); });
+    connect(list_, &ListWindow::needsLayout, this, [this] { layoutFrame(); });
     line_->raise();
     layoutFrame();
 }

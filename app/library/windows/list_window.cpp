@@ -124,6 +124,7 @@ void ListWindow::setAppearance(const ListAppearance& appearance) {
     percentWidth_ = metrics.horizontalAdvance(QLatin1Char('%'));
     updateScrollRange();
     viewport()->update();
+    emit needsLayout();
 }
 
 void ListWindow::loadAppearance(const SettingsStore& store, std::string_view prefix, const ListAppearance& defaults) {
@@ -190,7 +191,7 @@ void ListWindow::resizeEvent(QResizeEvent* event) {
     updateScrollRange();
     if (growsWithWindow_ && event->oldSize().width() >= 0 && delta != 0) {
         growColumns(columns_, delta);
-        emit columnsResized();
+        emit needsLayout();
     }
 }
 
@@ -334,7 +335,14 @@ void ListWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     pendingRow_ = -1;
     const int row = rowAt(event->position().toPoint().y());
-    if (row >= 0) rowDoubleClicked(row);
+    if (row < 0) return;
+    // The first click of a double click has normally selected the row already; when it has not,
+    // the row becomes the caret without a selection change of its own.
+    if (selection_.caret() != row || !selection_.isSelected(row)) {
+        selection_.selectOnly(row);
+        viewport()->update();
+    }
+    rowDoubleClicked(row);
 }
 
 void ListWindow::showContextMenu(const QPoint& position) {

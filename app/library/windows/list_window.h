@@ -81,8 +81,9 @@ public:
     virtual void runCommand(int id);
 
 signals:
-    // A column's width changed from inside (the growing column on a resize).
-    void columnsResized();
+    // The frame must lay itself out again: the growing column followed a resize, the widths
+    // were taken, or the font (and so the title strip's height) changed.
+    void needsLayout();
 
 protected:
     // A selection change as the list box reports it to its frame.
@@ -165,11 +166,13 @@ public:
     void runCommand(int id) override;
     // Both lists' rows changed.
     virtual void listsChanged();
+    // What a drag of these rows carries: the songs' block, their files, and the rows themselves
+    // for a drop on one of this library's lists.
+    QMimeData* dragData(const std::vector<int>& rows) override;
 
 protected:
     void prepareContextMenu(QMenu* menu) override;
     void focusReported() override;
-    QMimeData* dragData(const std::vector<int>& rows) override;
     bool acceptsDrop(const QMimeData* mime) const override;
     void dropData(const QMimeData* mime, int row) override;
     void dropFiles(const std::vector<std::string>& paths);
