@@ -1,6 +1,7 @@
 // "MIDIの設定" and "MIDIポート簡易設定" on real widgets, with the engine's capture devices.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QListWidget>
@@ -500,6 +501,39 @@ TEST_F(QuickPortSetupTest, CancelChangesNothing) {
     QTest::mouseClick(control<QPushButton>(&setup, 2), Qt::LeftButton);
     EXPECT_EQ(std::memcmp(&before, table.get(), sizeof before), 0);
     EXPECT_FALSE(store.contains(kModeSection, "Modes"));
+}
+
+}  // namespace
+}  // namespace vorla
+
+namespace vorla {
+namespace {
+
+// Every visible control lies inside its window at the window's own size (nothing cut off); the
+// picture is saved for a look (VORLA_SCREENSHOTS=1 also into docs/screenshots).
+void expectNothingClipped(QWidget* window, const std::string& picture) {
+    window->show();
+    window->adjustSize();
+    QApplication::processEvents();
+    const QSize hint = window->minimumSizeHint();
+    EXPECT_LE(hint.width(), window->width());
+    EXPECT_LE(hint.height(), window->height());
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(window)) continue;
+        const QRect inWindow(child->mapTo(window, QPoint(0, 0)), child->size());
+        EXPECT_TRUE(window->rect().contains(inWindow)) << child->objectName().toStdString();
+    }
+    test::savePicture(window, picture);
+}
+
+TEST_F(MidiSettingsTest, WindowsShowEveryControl) {
+    table->Modes[0].NumberOfPorts = 2;
+    table->Modes[0].Ports[0].InitMode = kInitUser;
+    setResetMessage(table->Modes[0].Ports[0], "F0 41 10 42 12 40 00 7F 00 41 F7");
+    open();
+    expectNothingClipped(dialog.get(), "midi_settings_32779");
+    QuickPortSetupDialog setup(*table, store, test::captureEngine(), messages);
+    expectNothingClipped(&setup, "midi_port_quick_setup_32829");
 }
 
 }  // namespace
