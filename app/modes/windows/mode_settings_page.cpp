@@ -59,8 +59,10 @@ ModeSettingsPage::ModeSettingsPage(const MidiDevices& devices, MessageBoxes& mes
 
     auto* portBox = new QGroupBox(this);
     auto* grid = new QGridLayout(portBox);
-    grid->addWidget(new QLabel(QStringLiteral("MIDI-OUT PORT(&O):"), portBox), 0, 0);
+    auto* deviceLabel = new QLabel(QStringLiteral("MIDI-OUT PORT(&O):"), portBox);
+    grid->addWidget(deviceLabel, 0, 0);
     device_ = named(new QComboBox(portBox), 1044);
+    deviceLabel->setBuddy(device_);
     for (const DeviceChoice& choice : choices_) device_->addItem(QString::fromStdString(choice.label), choice.value);
     grid->addWidget(device_, 0, 1, 1, 3);
     addPort_ = button(QStringLiteral("ポートの追加(&P)"), 1042, portBox);
@@ -68,12 +70,15 @@ ModeSettingsPage::ModeSettingsPage(const MidiDevices& devices, MessageBoxes& mes
     grid->addWidget(addPort_, 0, 4);
     grid->addWidget(deletePort_, 1, 4);
 
-    grid->addWidget(new QLabel(QStringLiteral("リセットメッセージ(&S):"), portBox), 1, 0);
+    auto* resetLabel = new QLabel(QStringLiteral("リセットメッセージ(&S):"), portBox);
+    grid->addWidget(resetLabel, 1, 0);
     resetKind_ = named(new QComboBox(portBox), 1162);
+    resetLabel->setBuddy(resetKind_);
     resetKind_->addItems({QStringLiteral("OFF"), QStringLiteral("GM"), QStringLiteral("GS"), QStringLiteral("XG"),
                           QStringLiteral("その他：")});
     grid->addWidget(resetKind_, 1, 1);
     resetText_ = named(new QLineEdit(portBox), 1049);
+    resetText_->setMinimumWidth(240);
     grid->addWidget(resetText_, 1, 2, 1, 2);
 
     sc55_ = named(new QCheckBox(QStringLiteral("SC-55 map (for SC-88) (&5)"), portBox), 1081);
@@ -88,8 +93,10 @@ ModeSettingsPage::ModeSettingsPage(const MidiDevices& devices, MessageBoxes& mes
     layout->addWidget(portBox);
 
     auto* multiRow = new QHBoxLayout;
-    multiRow->addWidget(new QLabel(QStringLiteral("Port 1/2の判定(&E) :"), this));
+    auto* multiLabel = new QLabel(QStringLiteral("Port 1/2の判定(&E) :"), this);
+    multiRow->addWidget(multiLabel);
     multiPort_ = named(new QComboBox(this), 1164);
+    multiLabel->setBuddy(multiPort_);
     multiPort_->addItems({QStringLiteral("通常(FF 21のみ)"), QStringLiteral("トラック2以降、Port 2"),
                           QStringLiteral("トラック17以降、Port 2")});
     multiRow->addWidget(multiPort_);
