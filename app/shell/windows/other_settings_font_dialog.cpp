@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -41,7 +42,15 @@ ListFontDialog::ListFontDialog(const ListLook& look, QWidget* parent) : QDialog(
     chooser_->setObjectName(QStringLiteral("fontChooser"));
     chooser_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     chooser_->setWindowFlags(Qt::Widget);
-    chooser_->setCurrentFont(fontOfListLook(look_));
+    chooser_->setSizeGripEnabled(false);
+    // The chooser lists installed families in point sizes: show it the family the stored face
+    // resolves to, at the same size.
+    const QFont listFont = fontOfListLook(look_);
+    QFont shown(QFontInfo(listFont).family());
+    shown.setPointSizeF(QFontInfo(listFont).pixelSize() * 72.0 / 96.0);
+    shown.setWeight(listFont.weight());
+    shown.setItalic(listFont.italic());
+    chooser_->setCurrentFont(shown);
     shownFont_ = chooser_->currentFont();
     connect(chooser_, &QFontDialog::currentFontChanged, this, &ListFontDialog::showSample);
 

@@ -105,11 +105,13 @@ OtherSettingsSheet::OtherSettingsSheet(SettingsStore& store, const OtherSettings
     selectionRow->addWidget(selection);
     selectionRow->addStretch();
     listsLayout->addLayout(selectionRow);
+    listsLayout->addStretch();
 
     auto* desktop = new QGroupBox(QStringLiteral("Windows95設定"), this);
     auto* desktopLayout = new QVBoxLayout(desktop);
     desktopLayout->addWidget(addCheckBox(1100, "MIDI Playerをタスクバーに表示", values_.showInTaskbar, desktop));
     desktopLayout->addWidget(addCheckBox(1101, "MIDI Playerをタスクトレイに登録", values_.showInTray, desktop));
+    desktopLayout->addStretch();
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
