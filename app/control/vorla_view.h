@@ -18,6 +18,9 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -104,7 +107,7 @@ public:
     static ModeTable* globalModeTable() noexcept;
 
     // The document's library (the caller's); null detaches it.
-    void setLibrary(SongLibrary* library) noexcept { library_ = library; }
+    void setLibrary(SongLibrary* library);
     SongLibrary* library() const noexcept { return library_; }
     // The windows' hooks (the caller's); null leaves them out.
     void setWindows(ViewWindows* windows) noexcept { windows_ = windows; }
@@ -218,8 +221,12 @@ private:
     static void postFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam);
     static intptr_t sendFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam);
     static int32_t messageBoxFromEngine(void* context, const char* text, const char* caption, uint32_t flags);
-    // Shows a message box on the user-interface thread from any thread; OK once closing.
-    void showMessage(const std::string& utf8Text);
+    // Runs call on the user-interface thread and waits for it; on that thread it runs at once.
+    // Once closing, calls from other threads answer whenClosing without running.
+    intptr_t callOnGuiThread(const std::function<intptr_t()>& call, intptr_t whenClosing);
+    void runSentCalls();
+    bool onGuiThread() const;
+    MessageAnswer showMessage(const std::string& utf8Text, MessageButtons buttons);
 
     EngineApi& api_;
     SettingsStore& settings_;
@@ -254,6 +261,12 @@ private:
     bool initialUpdateDone_ = false;
     bool windowDestroyed_ = false;
     std::atomic<bool> closing_{false};
+
+    struct SentCall;
+    std::mutex callMutex_;
+    std::condition_variable callDone_;
+    std::deque<SentCall*> sentCalls_;  // under callMutex_
+    bool jobRunning_ = false;          // under callMutex_
 
     std::thread preparation_;
     std::unique_ptr<Preparation> job_;
