@@ -8,6 +8,7 @@
 #include "app/shell/default_font_table.h"
 #include "app/shell/frame_layout.h"
 #include "app/shell/hex_bytes.h"
+#include "app/shell/version_tint.h"
 #include "app/shell/window_placement.h"
 
 namespace vorla {
@@ -104,6 +105,25 @@ TEST(DefaultFontTableTest, FallsBackByEntry) {
     EXPECT_EQ(all[3].faceName, kFaceVerdana);
     EXPECT_EQ(all[1].height, 0);
     EXPECT_EQ(all[1].weight, 400);
+}
+
+}  // namespace
+}  // namespace vorla
+
+namespace vorla {
+namespace {
+
+TEST(VersionTintTest, FactorsAndScaling) {
+    // below() answering its largest value, then its smallest.
+    const auto high = drawTintFactors([](int n) { return n - 1; });
+    EXPECT_EQ(high, (std::array<int, 3>{108, 108, 128}));
+    const auto low = drawTintFactors([](int) { return 0; });
+    EXPECT_EQ(low, (std::array<int, 3>{108, 40, 40}));
+    EXPECT_EQ(tintComponent(100, 63), 100);
+    EXPECT_EQ(tintComponent(100, 64), 100);
+    EXPECT_EQ(tintComponent(100, 128), 200);
+    EXPECT_EQ(tintComponent(200, 128), 255);
+    EXPECT_EQ(tintColour(0xFF102030u, {128, 40, 96}), 0xFF182060u);
 }
 
 }  // namespace
