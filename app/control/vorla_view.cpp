@@ -208,7 +208,12 @@ void CVorlaView::onDestroyWindow() {
     current_ = nullptr;
 }
 
-int CVorlaView::statusState() const noexcept { return READ_STATUS(status_, State); }
+int CVorlaView::statusState() const noexcept {
+    // The engine's loader writes the block's state while it loads; it is 0 until the song is
+    // ready, and nothing here reads the block under the loader.
+    if (preparation_.joinable()) return kStateNoSong;
+    return READ_STATUS(status_, State);
+}
 
 bool CVorlaView::playingNow() const noexcept { return statusState() == kStatePlaying; }
 
@@ -219,7 +224,9 @@ PlayerDisplay* CVorlaView::player() const { return windows_ ? windows_->playerDi
 void CVorlaView::displayTick() {
     if (inTick_ || closing_) return;
     inTick_ = true;
-    if (PlayerDisplay* display = player()) {
+    // While a song is prepared the player shows the engine's progress texts instead.
+    PlayerDisplay* display = preparing() ? nullptr : player();
+    if (display) {
         if (api_.vorUpdateMSTime) api_.vorUpdateMSTime();
         if (status_) display->displayTick(*status_);
     }
@@ -340,12 +347,27 @@ void CVorlaView::prepare(Preparation& job) {
                 seconds = static_cast<int32_t>(READ_STATUS(status_, SongLength) / 1000);
             }
         }
-        QMetaObject::invokeMethod(
-            this, [this, loaded, seconds] { songPrepared(loaded, seconds); }, Qt::QueuedConnection);
+        {
+            std::lock_guard result(callMutex_);
+            jobLoaded_ = loaded;
+            jobSeconds_ = seconds;
+        }
+        QMetaObject::invokeMethod(this, "songReadyPosted", Qt::QueuedConnection);
     }
     std::lock_guard hold(callMutex_);
     jobRunning_ = false;
     callDone_.notify_all();
+}
+
+void CVorlaView::songReadyPosted() {
+    bool loaded;
+    int32_t seconds;
+    {
+        std::lock_guard hold(callMutex_);
+        loaded = jobLoaded_;
+        seconds = jobSeconds_;
+    }
+    songPrepared(loaded, seconds);
 }
 
 void CVorlaView::songPrepared(bool loaded, int32_t seconds) {
@@ -805,7 +827,7 @@ intptr_t CVorlaView::callOnGuiThread(const std::function<intptr_t()>& call, intp
     std::unique_lock hold(callMutex_);
     if (closing_) return whenClosing;
     sentCalls_.push_back(&sent);
-    QMetaObject::invokeMethod(this, [this] { runSentCalls(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "runSentCalls", Qt::QueuedConnection);
     callDone_.wait(hold, [&] { return sent.done; });
     return sent.result;
 }
@@ -826,9 +848,21 @@ void CVorlaView::runSentCalls() {
 
 void CVorlaView::postFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     auto* view = static_cast<CVorlaView*>(context);
-    QMetaObject::invokeMethod(
-        view, [view, message, wParam, lParam] { view->engineMessage(message, wParam, lParam); },
-        Qt::QueuedConnection);
+    std::lock_guard hold(view->postMutex_);
+    view->posted_.push_back({message, wParam, lParam});
+    if (view->drainQueued_) return;
+    view->drainQueued_ = true;
+    QMetaObject::invokeMethod(view, "runPostedMessages", Qt::QueuedConnection);
+}
+
+void CVorlaView::runPostedMessages() {
+    {
+        std::lock_guard hold(postMutex_);
+        draining_.swap(posted_);
+        drainQueued_ = false;
+    }
+    for (const PostedMessage& m : draining_) engineMessage(m.message, m.wParam, m.lParam);
+    draining_.clear();
 }
 
 intptr_t CVorlaView::sendFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
