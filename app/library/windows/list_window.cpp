@@ -189,9 +189,19 @@ void ListWindow::resizeEvent(QResizeEvent* event) {
     const int delta = event->size().width() - event->oldSize().width();
     QAbstractScrollArea::resizeEvent(event);
     updateScrollRange();
-    if (growsWithWindow_ && event->oldSize().width() >= 0 && delta != 0) {
+    if (!growsWithWindow_) return;
+    if (titleProvisional_) {
+        int others = 0;
+        for (const ListColumn& column : columns_) others += column.grows ? 0 : column.width;
+        for (ListColumn& column : columns_)
+            if (column.grows)
+                column.width = std::max(kMinimumDefaultTitleWidth,
+                                        width() - others - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 4);
+        if (isVisible()) titleProvisional_ = false;
+        emit columnsGrew();
+    } else if (event->oldSize().width() >= 0 && delta != 0) {
         growColumns(columns_, delta);
-        emit needsLayout();
+        emit columnsGrew();
     }
 }
 
