@@ -342,6 +342,23 @@ void PlayerSkin::drawPart(int part) {
     dirty_ |= r;
 }
 
+QRect PlayerSkin::gaugeBox(int part) const {
+    const QRect r = partRect(part);
+    if (r.isEmpty() || (part != kTempo && part != kVolume)) return {};
+    const int box = gaugeBoxWidth(part, r.height());
+    return QRect(r.right() + 1 - box, r.top(), box, r.height());
+}
+
+void PlayerSkin::showSpeed(int percent) {
+    speed_ = percent;
+    refresh(kTempo);
+}
+
+void PlayerSkin::showVolume(int percent) {
+    volume_ = percent;
+    refresh(kVolume);
+}
+
 void PlayerSkin::drawField(QPainter& p, int part, QRect& field) {
     const PartSettings& s = settings(part);
     const QRect r = partRect(part);
@@ -376,8 +393,7 @@ void PlayerSkin::drawTextPart(QPainter& p, int part) {
     }
     p.restore();
     if (part == kTempo || part == kVolume) {
-        const QRect r = partRect(part);
-        drawGauge(p, part, QRect(field.right() + 2, r.top(), r.right() - field.right() - 1, r.height()));
+        drawGauge(p, part, gaugeBox(part));
     }
 }
 

@@ -118,6 +118,14 @@ public:
     QRect buttonRect(int button) const noexcept;
     void setPressedButton(int button);
     int pressedButton() const noexcept { return pressed_; }
+    // The speed box of Tempo and the volume box of Volume; empty when the part is hidden.
+    QRect gaugeBox(int part) const;
+    // Shows a speed or volume set by the user before the engine's status says so.
+    void showSpeed(int percent);
+    void showVolume(int percent);
+    int shownSpeed() const noexcept { return speed_; }
+    int shownVolume() const noexcept { return volume_; }
+    const StatusBlock* statusBlock() const noexcept { return status_; }
     PositionBarState& positionBar() noexcept { return bar_; }
     void redrawPositionBar() { drawPart(kPosBar); }
 
