@@ -509,31 +509,14 @@ TEST_F(QuickPortSetupTest, CancelChangesNothing) {
 namespace vorla {
 namespace {
 
-// Every visible control lies inside its window at the window's own size (nothing cut off); the
-// picture is saved for a look (VORLA_SCREENSHOTS=1 also into docs/screenshots).
-void expectNothingClipped(QWidget* window, const std::string& picture) {
-    window->show();
-    window->adjustSize();
-    QApplication::processEvents();
-    const QSize hint = window->minimumSizeHint();
-    EXPECT_LE(hint.width(), window->width());
-    EXPECT_LE(hint.height(), window->height());
-    for (QWidget* child : window->findChildren<QWidget*>()) {
-        if (!child->isVisibleTo(window)) continue;
-        const QRect inWindow(child->mapTo(window, QPoint(0, 0)), child->size());
-        EXPECT_TRUE(window->rect().contains(inWindow)) << child->objectName().toStdString();
-    }
-    test::savePicture(window, picture);
-}
-
 TEST_F(MidiSettingsTest, WindowsShowEveryControl) {
     table->Modes[0].NumberOfPorts = 2;
     table->Modes[0].Ports[0].InitMode = kInitUser;
     setResetMessage(table->Modes[0].Ports[0], "F0 41 10 42 12 40 00 7F 00 41 F7");
     open();
-    expectNothingClipped(dialog.get(), "midi_settings_32779");
+    test::expectNothingClipped(dialog.get(), "midi_settings_32779");
     QuickPortSetupDialog setup(*table, store, test::captureEngine(), messages);
-    expectNothingClipped(&setup, "midi_port_quick_setup_32829");
+    test::expectNothingClipped(&setup, "midi_port_quick_setup_32829");
 }
 
 }  // namespace

@@ -90,3 +90,22 @@ void savePicture(QWidget* window, const std::string& name) {
 }
 
 }  // namespace vorla::test
+
+namespace vorla::test {
+
+void expectNothingClipped(QWidget* window, const std::string& picture) {
+    window->show();
+    window->adjustSize();
+    QApplication::processEvents();
+    const QSize hint = window->minimumSizeHint();
+    EXPECT_LE(hint.width(), window->width());
+    EXPECT_LE(hint.height(), window->height());
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(window) || child->isWindow()) continue;
+        const QRect inWindow(child->mapTo(window, QPoint(0, 0)), child->size());
+        EXPECT_TRUE(window->rect().contains(inWindow)) << child->objectName().toStdString();
+    }
+    savePicture(window, picture);
+}
+
+}  // namespace vorla::test

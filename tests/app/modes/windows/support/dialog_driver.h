@@ -44,6 +44,10 @@ W* control(QWidget* window, int id) {
 // Maps the spec's face names to the installed IPA fonts, as the program does at start.
 void installFontSubstitutions();
 
+// Every visible control lies inside its window at the window's own size (nothing cut off); the
+// picture is saved for a look.
+void expectNothingClipped(QWidget* window, const std::string& picture);
+
 // Renders the window into /tmp/<name>.png, and into docs/screenshots when VORLA_SCREENSHOTS is set.
 void savePicture(QWidget* window, const std::string& name);
 
