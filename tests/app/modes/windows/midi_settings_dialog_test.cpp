@@ -19,6 +19,7 @@
 #include "app/modes/reset_message.h"
 #include "app/modes/windows/midi_settings_dialog.h"
 #include "app/modes/windows/quick_port_setup_dialog.h"
+#include "app/modes/windows/song_mode_dialog.h"
 #include "app/shell/ini_settings_store.h"
 #include "app/shell/memory_settings_store.h"
 #include "shared/cp932.h"
@@ -517,6 +518,50 @@ TEST_F(MidiSettingsTest, WindowsShowEveryControl) {
     test::expectNothingClipped(dialog.get(), "midi_settings_32779");
     QuickPortSetupDialog setup(*table, store, test::captureEngine(), messages);
     test::expectNothingClipped(&setup, "midi_port_quick_setup_32829");
+    EngineMidiDevices devices(test::captureEngine());
+    SongModeDialog own(table->Modes[0], *table, devices, messages);
+    test::expectNothingClipped(&own, "song_mode_settings");
+}
+
+}  // namespace
+}  // namespace vorla
+
+namespace vorla {
+namespace {
+
+TEST_F(MidiSettingsTest, SongModeCopiesFromTheProgramTable) {
+    EngineMidiDevices devices(test::captureEngine());
+    ModeRecord own;
+    initModeRecord(own);
+    setRecordText(own.Name, "mine");
+    own.Ports[0].UseToneFile = 1;  // ticked without a name: cleared on OK
+    {
+        SongModeDialog dialog(own, *table, devices, messages);
+        dialog.show();
+        test::pick(control<QComboBox>(&dialog, 1044), 2);
+        QTest::mouseClick(control<QPushButton>(&dialog, 2), Qt::LeftButton);
+        EXPECT_EQ(own.Ports[0].DeviceID, kDeviceMapper) << "Cancel keeps the record";
+    }
+    SongModeDialog dialog(own, *table, devices, messages);
+    dialog.show();
+    QStringList listed;
+    test::whenModalOpens([&](QDialog* copy) {
+        auto* list = control<QListWidget>(copy, 1000);
+        for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+        list->setCurrentRow(2);
+        messages.answers = {MessageAnswer::Yes};
+        QTest::mouseClick(control<QPushButton>(copy, 1), Qt::LeftButton);
+    });
+    QTest::mouseClick(control<QPushButton>(&dialog, 1039), Qt::LeftButton);
+    EXPECT_EQ(listed, (QStringList{"Default", "GS", "GS(SC55map)", "XG"})) << "every mode of the program";
+    EXPECT_EQ(messages.shown.back().text, "モード「GS(SC55map)」から設定を複写します。\r\nよろしいですか？");
+    EXPECT_TRUE(control<QCheckBox>(&dialog, 1081)->isChecked()) << "the page shows the copy";
+    test::tick(control<QCheckBox>(&dialog, 1051));
+    QTest::mouseClick(control<QPushButton>(&dialog, 1), Qt::LeftButton);
+    EXPECT_STREQ(own.Name, "mine");
+    EXPECT_STREQ(own.SearchString1, "55");
+    EXPECT_EQ(own.Ports[0].SC55map, 1);
+    EXPECT_EQ(own.Ports[0].UseToneFile, 0) << "tidied on OK";
 }
 
 }  // namespace
