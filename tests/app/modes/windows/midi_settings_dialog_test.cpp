@@ -566,3 +566,49 @@ TEST_F(MidiSettingsTest, SongModeCopiesFromTheProgramTable) {
 
 }  // namespace
 }  // namespace vorla
+
+namespace vorla {
+namespace {
+
+TEST_F(MidiSettingsTest, ConverterSwitchOptionsAndConfiguration) {
+    const std::string cfg = std::string(VORLA_SOURCE_DIR) + "/examples/demo.mid";  // any file that exists
+    open();
+    QCheckBox* use = control<QCheckBox>(dialog.get(), 1112);
+    ASSERT_TRUE(use->isEnabled()) << "the stand-in converter is present";
+    for (int id : {1113, 1115, 1116}) EXPECT_FALSE(control<QWidget>(dialog.get(), id)->isEnabled()) << id;
+    test::tick(use);
+    for (int id : {1113, 1115, 1116}) EXPECT_TRUE(control<QWidget>(dialog.get(), id)->isEnabled()) << id;
+
+    test::whenModalOpens([](QDialog* options) {
+        EXPECT_EQ(options->windowTitle(), QStringLiteral("SMFナイフの設定"));
+        test::tick(control<QCheckBox>(options, 1000));
+        test::tick(control<QCheckBox>(options, 1002));
+        options->accept();
+    });
+    click(1116);
+    // Mode 1 keeps the switch without a file; mode 2 gets one through "参照...".
+    modeTabs()->setCurrentIndex(1);
+    test::tick(use);
+    QStringList asked;
+    dialog->page()->setFileChooser([&](QWidget*, const QString& filter, const QString& suffix, const QString&) {
+        asked << filter << suffix;
+        return QString::fromStdString(cfg);
+    });
+    click(1115);
+    EXPECT_EQ(asked, (QStringList{"CFGファイル (*.cfg)", "cfg"}));
+    test::whenModalOpens([](QDialog* options) {
+        test::tick(control<QCheckBox>(options, 1001));
+        options->accept();
+    });
+    click(1116);
+    clickOk();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(table->Modes[0].UseSmfk32, 0) << "no configuration file: the switch is cleared";
+    EXPECT_EQ(table->Modes[0].SmfkOptions, 0u);
+    EXPECT_EQ(table->Modes[1].UseSmfk32, 1);
+    EXPECT_EQ(recordText(table->Modes[1].SmfkCfgFileName), cfg);
+    EXPECT_EQ(table->Modes[1].SmfkOptions, 2u);
+}
+
+}  // namespace
+}  // namespace vorla

@@ -21,6 +21,9 @@ const EngineApi& captureEngine() {
             return pattern;
         }();
         setenv("VORLA_MIDI_CAPTURE", folder.c_str(), 1);
+#ifdef VORLA_SMFK_TEST_PLUGIN
+        setenv("VORLA_SMFK_PLUGIN", VORLA_SMFK_TEST_PLUGIN, 1);
+#endif
         auto api = std::make_unique<EngineApi>();
         EXPECT_TRUE(api->load(VORLA_ENGINE_SO)) << api->error();
         return api;

@@ -16,7 +16,8 @@
 namespace vorla::test {
 
 // The engine library of this build with VORLA_MIDI_CAPTURE set: devices "Capture 0".."Capture 3".
-// Loaded once for the test program.
+// Loaded once for the test program; a program built with VORLA_SMFK_TEST_PLUGIN also has the
+// stand-in SMF converter.
 const EngineApi& captureEngine();
 
 // Runs act on the next modal dialog that opens (polling the application), then lets the caller's
