@@ -23,17 +23,12 @@
 #include "app/library/song_item.h"
 #include "app/modes/mode_editing.h"
 #include "app/modes/mode_storage.h"
+#include "app/modes/windows/dialog_parts.h"
 #include "app/modes/windows/qt_texts.h"
 #include "app/modes/windows/song_mode_dialog.h"
 
 namespace vorla {
 namespace {
-
-template <typename W>
-W* named(W* widget, int id) {
-    widget->setObjectName(QStringLiteral("ctl%1").arg(id));
-    return widget;
-}
 
 QString utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -79,45 +74,35 @@ SongPropertiesDialog::SongPropertiesDialog(SongItem& entry, const SongProperties
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     int row = 0;
-    grid->addWidget(new QLabel(QStringLiteral("ファイル名 :"), this), row, 0);
     auto* path = named(new QLineEdit(fromPathBytes(entry.path()), this), 1087);
     path->setReadOnly(true);
     path->setMinimumWidth(320);
-    grid->addWidget(path, row++, 1, 1, 3);
-
-    grid->addWidget(new QLabel(QStringLiteral("タイトル :"), this), row, 0);
+    labelledRow(grid, row++, QStringLiteral("ファイル名 :"), path, 3);
     title_ = named(new QLineEdit(fromCp932(entry.title()), this), 1088);
-    grid->addWidget(title_, row++, 1, 1, 3);
-
-    grid->addWidget(new QLabel(QStringLiteral("モード :"), this), row, 0);
+    labelledRow(grid, row++, QStringLiteral("タイトル :"), title_, 3);
     mode_ = named(new QComboBox(this), 1003);
-    grid->addWidget(mode_, row, 1, 1, 2);
-    ownMode_ = named(new QPushButton(QStringLiteral("設定..."), this), 1155);
-    ownMode_->setAutoDefault(false);
+    labelledRow(grid, row, QStringLiteral("モード :"), mode_, 2);
+    ownMode_ = plainButton(QStringLiteral("設定..."), 1155, this);
     ownMode_->setEnabled(false);
     grid->addWidget(ownMode_, row++, 3);
 
-    grid->addWidget(new QLabel(QStringLiteral("音量 :"), this), row, 0);
     volume_ = named(new QScrollBar(Qt::Horizontal, this), 1142);
     volume_->setRange(0, 100);
     volume_->setSingleStep(1);
     volume_->setPageStep(10);
-    grid->addWidget(volume_, row, 1, 1, 2);
+    labelledRow(grid, row, QStringLiteral("音量 :"), volume_, 2);
     volumeText_ = named(new QLabel(QStringLiteral("100%"), this), 1150);
     volumeText_->setMinimumWidth(40);
     grid->addWidget(volumeText_, row++, 3);
 
-    grid->addWidget(new QLabel(QStringLiteral("時間 :"), this), row, 0);
     time_ = named(new QLabel(QStringLiteral("0 分 00 秒"), this), 1151);
-    grid->addWidget(time_, row, 1);
-    auto* recalc = named(new QPushButton(QStringLiteral("再計算"), this), 1152);
-    recalc->setAutoDefault(false);
+    labelledRow(grid, row, QStringLiteral("時間 :"), time_);
+    QPushButton* recalc = plainButton(QStringLiteral("再計算"), 1152, this);
     grid->addWidget(recalc, row++, 2);
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
 
-    related_ = named(new QPushButton(utf8(kArchiveButtonText), this), 1089);
-    related_->setAutoDefault(false);
+    related_ = plainButton(utf8(kArchiveButtonText), 1089, this);
     auto* relatedRow = new QHBoxLayout;
     relatedRow->addStretch();
     relatedRow->addWidget(related_);
@@ -125,12 +110,10 @@ SongPropertiesDialog::SongPropertiesDialog(SongItem& entry, const SongProperties
 
     auto* facts = new QGroupBox(QStringLiteral("ファイル情報"), this);
     auto* factsGrid = new QGridLayout(facts);
-    factsGrid->addWidget(new QLabel(QStringLiteral("更新日時 :"), facts), 0, 0);
     modified_ = named(new QLabel(facts), 1125);
-    factsGrid->addWidget(modified_, 0, 1);
-    factsGrid->addWidget(new QLabel(QStringLiteral("サイズ :"), facts), 1, 0);
     size_ = named(new QLabel(facts), 1127);
-    factsGrid->addWidget(size_, 1, 1);
+    labelledRow(factsGrid, 0, QStringLiteral("更新日時 :"), modified_);
+    labelledRow(factsGrid, 1, QStringLiteral("サイズ :"), size_);
     information_ = named(new QPlainTextEdit(facts), 1126);
     information_->setReadOnly(true);
     information_->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -145,13 +128,7 @@ SongPropertiesDialog::SongPropertiesDialog(SongItem& entry, const SongProperties
     factsGrid->setColumnStretch(1, 1);
     layout->addWidget(facts);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
-    ok->setObjectName(QStringLiteral("ctl1"));
-    cancel->setObjectName(QStringLiteral("ctl2"));
-    ok->setDefault(true);
-    layout->addWidget(buttons);
+    layout->addWidget(okCancelButtons(this));
 
     // The button names what it lists: the archive's members, or the files named like the song.
     if (!isArchiveMemberPath(entry.path()))
@@ -180,8 +157,6 @@ SongPropertiesDialog::SongPropertiesDialog(SongItem& entry, const SongProperties
             [this](int value) { volumeText_->setText(QString::fromStdString(volumeText(value))); });
     connect(recalc, &QPushButton::clicked, this, &SongPropertiesDialog::recalculate);
     connect(related_, &QPushButton::clicked, this, &SongPropertiesDialog::showRelatedFiles);
-    connect(buttons, &QDialogButtonBox::accepted, this, &SongPropertiesDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &SongPropertiesDialog::reject);
 }
 
 SongPropertiesDialog::~SongPropertiesDialog() = default;

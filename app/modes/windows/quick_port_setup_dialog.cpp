@@ -9,6 +9,7 @@
 
 #include "app/modes/mode_editing.h"
 #include "app/modes/mode_storage.h"
+#include "app/modes/windows/dialog_parts.h"
 
 namespace vorla {
 
@@ -47,18 +48,11 @@ QuickPortSetupDialog::QuickPortSetupDialog(ModeTable& table, SettingsStore& stor
         form->addRow(label, list);
     }
     layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
-    ok->setObjectName(QStringLiteral("ctl1"));
-    cancel->setObjectName(QStringLiteral("ctl2"));
-    ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QuickPortSetupDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QuickPortSetupDialog::reject);
+    QDialogButtonBox* buttons = okCancelButtons(this);
     layout->addWidget(buttons);
     if (midi.count() == 0) {
         messages.warn(mode_messages::kNoMidiDriver);
-        ok->setEnabled(false);
+        buttons->findChild<QPushButton*>(QStringLiteral("ctl1"))->setEnabled(false);
     }
 }
 
