@@ -17,6 +17,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "app/files/archive_access.h"
 #include "app/library/library_services.h"
@@ -62,6 +65,19 @@ private:
     std::string path_;
     bool temporary_ = false;
 };
+
+// The whole file; nullopt when it cannot be read.
+std::optional<std::string> readTextFile(const std::string& path) {
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return std::nullopt;
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) return std::nullopt;
+        return bytes;
+    } catch (const std::exception&) {  // no memory for it
+        return std::nullopt;
+    }
+}
 
 }  // namespace
 
@@ -231,16 +247,20 @@ void SongPropertiesDialog::showRelatedFiles() {
 
 void SongPropertiesDialog::openRelatedFile(const std::string& name) {
     if (!services_.openTextViewer) return;
+    std::optional<std::string> bytes;
+    std::string title;
     if (auto member = splitArchivePath(entry_.path())) {
         if (!services_.archives) return;
         archive::Extracted extracted = services_.archives->extractSong(member->archive, name);
         if (!extracted.ok()) return;
-        services_.openTextViewer(extracted.path, joinArchivePath(member->archive, name));
+        bytes = readTextFile(extracted.path);
         services_.archives->releaseSong(extracted.path);
+        title = joinArchivePath(member->archive, name);
     } else {
-        const std::string path = SongFolder(entry_.path()) + "/" + name;
-        services_.openTextViewer(path, path);
+        title = SongFolder(entry_.path()) + "/" + name;
+        bytes = readTextFile(title);
     }
+    if (bytes) services_.openTextViewer(*bytes, fromPathBytes(title).toStdString());
 }
 
 void SongPropertiesDialog::accept() {
@@ -270,6 +290,9 @@ bool SongPropertiesWindows::open(SongItem& entry) {
     auto* window = new SongPropertiesDialog(entry, services_);
     open_.erase(std::remove_if(open_.begin(), open_.end(), [](const auto& w) { return w.isNull(); }), open_.end());
     open_.emplace_back(window);
+    if (services_.windowOpened) services_.windowOpened(window);
+    if (services_.windowClosed)
+        QObject::connect(window, &QObject::destroyed, [closed = services_.windowClosed, window] { closed(window); });
     window->show();
     return true;
 }

@@ -45,11 +45,14 @@ struct SongPropertiesServices {
     archive::ArchiveAccess* archives = nullptr;  // null: archive members have no file
     const MidiDevices* devices = nullptr;   // for the own mode's settings
     MessageBoxes* messages = nullptr;
-    // Opens the file at path in a text viewer under the window title; false when it could not
-    // (the viewer is then gone again).
-    std::function<bool(const std::string& path, const std::string& title)> openTextViewer;
+    // Shows a related file's bytes (as read, CP932 or UTF-8) in a text viewer under the window
+    // title (UTF-8); false when no viewer could be made.
+    std::function<bool(const std::string& bytes, const std::string& title)> openTextViewer;
     // OK changed the entry: the file list redraws it and the player refreshes its display.
     std::function<void(SongItem& entry)> entryChanged;
+    // A properties window was made / is going: the main frame's list of tool windows.
+    std::function<void(QWidget* window)> windowOpened;
+    std::function<void(QWidget* window)> windowClosed;
 };
 
 class SongPropertiesDialog : public QDialog {

@@ -22,17 +22,17 @@
 #include "app/modes/windows/qt_texts.h"
 
 namespace vorla {
-MidiSettingsDialog::MidiSettingsDialog(ModeTable& table, SettingsStore& store, const MidiDevices& devices,
+MidiSettingsDialog::MidiSettingsDialog(ModeTable& table, SettingsStore* store, const MidiDevices& devices,
                                        MessageBoxes& messages, QWidget* parent)
     : MidiSettingsDialog(table, store, nullptr, &devices, messages, parent) {}
 
-MidiSettingsDialog::MidiSettingsDialog(ModeTable& table, SettingsStore& store, const EngineApi& engine,
+MidiSettingsDialog::MidiSettingsDialog(ModeTable& table, SettingsStore* store, const EngineApi& engine,
                                        MessageBoxes& messages, QWidget* parent)
     : MidiSettingsDialog(table, store, std::make_unique<EngineMidiDevices>(engine), nullptr, messages, parent) {}
 
 MidiSettingsDialog::~MidiSettingsDialog() = default;
 
-MidiSettingsDialog::MidiSettingsDialog(ModeTable& table, SettingsStore& store, std::unique_ptr<MidiDevices> owned,
+MidiSettingsDialog::MidiSettingsDialog(ModeTable& table, SettingsStore* store, std::unique_ptr<MidiDevices> owned,
                                        const MidiDevices* devices, MessageBoxes& messages, QWidget* parent)
     : QDialog(parent), table_(table), store_(store), ownedDevices_(std::move(owned)), messages_(messages),
       copy_(std::make_unique<ModeTable>(table)) {
@@ -261,7 +261,7 @@ void MidiSettingsDialog::accept() {
     table_.ModeCount = copy_->ModeCount;
     table_.TimerPeriod = copy_->TimerPeriod;
     std::copy(copy_->Modes, copy_->Modes + kMaxModes, table_.Modes);
-    saved_ = saveModes(store_, table_);
+    saved_ = store_ && saveModes(*store_, table_);
     QDialog::accept();
 }
 

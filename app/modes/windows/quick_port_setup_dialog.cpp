@@ -13,17 +13,17 @@
 
 namespace vorla {
 
-QuickPortSetupDialog::QuickPortSetupDialog(ModeTable& table, SettingsStore& store, const MidiDevices& devices,
+QuickPortSetupDialog::QuickPortSetupDialog(ModeTable& table, SettingsStore* store, const MidiDevices& devices,
                                            MessageBoxes& messages, QWidget* parent)
     : QuickPortSetupDialog(table, store, nullptr, &devices, messages, parent) {}
 
-QuickPortSetupDialog::QuickPortSetupDialog(ModeTable& table, SettingsStore& store, const EngineApi& engine,
+QuickPortSetupDialog::QuickPortSetupDialog(ModeTable& table, SettingsStore* store, const EngineApi& engine,
                                            MessageBoxes& messages, QWidget* parent)
     : QuickPortSetupDialog(table, store, std::make_unique<EngineMidiDevices>(engine), nullptr, messages, parent) {}
 
 QuickPortSetupDialog::~QuickPortSetupDialog() = default;
 
-QuickPortSetupDialog::QuickPortSetupDialog(ModeTable& table, SettingsStore& store, std::unique_ptr<MidiDevices> owned,
+QuickPortSetupDialog::QuickPortSetupDialog(ModeTable& table, SettingsStore* store, std::unique_ptr<MidiDevices> owned,
                                            const MidiDevices* devices, MessageBoxes& messages, QWidget* parent)
     : QDialog(parent), table_(table), store_(store), ownedDevices_(std::move(owned)),
       choices_(deviceChoices(devices ? *devices : *ownedDevices_)), shown_(quickSetupDevices(table)) {
@@ -60,7 +60,7 @@ void QuickPortSetupDialog::accept() {
     ModeTable copy = table_;
     applyQuickSetup(copy, shown_);
     table_ = copy;
-    saved_ = saveModes(store_, table_);
+    saved_ = store_ && saveModes(*store_, table_);
     QDialog::accept();
 }
 

@@ -32,9 +32,8 @@ namespace {
 using test::control;
 
 struct ViewerCall {
-    std::string path;
+    std::string bytes;
     std::string title;
-    std::string bytes;  // the file as the viewer found it
 };
 
 class SongPropertiesTest : public ::testing::Test {
@@ -54,10 +53,12 @@ protected:
         services.archives = &archives;
         services.devices = &devices;
         services.messages = &messages;
-        services.openTextViewer = [this](const std::string& path, const std::string& title) {
-            viewer.push_back({path, title, test::readFile(path)});
+        services.openTextViewer = [this](const std::string& bytes, const std::string& title) {
+            viewer.push_back({bytes, title});
             return true;
         };
+        services.windowOpened = [this](QWidget* window) { tools.push_back(window); };
+        services.windowClosed = [this](QWidget* window) { std::erase(tools, window); };
         services.entryChanged = [this](SongItem& item) { changed.push_back(&item); };
         windows = std::make_unique<SongPropertiesWindows>(services);
     }
@@ -93,6 +94,7 @@ protected:
     std::unique_ptr<SongPropertiesWindows> windows;
     std::vector<ViewerCall> viewer;
     std::vector<SongItem*> changed;
+    std::vector<QWidget*> tools;  // the main frame's list of tool windows
 };
 
 TEST_F(SongPropertiesTest, OneWindowPerEntry) {
@@ -102,6 +104,7 @@ TEST_F(SongPropertiesTest, OneWindowPerEntry) {
     open(b);
     EXPECT_EQ(open(a), first) << "the second opening brings the first window back";
     EXPECT_EQ(windows->windows().size(), 2u);
+    EXPECT_EQ(tools.size(), 2u) << "registered once each";
     EXPECT_EQ(first->windowTitle().toStdString(), a.path() + " のプロパティ");
     EXPECT_EQ(first->parent(), nullptr);
 
@@ -109,8 +112,10 @@ TEST_F(SongPropertiesTest, OneWindowPerEntry) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(windows->windows().size(), 1u);
     EXPECT_EQ(&windows->windows()[0]->entry(), &b);
+    EXPECT_EQ(tools, std::vector<QWidget*>{windows->windows()[0]});
     windows->closeAll();
     EXPECT_TRUE(windows->windows().empty());
+    EXPECT_TRUE(tools.empty());
 }
 
 TEST_F(SongPropertiesTest, SizeInWholeKilobytes) {
@@ -275,7 +280,6 @@ TEST_F(SongPropertiesTest, RelatedFilesOfASong) {
     EXPECT_EQ(menu->actions()[3]->data().toInt(), 33003);
     menu->actions()[3]->trigger();
     ASSERT_EQ(viewer.size(), 1u);
-    EXPECT_EQ(viewer[0].path, folder + "/a.txt");
     EXPECT_EQ(viewer[0].title, folder + "/a.txt");
     EXPECT_EQ(viewer[0].bytes, "readme\n");
     EXPECT_EQ(window->relatedFilesMenu(), menu) << "built once";
@@ -300,7 +304,7 @@ TEST_F(SongPropertiesTest, ArchiveMembers) {
     ASSERT_EQ(viewer.size(), 1u);
     EXPECT_EQ(viewer[0].title, lzh + "/notes.txt");
     EXPECT_EQ(viewer[0].bytes, test::text("notes", 10));
-    EXPECT_FALSE(test::exists(viewer[0].path)) << "released after the viewer read it";
+    EXPECT_FALSE(test::exists(temp.tempFolder() + "/notes.txt")) << "the extracted copy is released";
     EXPECT_TRUE(messages.shown.empty());
 
     SongItem lost(joinArchivePath(folder + "/gone.lzh", "song.mid"), "");

@@ -43,7 +43,7 @@ protected:
     }
 
     MidiSettingsDialog& open() {
-        dialog = std::make_unique<MidiSettingsDialog>(*table, store, test::captureEngine(), messages);
+        dialog = std::make_unique<MidiSettingsDialog>(*table, &store, test::captureEngine(), messages);
         dialog->show();
         return *dialog;
     }
@@ -368,7 +368,7 @@ TEST_F(MidiSettingsTest, CopyFromAnotherModeKeepsTheName) {
 
 TEST_F(MidiSettingsTest, OpeningChecks) {
     EngineApi unloaded;  // no engine: no devices, no converter
-    MidiSettingsDialog empty(*table, store, unloaded, messages);
+    MidiSettingsDialog empty(*table, &store, unloaded, messages);
     EXPECT_EQ(texts(), std::vector<std::string>{std::string(msg::kNoMidiDriver)});
     EXPECT_FALSE(control<QPushButton>(&empty, 1)->isEnabled());
     EXPECT_FALSE(control<QCheckBox>(&empty, 1112)->isEnabled());
@@ -393,7 +393,7 @@ TEST_F(MidiSettingsTest, OkStoresWhatLoadsBackAndCancelStoresNothing) {
         IniSettingsStore ini(path);
         ASSERT_TRUE(saveModes(ini, *table));
         const std::string before = fileBytes(path);
-        dialog = std::make_unique<MidiSettingsDialog>(*table, ini, test::captureEngine(), messages);
+        dialog = std::make_unique<MidiSettingsDialog>(*table, &ini, test::captureEngine(), messages);
         dialog->show();
         test::typeAndLeave(control<QLineEdit>(dialog.get(), 1080), QStringLiteral("changed"));
         messages.answers = {MessageAnswer::Yes};
@@ -405,7 +405,7 @@ TEST_F(MidiSettingsTest, OkStoresWhatLoadsBackAndCancelStoresNothing) {
         EXPECT_EQ(fileBytes(path), before) << "Cancel leaves the settings file as it was";
         EXPECT_EQ(recordText(table->Modes[0].SearchString1), "");
 
-        dialog = std::make_unique<MidiSettingsDialog>(*table, ini, test::captureEngine(), messages);
+        dialog = std::make_unique<MidiSettingsDialog>(*table, &ini, test::captureEngine(), messages);
         dialog->show();
         messages.answers = {};
         test::whenModalOpens([](QDialog* box) {
@@ -467,7 +467,7 @@ TEST_F(QuickPortSetupTest, WritesTheListsIntoEveryMode) {
         table->Modes[3].NumberOfPorts = 3;
         table->Modes[3].Ports[0].InitMode = kInitXG;
         table->Modes[3].Ports[2].InitMode = kInitGS;
-        QuickPortSetupDialog setup(*table, store, test::captureEngine(), messages);
+        QuickPortSetupDialog setup(*table, &store, test::captureEngine(), messages);
         setup.show();
         const uint16_t opening[] = {kDeviceMapper, 1, kDeviceOff, kDeviceOff};
         for (int k = 0; k < 4; ++k) {
@@ -496,7 +496,7 @@ TEST_F(QuickPortSetupTest, WritesTheListsIntoEveryMode) {
 
 TEST_F(QuickPortSetupTest, CancelChangesNothing) {
     const ModeTable before = *table;
-    QuickPortSetupDialog setup(*table, store, test::captureEngine(), messages);
+    QuickPortSetupDialog setup(*table, &store, test::captureEngine(), messages);
     setup.show();
     test::pick(control<QComboBox>(&setup, 1000), 2);
     QTest::mouseClick(control<QPushButton>(&setup, 2), Qt::LeftButton);
@@ -516,7 +516,7 @@ TEST_F(MidiSettingsTest, WindowsShowEveryControl) {
     setResetMessage(table->Modes[0].Ports[0], "F0 41 10 42 12 40 00 7F 00 41 F7");
     open();
     test::expectNothingClipped(dialog.get(), "midi_settings_32779");
-    QuickPortSetupDialog setup(*table, store, test::captureEngine(), messages);
+    QuickPortSetupDialog setup(*table, &store, test::captureEngine(), messages);
     test::expectNothingClipped(&setup, "midi_port_quick_setup_32829");
     EngineMidiDevices devices(test::captureEngine());
     SongModeDialog own(table->Modes[0], *table, devices, messages);
@@ -608,6 +608,27 @@ TEST_F(MidiSettingsTest, ConverterSwitchOptionsAndConfiguration) {
     EXPECT_EQ(table->Modes[1].UseSmfk32, 1);
     EXPECT_EQ(recordText(table->Modes[1].SmfkCfgFileName), cfg);
     EXPECT_EQ(table->Modes[1].SmfkOptions, 2u);
+}
+
+}  // namespace
+}  // namespace vorla
+
+namespace vorla {
+namespace {
+
+TEST_F(MidiSettingsTest, WithoutAStoreTheCallerSaves) {
+    dialog = std::make_unique<MidiSettingsDialog>(*table, nullptr, test::captureEngine(), messages);
+    dialog->show();
+    control<QLineEdit>(dialog.get(), 1121)->setText(QStringLiteral("9"));
+    clickOk();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(table->TimerPeriod, 9);
+    EXPECT_FALSE(dialog->saved());
+    QuickPortSetupDialog setup(*table, nullptr, test::captureEngine(), messages);
+    test::pick(control<QComboBox>(&setup, 1001), 2);
+    QTest::mouseClick(control<QPushButton>(&setup, 1), Qt::LeftButton);
+    EXPECT_EQ(table->Modes[2].NumberOfPorts, 2);
+    EXPECT_FALSE(store.contains(kModeSection, "Modes"));
 }
 
 }  // namespace
