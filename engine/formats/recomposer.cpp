@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/formats/image_buffer.h"
 #include "engine/formats/note_off_queue.h"
 
 namespace vorla {
@@ -58,7 +59,7 @@ bool templateByte(uint8_t b, uint8_t first, uint8_t second, uint8_t channel, uin
 
 class TrackConverter {
 public:
-    TrackConverter(const RecomposerFile& file, ImageWriter& writer, RolandRegisters& roland,
+    TrackConverter(const RecomposerFile& file, ImageBuffer& writer, RolandRegisters& roland,
                    std::array<uint8_t, 6>& yamaha) noexcept
         : f_(file), w_(writer), roland_(roland), yamaha_(yamaha) {}
 
@@ -99,7 +100,7 @@ private:
     void yamahaMessage(bool withChecksum) noexcept;
 
     const RecomposerFile& f_;
-    ImageWriter& w_;
+    ImageBuffer& w_;
     RolandRegisters& roland_;
     std::array<uint8_t, 6>& yamaha_;
 
@@ -335,7 +336,7 @@ uint32_t TrackConverter::run(size_t index, uint32_t budget) noexcept {
     static const uint8_t kTrack[] = {'M', 'T', 'r', 'k'};
     w_.append(kTrack, sizeof kTrack);
     const size_t lengthAt = w_.position();
-    w_.setPosition(lengthAt + 4);
+    w_.leaveRoom(4);
     timeBase_ = pending_ = 0;
     queue_.clear();
     collecting_ = false;
@@ -426,20 +427,22 @@ bool RecomposerConverter::convert(RecomposerKind kind, SongMemory& song, ImageWr
             gsdName_ = setupName(f, 0x1D6);
         }
         writer.reset();
+        ImageBuffer image(writer);
         static const uint8_t kHead[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0};
-        writer.append(kHead, sizeof kHead);
-        writer.append(static_cast<uint8_t>(f.tracks.size()));
-        writer.append(static_cast<uint8_t>(f.timebase >> 8));
-        writer.append(static_cast<uint8_t>(f.timebase & 0xFF));
+        image.append(kHead, sizeof kHead);
+        image.append(static_cast<uint8_t>(f.tracks.size()));
+        image.append(static_cast<uint8_t>(f.timebase >> 8));
+        image.append(static_cast<uint8_t>(f.timebase & 0xFF));
 
         RolandRegisters roland;
         uint64_t fileBudget = kRecomposerEventsPerFile;
         for (size_t i = 0; i < f.tracks.size(); ++i) {
-            TrackConverter track(f, writer, roland, yamaha_);
+            TrackConverter track(f, image, roland, yamaha_);
             uint32_t budget = static_cast<uint32_t>(std::min<uint64_t>(kRecomposerEventsPerTrack, fileBudget));
             fileBudget -= track.run(i, budget);
             if (track.limited()) ++limitedTracks_;
         }
+        image.flush();
         bool ok = !writer.failed() && writer.commit(song);
         if (!ok) song.release();
         writer.reset();

@@ -27,9 +27,14 @@ constexpr HeaderLayout kG36Layout{0x208, 0x20A, 0x20B, 0x20C, 0x20E, 0x20F, 0xC9
 }  // namespace
 
 std::optional<RecomposerKind> recomposerKindOf(const uint8_t* data, size_t size) noexcept {
-    if (size >= kRcpMagicLength && std::memcmp(data, kRcpMagic, kRcpMagicLength) == 0) return RecomposerKind::Rcp;
-    if (size >= kG36MagicLength && std::memcmp(data, kG36Magic, kG36MagicLength) == 0) return RecomposerKind::G36;
-    return std::nullopt;
+    switch (identifySong(data, size)) {
+    case SongKind::Rcp:
+        return RecomposerKind::Rcp;
+    case SongKind::G36:
+        return RecomposerKind::G36;
+    default:
+        return std::nullopt;
+    }
 }
 
 int32_t RecomposerFile::keyShift(uint8_t byte) noexcept {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/formats/smf_event.h"
+
 namespace vorla {
 
 enum class RecomposerKind { Rcp, G36 };
@@ -23,13 +25,7 @@ inline constexpr uint32_t kRecomposerEventsPerTrack = 1u << 20;
 inline constexpr uint64_t kRecomposerEventsPerFile = 1u << 22;
 inline constexpr size_t kRecomposerMaxTracks = 255;
 
-// Magic texts at offset 0.
-inline constexpr char kRcpMagic[] = "RCM-PC98V2.0(C)COME ON MUSIC";      // 28 bytes
-inline constexpr char kG36Magic[] = "COME ON MUSIC RECOMPOSER RCP3.0";   // 31 bytes and a 0 byte
-inline constexpr size_t kRcpMagicLength = 28;
-inline constexpr size_t kG36MagicLength = 32;  // the 0 byte included
-
-// Which kind the first bytes announce, if any.
+// Which kind the first bytes announce (the magics of smf_event.h), if any.
 std::optional<RecomposerKind> recomposerKindOf(const uint8_t* data, size_t size) noexcept;
 
 struct RecomposerEvent {
