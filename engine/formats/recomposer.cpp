@@ -72,7 +72,9 @@ private:
 
     void flush() noexcept;
     void append(std::initializer_list<uint8_t> bytes) noexcept {
-        for (uint8_t b : bytes) w_.append(b);
+        uint8_t* out = w_.room(bytes.size());
+        for (uint8_t b : bytes) *out++ = b;
+        w_.advance(out);
     }
     void channelMessage(uint8_t status, uint8_t data) noexcept {
         flush();
@@ -123,8 +125,11 @@ private:
 void TrackConverter::flush() noexcept {
     const uint32_t now = timeBase_ + pending_;
     while (!queue_.empty() && queue_.front().tick <= now) {
-        w_.appendNumber(queue_.front().tick - timeBase_);
-        noteOff(queue_.front().note);
+        uint8_t* out = ImageBuffer::putNumber(w_.room(7), queue_.front().tick - timeBase_);
+        *out++ = static_cast<uint8_t>(0x80 | channel_);
+        *out++ = queue_.front().note;
+        *out++ = 0x40;
+        w_.advance(out);
         timeBase_ = queue_.front().tick;
         queue_.popFront();
     }
@@ -377,7 +382,7 @@ uint32_t TrackConverter::run(size_t index, uint32_t budget) noexcept {
                 break;
             }
             pending_ += step;
-            std::optional<RecomposerEvent> e = walker.next();
+            const RecomposerEvent* e = walker.next();
             if (!e) {
                 limited_ = walker.stop() != TrackStop::EndOfData;
                 break;

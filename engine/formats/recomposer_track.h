@@ -95,8 +95,9 @@ class RecomposerTrackWalker {
 public:
     RecomposerTrackWalker(const RecomposerFile& file, const RecomposerTrackBlock& block, uint32_t eventBudget) noexcept;
 
-    // The next event, or nullopt when the track's data ends or a limit is reached (see stop()).
-    std::optional<RecomposerEvent> next() noexcept;
+    // The next event, or nullptr when the track's data ends or a limit is reached (see stop()).
+    // The event stays valid until the following call.
+    const RecomposerEvent* next() noexcept;
     TrackStop stop() const noexcept { return stop_; }
     uint32_t eventsRead() const noexcept { return eventsRead_; }
 
@@ -112,7 +113,7 @@ private:
         size_t target;
     };
 
-    RecomposerEvent decode(size_t offset) const noexcept;
+    void decode(size_t offset) noexcept;
     std::optional<size_t> measureTarget(const RecomposerEvent& e) const noexcept;
     void leaveMeasuresPast(size_t here, size_t target) noexcept;
 
@@ -127,6 +128,7 @@ private:
     std::array<MeasureLevel, kRecomposerNesting> measures_{};
     size_t measureDepth_ = 0;
     bool handledSinceJump_ = false;
+    RecomposerEvent event_;  // the event last decoded
 };
 
 }  // namespace vorla
