@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/library/song_item.h"
+#include "app/library/vorla_doc.h"
 
 #include "app/library/windows/list_menus.h"
 #include "app/library/windows/list_window.h"
@@ -42,8 +43,9 @@ FileListWindow::FileListWindow(SongLibrary& library, int columnMask, QWidget* pa
 void FileListWindow::takeWidths(const SettingsStore& store) {
     setDefaultColumnWidths();
     readColumnWidths(store, mutableColumns());
+    if (store.contains(kFileListSection, columnWidthKey(ColumnKind::Title))) fixGrowingWidth();
     widthsLoaded_ = true;
-    emit columnsResized();
+    emit needsLayout();
     viewport()->update();
 }
 

@@ -124,6 +124,7 @@ void ListWindow::setAppearance(const ListAppearance& appearance) {
     percentWidth_ = metrics.horizontalAdvance(QLatin1Char('%'));
     updateScrollRange();
     viewport()->update();
+    emit needsLayout();
 }
 
 void ListWindow::loadAppearance(const SettingsStore& store, std::string_view prefix, const ListAppearance& defaults) {
@@ -188,9 +189,19 @@ void ListWindow::resizeEvent(QResizeEvent* event) {
     const int delta = event->size().width() - event->oldSize().width();
     QAbstractScrollArea::resizeEvent(event);
     updateScrollRange();
-    if (growsWithWindow_ && event->oldSize().width() >= 0 && delta != 0) {
+    if (!growsWithWindow_) return;
+    if (titleProvisional_) {
+        int others = 0;
+        for (const ListColumn& column : columns_) others += column.grows ? 0 : column.width;
+        for (ListColumn& column : columns_)
+            if (column.grows)
+                column.width = std::max(kMinimumDefaultTitleWidth,
+                                        width() - others - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 4);
+        if (isVisible()) titleProvisional_ = false;
+        emit columnsGrew();
+    } else if (event->oldSize().width() >= 0 && delta != 0) {
         growColumns(columns_, delta);
-        emit columnsResized();
+        emit columnsGrew();
     }
 }
 
@@ -334,7 +345,14 @@ void ListWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     pendingRow_ = -1;
     const int row = rowAt(event->position().toPoint().y());
-    if (row >= 0) rowDoubleClicked(row);
+    if (row < 0) return;
+    // The first click of a double click has normally selected the row already; when it has not,
+    // the row becomes the caret without a selection change of its own.
+    if (selection_.caret() != row || !selection_.isSelected(row)) {
+        selection_.selectOnly(row);
+        viewport()->update();
+    }
+    rowDoubleClicked(row);
 }
 
 void ListWindow::showContextMenu(const QPoint& position) {

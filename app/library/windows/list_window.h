@@ -81,8 +81,11 @@ public:
     virtual void runCommand(int id);
 
 signals:
-    // A column's width changed from inside (the growing column on a resize).
-    void columnsResized();
+    // The frame must lay itself out again: the widths were taken, or the font (and so the title
+    // strip's height) changed.
+    void needsLayout();
+    // The growing column followed a change of the window's width.
+    void columnsGrew();
 
 protected:
     // A selection change as the list box reports it to its frame.
@@ -116,6 +119,8 @@ protected:
     void report();
     void syncRows();
     std::vector<ListColumn>& mutableColumns() noexcept { return columns_; }
+    // The growing column keeps its width from now on (it was stored).
+    void fixGrowingWidth() noexcept { titleProvisional_ = false; }
     ListInputState& mutableInput() noexcept { return input_; }
     // Shift or Ctrl was held at the last mouse press or key press.
     bool shiftOrCtrlHeld() const noexcept { return lastModifiers_ & (Qt::ShiftModifier | Qt::ControlModifier); }
@@ -142,6 +147,9 @@ private:
     bool bulkDeleting_ = false;
     bool tabSwitching_ = true;
     bool growsWithWindow_ = true;
+    // Until the window is first shown its growing column takes the rest of the width, whatever
+    // sizes it passes through while the frames are built.
+    bool titleProvisional_ = true;
     ListWindowHost* host_ = nullptr;
     QPointer<QMenu> menu_;
     // A press on a selected row may start a drag: the click is completed on release.
@@ -165,11 +173,13 @@ public:
     void runCommand(int id) override;
     // Both lists' rows changed.
     virtual void listsChanged();
+    // What a drag of these rows carries: the songs' block, their files, and the rows themselves
+    // for a drop on one of this library's lists.
+    QMimeData* dragData(const std::vector<int>& rows) override;
 
 protected:
     void prepareContextMenu(QMenu* menu) override;
     void focusReported() override;
-    QMimeData* dragData(const std::vector<int>& rows) override;
     bool acceptsDrop(const QMimeData* mime) const override;
     void dropData(const QMimeData* mime, int row) override;
     void dropFiles(const std::vector<std::string>& paths);
