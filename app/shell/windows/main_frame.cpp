@@ -198,7 +198,7 @@ void CMainFrame::setDocumentName(const QString& name) {
 void CMainFrame::setRecentFiles(const QStringList& paths) {
     bool any = false;
     for (int i = 0; i < kRecentFileCount; ++i) {
-        QAction* action = findCommand(this, kCmdRecentFirst + i);
+        QAction* action = commandAction(this, kCmdRecentFirst + i);
         if (!action) continue;
         const bool shown = i < paths.size();
         action->setVisible(shown);
@@ -282,7 +282,7 @@ void CMainFrame::refreshCommands() {
     buttonBar_->refresh();
     if (!controller_) return;
     for (int id : {kCmdDocuments, kCmdProperties}) {
-        if (QAction* action = findCommand(this, id)) action->setEnabled(controller_->commandEnabled(id));
+        if (QAction* action = commandAction(this, id)) action->setEnabled(controller_->commandEnabled(id));
     }
 }
 
