@@ -65,9 +65,10 @@ TEST(MainFrameTest, MenusCarryEveryCommandWithItsId) {
               QStringLiteral("ファイルリストのファイルを選択した際にプレイリストに追加されなくなります"));
 
     // The frame's own commands stay with it; the others reach the controller when enabled.
-    EXPECT_FALSE(findCommand(&frame, kCmdNext)->isEnabled());
-    controller.enabled = {kCmdNext};
+    EXPECT_FALSE(findCommand(&frame, kCmdDocuments)->isEnabled());
+    controller.enabled = {kCmdDocuments};
     frame.refreshCommands();
+    EXPECT_TRUE(findCommand(&frame, kCmdDocuments)->isEnabled());
     findCommand(&frame, kCmdFileOpen)->trigger();
     findCommand(&frame, kCmdNext)->trigger();
     EXPECT_EQ(controller.commands, std::vector<int>{kCmdNext});
