@@ -226,6 +226,8 @@ TEST(Documents, CandidatesAreOpenedByTheRules) {
     const Case cases[] = {
         {"the .doc of the song wins", {{"song.DOC", "doc"}, {"song.txt", "txt"}, {"other.txt", "x"}}, {"song.DOC"}},
         {"then its .txt", {{"SONG.TXT", "txt"}, {"other.doc", "x"}}, {"SONG.TXT"}},
+        {"else every .doc and .txt of the song's name", {{"song.part1.txt", "1"}, {"song.wrd", "w"}, {"songs.txt", "x"}},
+         {"song.part1.txt"}},
         {"nothing of the song's name: nothing", {{"other.txt", "x"}, {"song.wrd", "w"}}, {}},
     };
     int n = 0;
