@@ -26,6 +26,18 @@ namespace {
 
 ModeTable* gModeTable = nullptr;
 
+// The views the engine may still post to. The engine's notification thread can be inside a post
+// for a moment after the target was withdrawn, so a post checks here, under the lock that a
+// view takes to leave, that its view is still there.
+std::mutex gLiveViewsMutex;
+std::vector<const void*> gLiveViews;
+
+void setViewLive(const void* view, bool live) {
+    std::lock_guard hold(gLiveViewsMutex);
+    std::erase(gLiveViews, view);
+    if (live) gLiveViews.push_back(view);
+}
+
 constexpr const char* kArchiveFailedText = "LZHﾌｧｲﾙが見つからないか、解凍できません";
 constexpr const char* kArchiveOpenFailedText = "LZHﾌｧｲﾙを開けません";
 constexpr uint32_t kWrdMessage = 0x465;
@@ -117,6 +129,7 @@ CVorlaView::CVorlaView(EngineApi& api, SettingsStore& settings, MessageBoxes& bo
         gModeTable = modes;
         loadModes(settings_, *modeTable_);
     }
+    setViewLive(this, true);
     target_.context = this;
     target_.post = &CVorlaView::postFromEngine;
     target_.send = &CVorlaView::sendFromEngine;
@@ -205,6 +218,7 @@ void CVorlaView::onDestroyWindow() {
     if (api_.vorUnsetMidiData) api_.vorUnsetMidiData();
     // The engine outlives the view: it must not report to it any more.
     if (initialUpdateDone_ && api_.vorSetHwnd) api_.vorSetHwnd(nullptr);
+    setViewLive(this, false);
     current_ = nullptr;
 }
 
@@ -739,10 +753,10 @@ void CVorlaView::openDocuments() {
         for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
             std::error_code statError;
             if (!entry.is_regular_file(statError)) continue;
+            // The song's name and a '.' (the files a "name.*" pattern finds), case ignored.
             std::string name = entry.path().filename().string();
-            size_t dot = name.rfind('.');
-            if (dot == std::string::npos) continue;
-            if (namesEqualIgnoringCase(name.substr(0, dot), stem)) candidates.push_back(name);
+            if (name.size() <= stem.size() || name[stem.size()] != '.') continue;
+            if (namesEqualIgnoringCase(std::string_view(name).substr(0, stem.size()), stem)) candidates.push_back(name);
         }
         std::sort(candidates.begin(), candidates.end());
     }
@@ -847,6 +861,8 @@ void CVorlaView::runSentCalls() {
 }
 
 void CVorlaView::postFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    std::lock_guard live(gLiveViewsMutex);
+    if (std::find(gLiveViews.begin(), gLiveViews.end(), context) == gLiveViews.end()) return;
     auto* view = static_cast<CVorlaView*>(context);
     std::lock_guard hold(view->postMutex_);
     view->posted_.push_back({message, wParam, lParam});
