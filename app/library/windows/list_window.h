@@ -63,6 +63,9 @@ public:
     // The row at a y position of the rows' area; -1 below the last row.
     int rowAt(int y) const;
     void scrollToRow(int row);
+    // Gives row the caret, selected alone and scrolled into view (the controller's focused
+    // play-list entry); no selection change is reported.
+    void focusRow(int row);
 
     // The list's rows changed: the selection and the scroll range follow; repaints.
     void rowsChanged();
