@@ -160,6 +160,9 @@ TEST(ListFrameLayout, FileListWidthsFromTheSettingsAndBack) {
     EXPECT_EQ(out.readNumber(kFileListSection, "wMode", 0), 77);
     EXPECT_EQ(out.readNumber(kFileListSection, "wTime", 0), computed[3]);
     EXPECT_FALSE(out.contains(kFileListSection, "wVolume"));
+    f.files->setColumnWidth(0, 55);
+    delete f.fileFrame;  // the file list goes with its frame and stores its widths
+    EXPECT_EQ(store.readNumber(kFileListSection, "wFilename", 0), 55);
 }
 
 TEST(ListFrameLayout, TitleColumnGrowsWithTheWindow) {
