@@ -191,6 +191,12 @@ void PlayerSkin::resizeToWidth(int width) {
     makePicture();
 }
 
+void PlayerSkin::setDevicePixelRatio(double dpr) {
+    if (dpr <= 0 || dpr == dpr_) return;
+    dpr_ = dpr;
+    makePicture();
+}
+
 void PlayerSkin::makePicture() {
     const int w = std::max(layout_.width, 1);
     const int h = std::max(layout_.height, 1);

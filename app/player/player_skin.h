@@ -87,6 +87,8 @@ public:
     bool shown(int part) const noexcept { return layout_.shown(part); }
     const QImage& picture() const noexcept { return picture_; }
     double devicePixelRatio() const noexcept { return dpr_; }
+    // The window moved to a screen of another pixel ratio: the picture is made again for it.
+    void setDevicePixelRatio(double dpr);
     bool textureLoaded() const noexcept { return !texture_.isNull(); }
 
     // The colour tables, one entry per pixel line.

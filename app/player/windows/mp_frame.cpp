@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 #include "app/player/windows/player_skin_view.h"
@@ -246,6 +247,15 @@ void CMpFrame::moveEvent(QMoveEvent* event) {
 
 void CMpFrame::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (QWindow* window = windowHandle(); window && !followsScreen_) {
+        followsScreen_ = true;
+        connect(window, &QWindow::screenChanged, this, [this](QScreen* screen) {
+            view_->skin().setDevicePixelRatio(devicePixelRatioF());
+            view_->update();
+            if (screen) connect(screen, &QScreen::availableGeometryChanged, this, &CMpFrame::workAreaChanged,
+                                Qt::UniqueConnection);
+        });
+    }
     if (dock_.docked() && !reserved_) updateReservation();  // a stored edge docked at creation
 }
 

@@ -69,6 +69,7 @@ private:
     bool showInTaskbar_ = false;
     bool reserved_ = false;
     bool saved_ = false;
+    bool followsScreen_ = false;
     bool placing_ = false;  // the frame moves itself: no keeping on screen in between
     enum class Drag { None, Move, SizeLeft, SizeRight } drag_ = Drag::None;
     QPoint dragStart_;

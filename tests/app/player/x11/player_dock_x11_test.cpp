@@ -26,6 +26,10 @@
 
 extern char** environ;
 
+// Qt's X11 platform opens a D-Bus connection whose buffer libdbus keeps until the process ends;
+// LeakSanitizer would call that ours. Read only when the program runs under it.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 std::string g_skipReason;
