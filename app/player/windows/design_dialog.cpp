@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,6 +35,7 @@ public:
     DesignPreview(const PlayerSkin& skin, std::function<void(int part)> clicked, QWidget* parent)
         : QWidget(parent), skin_(skin), clicked_(std::move(clicked)) {
         setObjectName(QStringLiteral("VorlaPreview"));
+        setFocusPolicy(Qt::StrongFocus);
     }
     void faceChanged() {
         setFixedSize(skin_.size());
@@ -295,7 +297,6 @@ QWidget* DesignDialog::buildPanel(int part) {
     auto colour = [&](const char* caption, const char* key, uint32_t& value) {
         auto* b = new ColourButton(QString::fromUtf8(caption), panel);
         b->setObjectName(QLatin1String(key));
-        b->setAutoDefault(false);
         b->bind(&value);
         b->setOnChanged([this] { refreshPreview(); });
         grid->addWidget(b, slot / 2, slot % 2);
@@ -464,6 +465,20 @@ QWidget* DesignDialog::buildPanel(int part) {
     default: break;
     }
     return panel;
+}
+
+void DesignDialog::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier) {
+        QWidget* focus = focusWidget();
+        const bool okHere = focus == parts_ || focus == upper_ || focus == lower_ || focus == previewArea_ ||
+                            focus == previewView_ || (focus && qobject_cast<QDialogButtonBox*>(focus->parentWidget()));
+        if (!okHere) {
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void DesignDialog::accept() {

@@ -47,6 +47,11 @@ public:
 
     void accept() override;
 
+protected:
+    // Enter is OK only from the three lists, the preview and the dialog's buttons; a colour
+    // button takes it to open its chooser; anywhere else it does nothing.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     enum class List { Parts, Upper, Lower };
 

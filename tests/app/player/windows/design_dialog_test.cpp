@@ -283,6 +283,26 @@ TEST_F(DesignDialogTest, CancelAfterChangesOnBothSidesStoresNothing) {
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(DesignDialogTest, EnterIsOkOnlyFromTheListsAndThePreview) {
+    struct Case {
+        const char* focus;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"ctl1011", true}, Case{"ctl1005", true}, Case{"VorlaPreview", true},
+                          Case{"ctl1029", false}, Case{"ctl1070", false}, Case{"Style", false}}) {
+        SCOPED_TRACE(c.focus);
+        auto dialog = open();
+        pick(dialog.get(), "ctl1005", "Time");
+        QApplication::processEvents();
+        QWidget* target = dialog->findChild<QWidget*>(QLatin1String(c.focus));
+        ASSERT_NE(target, nullptr);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(dialog->result() == QDialog::Accepted, c.accepted);
+        EXPECT_EQ(dialog->isVisible(), !c.accepted);
+    }
+}
+
 TEST_F(DesignDialogTest, EveryButtonShowsItsText) {
     auto dialog = open();
     pick(dialog.get(), "ctl1005", "Time");
