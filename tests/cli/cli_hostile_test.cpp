@@ -166,26 +166,31 @@ TEST(CliHostile, OutputsAreNeverWrittenThroughPlantedLinksOrReplacedDevices) {
         for (const auto& e : fs::directory_iterator(box.root())) entries += e.path().string().rfind(c.output, 0) == 0;
         EXPECT_EQ(entries, 2u) << c.command;  // the output and the planted link
     }
-    // A device is written to in place and never replaced; a full one is an error.
+    // A device is written to in place and never replaced; a full one is an error. The devices
+    // are reached through links in the sandbox: should the output ever be replaced again, only
+    // the link goes, never the system's /dev/null (the tests may run as root).
+    const std::string null = box.root() + "/null";
+    const std::string full = box.root() + "/full";
+    fs::create_symlink("/dev/null", null);
+    fs::create_symlink("/dev/full", full);
     struct DeviceCase {
         std::string command, output;
         int exitCode;
         std::string error;
     } devices[] = {
-        {"convert", "/dev/null", 0, ""},
-        {"render", "/dev/null", 0, ""},
-        {"convert", "/dev/full", 1, "/dev/full: No space left on device"},
-        {"render", "/dev/full", 1, "/dev/full: No space left on device"},
+        {"convert", null, 0, ""},
+        {"render", null, 0, ""},
+        {"convert", full, 1, "/full: No space left on device"},
+        {"render", full, 1, "/full: No space left on device"},
         {"convert", box.root(), 1, "Is a directory"},
     };
     for (const DeviceCase& d : devices) {
         CliResult r = box.run({d.command, demo("demo.rcp"), "-o", d.output});
         EXPECT_EQ(r.exitCode, d.exitCode) << d.command << " " << d.output << ": " << r.err;
         EXPECT_TRUE(contains(r.err, d.error)) << r.err;
-        if (d.output != box.root()) {
-            EXPECT_TRUE(fs::is_character_file(d.output)) << d.output;
-        }
     }
+    EXPECT_TRUE(fs::is_symlink(null) && fs::is_character_file(null));
+    EXPECT_TRUE(fs::is_symlink(full) && fs::is_character_file(full));
 }
 
 TEST(CliHostile, AFifoOutputWithAReaderGetsTheSong) {
