@@ -336,5 +336,31 @@ TEST(CliHostile, JsonLinesAreUtf8WhateverBytesAPathHolds) {
     }
 }
 
+TEST(CliConventions, DashIsStandardOutputAndHelpNamesACommand) {
+    CliSandbox box;
+    std::string reference = box.root() + "/ref.mid";
+    ASSERT_EQ(box.run({"convert", demo("demo.rcp"), "-o", reference}).exitCode, 0);
+    CliResult song = box.run({"convert", demo("demo.rcp"), "-o", "-"});
+    EXPECT_EQ(song.exitCode, 0) << song.err;
+    EXPECT_EQ(song.out, readFile(reference));  // the song alone on stdout
+    EXPECT_TRUE(contains(song.err, "standard output: format 0")) << song.err;
+    CliResult wav = box.run({"render", demo("demo.rcp"), "-o", "-", "--rate", "8000"});
+    EXPECT_EQ(wav.exitCode, 0) << wav.err;
+    ASSERT_GE(wav.out.size(), 44u);
+    EXPECT_EQ(wav.out.compare(0, 4, "RIFF"), 0);
+    EXPECT_GT(wav.out.size(), 44u + 8000u * 4 * 10);  // the song's 11 s of sound
+    EXPECT_TRUE(contains(wav.err, "standard output: ")) << wav.err;
+
+    for (std::string command : {"play", "render", "convert", "info", "devices"}) {
+        CliResult help = box.run({"help", command});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.out, box.run({command, "--help"}).out) << command;
+    }
+    CliResult unknown = box.run({"help", "dance"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(contains(unknown.err, "unknown command 'dance'")) << unknown.err;
+    EXPECT_TRUE(contains(box.run({"--help"}).out, "  --version ")) << "the main help lists --version";
+}
+
 }  // namespace
 }  // namespace vorla::test
