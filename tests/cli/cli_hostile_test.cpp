@@ -362,5 +362,53 @@ TEST(CliConventions, DashIsStandardOutputAndHelpNamesACommand) {
     EXPECT_TRUE(contains(box.run({"--help"}).out, "  --version ")) << "the main help lists --version";
 }
 
+// ---- archives with Japanese names ---------------------------------------------------------
+
+std::string fixture(const std::string& name) { return std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/" + name; }
+
+TEST(CliArchiveNames, Cp932MembersAreShownInUtf8AndNamedEitherWay) {
+    CliSandbox box;
+    box.env["LANG"] = "";  // the C locale: names must not depend on it
+    box.env["LC_ALL"] = "";
+    box.env["VORLA_MIDI_CAPTURE"] = box.captureDir();
+    box.writeNoBlanks();
+    const std::string kyoku = cp932::fromUtf8("曲").value();
+    const std::string hyou = cp932::fromUtf8("表").value();  // its second byte is "\\"
+    struct Case {
+        std::string archive;  // level 2 and level 0 headers
+        std::string listed;   // a line of list's output
+        std::vector<std::string> names;  // the member as the user may type it
+    } cases[] = {
+        {fixture("songs.lzh"), "  曲.mid  69 bytes  SMF Format 0  0:02", {"曲.mid", "曲.MID", kyoku + ".mid"}},
+        {fixture("level0.lzh"), "  sub/曲.mid  69 bytes  SMF Format 0  0:02", {"sub/曲.mid", "SUB/曲.Mid", "sub/" + kyoku + ".mid"}},
+        {fixture("level0.lzh"), "  表.mid  69 bytes  SMF Format 0  0:02", {"表.mid", hyou + ".MID"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed);
+        CliResult list = box.run({"list", c.archive});
+        EXPECT_EQ(list.exitCode, 0) << list.err;
+        EXPECT_TRUE(contains(list.out, c.listed + "\n")) << list.out;
+        CliResult json = box.run({"list", "--json", c.archive});
+        EXPECT_TRUE(cp932::isValidUtf8(json.out));
+        for (const std::string& name : c.names) {
+            SCOPED_TRACE(name);
+            const std::string member = c.archive + "/" + name;
+            CliResult info = box.run({"info", "--json", member});
+            EXPECT_EQ(info.exitCode, 0) << info.err;
+            EXPECT_TRUE(contains(info.out, R"("result":1,"kind":"SMF Format 0")")) << info.out;
+            EXPECT_TRUE(cp932::isValidUtf8(info.out)) << info.out;
+            CliResult convert = box.run({"convert", member, "-o", box.root() + "/out.mid"});
+            EXPECT_EQ(convert.exitCode, 0) << convert.err;
+            CliResult play = box.run({"play", "--speed", "1000", "--device", "Capture 0", member});
+            EXPECT_EQ(play.exitCode, 0) << play.err;
+        }
+    }
+    CliResult missing = box.run({"info", fixture("songs.lzh") + "/表.mid"});
+    EXPECT_EQ(missing.exitCode, 1);
+    CliResult notArchive = box.run({"list", demo("demo.mid")});
+    EXPECT_EQ(notArchive.exitCode, 1);
+    EXPECT_TRUE(contains(notArchive.err, "demo.mid: ")) << notArchive.err;
+}
+
 }  // namespace
 }  // namespace vorla::test

@@ -22,6 +22,7 @@ constexpr const char kUsage[] =
     "  render FILE -o OUT.wav  render a song offline through the built-in synth\n"
     "  convert FILE -o OUT.mid write the loaded song as a format-0 Standard MIDI File\n"
     "  info FILE...            kind, tracks, title, memo, reset and length of songs\n"
+    "  list PACK.LZH...        the members of archives, their songs' kind, title and length\n"
     "  devices                 the MIDI output devices and the mapper\n"
     "\n"
     "  help COMMAND            a command's options (as 'vorla-cli COMMAND --help')\n"
@@ -39,6 +40,7 @@ std::optional<int> dispatch(const std::string& command, std::span<const std::str
     if (command == "convert") return vorla::cli::runConvert(rest);
     if (command == "info") return vorla::cli::runInfo(rest);
     if (command == "devices") return vorla::cli::runDevices(rest);
+    if (command == "list") return vorla::cli::runList(rest);
     return std::nullopt;
 }
 
