@@ -83,7 +83,7 @@ int runRender(std::span<const std::string> args) {
     const std::string output = parsed.value("output");
     const std::string soundFont = parsed.value("soundfont");
     if (!soundFont.empty()) {
-        if (std::string problem = fileProblem(soundFont); !problem.empty()) {
+        if (std::string problem = fileProblem(soundFont, UINT64_MAX); !problem.empty()) {
             printError("render", soundFont + ": " + problem);
             return kExitFailed;
         }

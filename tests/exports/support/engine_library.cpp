@@ -1,7 +1,5 @@
 #include "engine_library.h"
 
-#include <filesystem>
-#include <vector>
 
 namespace vorla::test {
 
@@ -16,19 +14,6 @@ EngineLibrary::~EngineLibrary() { unload(); }
 void EngineLibrary::unload() {
     if (handle_) dlclose(handle_);
     handle_ = nullptr;
-}
-
-ScratchFolder::ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorla-test-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = buffer.data();
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
 }
 
 }  // namespace vorla::test

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shared/vorla95.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vorla::test {
 
@@ -33,17 +34,6 @@ public:
 
 private:
     void* handle_ = nullptr;
-};
-
-// A fresh private folder for one test, removed by the destructor.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
 };
 
 }  // namespace vorla::test
