@@ -138,7 +138,9 @@ bool CVorlaApp::initInstance(const std::vector<std::string>& args) {
             if (env_.quickSetup) env_.quickSetup(*view());
             else view()->editModes(kCmdPortQuickSetup);
         };
-        runFirstStart(*doc_, *settings_, env_.dataFolder.empty() ? programDataFolder() : env_.dataFolder, quickSetup);
+        const std::string data = env_.dataFolder.empty() ? programDataFolder() : env_.dataFolder;
+        // The controller keeps ListFileDir while it runs and writes it back at the end.
+        if (runFirstStart(*doc_, *settings_, data, quickSetup)) view()->viewSettings().listFileDir = data;
     }
     initialUpdate();
 
