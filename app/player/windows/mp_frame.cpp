@@ -36,7 +36,8 @@ CMpFrame::CMpFrame(SettingsStore& store, PlayerCommands* commands, QWidget* pare
     placing_ = true;
     updateLimits();
     resize(view_->skin().size());
-    move(static_cast<int>(readNumberSetting(store, kSettingPosX)), static_cast<int>(readNumberSetting(store, kSettingPosY)));
+    move(static_cast<int>(readNumberSetting(store, kSettingPosX)),
+         static_cast<int>(readNumberSetting(store, kSettingPosY)));
     const int64_t edge = readNumberSetting(store, kSettingDocked);
     if (dock_.registered() && (edge == 1 || edge == 3)) {
         const QRect r = dock_.dockAt(static_cast<DockEdge>(edge), workArea(), view_->skin().size().width(),
@@ -47,7 +48,8 @@ CMpFrame::CMpFrame(SettingsStore& store, PlayerCommands* commands, QWidget* pare
     }
     placing_ = false;
     keepOnDesktop();
-    if (QScreen* s = screen()) connect(s, &QScreen::availableGeometryChanged, this, &CMpFrame::workAreaChanged);
+    if (QScreen* s = screen())
+        connect(s, &QScreen::availableGeometryChanged, this, &CMpFrame::workAreaChanged);
 }
 
 CMpFrame::~CMpFrame() {
@@ -64,7 +66,8 @@ void CMpFrame::saveState() {
     writeNumberSetting(store_, kSettingShowInTaskbar, showInTaskbar_ ? 1 : 0);
 }
 
-void CMpFrame::setMainFrameHooks(std::function<bool()> mainFrameHidden, std::function<void()> closeMainFrame) {
+void CMpFrame::setMainFrameHooks(std::function<bool()> mainFrameHidden,
+                                 std::function<void()> closeMainFrame) {
     mainFrameHidden_ = std::move(mainFrameHidden);
     closeMainFrame_ = std::move(closeMainFrame);
 }
@@ -75,7 +78,8 @@ QRect CMpFrame::workArea() const {
     QRect wa = s->availableGeometry();
     if (reserved_) {  // our own reservation is no part of what we dock against
         const QRect full = s->geometry();
-        if (dock_.edge() == DockEdge::Top && wa.top() >= full.top() + height()) wa.setTop(wa.top() - height());
+        if (dock_.edge() == DockEdge::Top && wa.top() >= full.top() + height())
+            wa.setTop(wa.top() - height());
         if (dock_.edge() == DockEdge::Bottom && wa.bottom() <= full.bottom() - height())
             wa.setBottom(wa.bottom() + height());
     }
@@ -141,19 +145,22 @@ void CMpFrame::dragTo(QPoint global) {
     const QPoint delta = global - dragStart_;
     const PlayerSkin& skin = view_->skin();
     switch (drag_) {
-    case Drag::Move:
-        applyRect(dock_.moving(frameStart_.translated(delta), global, skin.size().width(), skin.size().height()));
-        break;
-    case Drag::SizeLeft: {
-        const int width = std::max(frameStart_.width() - delta.x(), skin.naturalWidth());
-        applyRect(QRect(frameStart_.right() + 1 - width, frameStart_.top(), width, frameStart_.height()));
-        break;
-    }
-    case Drag::SizeRight:
-        applyRect(QRect(frameStart_.topLeft(), QSize(std::max(frameStart_.width() + delta.x(), skin.naturalWidth()),
-                                                     frameStart_.height())));
-        break;
-    case Drag::None: break;
+        case Drag::Move:
+            applyRect(dock_.moving(frameStart_.translated(delta), global, skin.size().width(),
+                                   skin.size().height()));
+            break;
+        case Drag::SizeLeft: {
+            const int width = std::max(frameStart_.width() - delta.x(), skin.naturalWidth());
+            applyRect(QRect(frameStart_.right() + 1 - width, frameStart_.top(), width, frameStart_.height()));
+            break;
+        }
+        case Drag::SizeRight:
+            applyRect(QRect(
+                frameStart_.topLeft(),
+                QSize(std::max(frameStart_.width() + delta.x(), skin.naturalWidth()), frameStart_.height())));
+            break;
+        case Drag::None:
+            break;
     }
 }
 
@@ -230,13 +237,16 @@ void CMpFrame::workAreaChanged() {
 
 void CMpFrame::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
-    if (text.size() == 1) view_->character(text.front());
-    else QWidget::keyPressEvent(event);
+    if (text.size() == 1)
+        view_->character(text.front());
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void CMpFrame::closeEvent(QCloseEvent* event) {
     saveState();
     event->accept();
+    emit closed();
     if (mainFrameHidden_ && closeMainFrame_ && mainFrameHidden_()) closeMainFrame_();
 }
 
@@ -252,8 +262,9 @@ void CMpFrame::showEvent(QShowEvent* event) {
         connect(window, &QWindow::screenChanged, this, [this](QScreen* screen) {
             view_->skin().setDevicePixelRatio(devicePixelRatioF());
             view_->update();
-            if (screen) connect(screen, &QScreen::availableGeometryChanged, this, &CMpFrame::workAreaChanged,
-                                Qt::UniqueConnection);
+            if (screen)
+                connect(screen, &QScreen::availableGeometryChanged, this, &CMpFrame::workAreaChanged,
+                        Qt::UniqueConnection);
         });
     }
     if (dock_.docked() && !reserved_) updateReservation();  // a stored edge docked at creation

@@ -48,6 +48,11 @@ public:
     // reserves itself given back.
     QRect workArea() const;
 
+signals:
+    // The frame was closed (its settings are written): the owner drops its display hook and
+    // deletes the frame.
+    void closed();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
