@@ -190,6 +190,18 @@ bool FileReplacement::begin(const std::string& path, mode_t newFileMode, std::st
     return true;
 }
 
+bool FileReplacement::beginStandardOutput(std::string& error) {
+    abandon();
+    path_ = "standard output";
+    fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0) {
+        error = failure(path_, errno);
+        return false;
+    }
+    direct_ = true;
+    return true;
+}
+
 bool FileReplacement::commit(std::string& error) {
     if (fd_ < 0) {
         error = path_ + ": not open";

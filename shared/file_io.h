@@ -53,6 +53,9 @@ public:
     // newFileMode: the mode of a file that did not exist before (the umask applies); a file
     // replaced keeps its own. false with error set to "PATH: reason".
     bool begin(const std::string& path, mode_t newFileMode, std::string& error);
+    // Writes to the process's standard output as it stands (a command's "-o -"); errors name it
+    // "standard output".
+    bool beginStandardOutput(std::string& error);
     int fd() const noexcept { return fd_; }
     // What to write to by name (the temporary, or the device itself); it may be rewritten by
     // name, commit() reads it again by name.

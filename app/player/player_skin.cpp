@@ -191,6 +191,12 @@ void PlayerSkin::resizeToWidth(int width) {
     makePicture();
 }
 
+void PlayerSkin::setDevicePixelRatio(double dpr) {
+    if (dpr <= 0 || dpr == dpr_) return;
+    dpr_ = dpr;
+    makePicture();
+}
+
 void PlayerSkin::makePicture() {
     const int w = std::max(layout_.width, 1);
     const int h = std::max(layout_.height, 1);
@@ -342,6 +348,23 @@ void PlayerSkin::drawPart(int part) {
     dirty_ |= r;
 }
 
+QRect PlayerSkin::gaugeBox(int part) const {
+    const QRect r = partRect(part);
+    if (r.isEmpty() || (part != kTempo && part != kVolume)) return {};
+    const int box = gaugeBoxWidth(part, r.height());
+    return QRect(r.right() + 1 - box, r.top(), box, r.height());
+}
+
+void PlayerSkin::showSpeed(int percent) {
+    speed_ = percent;
+    refresh(kTempo);
+}
+
+void PlayerSkin::showVolume(int percent) {
+    volume_ = percent;
+    refresh(kVolume);
+}
+
 void PlayerSkin::drawField(QPainter& p, int part, QRect& field) {
     const PartSettings& s = settings(part);
     const QRect r = partRect(part);
@@ -376,8 +399,7 @@ void PlayerSkin::drawTextPart(QPainter& p, int part) {
     }
     p.restore();
     if (part == kTempo || part == kVolume) {
-        const QRect r = partRect(part);
-        drawGauge(p, part, QRect(field.right() + 2, r.top(), r.right() - field.right() - 1, r.height()));
+        drawGauge(p, part, gaugeBox(part));
     }
 }
 

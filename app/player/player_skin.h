@@ -87,6 +87,8 @@ public:
     bool shown(int part) const noexcept { return layout_.shown(part); }
     const QImage& picture() const noexcept { return picture_; }
     double devicePixelRatio() const noexcept { return dpr_; }
+    // The window moved to a screen of another pixel ratio: the picture is made again for it.
+    void setDevicePixelRatio(double dpr);
     bool textureLoaded() const noexcept { return !texture_.isNull(); }
 
     // The colour tables, one entry per pixel line.
@@ -118,6 +120,14 @@ public:
     QRect buttonRect(int button) const noexcept;
     void setPressedButton(int button);
     int pressedButton() const noexcept { return pressed_; }
+    // The speed box of Tempo and the volume box of Volume; empty when the part is hidden.
+    QRect gaugeBox(int part) const;
+    // Shows a speed or volume set by the user before the engine's status says so.
+    void showSpeed(int percent);
+    void showVolume(int percent);
+    int shownSpeed() const noexcept { return speed_; }
+    int shownVolume() const noexcept { return volume_; }
+    const StatusBlock* statusBlock() const noexcept { return status_; }
     PositionBarState& positionBar() noexcept { return bar_; }
     void redrawPositionBar() { drawPart(kPosBar); }
 

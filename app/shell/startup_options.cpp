@@ -10,15 +10,23 @@ StartupCase startupCaseOf(int fileCount, bool singleSongOpened) noexcept {
     return StartupCase::NoFile;
 }
 
-uint16_t storedStartupOption(const SettingsStore& settings, StartupCase which) {
-    int index = -1;
+uint16_t StartupOptionWords::wordOf(StartupCase which) const noexcept {
     switch (which) {
-        case StartupCase::NoFile: index = kSettingStartupOption1; break;
-        case StartupCase::ListOrSongs: index = kSettingStartupOption2; break;
-        case StartupCase::OneSong: index = kSettingStartupOption3; break;
-        case StartupCase::Undecided: return 0;
+        case StartupCase::NoFile: return words[0];
+        case StartupCase::ListOrSongs: return words[1];
+        case StartupCase::OneSong: return words[2];
+        case StartupCase::Undecided: break;
     }
-    return static_cast<uint16_t>(readNumberSetting(settings, index) & 0xFFFF);
+    return 0;
+}
+
+StartupOptionWords StartupOptionWords::read(const SettingsStore& settings) {
+    StartupOptionWords options;
+    const int keys[] = {kSettingStartupOption1, kSettingStartupOption2, kSettingStartupOption3};
+    for (size_t i = 0; i < options.words.size(); ++i)
+        options.words[i] = static_cast<uint16_t>(readNumberSetting(settings, keys[i]) & 0xFFFF);
+    options.readOptionOnLoad = readNumberSetting(settings, kSettingReadOptionOnLoad) != 0;
+    return options;
 }
 
 void applyStartupOptions(uint16_t flags, StartupActions& actions) {
@@ -41,18 +49,18 @@ void applyStartupOptions(uint16_t flags, StartupActions& actions) {
     }
 }
 
-uint16_t StartupState::mergeAtFirstShow(int fileCount, bool singleSongOpened, const SettingsStore& settings) {
+uint16_t StartupState::mergeAtFirstShow(int fileCount, bool singleSongOpened, const StartupOptionWords& options) {
     if (merged_) return startupFlags_;
     merged_ = true;
     if (case_ == StartupCase::Undecided) case_ = startupCaseOf(fileCount, singleSongOpened);
-    startupFlags_ = static_cast<uint16_t>((startupFlags_ | storedStartupOption(settings, case_)) & ~suppressFlags_);
+    startupFlags_ = static_cast<uint16_t>((startupFlags_ | options.wordOf(case_)) & ~suppressFlags_);
     return startupFlags_;
 }
 
-bool StartupState::onLaterOpening(int fileCount, bool singleSongOpened, const SettingsStore& settings) {
-    if (readNumberSetting(settings, kSettingReadOptionOnLoad) == 0 || fileCount == 0) return false;
+bool StartupState::onLaterOpening(int fileCount, bool singleSongOpened, const StartupOptionWords& options) {
+    if (!options.readOptionOnLoad || fileCount == 0) return false;
     case_ = startupCaseOf(fileCount, singleSongOpened);
-    startupFlags_ = storedStartupOption(settings, case_);
+    startupFlags_ = options.wordOf(case_);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // case, and carrying out a flag word through the controller's commands.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "app/shell/command_line.h"
@@ -20,9 +21,15 @@ enum class StartupCase : int {
 // n >= 2: ListOrSongs; n == 1: OneSong when that one file was a song, else ListOrSongs; 0: NoFile.
 StartupCase startupCaseOf(int fileCount, bool singleSongOpened) noexcept;
 
-// The stored option word of a case (StartupOption1..3 with their defaults 0, 0, 0x11); 0 for
-// Undecided.
-uint16_t storedStartupOption(const SettingsStore& settings, StartupCase which);
+// The option words of the three cases and ReadOptionOnLoad, as the controller keeps them while
+// the program runs (the other-settings sheet changes them there).
+struct StartupOptionWords {
+    std::array<uint16_t, 3> words{0, 0, 0x11};  // StartupOption1..3
+    bool readOptionOnLoad = false;
+    // 0 for Undecided.
+    uint16_t wordOf(StartupCase which) const noexcept;
+    static StartupOptionWords read(const SettingsStore& settings);
+};
 
 // What carrying out the options needs of the controller and the main frame.
 class StartupActions {
@@ -59,11 +66,11 @@ public:
 
     // Done once, when the main frame is first shown: decides the case if still undecided and
     // merges the flags. Returns the merged flags; a second call returns them unchanged.
-    uint16_t mergeAtFirstShow(int fileCount, bool singleSongOpened, const SettingsStore& settings);
+    uint16_t mergeAtFirstShow(int fileCount, bool singleSongOpened, const StartupOptionWords& options);
     // A later opening (not from the command line): when ReadOptionOnLoad is on and the file list
     // is not empty, the case is decided again and its stored word alone becomes the flags.
     // Returns whether flags() should be applied now.
-    bool onLaterOpening(int fileCount, bool singleSongOpened, const SettingsStore& settings);
+    bool onLaterOpening(int fileCount, bool singleSongOpened, const StartupOptionWords& options);
 
     StartupCase startupCase() const noexcept { return case_; }
     uint16_t flags() const noexcept { return startupFlags_; }

@@ -166,26 +166,31 @@ TEST(CliHostile, OutputsAreNeverWrittenThroughPlantedLinksOrReplacedDevices) {
         for (const auto& e : fs::directory_iterator(box.root())) entries += e.path().string().rfind(c.output, 0) == 0;
         EXPECT_EQ(entries, 2u) << c.command;  // the output and the planted link
     }
-    // A device is written to in place and never replaced; a full one is an error.
+    // A device is written to in place and never replaced; a full one is an error. The devices
+    // are reached through links in the sandbox: should the output ever be replaced again, only
+    // the link goes, never the system's /dev/null (the tests may run as root).
+    const std::string null = box.root() + "/null";
+    const std::string full = box.root() + "/full";
+    fs::create_symlink("/dev/null", null);
+    fs::create_symlink("/dev/full", full);
     struct DeviceCase {
         std::string command, output;
         int exitCode;
         std::string error;
     } devices[] = {
-        {"convert", "/dev/null", 0, ""},
-        {"render", "/dev/null", 0, ""},
-        {"convert", "/dev/full", 1, "/dev/full: No space left on device"},
-        {"render", "/dev/full", 1, "/dev/full: No space left on device"},
+        {"convert", null, 0, ""},
+        {"render", null, 0, ""},
+        {"convert", full, 1, "/full: No space left on device"},
+        {"render", full, 1, "/full: No space left on device"},
         {"convert", box.root(), 1, "Is a directory"},
     };
     for (const DeviceCase& d : devices) {
         CliResult r = box.run({d.command, demo("demo.rcp"), "-o", d.output});
         EXPECT_EQ(r.exitCode, d.exitCode) << d.command << " " << d.output << ": " << r.err;
         EXPECT_TRUE(contains(r.err, d.error)) << r.err;
-        if (d.output != box.root()) {
-            EXPECT_TRUE(fs::is_character_file(d.output)) << d.output;
-        }
     }
+    EXPECT_TRUE(fs::is_symlink(null) && fs::is_character_file(null));
+    EXPECT_TRUE(fs::is_symlink(full) && fs::is_character_file(full));
 }
 
 TEST(CliHostile, AFifoOutputWithAReaderGetsTheSong) {
@@ -329,6 +334,80 @@ TEST(CliHostile, JsonLinesAreUtf8WhateverBytesAPathHolds) {
         EXPECT_TRUE(cp932::isValidUtf8(r.out)) << r.out;
         EXPECT_TRUE(contains(r.out, "\"path\":\"" + box.root() + "/" + c.shown + "\"")) << r.out;
     }
+}
+
+TEST(CliConventions, DashIsStandardOutputAndHelpNamesACommand) {
+    CliSandbox box;
+    std::string reference = box.root() + "/ref.mid";
+    ASSERT_EQ(box.run({"convert", demo("demo.rcp"), "-o", reference}).exitCode, 0);
+    CliResult song = box.run({"convert", demo("demo.rcp"), "-o", "-"});
+    EXPECT_EQ(song.exitCode, 0) << song.err;
+    EXPECT_EQ(song.out, readFile(reference));  // the song alone on stdout
+    EXPECT_TRUE(contains(song.err, "standard output: format 0")) << song.err;
+    CliResult wav = box.run({"render", demo("demo.rcp"), "-o", "-", "--rate", "8000"});
+    EXPECT_EQ(wav.exitCode, 0) << wav.err;
+    ASSERT_GE(wav.out.size(), 44u);
+    EXPECT_EQ(wav.out.compare(0, 4, "RIFF"), 0);
+    EXPECT_GT(wav.out.size(), 44u + 8000u * 4 * 10);  // the song's 11 s of sound
+    EXPECT_TRUE(contains(wav.err, "standard output: ")) << wav.err;
+
+    for (std::string command : {"play", "render", "convert", "info", "devices"}) {
+        CliResult help = box.run({"help", command});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.out, box.run({command, "--help"}).out) << command;
+    }
+    CliResult unknown = box.run({"help", "dance"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(contains(unknown.err, "unknown command 'dance'")) << unknown.err;
+    EXPECT_TRUE(contains(box.run({"--help"}).out, "  --version ")) << "the main help lists --version";
+}
+
+// ---- archives with Japanese names ---------------------------------------------------------
+
+std::string fixture(const std::string& name) { return std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/" + name; }
+
+TEST(CliArchiveNames, Cp932MembersAreShownInUtf8AndNamedEitherWay) {
+    CliSandbox box;
+    box.env["LANG"] = "";  // the C locale: names must not depend on it
+    box.env["LC_ALL"] = "";
+    box.env["VORLA_MIDI_CAPTURE"] = box.captureDir();
+    box.writeNoBlanks();
+    const std::string kyoku = cp932::fromUtf8("曲").value();
+    const std::string hyou = cp932::fromUtf8("表").value();  // its second byte is "\\"
+    struct Case {
+        std::string archive;  // level 2 and level 0 headers
+        std::string listed;   // a line of list's output
+        std::vector<std::string> names;  // the member as the user may type it
+    } cases[] = {
+        {fixture("songs.lzh"), "  曲.mid  69 bytes  SMF Format 0  0:02", {"曲.mid", "曲.MID", kyoku + ".mid"}},
+        {fixture("level0.lzh"), "  sub/曲.mid  69 bytes  SMF Format 0  0:02", {"sub/曲.mid", "SUB/曲.Mid", "sub/" + kyoku + ".mid"}},
+        {fixture("level0.lzh"), "  表.mid  69 bytes  SMF Format 0  0:02", {"表.mid", hyou + ".MID"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed);
+        CliResult list = box.run({"list", c.archive});
+        EXPECT_EQ(list.exitCode, 0) << list.err;
+        EXPECT_TRUE(contains(list.out, c.listed + "\n")) << list.out;
+        CliResult json = box.run({"list", "--json", c.archive});
+        EXPECT_TRUE(cp932::isValidUtf8(json.out));
+        for (const std::string& name : c.names) {
+            SCOPED_TRACE(name);
+            const std::string member = c.archive + "/" + name;
+            CliResult info = box.run({"info", "--json", member});
+            EXPECT_EQ(info.exitCode, 0) << info.err;
+            EXPECT_TRUE(contains(info.out, R"("result":1,"kind":"SMF Format 0")")) << info.out;
+            EXPECT_TRUE(cp932::isValidUtf8(info.out)) << info.out;
+            CliResult convert = box.run({"convert", member, "-o", box.root() + "/out.mid"});
+            EXPECT_EQ(convert.exitCode, 0) << convert.err;
+            CliResult play = box.run({"play", "--speed", "1000", "--device", "Capture 0", member});
+            EXPECT_EQ(play.exitCode, 0) << play.err;
+        }
+    }
+    CliResult missing = box.run({"info", fixture("songs.lzh") + "/表.mid"});
+    EXPECT_EQ(missing.exitCode, 1);
+    CliResult notArchive = box.run({"list", demo("demo.mid")});
+    EXPECT_EQ(notArchive.exitCode, 1);
+    EXPECT_TRUE(contains(notArchive.err, "demo.mid: ")) << notArchive.err;
 }
 
 }  // namespace

@@ -81,10 +81,10 @@ int32_t captureBox(void* context, const char* text, const char* caption, uint32_
 TEST(EngineExports, ErrorMessagesGoToTheTargetInCp932) {
     ScratchFolder tmp;
     EngineLibrary lib(tmp.path());
-    auto setHwnd = lib.bind<void (*)(const VorNotificationTarget*)>("vorSetHwnd");
-    auto show = lib.bind<int32_t (*)()>("vorShowErrorMessage");
-    auto load = lib.bind<int32_t (*)(const void*, const char*, const VorModeRecord*)>("vorSetMidiData");
-    auto lastError = lib.bind<uint32_t (*)()>("vorGetLastError");
+    auto setHwnd = lib.api().vorSetHwnd;
+    auto show = lib.api().vorShowErrorMessage;
+    auto load = lib.api().vorSetMidiData;
+    auto lastError = lib.api().vorGetLastError;
 
     CapturedBox box;
     VorNotificationTarget target{&box, nullptr, nullptr, &captureBox};
@@ -108,10 +108,10 @@ TEST(EngineExports, VersionAnswers) {
     ScratchFolder tmp;
     setenv("VORLA_SMFK_PLUGIN", "", 1);  // no converter plug-in
     EngineLibrary lib(tmp.path());
-    auto version = lib.bind<uint16_t (*)(char*)>("vorGetDllVersionEx");
-    auto version16 = lib.bind<uint16_t (*)(char*)>("vorGetDll16VersionEx");
-    auto smfk = lib.bind<int32_t (*)()>("vorGetSmfk32Version");
-    auto timerMode = lib.bind<int32_t (*)(int32_t)>("vorSetTimerMode32");
+    auto version = lib.api().vorGetDllVersionEx;
+    auto version16 = lib.api().vorGetDll16VersionEx;
+    auto smfk = lib.api().vorGetSmfk32Version;
+    auto timerMode = lib.api().vorSetTimerMode32;
 
     EXPECT_EQ(version(nullptr), 0x30B);
     char suffix[32];
@@ -132,9 +132,9 @@ TEST(EngineExports, VersionAnswers) {
 TEST(EngineExports, SetPointersGivesTheSharedBlocks) {
     ScratchFolder tmp;
     EngineLibrary lib(tmp.path());
-    auto setPointers = lib.bind<int32_t (*)(VorModeTable**, VorStatusBlock**)>("vorSetPointers");
-    auto rapid = lib.bind<int16_t (*)(int16_t)>("vorRapid");
-    auto volume = lib.bind<void (*)(int32_t)>("vorSetVolume");
+    auto setPointers = lib.api().vorSetPointers;
+    auto rapid = lib.api().vorRapid;
+    auto volume = lib.api().vorSetVolume;
     ModeTable* modes = nullptr;
     StatusBlock* status = nullptr;
     ASSERT_EQ(setPointers(&modes, &status), 0);
@@ -156,7 +156,7 @@ TEST(EngineExports, SetPointersGivesTheSharedBlocks) {
 
 // The engine's folder: "~VORTMP~" inside a per-process folder directly below the base.
 std::string tmpDirOf(const EngineLibrary& lib) {
-    auto getTmp = lib.bind<int32_t (*)(char*)>("vorGetTmpDir");
+    auto getTmp = lib.api().vorGetTmpDir;
     char buffer[4096];
     getTmp(buffer);
     return buffer;
@@ -192,7 +192,7 @@ TEST(EngineExports, TempFolderLifeCycle) {
     // engine pulls in do not expect to be unloaded before the process ends.
     ScratchFolder tmp;
     int failures = inChild(tmp.path(), true, [&](EngineLibrary& lib) {
-        auto getTmp = lib.bind<int32_t (*)(char*)>("vorGetTmpDir");
+        auto getTmp = lib.api().vorGetTmpDir;
         char buffer[4096];
         int32_t n = getTmp(buffer);
         std::string path = buffer;
@@ -298,8 +298,8 @@ TEST(EngineExports, TempFolderRefusesALinkPlantedInItsPlace) {
 TEST(EngineExports, TraceHookSeesDiagnostics) {
     ScratchFolder tmp;
     EngineLibrary lib(tmp.path());
-    auto hook = lib.bind<void (*)(VorTraceHook, void*)>("vorSetTraceHook");
-    auto timerMode = lib.bind<int32_t (*)(int32_t)>("vorSetTimerMode32");
+    auto hook = lib.api().vorSetTraceHook;
+    auto timerMode = lib.api().vorSetTimerMode32;
     std::vector<std::string> seen;
     hook([](void* ctx, const char* text) { static_cast<std::vector<std::string>*>(ctx)->push_back(text); },
          &seen);

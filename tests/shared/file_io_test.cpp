@@ -92,13 +92,17 @@ TEST(FileReplacement, NeverFollowsALinkPlantedBesideTheFile) {
 TEST(FileReplacement, DevicesAreWrittenInPlaceAndOtherKindsRefused) {
     ScratchFolder dir;
     mkfifo(dir.file("fifo").c_str(), 0600);
+    // Devices through links of our own: a fault that replaced the output would take the link,
+    // never the system's device (tests may run as root).
+    fs::create_symlink("/dev/null", dir.file("null"));
+    fs::create_symlink("/dev/full", dir.file("full"));
     struct Case {
         std::string path;
         bool ok;
         std::string error;
     } cases[] = {
-        {"/dev/null", true, ""},
-        {"/dev/full", false, "/dev/full: No space left on device"},
+        {dir.file("null"), true, ""},
+        {dir.file("full"), false, "/full: No space left on device"},
         {dir.path(), false, "Is a directory"},
         {dir.file("fifo"), false, "a pipe with no reader"},
         {dir.file("missing/out.mid"), false, "No such file or directory"},
@@ -109,7 +113,8 @@ TEST(FileReplacement, DevicesAreWrittenInPlaceAndOtherKindsRefused) {
         EXPECT_EQ(replaceFile(c.path, "data", 0666, error), c.ok);
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_symlink(dir.file("null")) && fs::is_character_file(dir.file("null")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("full")) && fs::is_character_file(dir.file("full")));
     EXPECT_TRUE(fs::is_fifo(dir.file("fifo")));
 }
 

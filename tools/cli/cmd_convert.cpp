@@ -31,7 +31,7 @@ constexpr const char kHelp[] =
     "events no file may hold left out); what was repaired is said on stderr.\n"
     "\n"
     "  -o, --output OUT.mid  the file to write: a file is replaced in one step when complete;\n"
-    "                        a device or pipe (/dev/stdout) is written to as it stands\n"
+    "                        a device or pipe is written to as it stands; - is standard output\n"
     "  --mode NAME           the mode to load with (its port rule decides how the tracks of a\n"
     "                        format-1 file are spread over the ports); default: chosen by the\n"
     "                        song's name, title and memo, as the player chooses it\n"
@@ -99,14 +99,22 @@ int runConvert(std::span<const std::string> args) {
         return kExitFailed;
     }
     const std::vector<uint8_t>& bytes = repaired->bytes;
-    if (!replaceFile(output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0666,
-                     error)) {
+    FileReplacement file;
+    const bool toStdout = output == "-";
+    bool ok = toStdout ? file.beginStandardOutput(error) : file.begin(output, 0666, error);
+    if (ok && !writeAll(file.fd(), bytes.data(), bytes.size())) {
+        error = (toStdout ? std::string("standard output") : output) + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok || !file.commit(error)) {
         printError("convert", error);
         return kExitFailed;
     }
     const size_t length = bytes.size();
     if (!repaired->repairs.empty()) printError("convert", song.name() + ": repaired: " + joined(repaired->repairs));
-    std::printf("%s: format 0, %zu bytes\n", output.c_str(), length);
+    // With the song on standard output, what was written is said on stderr.
+    std::fprintf(toStdout ? stderr : stdout, "%s: format 0, %zu bytes\n", toStdout ? "standard output" : output.c_str(),
+                 length);
     return kExitOk;
 }
 

@@ -50,7 +50,7 @@ bool WavWriter::open(const std::string& path, int32_t sampleRate, std::string& e
     frames_ = nonSilent_ = 0;
     failed_ = false;
     failedErrno_ = 0;
-    if (!file_.begin(path, 0666, error)) return false;
+    if (!(path == "-" ? file_.beginStandardOutput(error) : file_.begin(path, 0666, error))) return false;
     open_ = true;
     uint8_t h[44];
     // A stream cannot go back to fill in the sizes: they say "as long as it goes".

@@ -19,6 +19,7 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
+    // path "-" is the standard output.
     bool open(const std::string& path, int32_t sampleRate, std::string& error);
     // Interleaved stereo floats, -1..1 (clipped beyond).
     bool write(const float* samples, size_t frames);

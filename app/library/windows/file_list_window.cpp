@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/library/song_item.h"
+#include "app/library/vorla_doc.h"
 
 #include "app/library/windows/list_menus.h"
 #include "app/library/windows/list_window.h"
@@ -39,9 +40,15 @@ FileListWindow::FileListWindow(SongLibrary& library, int columnMask, QWidget* pa
     setObjectName(QStringLiteral("ctl12800"));
 }
 
-void FileListWindow::takeWidths(const SettingsStore& store) {
+FileListWindow::~FileListWindow() {
+    if (widthStore_) storeWidths(*widthStore_);
+}
+
+void FileListWindow::takeWidths(SettingsStore& store) {
+    widthStore_ = &store;
     setDefaultColumnWidths();
     readColumnWidths(store, mutableColumns());
+    if (store.contains(kFileListSection, columnWidthKey(ColumnKind::Title))) fixGrowingWidth();
     widthsLoaded_ = true;
     emit needsLayout();
     viewport()->update();

@@ -61,6 +61,10 @@ ListFrame::ListFrame(ListWindow* list, bool titleStrip, bool scrollBar, QWidget*
         });
     }
     connect(list_, &ListWindow::needsLayout, this, [this] { layoutFrame(); });
+    connect(list_, &ListWindow::columnsGrew, this, [this] {
+        update();
+        schedulePlayListLayout();
+    });
     line_->raise();
     layoutFrame();
 }
@@ -68,6 +72,11 @@ ListFrame::ListFrame(ListWindow* list, bool titleStrip, bool scrollBar, QWidget*
 std::vector<int> ListFrame::widths() const { return list_->columnWidths(); }
 
 void ListFrame::layoutFrame() {
+    layoutSelf();
+    if (playListFrame_) playListFrame_->layoutFrame();
+}
+
+void ListFrame::layoutSelf() {
     if (laying_) return;
     laying_ = true;
     const QRect area = contentsRect();
@@ -99,7 +108,15 @@ void ListFrame::layoutFrame() {
     list_->viewport()->update();
     update();
     laying_ = false;
-    if (playListFrame_) playListFrame_->layoutFrame();
+}
+
+void ListFrame::schedulePlayListLayout() {
+    if (!playListFrame_ || playListLayoutPending_) return;
+    playListLayoutPending_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        playListLayoutPending_ = false;
+        if (playListFrame_) playListFrame_->layoutFrame();
+    }, Qt::QueuedConnection);
 }
 
 void ListFrame::scrollTo(int x) {
@@ -111,7 +128,8 @@ void ListFrame::scrollTo(int x) {
 
 void ListFrame::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    layoutFrame();
+    layoutSelf();
+    schedulePlayListLayout();
 }
 
 void ListFrame::setResizeLine(int x) { line_->setX(x); }

@@ -28,7 +28,8 @@ public:
     void setPlayListFrame(ListFrame* frame) noexcept { playListFrame_ = frame; }
     void setFileListFrame(ListFrame* frame) noexcept { fileListFrame_ = frame; }
 
-    // The layout of the frame (after a size change, a column width change or a new font).
+    // The layout of the frame (after a size change, a column width change or a new font); the
+    // file list's frame then lays out the play list's frame.
     void layoutFrame();
     int minimumFrameHeight() const noexcept { return minimumHeight_; }
     int stripHeight() const noexcept { return stripHeight_; }
@@ -57,6 +58,10 @@ private:
     int stripX(const QPoint& p) const;
     void mirrorLine(int x);
     void afterSort();
+    // The play list's frame is laid out once the pending size changes of the main frame are
+    // done, so that it sees both frames at their new widths.
+    void schedulePlayListLayout();
+    void layoutSelf();
 
     ListWindow* list_;
     bool hasStrip_;
@@ -73,6 +78,7 @@ private:
     int pressed_ = -1;
     bool drawnPressed_ = false;
     bool laying_ = false;
+    bool playListLayoutPending_ = false;
 };
 
 }  // namespace vorla

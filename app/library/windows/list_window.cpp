@@ -158,6 +158,14 @@ void ListWindow::scrollToRow(int row) {
         verticalScrollBar()->setValue(row - visibleRows() + 1);
 }
 
+void ListWindow::focusRow(int row) {
+    syncRows();
+    if (row < 0 || row >= rowCount()) return;
+    selection_.selectOnly(row);
+    scrollToRow(row);
+    viewport()->update();
+}
+
 void ListWindow::updateScrollRange() {
     QScrollBar* bar = verticalScrollBar();
     const int pageRows = std::max(1, viewport()->height() / rowHeight());
@@ -189,9 +197,19 @@ void ListWindow::resizeEvent(QResizeEvent* event) {
     const int delta = event->size().width() - event->oldSize().width();
     QAbstractScrollArea::resizeEvent(event);
     updateScrollRange();
-    if (growsWithWindow_ && event->oldSize().width() >= 0 && delta != 0) {
+    if (!growsWithWindow_) return;
+    if (titleProvisional_) {
+        int others = 0;
+        for (const ListColumn& column : columns_) others += column.grows ? 0 : column.width;
+        for (ListColumn& column : columns_)
+            if (column.grows)
+                column.width = std::max(kMinimumDefaultTitleWidth,
+                                        width() - others - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 4);
+        if (isVisible()) titleProvisional_ = false;
+        emit columnsGrew();
+    } else if (event->oldSize().width() >= 0 && delta != 0) {
         growColumns(columns_, delta);
-        emit needsLayout();
+        emit columnsGrew();
     }
 }
 

@@ -63,6 +63,9 @@ public:
     // The row at a y position of the rows' area; -1 below the last row.
     int rowAt(int y) const;
     void scrollToRow(int row);
+    // Gives row the caret, selected alone and scrolled into view (the controller's focused
+    // play-list entry); no selection change is reported.
+    void focusRow(int row);
 
     // The list's rows changed: the selection and the scroll range follow; repaints.
     void rowsChanged();
@@ -81,9 +84,11 @@ public:
     virtual void runCommand(int id);
 
 signals:
-    // The frame must lay itself out again: the growing column followed a resize, the widths
-    // were taken, or the font (and so the title strip's height) changed.
+    // The frame must lay itself out again: the widths were taken, or the font (and so the title
+    // strip's height) changed.
     void needsLayout();
+    // The growing column followed a change of the window's width.
+    void columnsGrew();
 
 protected:
     // A selection change as the list box reports it to its frame.
@@ -117,6 +122,8 @@ protected:
     void report();
     void syncRows();
     std::vector<ListColumn>& mutableColumns() noexcept { return columns_; }
+    // The growing column keeps its width from now on (it was stored).
+    void fixGrowingWidth() noexcept { titleProvisional_ = false; }
     ListInputState& mutableInput() noexcept { return input_; }
     // Shift or Ctrl was held at the last mouse press or key press.
     bool shiftOrCtrlHeld() const noexcept { return lastModifiers_ & (Qt::ShiftModifier | Qt::ControlModifier); }
@@ -143,6 +150,9 @@ private:
     bool bulkDeleting_ = false;
     bool tabSwitching_ = true;
     bool growsWithWindow_ = true;
+    // Until the window is first shown its growing column takes the rest of the width, whatever
+    // sizes it passes through while the frames are built.
+    bool titleProvisional_ = true;
     ListWindowHost* host_ = nullptr;
     QPointer<QMenu> menu_;
     // A press on a selected row may start a drag: the click is completed on release.
@@ -194,8 +204,9 @@ class FileListWindow final : public LibraryListWindow {
     Q_OBJECT
 public:
     explicit FileListWindow(SongLibrary& library, int columnMask = kDefaultFileListItem, QWidget* parent = nullptr);
+    ~FileListWindow() override;
     void setPartner(PlayListWindow* partner) noexcept { partner_ = partner; }
-    PlayListWindow* partner() const noexcept { return partner_; }
+    PlayListWindow* partner() const noexcept { return partner_.data(); }
 
     bool locked() const noexcept { return locked_; }
     void setLocked(bool locked) noexcept { locked_ = locked; }
@@ -203,8 +214,8 @@ public:
     void setSelectionType(SelectionType type) noexcept { selectionType_ = type; }
 
     // Widths from "wFilename" ... (computed defaults for those missing); they are stored back by
-    // storeWidths.
-    void takeWidths(const SettingsStore& store);
+    // storeWidths, and into store when the window is destroyed (store must outlive it).
+    void takeWidths(SettingsStore& store);
     void storeWidths(SettingsStore& store) const;
     bool widthsLoaded() const noexcept { return widthsLoaded_; }
 
@@ -220,10 +231,11 @@ protected:
     void dropRows(ListKind from, const std::vector<int>& rows, int row) override;
 
 private:
-    PlayListWindow* partner_ = nullptr;
+    QPointer<PlayListWindow> partner_;
     bool locked_ = false;
     SelectionType selectionType_ = SelectionType::Click;
     bool widthsLoaded_ = false;
+    SettingsStore* widthStore_ = nullptr;
 };
 
 class PlayListWindow final : public LibraryListWindow {
@@ -231,7 +243,7 @@ class PlayListWindow final : public LibraryListWindow {
 public:
     explicit PlayListWindow(SongLibrary& library, int columnMask = kDefaultFileListItem, QWidget* parent = nullptr);
     void setPartner(FileListWindow* partner) noexcept { partner_ = partner; }
-    FileListWindow* partner() const noexcept { return partner_; }
+    FileListWindow* partner() const noexcept { return partner_.data(); }
     void listsChanged() override;
 
 protected:
@@ -240,7 +252,7 @@ protected:
     void dropRows(ListKind from, const std::vector<int>& rows, int row) override;
 
 private:
-    FileListWindow* partner_ = nullptr;
+    QPointer<FileListWindow> partner_;
 };
 
 }  // namespace vorla

@@ -56,6 +56,8 @@ RemoteTrack ViewRemotePlayer::track() const {
 
 int64_t ViewRemotePlayer::positionUs() const {
     if (!songLoaded()) return 0;
+    // The block's time is brought up to date on demand (a seek leaves it behind until then).
+    if (api_.vorUpdateMSTime) api_.vorUpdateMSTime();
     return int64_t{VOR_STATUS_GET(view_.statusBlock(), CurrentTime)} * 1000;
 }
 
@@ -83,8 +85,17 @@ void ViewRemotePlayer::play() {
     switch (status()) {
         case RemoteStatus::Playing: return;
         case RemoteStatus::Paused: view_.pause(); return;  // resumes
-        case RemoteStatus::Stopped: view_.playStopToggle(); return;
+        case RemoteStatus::Stopped: break;
     }
+    // A media key has no list focus to go by: the current song plays again, else the play list
+    // from where it stood.
+    if (view_.currentSong()) {
+        view_.playCurrent();
+        return;
+    }
+    const SongLibrary* library = view_.library();
+    if (!library || library->plays().count() == 0) return;
+    view_.selectEntry(std::clamp(view_.playListPosition(), 0, library->plays().count() - 1), true);
 }
 
 void ViewRemotePlayer::pause() {

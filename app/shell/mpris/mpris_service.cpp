@@ -93,8 +93,12 @@ void MprisService::refresh() {
     for (auto it = now.cbegin(); it != now.cend(); ++it) {
         if (!lastPlayer_.contains(it.key()) || lastPlayer_.value(it.key()) != it.value()) changed.insert(it.key(), it.value());
     }
-    // A new song restarts the position: listeners hear it as a seek.
-    const bool songChanged = changed.contains(QStringLiteral("Metadata"));
+    // A new song restarts the position: listeners hear it as a seek. Its length becoming known
+    // is no new song.
+    const auto trackId = [](const QVariantMap& properties) {
+        return properties.value(QStringLiteral("Metadata")).toMap().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path();
+    };
+    const bool songChanged = trackId(now) != trackId(lastPlayer_);
     lastPlayer_ = now;
     if (!changed.isEmpty()) emitChanged(QString::fromLatin1(kPlayerInterface), changed);
     if (songChanged) announceSeek();

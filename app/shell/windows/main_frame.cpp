@@ -135,26 +135,54 @@ CMainFrame::CMainFrame(SettingsStore& settings, QWidget* parent) : QMainWindow(p
     playFrame_ = new PlaceholderListFrame(false, client_);
     playFrame_->list()->setObjectName(QStringLiteral("playList"));
     splitter_ = new SplitterBar(client_);
+    fileWidget_ = fileFrame_;
+    playWidget_ = playFrame_;
     splitter_->limits = [this] {
         const int h = client_->height();
-        const int low = fileFrame_->minimumFrameHeight() + 4;
-        return std::pair<int, int>{low, std::max(low, h - playFrame_->minimumFrameHeight() - 8)};
+        const int low = fileMinimum() + 4;
+        return std::pair<int, int>{low, std::max(low, h - playMinimum() - 8)};
     };
     splitter_->released = [this](int top) { setSeparator(top); };
     transportBar_ = new ButtonBar(143, client_);
     buttonBar_ = new ButtonBar(101, client_);
 
     separator_ = static_cast<int>(readNumberSetting(settings_, kSettingSeparator));
-    const int minimumHeight = fileFrame_->minimumFrameHeight() + playFrame_->minimumFrameHeight() + 16;
-    client_->setMinimumSize(transportBar_->width() + 120,
-                            std::max({minimumHeight, transportBar_->sizeHint().height() +
-                                                         buttonBar_->sizeHint().height() + 12}));
-    setMinimumSize(280, 200);
+    updateMinimumSize();
     resize(600, 420);
     setDocumentName(QStringLiteral("無題"));
 }
 
 CMainFrame::~CMainFrame() = default;
+
+int CMainFrame::fileMinimum() const {
+    return minimumHeight_ ? minimumHeight_(fileWidget_) : fileFrame_->minimumFrameHeight();
+}
+
+int CMainFrame::playMinimum() const {
+    return minimumHeight_ ? minimumHeight_(playWidget_) : playFrame_->minimumFrameHeight();
+}
+
+void CMainFrame::updateMinimumSize() {
+    // The frame less the client plus the client's own minimum; 280 x 200 at the least.
+    const int lists = fileMinimum() + playMinimum() + 16;
+    const int bars = transportBar_->sizeHint().height() + buttonBar_->sizeHint().height() + 12;
+    client_->setMinimumSize(transportBar_->width() + 120, std::max(lists, bars));
+    setMinimumSize(280, 200);
+}
+
+void CMainFrame::setListFrames(QWidget* fileFrame, QWidget* playFrame, std::function<int(QWidget*)> minimumHeight) {
+    fileFrame->setParent(client_);
+    playFrame->setParent(client_);
+    fileFrame_->hide();
+    playFrame_->hide();
+    fileWidget_ = fileFrame;
+    playWidget_ = playFrame;
+    minimumHeight_ = std::move(minimumHeight);
+    fileFrame->show();
+    playFrame->show();
+    updateMinimumSize();
+    layoutClient();
+}
 
 void CMainFrame::setController(FrameController* controller) {
     controller_ = controller;
@@ -170,7 +198,7 @@ void CMainFrame::setDocumentName(const QString& name) {
 void CMainFrame::setRecentFiles(const QStringList& paths) {
     bool any = false;
     for (int i = 0; i < kRecentFileCount; ++i) {
-        QAction* action = findCommand(this, kCmdRecentFirst + i);
+        QAction* action = commandAction(this, kCmdRecentFirst + i);
         if (!action) continue;
         const bool shown = i < paths.size();
         action->setVisible(shown);
@@ -253,9 +281,8 @@ void CMainFrame::refreshCommands() {
     transportBar_->refresh();
     buttonBar_->refresh();
     if (!controller_) return;
-    for (int id : {kCmdPlay, kCmdPause, kCmdStop, kCmdPrevious, kCmdNext, kCmdDocuments, kCmdProperties,
-                   kCmdClosePlayer}) {
-        if (QAction* action = findCommand(this, id)) action->setEnabled(controller_->commandEnabled(id));
+    for (int id : {kCmdDocuments, kCmdProperties}) {
+        if (QAction* action = commandAction(this, id)) action->setEnabled(controller_->commandEnabled(id));
     }
 }
 
@@ -265,17 +292,17 @@ void CMainFrame::setSeparator(int separator) {
 }
 
 FrameLayout CMainFrame::currentLayout() const {
-    return layoutFrame(client_->width(), client_->height(), separator_, fileFrame_->minimumFrameHeight(),
-                       playFrame_->minimumFrameHeight(), transportBar_->width(),
+    return layoutFrame(client_->width(), client_->height(), separator_, fileMinimum(), playMinimum(),
+                       transportBar_->width(),
                        transportBar_->sizeHint().height(), buttonBar_->sizeHint().height());
 }
 
 void CMainFrame::layoutClient() {
     const FrameLayout layout = currentLayout();
     auto place = [](QWidget* w, const LayoutRect& r) { w->setGeometry(r.x, r.y, r.width, r.height); };
-    place(fileFrame_, layout.fileList);
+    place(fileWidget_, layout.fileList);
     place(splitter_, layout.splitter);
-    place(playFrame_, layout.playList);
+    place(playWidget_, layout.playList);
     place(transportBar_, layout.transportBar);
     place(buttonBar_, layout.buttonBar);
 }

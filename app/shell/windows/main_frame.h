@@ -102,6 +102,12 @@ public:
     // Re-reads the buttons' and menu items' states.
     void refreshCommands();
 
+    // The lists' frames in place of the placeholders; the frame takes them as children.
+    // minimumHeight gives each frame's minimum height.
+    void setListFrames(QWidget* fileFrame, QWidget* playFrame, std::function<int(QWidget*)> minimumHeight);
+    QWidget* fileFrame() const noexcept { return fileWidget_; }
+    QWidget* playFrame() const noexcept { return playWidget_; }
+
     int separator() const noexcept { return separator_; }
     void setSeparator(int separator);
     FrameLayout currentLayout() const;
@@ -121,6 +127,9 @@ protected:
 private:
     void layoutClient();
     void storePlacement();
+    int fileMinimum() const;
+    int playMinimum() const;
+    void updateMinimumSize();
 
     SettingsStore& settings_;
     FrameController* controller_ = nullptr;
@@ -130,6 +139,9 @@ private:
     QWidget* client_ = nullptr;
     PlaceholderListFrame* fileFrame_ = nullptr;
     PlaceholderListFrame* playFrame_ = nullptr;
+    QWidget* fileWidget_ = nullptr;
+    QWidget* playWidget_ = nullptr;
+    std::function<int(QWidget*)> minimumHeight_;
     SplitterBar* splitter_ = nullptr;
     ButtonBar* transportBar_ = nullptr;
     ButtonBar* buttonBar_ = nullptr;

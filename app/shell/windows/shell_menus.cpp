@@ -170,12 +170,8 @@ QMenu* createViewerMenu(QWidget* parent) {
     return menu;
 }
 
-QAction* findCommand(const QWidget* root, int id) {
+QAction* commandAction(const QObject* root, int id) {
     return root ? root->findChild<QAction*>(QStringLiteral("cmd%1").arg(id)) : nullptr;
-}
-
-QAction* findCommand(const QMenu* menu, int id) {
-    return menu ? menu->findChild<QAction*>(QStringLiteral("cmd%1").arg(id)) : nullptr;
 }
 
 }  // namespace vorla

@@ -8,6 +8,7 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QObject;
 class QWidget;
 
 namespace vorla {
@@ -32,7 +33,6 @@ QMenu* createTrayMenu(QWidget* parent);
 QMenu* createViewerMenu(QWidget* parent);
 
 // The action of a command inside a widget's tree (menus included), or null.
-QAction* findCommand(const QWidget* root, int id);
-QAction* findCommand(const QMenu* menu, int id);
+QAction* commandAction(const QObject* root, int id);
 
 }  // namespace vorla

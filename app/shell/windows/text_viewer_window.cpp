@@ -65,11 +65,11 @@ TextViewerWindow::TextViewerWindow(SettingsStore& settings, QWidget* parent)
     text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(text_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        findCommand(menu_, kCmdViewerCopy)->setEnabled(text_->textCursor().hasSelection());
+        commandAction(menu_, kCmdViewerCopy)->setEnabled(text_->textCursor().hasSelection());
         menu_->popup(text_->viewport()->mapToGlobal(at));
     });
-    connect(findCommand(menu_, kCmdViewerCopy), &QAction::triggered, text_, &QPlainTextEdit::copy);
-    connect(findCommand(menu_, kCmdViewerFont), &QAction::triggered, this, &TextViewerWindow::changeFont);
+    connect(commandAction(menu_, kCmdViewerCopy), &QAction::triggered, text_, &QPlainTextEdit::copy);
+    connect(commandAction(menu_, kCmdViewerFont), &QAction::triggered, this, &TextViewerWindow::changeFont);
     chooseFont = [this](QFont& font) {
         bool ok = false;
         const QFont chosen = QFontDialog::getFont(&ok, font, this);

@@ -51,9 +51,9 @@ bool TrayIcon::visibleInTray() const {
 
 void TrayIcon::updateMenu() {
     const bool playing = controller_ && controller_->statusState() == 3;
-    if (QAction* play = findCommand(menu_, kCmdPlay)) play->setEnabled(!playing);
-    if (QAction* stop = findCommand(menu_, kCmdStop)) stop->setEnabled(playing);
-    if (QAction* pause = findCommand(menu_, kCmdPause)) pause->setEnabled(playing);
+    if (QAction* play = commandAction(menu_, kCmdPlay)) play->setEnabled(!playing);
+    if (QAction* stop = commandAction(menu_, kCmdStop)) stop->setEnabled(playing);
+    if (QAction* pause = commandAction(menu_, kCmdPause)) pause->setEnabled(playing);
 }
 
 void TrayIcon::activate() {

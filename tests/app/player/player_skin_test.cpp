@@ -356,3 +356,20 @@ TEST_F(FaceTest, DefaultDesignWhilePlaying) {
 
 }  // namespace
 }  // namespace vorla
+
+namespace vorla {
+namespace {
+
+TEST_F(FaceTest, NewPixelRatioKeepsTheLayout) {
+    PlayerSkin skin;
+    skin.createFrom(defaults(), kSideB);
+    const QSize size = skin.size();
+    const QImage once = skin.picture();
+    skin.setDevicePixelRatio(2.0);
+    EXPECT_EQ(skin.size(), size);
+    EXPECT_EQ(skin.picture().size(), size * 2);
+    EXPECT_EQ(pixelAt(skin.picture(), 1, 1), pixelAt(once, 0, 0));  // the rim's corner, now 2x2
+}
+
+}  // namespace
+}  // namespace vorla

@@ -105,12 +105,12 @@ TEST(StartupOptionsTest, CaseMergeAndActions) {
         StartupState state;
         state.setSwitches(line.startupFlags, line.suppressFlags);
         if (c.noFileCase) state.setNoFileCase();
-        const uint16_t flags = state.mergeAtFirstShow(c.files, c.singleSong, settings);
+        const uint16_t flags = state.mergeAtFirstShow(c.files, c.singleSong, StartupOptionWords::read(settings));
         EXPECT_EQ(state.startupCase(), c.expectedCase) << c.name;
         EXPECT_EQ(flags, c.expectedFlags) << c.name;
         // The merge is done once.
         writeNumberSetting(settings, kSettingStartupOption2, 0xFF);
-        EXPECT_EQ(state.mergeAtFirstShow(9, false, settings), c.expectedFlags) << c.name;
+        EXPECT_EQ(state.mergeAtFirstShow(9, false, StartupOptionWords::read(settings)), c.expectedFlags) << c.name;
 
         RecordedActions actions;
         actions.files = c.files;
@@ -143,7 +143,7 @@ TEST(StartupOptionsTest, LaterOpeningsFollowReadOptionOnLoad) {
         StartupState state;
         // Switches and suppressions of the command line play no part in later openings.
         state.setSwitches(kStartupPlayerToo, kStartupPlay);
-        EXPECT_EQ(state.onLaterOpening(c.files, c.singleSong, settings), c.applies) << c.name;
+        EXPECT_EQ(state.onLaterOpening(c.files, c.singleSong, StartupOptionWords::read(settings)), c.applies) << c.name;
         EXPECT_EQ(state.startupCase(), c.expectedCase) << c.name;
         EXPECT_EQ(state.flags(), c.expectedFlags) << c.name;
     }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "shared/engine_api.h"
 #include "shared/vorla95.h"
 #include "tests/support/scratch_folder.h"
 
@@ -23,17 +24,14 @@ public:
     EngineLibrary& operator=(const EngineLibrary&) = delete;
 
     void* symbol(const char* name) const { return dlsym(handle_, name); }
-    template <class F>
-    F bind(const char* name) const {
-        void* p = symbol(name);
-        if (!p) throw std::runtime_error(std::string("missing export ") + name);
-        return reinterpret_cast<F>(p);
-    }
+    // Every export, bound by name as the program binds them.
+    const EngineApi& api() const { return api_; }
     // Unloads the library (detach runs only with allowDetach); the object is unusable afterwards.
     void unload();
 
 private:
     void* handle_ = nullptr;
+    EngineApi api_;
 };
 
 }  // namespace vorla::test

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/shell/mpris/mpris_service.h"
+#include "tests/app/shell/mpris/support/mpris_client.h"
 #include "shared/cp932.h"
 
 namespace vorla {
@@ -53,51 +54,10 @@ public:
     void quit() override { calls.push_back("quit"); }
 };
 
-class Client {
-public:
-    Client() : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("mpris-client"))) {}
-    ~Client() { QDBusConnection::disconnectFromBus(QStringLiteral("mpris-client")); }
-    QDBusConnection& bus() { return bus_; }
-
-    // Calls while the test's event loop serves the service in this same process.
-    QDBusMessage call(const QString& interface, const QString& method, const QVariantList& args = {}) {
-        QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(MprisService::kServiceName),
-                                                              QString::fromLatin1(MprisService::kObjectPath), interface, method);
-        message.setArguments(args);
-        QDBusPendingCallWatcher watcher(bus_.asyncCall(message));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return watcher.isFinished(); }, 10000));
-        return watcher.reply();
-    }
-    QVariant property(const QString& interface, const QString& name) {
-        QDBusMessage reply = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {interface, name});
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-        return reply.arguments().first().value<QDBusVariant>().variant();
-    }
-    QDBusMessage setProperty(const QString& interface, const QString& name, const QVariant& value) {
-        return call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
-                    {interface, name, QVariant::fromValue(QDBusVariant(value))});
-    }
-
-private:
-    QDBusConnection bus_;
-};
-
-// Records the service's signals as the client's connection receives them.
-class SignalListener final : public QObject {
-    Q_OBJECT
-public:
-    std::vector<QStringList> changedKeys;
-    std::vector<qlonglong> seeks;
-
-public Q_SLOTS:
-    void propertiesChanged(const QString& /*interface*/, const QVariantMap& changed, const QStringList& /*invalid*/) {
-        changedKeys.push_back(changed.keys());
-    }
-    void seeked(qlonglong position) { seeks.push_back(position); }
-};
-
-const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
-const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
+using test::Client;
+using test::SignalListener;
+const QString kPlayer = test::kPlayerInterface;
+const QString kRoot = test::kRootInterface;
 
 struct Fixture : ::testing::Test {
     RecordingPlayer player;
@@ -105,11 +65,7 @@ struct Fixture : ::testing::Test {
     Client client;
     SignalListener listener;
     void SetUp() override {
-        const QString path = QString::fromLatin1(MprisService::kObjectPath);
-        ASSERT_TRUE(client.bus().connect(QString(), path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                         QStringLiteral("PropertiesChanged"), &listener,
-                                         SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
-        ASSERT_TRUE(client.bus().connect(QString(), path, kPlayer, QStringLiteral("Seeked"), &listener, SLOT(seeked(qlonglong))));
+        ASSERT_TRUE(listener.listen(client.bus()));
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus: run under dbus-run-session";
         player.song = {true, 7, cp932::toUtf8("\x83\x65\x83\x58\x83\x67\x82\xcc\x8b\xc8"), "/music/曲.mid", 95'000'000};
         ASSERT_TRUE(service.registerOnSessionBus());
@@ -213,4 +169,3 @@ TEST_F(Fixture, RateAndVolumeAreKeptInTheirRanges) {
 }  // namespace
 }  // namespace vorla
 
-#include "mpris_service_test.moc"

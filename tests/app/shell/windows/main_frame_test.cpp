@@ -53,30 +53,31 @@ TEST(MainFrameTest, MenusCarryEveryCommandWithItsId) {
                        kCmdDocuments, kCmdProperties, kCmdShowPlayer, kCmdClosePlayer, kCmdMidiSettings,
                        kCmdPortQuickSetup, kCmdPlayerDesign, kCmdOtherSettings, kCmdHelpContents, kCmdVersionBox};
     for (int id : ids) {
-        QAction* action = findCommand(&frame, id);
+        QAction* action = commandAction(&frame, id);
         ASSERT_NE(action, nullptr) << id;
         EXPECT_EQ(action->data().toInt(), id);
         EXPECT_FALSE(action->text().isEmpty()) << id;
     }
-    EXPECT_EQ(findCommand(&frame, kCmdExit)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    EXPECT_EQ(findCommand(&frame, kCmdFileOpen)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
-    EXPECT_EQ(findCommand(&frame, 57634)->shortcuts().size(), 2);
-    EXPECT_EQ(findCommand(&frame, 32813)->statusTip(),
+    EXPECT_EQ(commandAction(&frame, kCmdExit)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(commandAction(&frame, kCmdFileOpen)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(commandAction(&frame, 57634)->shortcuts().size(), 2);
+    EXPECT_EQ(commandAction(&frame, 32813)->statusTip(),
               QStringLiteral("ファイルリストのファイルを選択した際にプレイリストに追加されなくなります"));
 
     // The frame's own commands stay with it; the others reach the controller when enabled.
-    EXPECT_FALSE(findCommand(&frame, kCmdNext)->isEnabled());
-    controller.enabled = {kCmdNext};
+    EXPECT_FALSE(commandAction(&frame, kCmdDocuments)->isEnabled());
+    controller.enabled = {kCmdDocuments};
     frame.refreshCommands();
-    findCommand(&frame, kCmdFileOpen)->trigger();
-    findCommand(&frame, kCmdNext)->trigger();
+    EXPECT_TRUE(commandAction(&frame, kCmdDocuments)->isEnabled());
+    commandAction(&frame, kCmdFileOpen)->trigger();
+    commandAction(&frame, kCmdNext)->trigger();
     EXPECT_EQ(controller.commands, std::vector<int>{kCmdNext});
 
     frame.setDocumentName(QStringLiteral("songs.mls"));
     EXPECT_EQ(frame.windowTitle(), QStringLiteral("Vorla [FILE LIST] - songs.mls"));
     frame.setRecentFiles({QStringLiteral("/a/one.mls"), QStringLiteral("/b/two.mid")});
-    EXPECT_TRUE(findCommand(&frame, kCmdRecentFirst + 1)->isVisible());
-    EXPECT_FALSE(findCommand(&frame, kCmdRecentFirst + 2)->isVisible());
+    EXPECT_TRUE(commandAction(&frame, kCmdRecentFirst + 1)->isVisible());
+    EXPECT_FALSE(commandAction(&frame, kCmdRecentFirst + 2)->isVisible());
 }
 
 TEST(MainFrameTest, ButtonBarsFollowTheController) {
@@ -236,7 +237,7 @@ TEST(TrayIconTest, MenuGreyRulesAndClicks) {
     EXPECT_EQ(texts.join(QLatin1Char('|')),
               QStringLiteral("MIDI Playerを表示|File Listを表示|-|PLAY|PAUSE|STOP|REW|FF|-|DOCﾌｧｲﾙを表示|"
                              "MIDIﾌｧｲﾙのﾌﾟﾛﾊﾟﾃｨ|-|MIDI Playerを閉じる"));
-    EXPECT_EQ(menu->defaultAction(), findCommand(menu, kCmdShowPlayer));
+    EXPECT_EQ(menu->defaultAction(), commandAction(menu, kCmdShowPlayer));
     struct Case {
         int state;
         bool play, pause, stop;
@@ -244,12 +245,12 @@ TEST(TrayIconTest, MenuGreyRulesAndClicks) {
     for (const Case c : {Case{3, false, true, true}, Case{2, true, false, false}, Case{0, true, false, false}}) {
         controller.state = c.state;
         tray.updateMenu();
-        EXPECT_EQ(findCommand(menu, kCmdPlay)->isEnabled(), c.play) << c.state;
-        EXPECT_EQ(findCommand(menu, kCmdPause)->isEnabled(), c.pause) << c.state;
-        EXPECT_EQ(findCommand(menu, kCmdStop)->isEnabled(), c.stop) << c.state;
+        EXPECT_EQ(commandAction(menu, kCmdPlay)->isEnabled(), c.play) << c.state;
+        EXPECT_EQ(commandAction(menu, kCmdPause)->isEnabled(), c.pause) << c.state;
+        EXPECT_EQ(commandAction(menu, kCmdStop)->isEnabled(), c.stop) << c.state;
     }
     tray.activate();
-    findCommand(menu, kCmdNext)->trigger();
+    commandAction(menu, kCmdNext)->trigger();
     EXPECT_EQ(controller.commands, (std::vector<int>{kCmdShowPlayer, kCmdNext}));
     // Offscreen there is no tray: the icon is not shown, the setting stays on, nothing breaks.
     tray.setShown(true);

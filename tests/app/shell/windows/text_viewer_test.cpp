@@ -70,9 +70,9 @@ TEST(TextViewerTest, MenuCopyAndFontStored) {
     viewer.openText(std::string(kViewerTextLimit + 50, 'x'), QStringLiteral("memo"));
     EXPECT_EQ(viewer.textBox()->toPlainText().size(), static_cast<qsizetype>(kViewerTextLimit));
     QMenu* menu = viewer.menu();
-    ASSERT_TRUE(findCommand(menu, kCmdViewerCopy) && findCommand(menu, kCmdViewerFont));
-    EXPECT_EQ(findCommand(menu, kCmdViewerCopy)->text(), QStringLiteral("ｺﾋﾟｰ"));
-    EXPECT_EQ(findCommand(menu, kCmdViewerFont)->text(), QStringLiteral("ﾌｫﾝﾄの変更"));
+    ASSERT_TRUE(commandAction(menu, kCmdViewerCopy) && commandAction(menu, kCmdViewerFont));
+    EXPECT_EQ(commandAction(menu, kCmdViewerCopy)->text(), QStringLiteral("ｺﾋﾟｰ"));
+    EXPECT_EQ(commandAction(menu, kCmdViewerFont)->text(), QStringLiteral("ﾌｫﾝﾄの変更"));
 
     // The chooser cancelled: nothing stored. Chosen: applied and stored, and the next viewer has it.
     viewer.chooseFont = [](QFont&) { return false; };
