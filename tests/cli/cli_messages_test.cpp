@@ -62,5 +62,20 @@ TEST(CliMessages, RenderSaysHowLoudItCameOutAndWhenItClipped) {
     }
 }
 
+TEST(CliMessages, JsonMemoKeepsItsLinesWithoutThePadding) {
+    CliSandbox box;
+    const struct {
+        std::string song, memo;
+    } cases[] = {
+        {"demo.rcp", R"("memo":"Vorla95 のデモ曲です。\nLoops, a tempo change and a\nsame-measure reference.")"},
+        {"demo.g36", R"("memo":"Vorla95 のデモ曲です。\nXG System On, 16-bit steps,\na loop and a same-measure\nreference.")"},
+    };
+    for (const auto& c : cases) {
+        CliResult r = box.run({"info", "--json", demo(c.song)});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(contains(r.out, c.memo)) << r.out;
+    }
+}
+
 }  // namespace
 }  // namespace vorla::test
