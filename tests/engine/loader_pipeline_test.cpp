@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/formats/smf_reader.h"
-#include "engine/formats/song_loader.h"
+#include "engine/playback/song_loader.h"
 #include "engine/playback/errors.h"
 #include "shared/cp932.h"
 #include "shared/notifications.h"

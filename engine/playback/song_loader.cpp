@@ -1,4 +1,4 @@
-#include "engine/formats/song_loader.h"
+#include "engine/playback/song_loader.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -1,0 +1,939 @@
+#include "app/control/vorla_view.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "app/control/status_reader.h"
+#include "app/files/archive_access.h"
+#include "app/library/song_item.h"
+#include "app/library/song_library.h"
+#include "app/modes/mode_storage.h"
+#include "app/shell/program_settings.h"
+#include "app/shell/settings_store.h"
+#include "shared/cp932.h"
+#include "shared/notifications.h"
+#include "shared/path_lookup.h"
+
+namespace vorla {
+namespace {
+
+ModeTable* gModeTable = nullptr;
+
+// The views the engine may still post to. The engine's notification thread can be inside a post
+// for a moment after the target was withdrawn, so a post checks here, under the lock that a
+// view takes to leave, that its view is still there.
+std::mutex gLiveViewsMutex;
+std::vector<const void*> gLiveViews;
+
+void setViewLive(const void* view, bool live) {
+    std::lock_guard hold(gLiveViewsMutex);
+    std::erase(gLiveViews, view);
+    if (live) gLiveViews.push_back(view);
+}
+
+constexpr const char* kArchiveFailedText = "LZHﾌｧｲﾙが見つからないか、解凍できません";
+constexpr const char* kArchiveOpenFailedText = "LZHﾌｧｲﾙを開けません";
+constexpr uint32_t kWrdMessage = 0x465;
+constexpr int32_t kIdYes = 6;
+constexpr int32_t kIdNo = 7;
+// A document larger than this is not a text to read in a viewer.
+constexpr std::uintmax_t kMaxDocumentBytes = 16u * 1024 * 1024;
+
+uint64_t nowMs() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// name with its extension (from its last '.') replaced by ext.
+std::string withExtension(std::string_view name, std::string_view ext) {
+    size_t slash = name.rfind('/');
+    size_t dot = name.rfind('.');
+    std::string result(name.substr(0, dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)
+                                          ? name.size()
+                                          : dot));
+    result += ext;
+    return result;
+}
+
+std::string stemOf(std::string_view name) {
+    size_t dot = name.rfind('.');
+    return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+}
+
+std::string toDisplayText(std::string_view bytes) {
+    return cp932::isValidUtf8(bytes) ? std::string(bytes) : cp932::toUtf8(bytes);
+}
+
+// The whole file, or nullopt when it cannot be read or is too large for a viewer.
+std::optional<std::string> readDocument(const std::string& path) {
+    std::error_code error;
+    std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > kMaxDocumentBytes) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(static_cast<size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+// What the preparation thread works on: copies, so that a list edit on the user-interface
+// thread never changes the song under it.
+struct CVorlaView::Preparation {
+    std::string path;
+    int32_t volume = kFullVolume;
+    ModeNameBytes modeName{};
+    std::unique_ptr<ModeRecord> customMode;
+    uint64_t serial = 0;
+};
+
+struct CVorlaView::SentCall {
+    const std::function<intptr_t()>* call;
+    intptr_t whenClosing = 0;
+    intptr_t result = 0;
+    bool done = false;
+};
+
+// Holds the busy counter for a scope.
+class CVorlaView::Busy {
+public:
+    explicit Busy(CVorlaView& view) : view_(view) { ++view_.busy_; }
+    ~Busy() { --view_.busy_; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    CVorlaView& view_;
+};
+
+ModeTable* CVorlaView::globalModeTable() noexcept { return gModeTable; }
+
+CVorlaView::CVorlaView(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes,
+                       archive::ArchiveAccess* archive, QObject* parent)
+    : QObject(parent), api_(api), settings_(settings), boxes_(boxes), archive_(archive) {
+    readCreationSettings();
+    ModeTable* modes = nullptr;
+    StatusBlock* status = nullptr;
+    if (api_.vorSetPointers && api_.vorSetPointers(&modes, &status) == 0) {
+        modeTable_ = modes;
+        status_ = status;
+        gModeTable = modes;
+        loadModes(settings_, *modeTable_);
+    }
+    setViewLive(this, true);
+    target_.context = this;
+    target_.post = &CVorlaView::postFromEngine;
+    target_.send = &CVorlaView::sendFromEngine;
+    target_.messageBox = &CVorlaView::messageBoxFromEngine;
+    displayTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&displayTimer_, &QTimer::timeout, this, &CVorlaView::displayTick);
+}
+
+CVorlaView::~CVorlaView() {
+    onDestroyWindow();
+    writeCreationSettings();
+    if (gModeTable == modeTable_) gModeTable = nullptr;
+}
+
+void CVorlaView::readCreationSettings() {
+    viewSettings_.separator = readNumberSetting(settings_, kSettingSeparator);
+    viewSettings_.locked = readNumberSetting(settings_, kSettingLocked);
+    viewSettings_.selectionType = readNumberSetting(settings_, kSettingSelectionType);
+    options_.startMargin = static_cast<uint32_t>(std::max<int64_t>(0, readNumberSetting(settings_, kSettingStartMargin)));
+    options_.endMargin = static_cast<uint32_t>(std::max<int64_t>(0, readNumberSetting(settings_, kSettingEndMargin)));
+    viewSettings_.listFileDir = readTextSetting(settings_, kSettingListFileDir);
+    viewSettings_.midiFileDir = readTextSetting(settings_, kSettingMidiFileDir);
+    viewSettings_.readOptionOnLoad = readNumberSetting(settings_, kSettingReadOptionOnLoad);
+    viewSettings_.startupOption[0] = readNumberSetting(settings_, kSettingStartupOption1);
+    viewSettings_.startupOption[1] = readNumberSetting(settings_, kSettingStartupOption2);
+    viewSettings_.startupOption[2] = readNumberSetting(settings_, kSettingStartupOption3);
+    options_.closeMidiPlayerAtEnd = readNumberSetting(settings_, kSettingCloseMidiPlayerAtEnd) != 0;
+    viewSettings_.fileListItem = readNumberSetting(settings_, kSettingFileListItem);
+}
+
+void CVorlaView::writeCreationSettings() {
+    writeNumberSetting(settings_, kSettingSeparator, viewSettings_.separator);
+    writeNumberSetting(settings_, kSettingLocked, viewSettings_.locked);
+    writeNumberSetting(settings_, kSettingSelectionType, viewSettings_.selectionType);
+    writeNumberSetting(settings_, kSettingStartMargin, options_.startMargin);
+    writeNumberSetting(settings_, kSettingEndMargin, options_.endMargin);
+    writeTextSetting(settings_, kSettingListFileDir, viewSettings_.listFileDir);
+    writeTextSetting(settings_, kSettingMidiFileDir, viewSettings_.midiFileDir);
+    writeNumberSetting(settings_, kSettingReadOptionOnLoad, viewSettings_.readOptionOnLoad);
+    writeNumberSetting(settings_, kSettingStartupOption1, viewSettings_.startupOption[0]);
+    writeNumberSetting(settings_, kSettingStartupOption2, viewSettings_.startupOption[1]);
+    writeNumberSetting(settings_, kSettingStartupOption3, viewSettings_.startupOption[2]);
+    writeNumberSetting(settings_, kSettingCloseMidiPlayerAtEnd, options_.closeMidiPlayerAtEnd ? 1 : 0);
+    writeNumberSetting(settings_, kSettingFileListItem, viewSettings_.fileListItem);
+}
+
+void CVorlaView::setLibrary(SongLibrary* library) {
+    library_ = library;
+    fileListEmpty_ = !library_ || library_->files().count() == 0;
+    playListEmpty_ = !library_ || library_->plays().count() == 0;
+    evaluatePlayButton();
+}
+
+void CVorlaView::onCreateWindow() {
+    viewSettings_.autoSave = readNumberSetting(settings_, kSettingAutoSave);
+    viewSettings_.autoLoad = readNumberSetting(settings_, kSettingAutoLoad);
+    options_.repeat = readNumberSetting(settings_, kSettingRepeat) != 0;
+    viewSettings_.showInTrayNotifyWnd = readNumberSetting(settings_, kSettingShowInTrayNotifyWnd);
+}
+
+void CVorlaView::onInitialUpdate() {
+    if (initialUpdateDone_) return;
+    initialUpdateDone_ = true;
+    options_.displayInterval = static_cast<uint32_t>(std::max<int64_t>(0, readNumberSetting(settings_, kSettingTimer)));
+    startDisplayTimer();
+    if (api_.vorSetHwnd) api_.vorSetHwnd(&target_);
+}
+
+void CVorlaView::startDisplayTimer() {
+    displayTimer_.start(static_cast<int>(std::max(options_.displayInterval, kMinDisplayInterval)));
+}
+
+void CVorlaView::onDestroyWindow() {
+    if (windowDestroyed_) return;
+    windowDestroyed_ = true;
+    // Nothing the preparation thread uses may go while it runs.
+    waitForPreparation();
+    writeNumberSetting(settings_, kSettingShowInTrayNotifyWnd, viewSettings_.showInTrayNotifyWnd);
+    writeNumberSetting(settings_, kSettingRepeat, options_.repeat ? 1 : 0);
+    writeNumberSetting(settings_, kSettingTimer, options_.displayInterval);
+    if (windows_) windows_->storeListFonts();
+    closeAllViewers();
+    displayTimer_.stop();
+    if (windows_) windows_->closePlayerWindow();
+    if (api_.vorStop) api_.vorStop();
+    if (api_.vorUnsetMidiData) api_.vorUnsetMidiData();
+    // The engine outlives the view: it must not report to it any more.
+    if (initialUpdateDone_ && api_.vorSetHwnd) api_.vorSetHwnd(nullptr);
+    setViewLive(this, false);
+    current_ = nullptr;
+}
+
+int CVorlaView::statusState() const noexcept {
+    // The engine's loader writes the block's state while it loads; it is 0 until the song is
+    // ready, and nothing here reads the block under the loader.
+    if (preparation_.joinable()) return kStateNoSong;
+    return READ_STATUS(status_, State);
+}
+
+bool CVorlaView::playingNow() const noexcept { return statusState() == kStatePlaying; }
+
+PlayerDisplay* CVorlaView::player() const { return windows_ ? windows_->playerDisplay() : nullptr; }
+
+// ---- display tick and pending actions
+
+void CVorlaView::displayTick() {
+    if (inTick_ || closing_) return;
+    inTick_ = true;
+    // While a song is prepared the player shows the engine's progress texts instead.
+    PlayerDisplay* display = preparing() ? nullptr : player();
+    if (display) {
+        if (api_.vorUpdateMSTime) api_.vorUpdateMSTime();
+        if (status_) display->displayTick(*status_);
+    }
+    if (statusState() == kStateFinished && pending_ == PendingAction::None) {
+        pending_ = PendingAction::Finished;
+        pendingSince_ = nowMs();
+    }
+    if (pending_ != PendingAction::None) {
+        uint64_t elapsed = nowMs() - pendingSince_;
+        uint32_t margin = pending_ == PendingAction::Finished ? options_.endMargin : options_.startMargin;
+        if (elapsed >= margin) goOn(pending_);
+    }
+    inTick_ = false;
+}
+
+void CVorlaView::beginWaiting(PendingAction kind) {
+    if (PlayerDisplay* display = player()) display->songChanged(current_);
+    pendingSince_ = nowMs();
+    pending_ = kind;
+}
+
+void CVorlaView::goOn(PendingAction action) {
+    pending_ = PendingAction::None;
+    if (busy()) return;  // dropped
+    if (action == PendingAction::PlayAfterBlank || action == PendingAction::PrepareAfterBlank) {
+        startPreparation(action == PendingAction::PlayAfterBlank);
+        return;
+    }
+    if (action != PendingAction::Finished) return;
+    if (source_ == SongSource::PlayList) {
+        api_.vorStop2();
+        int count = library_ ? library_->plays().count() : 0;
+        ++position_;
+        if (position_ >= count) {
+            position_ = 0;
+            if (!options_.repeat) {
+                endContinuousPlay();
+                return;
+            }
+        }
+        api_.vorUnsetMidiData();
+        current_ = library_ ? library_->plays().getItem(position_) : nullptr;
+        emit currentSongChanged();
+        beginWaiting(PendingAction::PlayAfterBlank);
+        return;
+    }
+    if (options_.closeMidiPlayerAtEnd) {
+        endContinuousPlay();
+    } else {
+        api_.vorStop2();
+        api_.vorSeek(0);
+        setPlayButton(false);
+        pauseEnabled_ = false;
+        evaluatePlayButton();
+    }
+}
+
+void CVorlaView::endContinuousPlay() {
+    if (options_.closeMidiPlayerAtEnd) {
+        api_.vorUnsetMidiData();
+        api_.vorFinish();
+        current_ = nullptr;
+        emit currentSongChanged();
+        if (windows_) windows_->closePlayerWindow();
+    } else {
+        api_.vorSeek(0);
+        api_.vorStop();
+    }
+    setPlayButton(false);
+    pauseEnabled_ = false;
+    evaluatePlayButton();
+}
+
+// ---- song preparation
+
+void CVorlaView::startPreparation(bool playAfterLoad) {
+    if (!current_ || !api_.vorSetMidiData) return;
+    if (preparation_.joinable()) preparation_.join();
+    ++busy_;  // released when the song is ready (songPrepared)
+    playAfterLoad_ = playAfterLoad;
+    currentReleased_ = false;
+    job_ = std::make_unique<Preparation>();
+    job_->path = current_->path();
+    job_->volume = current_->volume();
+    job_->modeName = current_->modeNameBytes();
+    job_->modeName.back() = '\0';
+    if (const ModeRecord* custom = current_->customMode()) job_->customMode = std::make_unique<ModeRecord>(*custom);
+    job_->serial = current_->serial();
+    {
+        std::lock_guard hold(callMutex_);
+        jobRunning_ = true;
+    }
+    preparation_ = std::thread([this, job = job_.get()] { prepare(*job); });
+}
+
+void CVorlaView::prepare(Preparation& job) {
+    bool loaded = false;
+    int32_t seconds = -1;
+    {
+        std::lock_guard hold(lock_);
+        std::string songPath = job.path;
+        bool ready = true;
+        if (isArchiveMemberPath(job.path)) {
+            archive::Extracted extracted = archive_ ? archive_->prepareForPlay(job.path) : archive::Extracted{};
+            if (extracted.ok()) {
+                songPath = extracted.path;
+            } else {
+                showMessage(kArchiveFailedText, MessageButtons::Ok);
+                ready = false;
+            }
+        }
+        if (ready) {
+            api_.vorSetVolume(job.volume);
+            if (api_.vorSetMidiData(songPath.c_str(), job.modeName.data(), job.customMode.get()) != 0) {
+                api_.vorShowErrorMessage();
+            } else {
+                loaded = true;
+                seconds = static_cast<int32_t>(READ_STATUS(status_, SongLength) / 1000);
+            }
+        }
+        {
+            std::lock_guard result(callMutex_);
+            jobLoaded_ = loaded;
+            jobSeconds_ = seconds;
+        }
+        QMetaObject::invokeMethod(this, "songReadyPosted", Qt::QueuedConnection);
+    }
+    std::lock_guard hold(callMutex_);
+    jobRunning_ = false;
+    callDone_.notify_all();
+}
+
+void CVorlaView::songReadyPosted() {
+    bool loaded;
+    int32_t seconds;
+    {
+        std::lock_guard hold(callMutex_);
+        loaded = jobLoaded_;
+        seconds = jobSeconds_;
+    }
+    songPrepared(loaded, seconds);
+}
+
+void CVorlaView::songPrepared(bool loaded, int32_t seconds) {
+    if (!job_) return;  // already taken back while closing
+    if (preparation_.joinable()) preparation_.join();
+    uint64_t serial = job_ ? job_->serial : 0;
+    job_.reset();
+    --busy_;
+    if (closing_) return;
+    if (currentReleased_) {
+        // The song was deleted from the library meanwhile: nothing of it stays loaded.
+        currentReleased_ = false;
+        api_.vorUnsetMidiData();
+        loaded = false;
+    }
+    if (!loaded) {
+        setPlayButton(false);
+        pauseEnabled_ = false;
+        evaluatePlayButton();
+        emit songReady(false);
+        return;
+    }
+    if (current_ && current_->serial() == serial && current_->time() != seconds) {
+        current_->setTime(seconds);
+        if (windows_) windows_->repaintFileList();
+    }
+    if (PlayerDisplay* display = player(); display && current_ && status_) {
+        display->songLoaded(*current_, *status_);
+        display->refresh();
+    }
+    if (playAfterLoad_) playNow();
+    emit songReady(true);
+}
+
+void CVorlaView::waitForPreparation() {
+    closing_ = true;
+    std::unique_lock hold(callMutex_);
+    while (jobRunning_) {
+        // A message the thread sent just before closing began waits for this thread: answer it.
+        while (!sentCalls_.empty()) {
+            hold.unlock();
+            runSentCalls();
+            hold.lock();
+        }
+        callDone_.wait_for(hold, std::chrono::milliseconds(20));
+    }
+    hold.unlock();
+    if (preparation_.joinable()) preparation_.join();
+    if (job_) {
+        job_.reset();
+        --busy_;
+    }
+}
+
+// ---- playing
+
+void CVorlaView::playNow() {
+    api_.vorPlay();
+    setPlayButton(true);
+    playEnabled_ = true;
+    pauseEnabled_ = true;
+    buttonsChanged();
+}
+
+void CVorlaView::setPlayButton(bool showsStop) {
+    playShowsStop_ = showsStop;
+    if (PlayerDisplay* display = player()) display->playStateChanged(showsStop);
+    buttonsChanged();
+}
+
+void CVorlaView::buttonsChanged() {
+    if (windows_) windows_->buttonsChanged();
+}
+
+int CVorlaView::focusedListCount() const {
+    if (!library_) return 0;
+    switch (focusedList_) {
+    case FocusedList::Files: return library_->files().count();
+    case FocusedList::Plays: return library_->plays().count();
+    case FocusedList::None: break;
+    }
+    return 0;
+}
+
+void CVorlaView::evaluatePlayButton() {
+    int state = statusState();
+    if (state == kStateNoSong || state == kStateStopped) playEnabled_ = focusedListCount() > 0;
+    buttonsChanged();
+}
+
+void CVorlaView::makeCurrent(SongItem* song) {
+    if (busy()) return;
+    api_.vorStop();
+    api_.vorUnsetMidiData();
+    current_ = song;
+    if (!song) {
+        if (PlayerDisplay* display = player()) display->songChanged(nullptr);
+    }
+    emit currentSongChanged();
+}
+
+void CVorlaView::playCurrent() {
+    if (busy() || !current_) return;
+    Busy hold(*this);
+    pending_ = PendingAction::None;
+    if (statusState() == kStateNoSong) {
+        beginWaiting(PendingAction::PlayAfterBlank);
+    } else {
+        playNow();
+    }
+}
+
+void CVorlaView::stop() {
+    if (!current_ || busy()) return;
+    pending_ = PendingAction::None;
+    api_.vorStop();
+    setPlayButton(false);
+    pauseEnabled_ = false;
+    evaluatePlayButton();
+}
+
+void CVorlaView::pause() {
+    if (!current_ || busy()) return;
+    pending_ = PendingAction::None;
+    api_.vorPause();
+    setPlayButton(playingNow());
+}
+
+void CVorlaView::playStopToggle() {
+    if (busy()) return;
+    int state = statusState();
+    if (state == kStatePlaying) {
+        stop();
+        return;
+    }
+    if (state == kStatePaused) {
+        playerKey(kKeyPlay);
+        return;
+    }
+    if (library_ && focusedList_ == FocusedList::Files) {
+        source_ = SongSource::FileList;
+        int caret = windows_ ? windows_->caretEntry(FocusedList::Files) : -1;
+        makeCurrent(library_->files().getItem(std::max(caret, 0)));
+    } else if (library_ && focusedList_ == FocusedList::Plays) {
+        source_ = SongSource::PlayList;
+        int caret = windows_ ? windows_->caretEntry(FocusedList::Plays) : -1;
+        position_ = std::max(caret, 0);
+        makeCurrent(library_->plays().getItem(position_));
+    }
+    playerKey(kKeyPlay);
+}
+
+bool CVorlaView::rememberedPlaying(PendingAction remembered) const noexcept {
+    return remembered == PendingAction::PlayAfterBlank || remembered == PendingAction::Finished || playingNow();
+}
+
+void CVorlaView::selectEntry(int index, bool play) {
+    if (busy()) return;
+    if (index >= 0) {
+        source_ = SongSource::PlayList;
+        position_ = index;
+        api_.vorStop2();
+        api_.vorUnsetMidiData();
+        current_ = library_ ? library_->plays().getItem(index) : nullptr;
+    } else {
+        api_.vorStop2();
+        api_.vorUnsetMidiData();
+        source_ = SongSource::FileList;
+    }
+    emit currentSongChanged();
+    beginWaiting(play ? PendingAction::PlayAfterBlank : PendingAction::PrepareAfterBlank);
+}
+
+void CVorlaView::next() {
+    if (!current_ || busy()) return;
+    PendingAction remembered = pending_;
+    pending_ = PendingAction::None;
+    if (source_ != SongSource::PlayList) return;
+    bool playing = rememberedPlaying(remembered);
+    int position = position_ + 1;
+    if (position >= (library_ ? library_->plays().count() : 0)) {
+        if (!options_.repeat) return;
+        position = 0;
+    }
+    selectEntry(position, playing);
+}
+
+void CVorlaView::previous() {
+    if (!current_ || busy()) return;
+    PendingAction remembered = pending_;
+    pending_ = PendingAction::None;
+    // The timer thread keeps the current time only as fresh as the last update.
+    if (api_.vorUpdateMSTime) api_.vorUpdateMSTime();
+    if (source_ == SongSource::PlayList && READ_STATUS(status_, CurrentTime) < static_cast<uint32_t>(kRestartWithin)) {
+        bool playing = rememberedPlaying(remembered);
+        int position = position_ - 1;
+        if (position < 0) {
+            if (!options_.repeat) {
+                position_ = 0;
+                api_.vorSeek(0);
+                return;
+            }
+            position = (library_ ? library_->plays().count() : 0) - 1;
+        }
+        selectEntry(position, playing);
+        return;
+    }
+    api_.vorSeek(0);
+}
+
+void CVorlaView::playerKey(char key) {
+    if (inPlayerKey_) return;
+    inPlayerKey_ = true;
+    switch (std::toupper(static_cast<unsigned char>(key))) {
+    case kKeyPause: pause(); break;
+    case kKeyNext: next(); break;
+    case kKeyPlay: playCurrent(); break;
+    case kKeyPrevious: previous(); break;
+    case kKeyStop: stop(); break;
+    default: break;
+    }
+    inPlayerKey_ = false;
+}
+
+void CVorlaView::startPlaying() {
+    if (busy() || !library_) return;
+    int caret = windows_ ? windows_->caretEntry(FocusedList::Plays) : -1;
+    SongItem* song = library_->plays().getItem(caret);
+    if (caret < 0 || !song) return;
+    source_ = SongSource::PlayList;
+    position_ = caret;
+    if (windows_) windows_->showPlayerWindow();
+    makeCurrent(song);
+    playerKey(kKeyPlay);
+}
+
+void CVorlaView::selectAll() {
+    if (library_) library_->selectAll();
+}
+
+void CVorlaView::shuffle() {
+    if (library_) library_->shuffle();
+}
+
+bool CVorlaView::speedCommand(int id) {
+    for (const SpeedCommand& speed : kSpeedCommands) {
+        if (speed.id == id) {
+            api_.vorRapid(static_cast<int16_t>(speed.percent));
+            return true;
+        }
+    }
+    return false;
+}
+
+void CVorlaView::setOptions(const PlaybackOptions& options) {
+    bool intervalChanged = options.displayInterval != options_.displayInterval;
+    options_ = options;
+    if (intervalChanged && displayTimer_.isActive()) startDisplayTimer();
+}
+
+// ---- lists
+
+void CVorlaView::setFocusedList(FocusedList list) {
+    focusedList_ = list;
+    evaluatePlayButton();
+}
+
+void CVorlaView::fileListEmptinessChanged(bool empty) {
+    fileListEmpty_ = empty;
+    if (empty) {
+        playEnabled_ = false;
+        buttonsChanged();
+    } else {
+        evaluatePlayButton();
+    }
+}
+
+void CVorlaView::playListEmptinessChanged(bool empty) {
+    playListEmpty_ = empty;
+    buttonsChanged();
+}
+
+void CVorlaView::releaseCurrentSong() {
+    if (!current_) return;
+    if (busy()) {
+        // The preparation works on its own copy; its result is released when it arrives.
+        currentReleased_ = true;
+        current_ = nullptr;
+        pending_ = PendingAction::None;
+        emit currentSongChanged();
+        return;
+    }
+    pending_ = PendingAction::None;
+    makeCurrent(nullptr);
+    setPlayButton(false);
+    pauseEnabled_ = false;
+    evaluatePlayButton();
+}
+
+// ---- commands
+
+bool CVorlaView::executeCommand(int id) {
+    switch (id) {
+    case kCmdPlay:
+    case kCmdStop:
+    case kCtlPlayButton: playStopToggle(); return true;
+    case kCmdPause:
+    case kCtlPauseButton: playerKey(kKeyPause); return true;
+    case kCmdNext: playerKey(kKeyNext); return true;
+    case kCmdPrevious: playerKey(kKeyPrevious); return true;
+    case kCtlStartPlaying: startPlaying(); return true;
+    case kCtlSelectAll: selectAll(); return true;
+    case kCtlShuffle: shuffle(); return true;
+    case kCmdShowPlayer:
+    case kCtlShowPlayer:
+        if (windows_) windows_->showPlayerWindow();
+        return true;
+    case kCmdClosePlayer:
+        if (windows_) windows_->closePlayerWindow();
+        return true;
+    case kCmdDocuments: openDocuments(); return true;
+    case kCmdMidiSettings:
+    case kCmdPortQuickSetup: editModes(id); return true;
+    case kCmdOtherSettings:
+        // The sheet applies its options through setOptions.
+        return windows_ && windows_->runWindowCommand(id);
+    default: break;
+    }
+    if (speedCommand(id)) return true;
+    return windows_ && windows_->runWindowCommand(id);
+}
+
+bool CVorlaView::commandEnabled(int id) const {
+    switch (id) {
+    case kCtlPlayButton: return playEnabled_;
+    case kCtlPauseButton: return pauseEnabled_;
+    case kCtlSelectAll:
+    case kCtlShuffle: return !fileListEmpty_;
+    case kCtlStartPlaying: return !playListEmpty_;
+    // The tray menu's and the menus' playback items.
+    case kCmdPlay: return !playingNow();
+    case kCmdStop:
+    case kCmdPause: return playingNow();
+    case kCmdDocuments:
+    case kCmdProperties: return current_ != nullptr;
+    default: return true;
+    }
+}
+
+// ---- documents
+
+void CVorlaView::openDocuments() {
+    if (!current_) return;
+    const std::string& path = current_->path();
+    std::vector<std::string> candidates;
+    std::string songName;
+    std::optional<ArchiveMember> member = splitArchivePath(path);
+    if (member) {
+        if (!archive_ || archive_->listMembers(member->archive, candidates) != archive::Status::ok) {
+            boxes_.warn(kArchiveOpenFailedText);
+            return;
+        }
+        songName = member->member;
+    } else {
+        std::string folder = SongFolder(path);
+        songName = std::string(displayName(path));
+        std::string stem = stemOf(songName);
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+            std::error_code statError;
+            if (!entry.is_regular_file(statError)) continue;
+            // The song's name and a '.' (the files a "name.*" pattern finds), case ignored.
+            std::string name = entry.path().filename().string();
+            if (name.size() <= stem.size() || name[stem.size()] != '.') continue;
+            if (namesEqualIgnoringCase(std::string_view(name).substr(0, stem.size()), stem)) candidates.push_back(name);
+        }
+        std::sort(candidates.begin(), candidates.end());
+    }
+    auto open = [&](const std::string& name) {
+        if (member) {
+            openDocument(member->archive, name, true);
+        } else {
+            std::string folder = SongFolder(path);
+            openDocument({}, folder.empty() ? name : folder + "/" + name, false);
+        }
+    };
+    for (std::string_view ext : {".doc", ".txt"}) {
+        std::string wanted = withExtension(songName, ext);
+        for (const std::string& name : candidates) {
+            if (namesEqualIgnoringCase(name, wanted)) {
+                open(name);
+                return;
+            }
+        }
+    }
+    for (const std::string& name : candidates) {
+        if (name.size() >= 4) {
+            std::string_view last = std::string_view(name).substr(name.size() - 4);
+            if (last == ".doc" || last == ".txt") open(name);
+        }
+    }
+}
+
+void CVorlaView::openDocument(const std::string& archivePath, const std::string& file, bool extracted) {
+    if (!windows_) return;
+    std::optional<std::string> text;
+    if (extracted) {
+        if (!archive_) return;
+        archive::Extracted copy = archive_->extractSong(archivePath, file);
+        if (!copy.ok()) return;
+        text = readDocument(copy.path);
+        archive_->releaseSong(copy.path);
+    } else {
+        text = readDocument(file);
+    }
+    if (!text) return;  // a viewer that cannot open its file is discarded
+    if (viewers_.size() >= kMaxTextViewers) {
+        int oldest = viewers_.front();
+        viewers_.erase(viewers_.begin());
+        windows_->closeTextViewer(oldest);
+    }
+    TextEncoding encoding = cp932::isValidUtf8(*text) ? TextEncoding::Utf8 : TextEncoding::Cp932;
+    int id = windows_->openTextViewer(*text, encoding, toDisplayText(displayName(file)));
+    if (id > 0) viewers_.push_back(id);
+}
+
+void CVorlaView::textViewerClosed(int id) {
+    viewers_.erase(std::remove(viewers_.begin(), viewers_.end(), id), viewers_.end());
+}
+
+void CVorlaView::closeAllViewers() {
+    std::vector<int> viewers;
+    viewers.swap(viewers_);
+    if (!windows_) return;
+    for (int id : viewers) windows_->closeTextViewer(id);
+}
+
+// ---- MIDI settings
+
+void CVorlaView::editModes(int commandId) {
+    if (!modeDialogs_ || !modeTable_ || busy()) return;
+    // No song is prepared while the dialog is open: the engine reads the table while it loads.
+    Busy hold(*this);
+    auto copy = std::make_unique<ModeTable>(*modeTable_);
+    if (!modeDialogs_->editModes(commandId, *copy)) return;
+    *modeTable_ = *copy;
+    saveModes(settings_, *modeTable_);
+}
+
+// ---- engine notifications
+
+bool CVorlaView::onGuiThread() const { return QThread::currentThread() == thread(); }
+
+intptr_t CVorlaView::callOnGuiThread(const std::function<intptr_t()>& call, intptr_t whenClosing) {
+    if (onGuiThread()) return call();
+    SentCall sent{&call, whenClosing};
+    std::unique_lock hold(callMutex_);
+    if (closing_) return whenClosing;
+    sentCalls_.push_back(&sent);
+    QMetaObject::invokeMethod(this, "runSentCalls", Qt::QueuedConnection);
+    callDone_.wait(hold, [&] { return sent.done; });
+    return sent.result;
+}
+
+void CVorlaView::runSentCalls() {
+    std::unique_lock hold(callMutex_);
+    while (!sentCalls_.empty()) {
+        SentCall* sent = sentCalls_.front();
+        sentCalls_.pop_front();
+        hold.unlock();
+        intptr_t result = closing_ ? sent->whenClosing : (*sent->call)();
+        hold.lock();
+        sent->result = result;
+        sent->done = true;
+        callDone_.notify_all();
+    }
+}
+
+void CVorlaView::postFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    std::lock_guard live(gLiveViewsMutex);
+    if (std::find(gLiveViews.begin(), gLiveViews.end(), context) == gLiveViews.end()) return;
+    auto* view = static_cast<CVorlaView*>(context);
+    std::lock_guard hold(view->postMutex_);
+    view->posted_.push_back({message, wParam, lParam});
+    if (view->drainQueued_) return;
+    view->drainQueued_ = true;
+    QMetaObject::invokeMethod(view, "runPostedMessages", Qt::QueuedConnection);
+}
+
+void CVorlaView::runPostedMessages() {
+    {
+        std::lock_guard hold(postMutex_);
+        draining_.swap(posted_);
+        drainQueued_ = false;
+    }
+    for (const PostedMessage& m : draining_) engineMessage(m.message, m.wParam, m.lParam);
+    draining_.clear();
+}
+
+intptr_t CVorlaView::sendFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    auto* view = static_cast<CVorlaView*>(context);
+    return view->callOnGuiThread([&] { return view->engineMessage(message, wParam, lParam); }, 0);
+}
+
+int32_t CVorlaView::messageBoxFromEngine(void* context, const char* text, const char* caption, uint32_t flags) {
+    auto* view = static_cast<CVorlaView*>(context);
+    std::string utf8Text = cp932::toUtf8(text ? text : "");
+    std::string utf8Caption = cp932::toUtf8(caption ? caption : "");
+    bool question = (flags & 0xF) == kMbYesNo;
+    MessageAnswer answer = MessageAnswer::Ok;
+    auto call = [&]() -> intptr_t {
+        answer = view->boxes_.show(utf8Text, utf8Caption, question ? MessageIcon::Question : MessageIcon::Warning,
+                                   question ? MessageButtons::YesNo : MessageButtons::Ok);
+        return 1;
+    };
+    if (view->callOnGuiThread(call, 0) == 0) return question ? kIdNo : kIdOk;
+    if (question) return answer == MessageAnswer::Yes ? kIdYes : kIdNo;
+    return kIdOk;
+}
+
+MessageAnswer CVorlaView::showMessage(const std::string& utf8Text, MessageButtons buttons) {
+    MessageAnswer answer = MessageAnswer::Ok;
+    callOnGuiThread(
+        [&]() -> intptr_t {
+            answer = boxes_.show(utf8Text, {}, MessageIcon::Warning, buttons);
+            return 1;
+        },
+        0);
+    return answer;
+}
+
+intptr_t CVorlaView::engineMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (closing_) return 0;
+    PlayerDisplay* display = player();
+    switch (message) {
+    case VN_NOTE_ON:
+        if (display) {
+            display->noteOn(static_cast<int>((wParam >> 8) & 0xFF), static_cast<int>(wParam & 0xFF),
+                            static_cast<int>((static_cast<uintptr_t>(lParam) >> 8) & 0xFF));
+        }
+        return 0;
+    case VN_PROGRESS:
+        if (display && lParam) display->progressText(reinterpret_cast<const char*>(lParam));
+        return 0;
+    case VN_PROGRESS_END:
+        if (display) display->refresh();
+        return 0;
+    case VN_WRD_TEXT:
+    case VN_WRD_END:
+    case kWrdMessage:
+    default: return 0;
+    }
+}
+
+}  // namespace vorla

@@ -1,0 +1,297 @@
+// The playback controller: the program's one view. It owns the engine's use (the shared mode
+// table and status block, the notification target), keeps the current song, walks the play
+// list with a blank before and after every song, prepares each song on a worker thread and
+// starts the engine when it is ready.
+//
+// Every public method runs on the user-interface thread (the thread the object lives on).
+// Settings it keeps, all through the program settings table:
+//   read at creation, written at destruction: Separator, Locked, SelectionType, StartMargin,
+//     EndMargin, ListFileDir, MidiFileDir, ReadOptionOnLoad, StartupOption1..3,
+//     CloseMidiPlayerAtEnd, FileListItem
+//   read when the window is created: AutoSave, AutoLoad, Repeat, ShowInTrayNotifyWnd
+//   read at the first update: Timer
+//   written when the window is destroyed: ShowInTrayNotifyWnd, Repeat, Timer, the list fonts
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/control/command_ids.h"
+#include "app/control/message_boxes.h"
+#include "app/control/view_hooks.h"
+#include "shared/engine_api.h"
+#include "shared/mode_table.h"
+#include "shared/status_block.h"
+#include "shared/vorla95.h"
+
+namespace vorla {
+
+class SettingsStore;
+class SongItem;
+class SongLibrary;
+namespace archive {
+class ArchiveAccess;
+}
+
+// What is waiting for its blank to pass.
+enum class PendingAction : int {
+    None = 0,
+    PlayAfterBlank = 1,     // prepare and play the current song after StartMargin
+    PrepareAfterBlank = 2,  // prepare it without playing after StartMargin
+    Finished = 3,           // the song ended: go on after EndMargin
+};
+
+// Where the current song was taken from.
+enum class SongSource : int { FileList = 0, PlayList = 1 };
+
+// The options the other-settings sheet edits; applied at once.
+struct PlaybackOptions {
+    uint32_t startMargin = 700;  // milliseconds
+    uint32_t endMargin = 700;    // milliseconds
+    bool repeat = false;
+    bool closeMidiPlayerAtEnd = false;
+    uint32_t displayInterval = 55;  // milliseconds; the display timer never runs faster than 55
+};
+
+// Settings the controller keeps for the windows and the start-up code (read at creation or
+// window creation, written back with the others).
+struct ViewSettings {
+    int64_t separator = 100;
+    int64_t locked = 0;
+    int64_t selectionType = 0;
+    std::string listFileDir;
+    std::string midiFileDir;
+    int64_t readOptionOnLoad = 0;
+    std::array<int64_t, 3> startupOption{0, 0, 0x11};
+    int64_t fileListItem = 0;
+    int64_t autoSave = 1;
+    int64_t autoLoad = 1;
+    int64_t showInTrayNotifyWnd = 0;
+};
+
+inline constexpr uint32_t kMinDisplayInterval = 55;   // milliseconds
+inline constexpr int32_t kRestartWithin = 3000;        // REW within this many ms goes back a song
+inline constexpr size_t kMaxTextViewers = 16;
+
+class CVorlaView final : public QObject {
+    Q_OBJECT
+
+public:
+    // Creation: reads the creation settings, binds the shared blocks (vorSetPointers) and loads
+    // the modes into the mode table. Everything passed stays the caller's and must outlive the
+    // view; archive may be null (no archive support).
+    CVorlaView(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes,
+               archive::ArchiveAccess* archive = nullptr, QObject* parent = nullptr);
+    // Waits for a preparation still running, tears the window down when that has not happened,
+    // and writes the creation settings back.
+    ~CVorlaView() override;
+    CVorlaView(const CVorlaView&) = delete;
+    CVorlaView& operator=(const CVorlaView&) = delete;
+
+    // The shared blocks (null when vorSetPointers failed). The mode table is also kept globally
+    // for other windows (globalModeTable).
+    ModeTable* modeTable() const noexcept { return modeTable_; }
+    const StatusBlock* statusBlock() const noexcept { return status_; }
+    static ModeTable* globalModeTable() noexcept;
+
+    // The document's library (the caller's); null detaches it.
+    void setLibrary(SongLibrary* library);
+    SongLibrary* library() const noexcept { return library_; }
+    // The windows' hooks (the caller's); null leaves them out.
+    void setWindows(ViewWindows* windows) noexcept { windows_ = windows; }
+    void setModeDialogs(ModeDialogs* dialogs) noexcept { modeDialogs_ = dialogs; }
+
+    // Lifecycle of the window.
+    void onCreateWindow();   // reads AutoSave, AutoLoad, Repeat, ShowInTrayNotifyWnd
+    void onInitialUpdate();  // once: display timer, vorSetHwnd
+    // Stores its window settings, closes the viewers, stops the timer, closes the player window,
+    // stops and releases the song. Waits for a preparation still running first.
+    void onDestroyWindow();
+
+    // One display tick (the display timer calls it; never re-entered).
+    void displayTick();
+
+    // Commands of the menus, buttons and tray; false for an id the controller does not know.
+    bool executeCommand(int id);
+    // Whether a command's button or menu item is enabled now.
+    bool commandEnabled(int id) const;
+    // The play button shows " Stop" with picture 145 (else " Play" with 144).
+    bool playButtonShowsStop() const noexcept { return playShowsStop_; }
+    int playButtonPicture() const noexcept { return playShowsStop_ ? kPictureStop : kPicturePlay; }
+
+    // The player-key dispatcher: 'A' pause, 'F' next, 'P' play, 'R' previous, 'S' stop. A call
+    // made while one runs is ignored.
+    void playerKey(char key);
+
+    void playStopToggle();
+    void pause();
+    void stop();
+    void next();
+    void previous();
+    void playCurrent();
+    void startPlaying();  // 1033
+    void selectAll();     // 1027
+    void shuffle();       // 1031
+    // vorRapid(percent); true for the eight speed command ids.
+    bool speedCommand(int id);
+    // Stops and releases the engine's song, then makes song (null: none) current. Not while busy.
+    void makeCurrent(SongItem* song);
+    // Takes play-list entry index (below 0: back to the file list) and waits the start blank,
+    // then prepares it and plays it when play is set.
+    void selectEntry(int index, bool play);
+    void openDocuments();        // 32786
+    void editModes(int commandId);  // 32779, 32829
+
+    // The lists' notifications.
+    void setFocusedList(FocusedList list);
+    FocusedList focusedList() const noexcept { return focusedList_; }
+    void fileListEmptinessChanged(bool empty);
+    void playListEmptinessChanged(bool empty);
+    bool isCurrentSong(const SongItem& song) const noexcept { return current_ == &song; }
+    // The current song is being deleted from the library: stop, release, forget it (also while
+    // a preparation runs: its result is then not played).
+    void releaseCurrentSong();
+    // A text viewer closed itself.
+    void textViewerClosed(int id);
+
+    PlaybackOptions options() const noexcept { return options_; }
+    // Applies at once (the display timer's interval included).
+    void setOptions(const PlaybackOptions& options);
+    ViewSettings& viewSettings() noexcept { return viewSettings_; }
+
+    // State.
+    SongItem* currentSong() const noexcept { return current_; }
+    SongSource source() const noexcept { return source_; }
+    int playListPosition() const noexcept { return position_; }
+    bool busy() const noexcept { return busy_ != 0; }
+    bool preparing() const noexcept { return preparation_.joinable(); }
+    PendingAction pendingAction() const noexcept { return pending_; }
+    // The status block's state; 0 while a song is being prepared.
+    int statusState() const noexcept;
+    const std::vector<int>& textViewers() const noexcept { return viewers_; }
+
+    // The engine's messages as they reach the user-interface thread (the notification target
+    // delivers them here); answers a sent message.
+    intptr_t engineMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+signals:
+    // A preparation ended (the 0x406 message was handled): loaded or failed.
+    void songReady(bool loaded);
+    // The current song changed (made current, released).
+    void currentSongChanged();
+
+private:
+    struct Preparation;
+    class Busy;
+
+    void readCreationSettings();
+    void writeCreationSettings();
+    void beginWaiting(PendingAction kind);
+    void goOn(PendingAction action);
+    void endContinuousPlay();
+    void startPreparation(bool playAfterLoad);
+    void prepare(Preparation& job);  // on the preparation thread
+    void songPrepared(bool loaded, int32_t seconds);
+    void waitForPreparation();
+    void setPlayButton(bool showsStop);
+    void evaluatePlayButton();
+    void buttonsChanged();
+    void playNow();
+    bool playingNow() const noexcept;
+    bool rememberedPlaying(PendingAction remembered) const noexcept;
+    PlayerDisplay* player() const;
+    int focusedListCount() const;
+    void openDocument(const std::string& archivePath, const std::string& file, bool extracted);
+    void addViewer(int id);
+    void closeAllViewers();
+    void startDisplayTimer();
+
+    // The notification target's entries (any thread).
+    static void postFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    static intptr_t sendFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    static int32_t messageBoxFromEngine(void* context, const char* text, const char* caption, uint32_t flags);
+    // Runs call on the user-interface thread and waits for it; on that thread it runs at once.
+    // Once closing, calls from other threads answer whenClosing without running.
+    intptr_t callOnGuiThread(const std::function<intptr_t()>& call, intptr_t whenClosing);
+    // Queued calls from other threads go by name, without a functor crossing threads: their
+    // data travel under this class's own locks.
+    Q_INVOKABLE void runSentCalls();
+    Q_INVOKABLE void runPostedMessages();
+    Q_INVOKABLE void songReadyPosted();
+    bool onGuiThread() const;
+    MessageAnswer showMessage(const std::string& utf8Text, MessageButtons buttons);
+
+    EngineApi& api_;
+    SettingsStore& settings_;
+    MessageBoxes& boxes_;
+    archive::ArchiveAccess* archive_;
+    SongLibrary* library_ = nullptr;
+    ViewWindows* windows_ = nullptr;
+    ModeDialogs* modeDialogs_ = nullptr;
+
+    ModeTable* modeTable_ = nullptr;
+    StatusBlock* status_ = nullptr;
+    VorNotificationTarget target_{};
+
+    SongItem* current_ = nullptr;
+    SongSource source_ = SongSource::FileList;
+    int position_ = 0;
+    int busy_ = 0;
+    PendingAction pending_ = PendingAction::None;
+    uint64_t pendingSince_ = 0;  // steady-clock milliseconds
+    bool playAfterLoad_ = false;
+    bool currentReleased_ = false;  // the prepared song was deleted meanwhile
+    PlaybackOptions options_;
+    ViewSettings viewSettings_;
+    FocusedList focusedList_ = FocusedList::None;
+    bool fileListEmpty_ = true;
+    bool playListEmpty_ = true;
+    bool playShowsStop_ = false;
+    bool playEnabled_ = false;
+    bool pauseEnabled_ = false;
+    bool inTick_ = false;
+    bool inPlayerKey_ = false;
+    bool initialUpdateDone_ = false;
+    bool windowDestroyed_ = false;
+    std::atomic<bool> closing_{false};
+
+    struct SentCall;
+    std::mutex callMutex_;
+    std::condition_variable callDone_;
+    std::deque<SentCall*> sentCalls_;  // under callMutex_
+    bool jobRunning_ = false;          // under callMutex_
+    bool jobLoaded_ = false;           // under callMutex_: the 0x406 message's wParam
+    int32_t jobSeconds_ = -1;          // under callMutex_: the song's length
+
+    // Posted engine messages wait here in order; one queued call drains the whole batch, so a
+    // dense song costs one event per batch rather than one per note.
+    struct PostedMessage {
+        uint32_t message;
+        uintptr_t wParam;
+        intptr_t lParam;
+    };
+    std::mutex postMutex_;
+    std::vector<PostedMessage> posted_;  // under postMutex_
+    bool drainQueued_ = false;           // under postMutex_
+    std::vector<PostedMessage> draining_;
+
+    std::thread preparation_;
+    std::unique_ptr<Preparation> job_;
+    std::mutex lock_;  // held by the preparation thread for its whole run
+    QTimer displayTimer_;
+    std::vector<int> viewers_;  // text viewer ids, oldest first
+};
+
+}  // namespace vorla

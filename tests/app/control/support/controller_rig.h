@@ -1,0 +1,142 @@
+// One controller on the real engine, playing into the capture devices, with recording windows
+// around it: the fixture of the controller's tests and its benchmark.
+#pragma once
+
+#include <QThread>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/control/view_hooks.h"
+#include "app/control/vorla_view.h"
+#include "app/files/archive_access.h"
+#include "app/library/engine_song_prober.h"
+#include "app/library/files_song_archive.h"
+#include "app/library/song_library.h"
+#include "app/shell/memory_settings_store.h"
+#include "tests/app/support/scripted_message_boxes.h"
+#include "tests/engine/support/smf_builder.h"
+
+namespace vorla::test {
+
+// The process's engine: loaded once with the capture devices and a private temp folder.
+struct ProcessEngine {
+    static ProcessEngine& get();
+    EngineApi api;
+    std::string captureDir;
+    std::string scratch;  // a folder for this process's song files
+};
+
+// Microseconds on the clock the capture devices stamp their messages with.
+uint64_t monotonicMicros();
+
+struct Note {
+    uint64_t micros;
+    uint8_t status;  // 0x90 | channel
+    uint8_t note;
+    uint8_t velocity;
+};
+// The note-ons (velocity > 0) Capture 0 received since `since`.
+std::vector<Note> noteOnsSince(uint64_t since);
+// Every message Capture 0 received since `since`.
+std::vector<std::vector<uint8_t>> messagesSince(uint64_t since, std::vector<uint64_t>* times = nullptr);
+
+// A format-0 song at 120 bpm, 480 ticks a quarter: `count` notes of `ticks` each, one after
+// another on channel 0, note numbers from `firstNote`, velocities from `firstVelocity` up.
+Bytes noteSong(uint8_t firstNote, int count, uint32_t ticks, uint8_t firstVelocity = 100);
+// Writes bytes to a new file under the process's scratch folder; returns its path.
+std::string writeSong(const std::string& name, const Bytes& bytes);
+
+// What the windows and the player face saw.
+class RecordingWindows final : public ViewWindows, public PlayerDisplay {
+public:
+    struct Event {
+        std::string kind;  // "changed", "loaded", "note", "progress", "refresh", "tick"
+        int value = 0;
+        bool onGuiThread = true;
+    };
+
+    bool playerOpen = true;
+    int fileCaret = -1;
+    int playCaret = -1;
+    std::vector<Event> events;
+    std::vector<int> openViewers;
+    std::vector<std::string> viewerTitles;
+    std::vector<std::string> viewerTexts;
+    int nextViewerId = 1;
+    bool failViewers = false;
+    int buttonChanges = 0;
+    int closedPlayer = 0;
+    int shownPlayer = 0;
+    std::vector<int> windowCommands;       // ids given to runWindowCommand
+    PlayerDisplay* faceOverride = nullptr;  // another face to show instead of this one
+    QThread* guiThread = QThread::currentThread();
+
+    // ViewWindows
+    void buttonsChanged() override { ++buttonChanges; }
+    PlayerDisplay* playerDisplay() override {
+        if (!playerOpen) return nullptr;
+        return faceOverride ? faceOverride : this;
+    }
+    void showPlayerWindow() override {
+        ++shownPlayer;
+        playerOpen = true;
+    }
+    void closePlayerWindow() override {
+        if (playerOpen) ++closedPlayer;
+        playerOpen = false;
+    }
+    int caretEntry(FocusedList list) override { return list == FocusedList::Files ? fileCaret : playCaret; }
+    int openTextViewer(const std::string& text, TextEncoding, const std::string& title) override;
+    void closeTextViewer(int id) override;
+    bool runWindowCommand(int id) override {
+        windowCommands.push_back(id);
+        return true;
+    }
+
+    // PlayerDisplay
+    void songChanged(const SongItem*) override { record("changed"); }
+    void songLoaded(const SongItem&, const StatusBlock&) override { record("loaded"); }
+    void displayTick(const StatusBlock&) override {}
+    void noteOn(int, int, int velocity) override { record("note", velocity); }
+    void progressText(std::string_view) override { record("progress"); }
+    void refresh() override { record("refresh"); }
+
+private:
+    void record(const char* kind, int value = 0) {
+        events.push_back({kind, value, QThread::currentThread() == guiThread});
+    }
+};
+
+// The controller with a library, an archive access and recording windows; margins short unless
+// a test sets them.
+struct ControllerRig {
+    explicit ControllerRig(uint32_t startMargin = 40, uint32_t endMargin = 40);
+    ~ControllerRig();
+
+    // Adds a song file to the file list under mode "Default"; its file-list index.
+    int addSong(const std::string& path);
+    // Adds the songs and puts every one into the play list.
+    void playList(const std::vector<std::string>& paths);
+    // Waits (running the event loop) until done() holds; false after timeoutMs.
+    static bool waitFor(const std::function<bool()>& done, int timeoutMs = 30000);
+    SongItem* entry(int position) { return library->plays().getItem(position); }
+    uint32_t currentTime();
+
+    EngineApi& api;
+    MemorySettingsStore settings;
+    ScriptedMessageBoxes boxes;
+    archive::EngineTempFolder temp;
+    archive::ArchiveAccess access;
+    FilesSongArchive songArchive;
+    EngineSongProber prober;
+    std::unique_ptr<LibraryHost> host;
+    std::unique_ptr<CVorlaView> view;
+    std::unique_ptr<SongLibrary> library;
+    RecordingWindows windows;
+};
+
+}  // namespace vorla::test
