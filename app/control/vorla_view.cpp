@@ -753,10 +753,10 @@ void CVorlaView::openDocuments() {
         for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
             std::error_code statError;
             if (!entry.is_regular_file(statError)) continue;
+            // The song's name and a '.' (the files a "name.*" pattern finds), case ignored.
             std::string name = entry.path().filename().string();
-            size_t dot = name.rfind('.');
-            if (dot == std::string::npos) continue;
-            if (namesEqualIgnoringCase(name.substr(0, dot), stem)) candidates.push_back(name);
+            if (name.size() <= stem.size() || name[stem.size()] != '.') continue;
+            if (namesEqualIgnoringCase(std::string_view(name).substr(0, stem.size()), stem)) candidates.push_back(name);
         }
         std::sort(candidates.begin(), candidates.end());
     }

@@ -98,31 +98,18 @@ TEST(MidiSettings, OkCopiesTheTableBackAndSavesCancelChangesNothing) {
     }
 }
 
-TEST(Closing, WhilePreparingALargeSongNothingStaysSounding) {
-    std::string large = writeSong("large.mid", noteSong(30, 1, 1));
-    {
-        TrackBuilder track;
-        for (int i = 0; i < 150000; ++i) {
-            track.event(0, {0x91, static_cast<uint8_t>(30 + i % 60), 64});
-            track.event(4, {0x81, static_cast<uint8_t>(30 + i % 60), 0});
-        }
-        track.end();
-        Bytes bytes = smfFile(0, 480, {track});
-        large = writeSong("large.mid", bytes);
+std::string largeSong() {
+    TrackBuilder track;
+    for (int i = 0; i < 150000; ++i) {
+        track.event(0, {0x91, static_cast<uint8_t>(30 + i % 60), 64});
+        track.event(4, {0x81, static_cast<uint8_t>(30 + i % 60), 0});
     }
-    uint64_t since = monotonicMicros();
-    {
-        ControllerRig rig;
-        TrackBuilder held;  // two notes held on channels 0 and 2 for 8 s
-        held.event(0, {0x90, 60, 100}).event(0, {0x92, 64, 100}).event(3840 * 2, {0x80, 60, 0}).end();
-        rig.playList({writeSong("held.mid", smfFile(0, 480, {held})), large});
-        rig.view->selectEntry(0, true);
-        ASSERT_TRUE(rig.waitFor([&] { return heard(since, 64); }));
-        rig.view->selectEntry(1, true);
-        ASSERT_TRUE(rig.waitFor([&] { return rig.view->busy(); }));
-        rig.view->onDestroyWindow();
-        EXPECT_FALSE(rig.view->preparing());
-    }
+    track.end();
+    return writeSong("large.mid", smfFile(0, 480, {track}));
+}
+
+// After the view has gone, every channel that sounded ended with All Sound Off.
+void expectNothingSounding(uint64_t since) {
     std::map<int, size_t> lastNoteOn;
     std::map<int, size_t> lastSoundOff;
     auto messages = messagesSince(since);
@@ -137,6 +124,31 @@ TEST(Closing, WhilePreparingALargeSongNothingStaysSounding) {
     for (auto [channel, at] : lastNoteOn) {
         ASSERT_TRUE(lastSoundOff.count(channel)) << "channel " << channel;
         EXPECT_GT(lastSoundOff[channel], at) << "channel " << channel;
+    }
+}
+
+TEST(Closing, WhilePreparingNothingCrashesOrStaysSounding) {
+    const std::pair<const char*, std::string> next[] = {
+        {"a large song", largeSong()},
+        {"an archive song with companions", std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/wrd.lzh/song.mid"},
+    };
+    for (const auto& [name, song] : next) {
+        SCOPED_TRACE(name);
+        uint64_t since = monotonicMicros();
+        {
+            ControllerRig rig;
+            TrackBuilder held;  // two notes held on channels 0 and 2 for 8 s
+            held.event(0, {0x90, 60, 100}).event(0, {0x92, 64, 100}).event(3840 * 2, {0x80, 60, 0}).end();
+            rig.playList({writeSong("held.mid", smfFile(0, 480, {held})), song});
+            rig.view->selectEntry(0, true);
+            ASSERT_TRUE(rig.waitFor([&] { return heard(since, 64); }));
+            rig.view->selectEntry(1, true);
+            ASSERT_TRUE(rig.waitFor([&] { return rig.view->busy(); }));
+            rig.view->onDestroyWindow();
+            EXPECT_FALSE(rig.view->preparing());
+            EXPECT_FALSE(rig.view->busy());
+        }
+        expectNothingSounding(since);
     }
 }
 
@@ -226,6 +238,8 @@ TEST(Documents, CandidatesAreOpenedByTheRules) {
     const Case cases[] = {
         {"the .doc of the song wins", {{"song.DOC", "doc"}, {"song.txt", "txt"}, {"other.txt", "x"}}, {"song.DOC"}},
         {"then its .txt", {{"SONG.TXT", "txt"}, {"other.doc", "x"}}, {"SONG.TXT"}},
+        {"else every .doc and .txt of the song's name", {{"song.part1.txt", "1"}, {"song.wrd", "w"}, {"songs.txt", "x"}},
+         {"song.part1.txt"}},
         {"nothing of the song's name: nothing", {{"other.txt", "x"}, {"song.wrd", "w"}}, {}},
     };
     int n = 0;

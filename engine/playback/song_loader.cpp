@@ -1,4 +1,4 @@
-#include "engine/formats/song_loader.h"
+#include "engine/playback/song_loader.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/formats/smf_event.h"
 #include "engine/formats/smf_reader.h"
 #include "engine/playback/errors.h"
 #include "shared/cp932.h"
@@ -17,11 +18,6 @@
 
 namespace vorla {
 namespace {
-
-constexpr char kRcpSongMagic[] = "RCM-PC98V2.0(C)COME ON MUSIC";      // 28 characters
-constexpr char kG36SongMagic[] = "COME ON MUSIC RECOMPOSER RCP3.0";   // 31 characters and a 0 byte
-constexpr size_t kPrefixSize = 128;                                // a header some tools put before "MThd"
-constexpr size_t kMinimalImage = 22;                               // header chunk and a track chunk's head
 
 constexpr const char* kTextReading = "読み込み中...";
 constexpr const char* kTextPorts = "MIDIポート準備中...";
@@ -53,21 +49,15 @@ private:
     int fd_;
 };
 
-// Opens a regular file for reading; -1 for anything else (a folder is no song).
-int openRegular(const std::string& path, int extraFlags, off_t& length) noexcept {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | extraFlags);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    length = st.st_size;
+// Opens a regular file of song size for reading; -1 for anything else (a folder, a pipe or a
+// device is no song, and is never waited on). tooLarge tells a file over the size limit apart.
+// The image length is a 32-bit count.
+static_assert(kMaxSongFileBytes <= INT32_MAX - 2);
+int openRegular(const std::string& path, int extraFlags, off_t& length, bool* tooLarge = nullptr) noexcept {
+    OpenProblem problem = OpenProblem::None;
+    int fd = openRegularForReading(path, kMaxSongFileBytes, length, problem, extraFlags);
+    if (tooLarge) *tooLarge = problem == OpenProblem::TooLarge;
     return fd;
-}
-
-bool startsWith(const uint8_t* data, size_t size, size_t offset, const char* magic, size_t count) noexcept {
-    return size >= offset + count && std::memcmp(data + offset, magic, count) == 0;
 }
 
 // The folder part of a path, its final "/" included; empty when there is none.
@@ -149,13 +139,14 @@ bool SongLoader::readSource(const SongSource& source, int32_t& result) {
         return false;
     }
     off_t length = 0;
-    Fd fd(openRegular(source.path, 0, length));
-    if (fd.get() < 0) {
+    bool tooLarge = false;
+    Fd fd(openRegular(source.path, 0, length, &tooLarge));
+    if (fd.get() < 0 && !tooLarge) {
         result = failKeep(kLoadFailed, kErrFileNotFound, false);
         return false;
     }
-    // The image length is a 32-bit count: a larger file cannot be held.
-    if (length < 0 || length > INT32_MAX || !song_.allocate(static_cast<size_t>(length))) {
+    // A file over the size limit is one the engine cannot hold, as one too big for memory.
+    if (tooLarge || !song_.allocate(static_cast<size_t>(length))) {
         result = failKeep(kLoadNoMemory, kErrNoMemory, false);
         return false;
     }
@@ -168,29 +159,28 @@ bool SongLoader::readSource(const SongSource& source, int32_t& result) {
 }
 
 int32_t SongLoader::identify() {
-    const uint8_t* data = song_.start();
-    const size_t size = song_.size();
+    const SongKind kind = identifySong(song_.start(), song_.size());
     desc_.songOffset = 0;
-    desc_.imageLength = static_cast<int32_t>(size);
-    if (startsWith(data, size, 0, "MThd", 4)) return kLoadOk;
-
-    const bool rcp = startsWith(data, size, 0, kRcpSongMagic, sizeof kRcpSongMagic - 1);
-    const bool g36 = !rcp && startsWith(data, size, 0, kG36SongMagic, sizeof kG36SongMagic);  // with its 0 byte
-    if (rcp || g36) {
+    desc_.imageLength = static_cast<int32_t>(song_.size());
+    switch (kind) {
+    case SongKind::Smf:
+        return kLoadOk;
+    case SongKind::Rcp:
+    case SongKind::G36:
         if (StatusBlock* status = env_.statusBlock()) status->RecomposerOrigin = 1;
-        if (!recomposer_.convert(rcp ? RecomposerKind::Rcp : RecomposerKind::G36, song_, writer_)) {
+        if (!recomposer_.convert(kind == SongKind::Rcp ? RecomposerKind::Rcp : RecomposerKind::G36, song_, writer_)) {
             return failLoaded(kLoadBadFormat, kErrBadMidiFile);
         }
         cm6Name_ = recomposer_.cm6Name();
         gsdName_ = recomposer_.gsdName();
-        desc_.songOffset = 0;
         desc_.imageLength = static_cast<int32_t>(song_.size());
         return kLoadOk;
-    }
-    if (startsWith(data, size, kPrefixSize, "MThd", 4)) {
-        desc_.songOffset = kPrefixSize;
-        desc_.imageLength = static_cast<int32_t>(size - kPrefixSize);
+    case SongKind::PrefixedSmf:
+        desc_.songOffset = kSmfPrefixSize;
+        desc_.imageLength = static_cast<int32_t>(song_.size() - kSmfPrefixSize);
         return kLoadOk;
+    case SongKind::Unknown:
+        break;
     }
     return failLoaded(kLoadBadFormat, kErrBadMidiFile);
 }
@@ -288,15 +278,16 @@ int32_t SongLoader::runConverter() {
     }
 
     off_t length = 0;
-    Fd out(openRegular(output, O_NOFOLLOW, length));
-    if (out.get() < 0) return failKeep(kLoadFailed, kErrSmfk, true);
-    if (length < 0 || length > INT32_MAX || !song_.allocate(static_cast<size_t>(length))) {
+    bool tooLarge = false;
+    Fd out(openRegular(output, O_NOFOLLOW, length, &tooLarge));
+    if (out.get() < 0 && !tooLarge) return failKeep(kLoadFailed, kErrSmfk, true);
+    if (tooLarge || !song_.allocate(static_cast<size_t>(length))) {
         return failKeep(kLoadFailed, kErrNoMemory, true);
     }
     // The converter promises a Standard MIDI File; anything else is a failed conversion, not
     // a song to play.
-    if (!readAll(out.get(), song_.start(), song_.size()) || !startsWith(song_.start(), song_.size(), 0, "MThd", 4) ||
-        song_.size() < kMinimalImage) {
+    if (!readAll(out.get(), song_.start(), song_.size()) || identifySong(song_.start(), song_.size()) != SongKind::Smf ||
+        song_.size() < kFirstEventOffset) {
         song_.release();
         return failKeep(kLoadFailed, kErrSmfk, true);
     }
@@ -313,7 +304,7 @@ void SongLoader::loadWrd(const SongSource& source) {
     if (!path) return;
     off_t length = 0;
     Fd fd(openRegular(*path, 0, length));
-    if (fd.get() < 0 || length <= 0 || length > INT32_MAX - 2) return;
+    if (fd.get() < 0 || length <= 0) return;
 
     progress(kTextWrd);
     const auto size = static_cast<size_t>(length);

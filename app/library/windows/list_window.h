@@ -1,0 +1,258 @@
+// The owner-drawn column lists: ListWindow paints rows of any ListSource and keeps the selection
+// and the mouse and keyboard state; FileListWindow and PlayListWindow add the library's commands,
+// context menus, clipboard, drag and drop, and the rule by which a file-list selection puts songs
+// into the play list.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "app/library/list_columns.h"
+#include "app/library/list_view_selection.h"
+#include "app/library/list_view_source.h"
+#include "app/library/windows/list_window_host.h"
+
+#include <QMenu>
+class QMimeData;
+
+namespace vorla {
+
+class Clipboard;
+class QtListClipboard;
+class PlayListWindow;
+
+class ListWindow : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    // source may come later (setSource); it must outlive the window.
+    ListWindow(ListSource* source, int columnMask, QWidget* parent = nullptr);
+    ~ListWindow() override;
+
+    ListSource* source() const noexcept { return source_; }
+    void setSource(ListSource* source);
+    int rowCount() const { return source_ ? source_->rowCount() : 0; }
+    const SongItem* rowItem(int row) const { return source_ ? source_->rowItem(row) : nullptr; }
+
+    const std::vector<ListColumn>& columns() const noexcept { return columns_; }
+    std::vector<int> columnWidths() const;
+    // Widths index by index (extra ones are ignored); repaints.
+    void setColumnWidths(const std::vector<int>& widths);
+    void setColumnWidth(int column, int width);
+    // The computed default widths, measured now (the title column takes the rest of the window).
+    void setDefaultColumnWidths();
+
+    const ListAppearance& appearance() const noexcept { return appearance_; }
+    // New font and colours: the row height follows the font; repaints.
+    void setAppearance(const ListAppearance& appearance);
+    void loadAppearance(const SettingsStore& store, std::string_view prefix, const ListAppearance& defaults);
+    void storeAppearance(SettingsStore& store, std::string_view prefix) const;
+    const QFont& listFont() const noexcept { return font_; }
+    int fontHeight() const noexcept { return fontHeight_; }
+    int rowHeight() const noexcept { return fontHeight_ + 2; }
+
+    // Pixels the columns are scrolled to the left (handed over by the list frame).
+    int horizontalOffset() const noexcept { return offset_; }
+    void setHorizontalOffset(int offset);
+
+    ListSelection& selection() noexcept { return selection_; }
+    const ListInputState& inputState() const noexcept { return input_; }
+    int topRow() const;
+    // The row at a y position of the rows' area; -1 below the last row.
+    int rowAt(int y) const;
+    void scrollToRow(int row);
+    // Gives row the caret, selected alone and scrolled into view (the controller's focused
+    // play-list entry); no selection change is reported.
+    void focusRow(int row);
+
+    // The list's rows changed: the selection and the scroll range follow; repaints.
+    void rowsChanged();
+    // Rows are not drawn while every item is being deleted.
+    void setBulkDeleting(bool deleting);
+
+    void setHost(ListWindowHost* host) noexcept { host_ = host; }
+    ListWindowHost* host() const noexcept { return host_; }
+    void setTabSwitching(bool on) noexcept { tabSwitching_ = on; }
+    // The growing column follows the window's width (off for a list that copies its widths).
+    void setGrowsWithWindow(bool on) noexcept { growsWithWindow_ = on; }
+
+    // The context menu last opened (nullptr when none is open).
+    QMenu* contextMenu() const { return menu_; }
+    // The commands of the menus and of the main frame's Edit menu.
+    virtual void runCommand(int id);
+
+signals:
+    // The frame must lay itself out again: the widths were taken, or the font (and so the title
+    // strip's height) changed.
+    void needsLayout();
+    // The growing column followed a change of the window's width.
+    void columnsGrew();
+
+protected:
+    // A selection change as the list box reports it to its frame.
+    virtual void selectionReported() {}
+    virtual void rowDoubleClicked(int /*row*/) {}
+    // The right button pressed with the left one down suppresses the menu (file list only).
+    virtual bool suppressesMenuWithLeftButton() const { return false; }
+    virtual QMenu* createContextMenu() { return nullptr; }
+    virtual void prepareContextMenu(QMenu* /*menu*/) {}
+    virtual void focusReported() {}
+    // Drags and drops of songs; nothing by default.
+    virtual QMimeData* dragData(const std::vector<int>& /*rows*/) { return nullptr; }
+    virtual bool acceptsDrop(const QMimeData* /*mime*/) const { return false; }
+    virtual void dropData(const QMimeData* /*mime*/, int /*row*/) {}
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+    void report();
+    void syncRows();
+    std::vector<ListColumn>& mutableColumns() noexcept { return columns_; }
+    // The growing column keeps its width from now on (it was stored).
+    void fixGrowingWidth() noexcept { titleProvisional_ = false; }
+    ListInputState& mutableInput() noexcept { return input_; }
+    // Shift or Ctrl was held at the last mouse press or key press.
+    bool shiftOrCtrlHeld() const noexcept { return lastModifiers_ & (Qt::ShiftModifier | Qt::ControlModifier); }
+
+private:
+    void paintRow(QPainter& painter, int row, const SongItem& item, int top, bool selected, bool focused);
+    void drawFixedDigits(QPainter& painter, const QString& text, int x, int y, int maxChars);
+    void showContextMenu(const QPoint& position);
+    void updateScrollRange();
+    int visibleRows() const;
+    int shortcutCommand(const QKeyEvent* event) const;
+    void moveCaretByKey(int key, Qt::KeyboardModifiers modifiers);
+    void startDrag();
+
+    ListSource* source_ = nullptr;
+    std::vector<ListColumn> columns_;
+    ListAppearance appearance_;
+    QFont font_;
+    int fontHeight_ = 12;
+    int zeroWidth_ = 6, colonWidth_ = 3, percentWidth_ = 8;
+    int offset_ = 0;
+    ListSelection selection_;
+    ListInputState input_;
+    bool bulkDeleting_ = false;
+    bool tabSwitching_ = true;
+    bool growsWithWindow_ = true;
+    // Until the window is first shown its growing column takes the rest of the width, whatever
+    // sizes it passes through while the frames are built.
+    bool titleProvisional_ = true;
+    ListWindowHost* host_ = nullptr;
+    QPointer<QMenu> menu_;
+    // A press on a selected row may start a drag: the click is completed on release.
+    int pendingRow_ = -1;
+    QPoint pressPosition_;
+    bool leftSelecting_ = false;
+    int rightPressRow_ = -1;
+    Qt::KeyboardModifiers lastModifiers_;
+};
+
+// The two lists of the library.
+class LibraryListWindow : public ListWindow {
+    Q_OBJECT
+public:
+    LibraryListWindow(SongLibrary& library, ListKind kind, int columnMask, QWidget* parent = nullptr);
+    ~LibraryListWindow() override;
+    SongLibrary& library() const noexcept { return library_; }
+    ListKind kind() const noexcept { return kind_; }
+    // The clipboard the commands use; the system clipboard unless set.
+    void setClipboard(Clipboard* clipboard) noexcept { clipboard_ = clipboard; }
+    void runCommand(int id) override;
+    // Both lists' rows changed.
+    virtual void listsChanged();
+    // What a drag of these rows carries: the songs' block, their files, and the rows themselves
+    // for a drop on one of this library's lists.
+    QMimeData* dragData(const std::vector<int>& rows) override;
+
+protected:
+    void prepareContextMenu(QMenu* menu) override;
+    void focusReported() override;
+    bool acceptsDrop(const QMimeData* mime) const override;
+    void dropData(const QMimeData* mime, int row) override;
+    void dropFiles(const std::vector<std::string>& paths);
+    // Songs of the other (or this) list dragged to before row.
+    virtual void dropRows(ListKind from, const std::vector<int>& rows, int row) = 0;
+    Clipboard& clipboard();
+
+private:
+    void paste(bool additive);
+    void setCaretToRow(int row);
+    SongLibrary& library_;
+    ListKind kind_;
+    LibraryListSource listSource_;
+    std::unique_ptr<QtListClipboard> systemClipboard_;
+    Clipboard* clipboard_ = nullptr;
+};
+
+class FileListWindow final : public LibraryListWindow {
+    Q_OBJECT
+public:
+    explicit FileListWindow(SongLibrary& library, int columnMask = kDefaultFileListItem, QWidget* parent = nullptr);
+    ~FileListWindow() override;
+    void setPartner(PlayListWindow* partner) noexcept { partner_ = partner; }
+    PlayListWindow* partner() const noexcept { return partner_.data(); }
+
+    bool locked() const noexcept { return locked_; }
+    void setLocked(bool locked) noexcept { locked_ = locked; }
+    SelectionType selectionType() const noexcept { return selectionType_; }
+    void setSelectionType(SelectionType type) noexcept { selectionType_ = type; }
+
+    // Widths from "wFilename" ... (computed defaults for those missing); they are stored back by
+    // storeWidths, and into store when the window is destroyed (store must outlive it).
+    void takeWidths(SettingsStore& store);
+    void storeWidths(SettingsStore& store) const;
+    bool widthsLoaded() const noexcept { return widthsLoaded_; }
+
+    void runCommand(int id) override;
+    void listsChanged() override;
+
+protected:
+    void selectionReported() override;
+    void rowDoubleClicked(int row) override;
+    bool suppressesMenuWithLeftButton() const override { return true; }
+    QMenu* createContextMenu() override;
+    void prepareContextMenu(QMenu* menu) override;
+    void dropRows(ListKind from, const std::vector<int>& rows, int row) override;
+
+private:
+    QPointer<PlayListWindow> partner_;
+    bool locked_ = false;
+    SelectionType selectionType_ = SelectionType::Click;
+    bool widthsLoaded_ = false;
+    SettingsStore* widthStore_ = nullptr;
+};
+
+class PlayListWindow final : public LibraryListWindow {
+    Q_OBJECT
+public:
+    explicit PlayListWindow(SongLibrary& library, int columnMask = kDefaultFileListItem, QWidget* parent = nullptr);
+    void setPartner(FileListWindow* partner) noexcept { partner_ = partner; }
+    FileListWindow* partner() const noexcept { return partner_.data(); }
+    void listsChanged() override;
+
+protected:
+    void rowDoubleClicked(int row) override;
+    QMenu* createContextMenu() override;
+    void dropRows(ListKind from, const std::vector<int>& rows, int row) override;
+
+private:
+    QPointer<FileListWindow> partner_;
+};
+
+}  // namespace vorla

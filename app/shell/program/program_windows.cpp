@@ -1,0 +1,376 @@
+#include "app/shell/program/program_windows.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "app/control/command_ids.h"
+#include "app/control/message_boxes.h"
+#include "app/control/vorla_view.h"
+#include "app/files/archive_access.h"
+#include "app/library/engine_song_prober.h"
+#include "app/library/files_song_archive.h"
+#include "app/library/song_item.h"
+#include "app/library/song_library.h"
+#include "app/library/windows/list_frame.h"
+#include "app/library/windows/list_window.h"
+#include "app/modes/windows/midi_settings_dialog.h"
+#include "app/modes/windows/quick_port_setup_dialog.h"
+#include "app/shell/other_settings_model.h"
+#include "app/shell/program_settings.h"
+#include "app/shell/settings_store.h"
+#include "app/shell/windows/main_frame.h"
+#include "app/shell/windows/other_settings_sheet.h"
+#include "app/shell/windows/shell_pictures.h"
+#include "app/shell/windows/text_viewer_window.h"
+#include "app/shell/windows/tray_icon.h"
+#include "shared/cp932.h"
+
+namespace vorla {
+
+class PlayerStandIn final : public QWidget, public PlayerDisplay {
+public:
+    explicit PlayerStandIn(ProgramWindows& windows)
+        : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), title_(new QLabel(this)), state_(new QLabel(this)) {
+        setObjectName(QStringLiteral("CMpFrame"));
+        setWindowTitle(QStringLiteral("Vorla[MIDI Player]"));
+        setWindowIcon(programIcon());
+        setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(title_);
+        layout->addWidget(state_);
+        title_->setObjectName(QStringLiteral("songTitle"));
+        setGeometry(100, 100, 300, 80);
+        (void)windows;
+    }
+    void songChanged(const SongItem* song) override {
+        title_->setText(song ? QString::fromStdString(cp932::toUtf8(song->title().empty() ? std::string(displayName(song->path())) : song->title()))
+                             : QString());
+    }
+    void songLoaded(const SongItem& song, const StatusBlock&) override { songChanged(&song); }
+    void displayTick(const StatusBlock&) override {}
+    void noteOn(int, int, int) override {}
+    void progressText(std::string_view text) override { state_->setText(QString::fromStdString(cp932::toUtf8(text))); }
+    void refresh() override { update(); }
+    void playStateChanged(bool playing) override {
+        state_->setText(playing ? QStringLiteral("PLAY") : QStringLiteral("STOP"));
+    }
+
+private:
+    QLabel* title_;
+    QLabel* state_;
+};
+
+ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes,
+                               archive::ArchiveAccess* archive)
+    : api_(api), settings_(settings), boxes_(boxes) {
+    view_ = std::make_unique<CVorlaView>(api, settings, boxes, archive);
+    view_->setWindows(this);
+    view_->setModeDialogs(this);
+    prober_ = std::make_unique<EngineSongProber>(api);
+    if (archive) songArchive_ = std::make_unique<FilesSongArchive>(*archive);
+    const ModeTable& modes = view_->modeTable() ? *view_->modeTable() : fallbackModes_;
+    library_ = std::make_unique<SongLibrary>(*this, *prober_, songArchive_.get(), modes);
+    view_->setLibrary(library_.get());
+
+    frame_ = std::make_unique<CMainFrame>(settings);
+    frame_->setController(this);
+    frame_->setCommandHandler([this](int id) {
+        if (id == kCmdOtherSettings) {
+            otherSettingsCommand();
+            return true;
+        }
+        return frameCommands && frameCommands(id);
+    });
+    const int columns = static_cast<int>(readNumberSetting(settings, kSettingFileListItem));
+    fileList_ = new FileListWindow(*library_, columns);
+    playList_ = new PlayListWindow(*library_, columns);
+    fileList_->setObjectName(QStringLiteral("fileList"));
+    playList_->setObjectName(QStringLiteral("playList"));
+    fileList_->setPartner(playList_);
+    playList_->setPartner(fileList_);
+    fileList_->setHost(this);
+    playList_->setHost(this);
+    fileList_->loadAppearance(settings, "FileList", defaultAppearance(false));
+    playList_->loadAppearance(settings, "PlayList", defaultAppearance(true));
+    fileList_->takeWidths(settings);
+    fileList_->setLocked(readNumberSetting(settings, kSettingLocked) != 0);
+    fileList_->setSelectionType(readNumberSetting(settings, kSettingSelectionType) != 0 ? SelectionType::DoubleClick
+                                                                                       : SelectionType::Click);
+    fileFrame_ = new ListFrame(fileList_, true, false);
+    playFrame_ = new ListFrame(playList_, false, true);
+    fileFrame_->setPlayListFrame(playFrame_);
+    playFrame_->setFileListFrame(fileFrame_);
+    frame_->setListFrames(fileFrame_, playFrame_, [](QWidget* w) {
+        auto* listFrame = qobject_cast<ListFrame*>(w);
+        return listFrame ? listFrame->minimumFrameHeight() : 24;
+    });
+
+    tray_ = std::make_unique<TrayIcon>();
+    tray_->setController(this);
+}
+
+ProgramWindows::~ProgramWindows() {
+    destroyWindow();
+    view_->setWindows(nullptr);
+    view_->setModeDialogs(nullptr);
+    library_->stopLengthWorker();
+    frame_.reset();  // the list windows go with it
+    fileList_ = nullptr;
+    playList_ = nullptr;
+    view_->setLibrary(nullptr);
+    view_.reset();
+    library_.reset();
+}
+
+void ProgramWindows::destroyWindow() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    tray_->setShown(false);
+    view_->onDestroyWindow();
+    fileList_->storeWidths(settings_);
+    writeNumberSetting(settings_, kSettingLocked, fileList_->locked() ? 1 : 0);
+    view_->viewSettings().separator = frame_->separator();
+    view_->viewSettings().locked = fileList_->locked() ? 1 : 0;
+}
+
+QWidget* ProgramWindows::playerWindow() const {
+    return player_;
+}
+
+void ProgramWindows::buttonsChanged() {
+    if (!frame_) return;  // the library reports its empty lists while it is being made
+    frame_->refreshCommands();
+    if (player_) player_->playStateChanged(view_->playButtonShowsStop());
+}
+
+PlayerDisplay* ProgramWindows::playerDisplay() {
+    return player_.data();
+}
+
+void ProgramWindows::showPlayerWindow() {
+    if (!player_) {
+        player_ = new PlayerStandIn(*this);
+        player_->songChanged(view_->currentSong());
+        frame_->setPlayerFrame(player_);
+    }
+    player_->show();
+    player_->raise();
+}
+
+void ProgramWindows::closePlayerWindow() {
+    if (player_) player_->close();
+}
+
+int ProgramWindows::caretEntry(FocusedList list) {
+    if (!fileList_ || !playList_) return -1;
+    if (list == FocusedList::Files) return fileList_->selection().caret();
+    if (list == FocusedList::Plays) return playList_->selection().caret();
+    return -1;
+}
+
+void ProgramWindows::setPlayListCaret(int position) {
+    if (!playList_) return;
+    playList_->selection().selectOnly(position);
+    playList_->selection().setCaret(position);
+    playList_->scrollToRow(position);
+    playList_->viewport()->update();
+}
+
+void ProgramWindows::repaintFileList() {
+    // The length worker's thread calls this too.
+    if (!fileList_) return;
+    QMetaObject::invokeMethod(fileList_->viewport(), qOverload<>(&QWidget::update), Qt::QueuedConnection);
+}
+
+int ProgramWindows::openTextViewer(const std::string& text, TextEncoding, const std::string& title) {
+    auto* viewer = new TextViewerWindow(settings_);
+    viewer->openText(text, QString::fromStdString(title));
+    const int id = nextViewer_++;
+    viewer->onClosed = [this, id] {
+        viewers_.erase(id);
+        if (view_) view_->textViewerClosed(id);
+    };
+    viewers_[id] = viewer;
+    viewer->show();
+    return id;
+}
+
+void ProgramWindows::closeTextViewer(int id) {
+    const auto found = viewers_.find(id);
+    if (found == viewers_.end()) return;
+    QPointer<TextViewerWindow> viewer = found->second;
+    viewers_.erase(found);
+    if (viewer) {
+        viewer->onClosed = nullptr;
+        viewer->close();
+    }
+}
+
+bool ProgramWindows::runWindowCommand(int id) {
+    if (id == kCmdShowFileList) {
+        frame_->showAndRaise();
+        return true;
+    }
+    if (id == kCmdExit) {
+        frame_->exitCommand();
+        return true;
+    }
+    if (id == kCmdOtherSettings) {
+        otherSettingsCommand();
+        return true;
+    }
+    if (frameCommands && frameCommands(id)) return true;
+    // The list-editing commands go to the list that had the focus last.
+    LibraryListWindow* list = view_->focusedList() == FocusedList::Plays ? static_cast<LibraryListWindow*>(playList_)
+                                                                        : static_cast<LibraryListWindow*>(fileList_);
+    list->runCommand(id);
+    return true;
+}
+
+void ProgramWindows::storeListFonts() {
+    fileList_->storeAppearance(settings_, "FileList");
+    playList_->storeAppearance(settings_, "PlayList");
+}
+
+bool ProgramWindows::askYesNo(std::string_view question) {
+    return boxes_.show(cp932::toUtf8(question), {}, MessageIcon::Warning, MessageButtons::YesNo) == MessageAnswer::Yes;
+}
+
+void ProgramWindows::showMessage(std::string_view text) {
+    boxes_.warn(cp932::toUtf8(text));
+}
+
+void ProgramWindows::fileListEmptinessChanged(bool empty) {
+    if (view_) view_->fileListEmptinessChanged(empty);
+}
+
+void ProgramWindows::playListEmptinessChanged(bool empty) {
+    if (view_) view_->playListEmptinessChanged(empty);
+}
+
+void ProgramWindows::fileListChanged() {
+    if (fileList_) fileList_->listsChanged();
+    if (playList_) playList_->listsChanged();
+}
+
+void ProgramWindows::playListChanged() {
+    if (playList_) playList_->listsChanged();
+    if (player_) player_->playListChanged();
+}
+
+void ProgramWindows::processPendingMessage() {
+    QCoreApplication::processEvents();
+}
+
+bool ProgramWindows::isCurrentSong(const SongItem& item) {
+    return view_->isCurrentSong(item);
+}
+
+void ProgramWindows::releaseCurrentSong() {
+    view_->releaseCurrentSong();
+}
+
+void ProgramWindows::listFocused(ListKind list) {
+    view_->setFocusedList(list == ListKind::Plays ? FocusedList::Plays : FocusedList::Files);
+}
+
+void ProgramWindows::playAtOnce(int fileIndex) {
+    view_->makeCurrent(library_->files().getItem(fileIndex));
+    view_->playCurrent();
+}
+
+void ProgramWindows::startPlayingFrom(int position) {
+    view_->selectEntry(position, true);
+}
+
+void ProgramWindows::openListFile(const std::string& path) {
+    if (openList) openList(path);
+}
+
+void ProgramWindows::focusNextPane(bool forward) {
+    // The ring: file list, play list, the play and pause buttons, then the four of the lower bar.
+    QWidget* focused = QApplication::focusWidget();
+    const Qt::FocusReason reason = forward ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    QWidget* next = nullptr;
+    if (focused == fileList_) next = forward ? static_cast<QWidget*>(playList_) : frame_->findChild<QWidget*>(QStringLiteral("ctl1033"));
+    else if (focused == playList_) next = forward ? frame_->findChild<QWidget*>(QStringLiteral("ctl1090")) : static_cast<QWidget*>(fileList_);
+    if (next && !next->isEnabled()) next = nullptr;
+    if (next) next->setFocus(reason);
+    else if (focused) (forward ? focused->nextInFocusChain() : focused->previousInFocusChain())->setFocus(reason);
+}
+
+bool ProgramWindows::executeCommand(int id) {
+    return view_->executeCommand(id);
+}
+
+bool ProgramWindows::commandEnabled(int id) const {
+    return view_->commandEnabled(id);
+}
+
+bool ProgramWindows::playButtonShowsStop() const {
+    return view_->playButtonShowsStop();
+}
+
+int ProgramWindows::statusState() const {
+    return view_->statusState();
+}
+
+bool ProgramWindows::editModes(int commandId, ModeTable& table) {
+    if (commandId == kCmdPortQuickSetup) {
+        QuickPortSetupDialog dialog(table, &settings_, api_, boxes_, frame_.get());
+        return dialog.exec() == QDialog::Accepted;
+    }
+    MidiSettingsDialog dialog(table, &settings_, api_, boxes_, frame_.get());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void ProgramWindows::otherSettingsCommand() {
+    OtherSettings current = readOtherSettings(settings_);
+    const PlaybackOptions options = view_->options();
+    const ViewSettings& kept = view_->viewSettings();
+    current.repeat = options.repeat;
+    current.closePlayerAtEnd = options.closeMidiPlayerAtEnd;
+    current.startMargin = static_cast<int>(options.startMargin);
+    current.endMargin = static_cast<int>(options.endMargin);
+    current.autoSave = kept.autoSave != 0;
+    current.autoLoad = kept.autoLoad != 0;
+    current.readOptionOnLoad = kept.readOptionOnLoad != 0;
+    for (size_t i = 0; i < current.startupOptions.size(); ++i)
+        current.startupOptions[i] = static_cast<uint16_t>(kept.startupOption[i]);
+    current.selectionType = fileList_->selectionType() == SelectionType::DoubleClick ? 1 : 0;
+    current.showInTray = kept.showInTrayNotifyWnd != 0;
+
+    OtherSettingsHooks hooks;
+    hooks.isPlayerOpen = [this] { return !player_.isNull(); };
+    hooks.showTrayIcon = [this](bool shown) {
+        view_->viewSettings().showInTrayNotifyWnd = shown ? 1 : 0;
+        tray_->setShown(shown);
+    };
+    hooks.restartDisplayTimer = [this](int milliseconds) {
+        PlaybackOptions o = view_->options();
+        o.displayInterval = static_cast<uint32_t>(milliseconds);
+        view_->setOptions(o);
+    };
+    hooks.applyPlayback = [this](const OtherSettings& s) {
+        PlaybackOptions o = view_->options();
+        o.repeat = s.repeat;
+        o.closeMidiPlayerAtEnd = s.closePlayerAtEnd;
+        o.startMargin = static_cast<uint32_t>(s.startMargin);
+        o.endMargin = static_cast<uint32_t>(s.endMargin);
+        view_->setOptions(o);
+        ViewSettings& v = view_->viewSettings();
+        v.autoSave = s.autoSave;
+        v.autoLoad = s.autoLoad;
+        v.readOptionOnLoad = s.readOptionOnLoad;
+        for (size_t i = 0; i < s.startupOptions.size(); ++i) v.startupOption[i] = s.startupOptions[i];
+        v.selectionType = s.selectionType;
+        fileList_->setSelectionType(s.selectionType ? SelectionType::DoubleClick : SelectionType::Click);
+    };
+    OtherSettingsSheet sheet(settings_, current, std::move(hooks), boxes_, frame_.get());
+    sheet.exec();
+}
+
+}  // namespace vorla

@@ -1,0 +1,136 @@
+// The program's windows around the controller: the main frame with the two list windows, the
+// tray icon, the player window and the text viewers. This is what the controller (ViewWindows,
+// ModeDialogs), the library (LibraryHost) and the list windows (ListWindowHost) reach.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "app/control/view_hooks.h"
+#include "app/library/library_services.h"
+#include "app/library/windows/list_window_host.h"
+#include "app/shell/windows/frame_controller.h"
+#include "shared/mode_table.h"
+
+class QLabel;
+class QWidget;
+
+namespace vorla {
+
+class CMainFrame;
+class CVorlaView;
+class FileListWindow;
+class ListFrame;
+class MessageBoxes;
+class PlayListWindow;
+class SettingsStore;
+class SongLibrary;
+class SongProber;
+class SongArchive;
+class TextViewerWindow;
+class TrayIcon;
+struct EngineApi;
+namespace archive {
+class ArchiveAccess;
+}
+
+// The player window until the player face's own frame takes its place: the song's name and the
+// play state in a small window titled "Vorla[MIDI Player]".
+class PlayerStandIn;
+
+class ProgramWindows final : public QObject,
+                             public ViewWindows,
+                             public LibraryHost,
+                             public ListWindowHost,
+                             public FrameController,
+                             public ModeDialogs {
+    Q_OBJECT
+public:
+    // Creates the controller, the library on its mode table, the main frame and the lists.
+    // Everything passed stays the caller's and outlives this object.
+    ProgramWindows(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes, archive::ArchiveAccess* archive);
+    ~ProgramWindows() override;
+
+    CVorlaView& view() const noexcept { return *view_; }
+    SongLibrary& library() const noexcept { return *library_; }
+    CMainFrame& frame() const noexcept { return *frame_; }
+    TrayIcon& tray() const noexcept { return *tray_; }
+    FileListWindow& fileList() const noexcept { return *fileList_; }
+    PlayListWindow& playList() const noexcept { return *playList_; }
+    QWidget* playerWindow() const;
+    // The frame's own commands (open, save, version, help, ...), handled by the application.
+    std::function<bool(int)> frameCommands;
+    // A list file dropped or pasted into a list.
+    std::function<void(const std::string&)> openList;
+
+    // The controller's window goes: store what it keeps, close the viewers and the player.
+    void destroyWindow();
+
+    // ViewWindows
+    void buttonsChanged() override;
+    PlayerDisplay* playerDisplay() override;
+    void showPlayerWindow() override;
+    void closePlayerWindow() override;
+    int caretEntry(FocusedList list) override;
+    void setPlayListCaret(int position) override;
+    void repaintFileList() override;
+    int openTextViewer(const std::string& text, TextEncoding encoding, const std::string& title) override;
+    void closeTextViewer(int id) override;
+    bool runWindowCommand(int id) override;
+    void storeListFonts() override;
+
+    // LibraryHost
+    bool askYesNo(std::string_view question) override;
+    void showMessage(std::string_view text) override;
+    void fileListEmptinessChanged(bool empty) override;
+    void playListEmptinessChanged(bool empty) override;
+    void fileListChanged() override;
+    void playListChanged() override;
+    void processPendingMessage() override;
+    bool isCurrentSong(const SongItem& item) override;
+    void releaseCurrentSong() override;
+
+    // ListWindowHost
+    void listFocused(ListKind list) override;
+    void playAtOnce(int fileIndex) override;
+    void startPlayingFrom(int position) override;
+    void openListFile(const std::string& path) override;
+    void focusNextPane(bool forward) override;
+
+    // FrameController
+    bool executeCommand(int id) override;
+    bool commandEnabled(int id) const override;
+    bool playButtonShowsStop() const override;
+    int statusState() const override;
+
+    // ModeDialogs
+    bool editModes(int commandId, ModeTable& table) override;
+
+private:
+    void otherSettingsCommand();
+
+    EngineApi& api_;
+    SettingsStore& settings_;
+    MessageBoxes& boxes_;
+    ModeTable fallbackModes_{};
+    std::unique_ptr<CVorlaView> view_;
+    std::unique_ptr<SongProber> prober_;
+    std::unique_ptr<SongArchive> songArchive_;
+    std::unique_ptr<SongLibrary> library_;
+    std::unique_ptr<CMainFrame> frame_;
+    FileListWindow* fileList_ = nullptr;
+    PlayListWindow* playList_ = nullptr;
+    ListFrame* fileFrame_ = nullptr;
+    ListFrame* playFrame_ = nullptr;
+    std::unique_ptr<TrayIcon> tray_;
+    QPointer<PlayerStandIn> player_;
+    std::map<int, QPointer<TextViewerWindow>> viewers_;
+    int nextViewer_ = 1;
+    bool destroyed_ = false;
+};
+
+}  // namespace vorla

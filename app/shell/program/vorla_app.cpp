@@ -1,0 +1,442 @@
+#include "app/shell/program/vorla_app.h"
+
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/control/vorla_view.h"
+#include "app/control/windows/qt_message_boxes.h"
+#include "app/files/archive_access.h"
+#include "app/library/song_library.h"
+#include "app/library/windows/list_window.h"
+#include "app/shell/command_line.h"
+#include "app/shell/default_font_table.h"
+#include "app/shell/first_start.h"
+#include "app/shell/ini_settings_store.h"
+#include "app/shell/program/program_windows.h"
+#include "app/shell/program_settings.h"
+#include "app/shell/windows/main_frame.h"
+#include "app/shell/windows/shell_menus.h"
+#include "app/shell/windows/tray_icon.h"
+#include "app/shell/windows/version_box.h"
+#include "shared/cp932.h"
+#include "shared/engine_api.h"
+
+namespace vorla {
+namespace {
+
+constexpr std::string_view kRecentSection = "Recent File List";
+constexpr const char* kCannotOpenList = "ﾌｧｲﾙを開けません";
+
+QString qtText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Paths are the system's bytes; shown as UTF-8.
+QString shownPath(const std::string& path) {
+    return QString::fromStdString(cp932::isValidUtf8(path) ? path : cp932::toUtf8(path));
+}
+
+std::string defaultInstanceFolder() {
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty()) runtime = QDir::tempPath();
+    return runtime.toStdString();
+}
+
+}  // namespace
+
+CVorlaApp::CVorlaApp(AppEnvironment environment) : env_(std::move(environment)) {}
+
+CVorlaApp::~CVorlaApp() {
+    // The controller writes its settings back when it goes; then the file is written.
+    doc_.reset();
+    windows_.reset();
+    if (settings_) settings_->flush();
+    if (api_) api_->unload();
+}
+
+MessageBoxes& CVorlaApp::boxes() const {
+    return env_.boxes ? *env_.boxes : *ownBoxes_;
+}
+
+CMainFrame* CVorlaApp::mainFrame() const noexcept { return windows_ ? &windows_->frame() : nullptr; }
+CVorlaView* CVorlaApp::view() const noexcept { return windows_ ? &windows_->view() : nullptr; }
+SongLibrary* CVorlaApp::library() const noexcept { return windows_ ? &windows_->library() : nullptr; }
+SettingsStore& CVorlaApp::settings() const noexcept { return *settings_; }
+
+bool CVorlaApp::initInstance(const std::vector<std::string>& args) {
+    if (!env_.boxes) ownBoxes_ = std::make_unique<QtMessageBoxes>();
+    const CommandLine line = parseCommandLine(args);
+    if (line.help || line.version) {
+        const std::string text = line.help ? commandLineHelpText("vorla95") : commandLineVersionText();
+        std::fputs(text.c_str(), stdout);
+        exitCode_ = 0;
+        return false;
+    }
+
+    // 1. One instance per user: a second start hands its files to the first and ends.
+    if (!takeInstance(line.files)) return false;
+
+    // The engine, bound by name as vorla-cli binds it.
+    api_ = std::make_unique<EngineApi>();
+    if (!api_->load(env_.engineLibrary)) {
+        boxes().warn("Vorla95のエンジン (libvorla95.so) を読み込めません。\n" + api_->error());
+        exitCode_ = 1;
+        return false;
+    }
+
+    // 2. The settings store.
+    const std::string settingsPath = env_.settingsPath.empty() ? IniSettingsStore::programSettingsPath() : env_.settingsPath;
+    env_.settingsPath = settingsPath;
+    checkSettingsFile();
+    settings_ = std::make_unique<IniSettingsStore>(settingsPath);
+    const bool firstStart = isFirstStart(*settings_);
+
+    // 3. Default fonts, 4. the LZH library, 5. recent files, 6. custom colours.
+    buildFontTable();
+    temp_ = std::make_unique<archive::EngineTempFolder>(*api_);
+    archive_ = std::make_unique<archive::ArchiveAccess>(*temp_);
+    archive_->load();
+    readRecentFiles();
+    colours_ = parseCustomColours(readTextSetting(*settings_, kSettingCustomColors, customColoursText(colours_)));
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t c = colours_[static_cast<size_t>(i)];
+        QColorDialog::setCustomColor(i, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    }
+
+    // 7. The document, its frame and the view.
+    createDocumentAndFrame();
+
+    // 8, 9. Switches and the timer mode (there is one: 32-bit).
+    startup_.setSwitches(line.startupFlags, line.suppressFlags);
+    if (api_->vorSetTimerMode32) api_->vorSetTimerMode32(line.timerMode32 ? 1 : 0);
+
+    // 11. The files of the command line, 12. else a new document.
+    commandLineOpening_ = true;
+    bool opened = false;
+    for (const std::string& file : line.files) opened = openDocumentFile(file) || opened;
+    commandLineOpening_ = false;
+    if (!opened) doc_->onNewDocument();
+
+    // The view's first update: the first start, the list file of AutoLoad, the timer.
+    if (firstStart) {
+        auto quickSetup = [this] {
+            if (env_.quickSetup) env_.quickSetup(*view());
+            else view()->editModes(kCmdPortQuickSetup);
+        };
+        const std::string data = env_.dataFolder.empty() ? programDataFolder() : env_.dataFolder;
+        // The controller keeps ListFileDir while it runs and writes it back at the end.
+        if (runFirstStart(*doc_, *settings_, data, quickSetup)) view()->viewSettings().listFileDir = data;
+    }
+    initialUpdate();
+
+    // The first showing of the main frame merges the flags; 13. they are applied.
+    const uint16_t flags = startup_.mergeAtFirstShow(fileCount(), singleSong_, optionWords());
+    mainFrame()->showAtStart((flags & kStartupPlayerOnly) != 0);
+    applyStartupOptions(flags, *this);
+    return true;
+}
+
+bool CVorlaApp::takeInstance(const std::vector<std::string>& files) {
+    const std::string folder = env_.instanceFolder.empty() ? defaultInstanceFolder() : env_.instanceFolder;
+    QDir().mkpath(QString::fromStdString(folder));
+    const QString base = QString::fromStdString(folder) + QStringLiteral("/Vorla95");
+    lock_ = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(0)) {
+        QLocalSocket socket;
+        socket.connectToServer(base + QStringLiteral(".socket"));
+        if (socket.waitForConnected(2000)) {
+            QByteArray message;
+            for (const std::string& file : files) {
+                std::error_code error;
+                const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+                message += QByteArray::fromStdString(error ? file : absolute.string());
+                message += '\0';
+            }
+            socket.write(message);
+            socket.waitForBytesWritten(2000);
+            socket.disconnectFromServer();
+        }
+        exitCode_ = 0;
+        return false;
+    }
+    instanceInitialised_ = true;
+    QLocalServer::removeServer(base + QStringLiteral(".socket"));
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    server_->listen(base + QStringLiteral(".socket"));
+    connect(server_, &QLocalServer::newConnection, this, &CVorlaApp::receiveFiles);
+    return true;
+}
+
+void CVorlaApp::receiveFiles() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, [this, socket] {
+            const QList<QByteArray> paths = socket->readAll().split('\0');
+            socket->deleteLater();
+            for (const QByteArray& path : paths) {
+                if (!path.isEmpty() && mainFrame()) emit mainFrame()->openPathRequested(QString::fromUtf8(path));
+            }
+        });
+    }
+}
+
+void CVorlaApp::checkSettingsFile() {
+    // Lines the store cannot read are skipped and would be lost at the next write: the file is
+    // kept beside as it was, and the user is told once.
+    const QString path = QString::fromStdString(env_.settingsPath);
+    if (!QFileInfo::exists(path)) return;
+    QSettings probe(path, QSettings::IniFormat);
+    if (probe.status() != QSettings::FormatError) return;
+    const QString kept = path + QStringLiteral(".broken");
+    QFile::remove(kept);
+    QFile::copy(path, kept);
+    boxes().warn(("設定ファイルの一部を読めません。読めた設定だけを使います。\n元のファイルは " + kept.toStdString() +
+                  " に残しました。"));
+}
+
+void CVorlaApp::buildFontTable() {
+    const QStringList families = QFontDatabase::families();
+    auto installed = [&](std::string_view face) { return families.contains(qtText(face)); };
+    for (const FontSubstitution& substitution : fontSubstitutions()) {
+        QStringList targets;
+        for (std::string_view family : substitution.families) targets << qtText(family);
+        QFont::insertSubstitutions(qtText(substitution.faceName), targets);
+    }
+    // The Japanese faces count as installed when a family stands in for them.
+    auto available = [&](std::string_view face) {
+        if (installed(face)) return true;
+        if (face != kFaceMsPGothic && face != kFaceMsGothic) return false;
+        for (const QString& family : QFont::substitutes(qtText(face)))
+            if (families.contains(family)) return true;
+        return false;
+    };
+    (void)buildDefaultFontTable(available);
+}
+
+void CVorlaApp::readRecentFiles() {
+    recent_.clear();
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        const std::string file = settings_->readText(kRecentSection, "File" + std::to_string(i), "");
+        if (!file.empty()) recent_.push_back(file);
+    }
+}
+
+void CVorlaApp::addRecentFile(const std::string& path) {
+    std::erase(recent_, path);
+    recent_.insert(recent_.begin(), path);
+    if (recent_.size() > kRecentFileCount) recent_.resize(kRecentFileCount);
+    if (!mainFrame()) return;
+    QStringList shown;
+    for (const std::string& file : recent_) shown << shownPath(file);
+    mainFrame()->setRecentFiles(shown);
+}
+
+void CVorlaApp::writeRecentFiles() {
+    settings_->deleteSection(kRecentSection);
+    for (size_t i = 0; i < recent_.size(); ++i)
+        settings_->writeText(kRecentSection, "File" + std::to_string(i + 1), recent_[i]);
+}
+
+void CVorlaApp::createDocumentAndFrame() {
+    windows_ = std::make_unique<ProgramWindows>(*api_, *settings_, boxes(), archive_.get());
+    doc_ = std::make_unique<CVorlaDoc>(windows_->library(), *settings_, *this);
+    windows_->frameCommands = [this](int id) { return frameCommand(id); };
+    windows_->openList = [this](const std::string& path) { openDocumentFile(path); };
+    CMainFrame& frame = windows_->frame();
+    connect(&frame, &CMainFrame::openPathRequested, this,
+            [this](const QString& path) { openDocumentFile(path.toStdString()); });
+    frame.setBeforeClose([this] {
+        if (library()) library()->stopLengthWorker();
+    });
+    connect(&frame, &CMainFrame::frameClosed, this, [this] {
+        doc_->onCloseDocument();
+        windows_->destroyWindow();
+        emit finished();
+    });
+    QStringList shown;
+    for (const std::string& file : recent_) shown << shownPath(file);
+    frame.setRecentFiles(shown);
+    view()->onCreateWindow();
+}
+
+void CVorlaApp::initialUpdate() {
+    if (fileCount() == 0) {
+        startup_.setNoFileCase();
+        openStoredList(*doc_, fileCount(), *settings_, [this] { boxes().warn(cp932::toUtf8(cp932::fromUtf8Lossy(kCannotOpenList))); });
+    }
+    view()->onInitialUpdate();
+    if (view()->viewSettings().showInTrayNotifyWnd) windows_->tray().setShown(true);
+    library()->startLengthWorker();
+}
+
+StartupOptionWords CVorlaApp::optionWords() const {
+    StartupOptionWords words;
+    const ViewSettings& kept = view()->viewSettings();
+    for (size_t i = 0; i < words.words.size(); ++i) words.words[i] = static_cast<uint16_t>(kept.startupOption[i] & 0xFFFF);
+    words.readOptionOnLoad = kept.readOptionOnLoad != 0;
+    return words;
+}
+
+bool CVorlaApp::openDocumentFile(const std::string& path) {
+    if (!doc_->saveModified()) return false;
+    if (!doc_->openDocument(path)) return false;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    addRecentFile(error ? path : absolute.lexically_normal().string());
+    if (!commandLineOpening_ && startup_.onLaterOpening(fileCount(), singleSong_, optionWords()))
+        applyStartupOptions(startup_.flags(), *this);
+    return true;
+}
+
+bool CVorlaApp::frameCommand(int id) {
+    switch (id) {
+        case kCmdFileNew: doc_->saveModified() && doc_->onNewDocument(); return true;
+        case kCmdFileOpen: fileOpenCommand(); return true;
+        case kCmdFileSave:
+            if (!doc_->pathName().empty()) doc_->saveDocument(doc_->pathName());
+            else if (const std::string name = askSaveName(); !name.empty()) doc_->saveDocument(name);
+            return true;
+        case kCmdFileSaveAs:
+            if (const std::string name = askSaveName(); !name.empty()) doc_->saveDocument(name);
+            return true;
+        case kCmdVersionBox: versionBoxCommand(); return true;
+        case kCmdHelpContents: helpContentsCommand(); return true;
+        default: break;
+    }
+    if (id >= kCmdRecentFirst && id < kCmdRecentFirst + kRecentFileCount) {
+        const size_t index = static_cast<size_t>(id - kCmdRecentFirst);
+        if (index < recent_.size()) openDocumentFile(std::string(recent_[index]));
+        return true;
+    }
+    return false;
+}
+
+void CVorlaApp::fileOpenCommand() {
+    std::string chosen;
+    if (chooseFileToOpen) {
+        chosen = chooseFileToOpen();
+    } else {
+        QFileDialog dialog(mainFrame(), QStringLiteral("開く"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::ReadOnly, false);
+        dialog.setNameFilters({QStringLiteral("リストファイル・MIDIファイル (*.mls *.mid *.rcp *.r36 *.g18 *.g36 *.lzh)"),
+                               QStringLiteral("リストファイル (*.mls)"),
+                               QStringLiteral("MIDIファイル (*.mid *.rcp *.r36 *.g18 *.g36 *.lzh)"),
+                               QStringLiteral("すべてのﾌｧｲﾙ (*.*) (*)")});
+        dialog.setDirectory(shownPath(view()->viewSettings().listFileDir));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().first().toStdString();
+        // Whatever the user chose, the folder the dialog was in is remembered.
+        view()->viewSettings().listFileDir = dialog.directory().absolutePath().toStdString();
+    }
+    if (!chosen.empty()) {
+        view()->viewSettings().listFileDir = std::filesystem::path(chosen).parent_path().string();
+        openDocumentFile(chosen);
+    }
+}
+
+void CVorlaApp::versionBoxCommand() {
+    VersionLines lines;
+    char suffix[64] = {};
+    if (api_->vorGetDllVersionEx) lines.engineVersion = api_->vorGetDllVersionEx(suffix);
+    lines.engineSuffix = suffix;
+    char suffix16[64] = {};
+    if (api_->vorGetDll16VersionEx) lines.companionVersion = api_->vorGetDll16VersionEx(suffix16);
+    lines.lzhLine = archive_ ? archive_->versionText() : "LZH-extracting DLL: Not installed";
+    if (api_->vorGetSmfk32Version) lines.converterVersion = api_->vorGetSmfk32Version();
+    VersionBox box(lines, [](int n) { return static_cast<int>(QRandomGenerator::global()->bounded(n)); }, mainFrame());
+    box.exec();
+}
+
+void CVorlaApp::helpContentsCommand() {
+    std::string manual = env_.manualPath;
+    if (manual.empty()) {
+        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/vorla95/manual/index.html");
+        manual = QFileInfo::exists(installed) ? QFileInfo(installed).canonicalFilePath().toStdString()
+                                              : std::string(VORLA_MANUAL_DIR) + "/index.html";
+    }
+    if (openUrl) openUrl(manual);
+    else QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual)));
+}
+
+void CVorlaApp::exitInstance() {
+    if (!instanceInitialised_) return;
+    instanceInitialised_ = false;
+    if (archive_) archive_->unload();
+    if (settings_) {
+        writeTextSetting(*settings_, kSettingCustomColors, customColoursText(colours_));
+        writeRecentFiles();
+    }
+    if (server_) server_->close();
+    if (lock_) lock_->unlock();
+}
+
+// ---- DocumentHost
+
+int CVorlaApp::playListFocus() {
+    return windows_ ? std::max(0, windows_->caretEntry(FocusedList::Plays)) : 0;
+}
+
+void CVorlaApp::setPlayListFocus(int position) {
+    if (windows_) windows_->setPlayListCaret(position);
+}
+
+void CVorlaApp::showMainFrame() {
+    if (mainFrame()) mainFrame()->showAndRaise();
+}
+
+void CVorlaApp::pathNameChanged(std::string_view) {
+    if (mainFrame() && doc_) mainFrame()->setDocumentName(QString::fromStdString(cp932::toUtf8(doc_->title())));
+}
+
+std::string CVorlaApp::askSaveName() {
+    if (chooseSaveName) return chooseSaveName();
+    const QString name = QFileDialog::getSaveFileName(mainFrame(), QStringLiteral("名前を付けて保存"),
+                                                      shownPath(view()->viewSettings().listFileDir),
+                                                      QStringLiteral("リストファイル (*.mls)"));
+    if (name.isEmpty()) return {};
+    return name.endsWith(QStringLiteral(".mls"), Qt::CaseInsensitive) ? name.toStdString()
+                                                                        : (name + QStringLiteral(".mls")).toStdString();
+}
+
+// ---- StartupActions, through the controller
+
+int CVorlaApp::fileCount() const {
+    return library() ? library()->files().count() : 0;
+}
+
+void CVorlaApp::clearPlayList() {
+    library()->plays().deleteAllItems();
+}
+
+void CVorlaApp::selectAll() { view()->selectAll(); }
+void CVorlaApp::shuffle() { view()->shuffle(); }
+
+void CVorlaApp::makeFileEntryCurrent(int index) {
+    // Played from the file list, not the play list.
+    view()->selectEntry(-1, false);
+    view()->makeCurrent(library()->files().getItem(index));
+}
+
+void CVorlaApp::playCurrent() { view()->playerKey(kKeyPlay); }
+void CVorlaApp::startPlaying() { view()->startPlaying(); }
+void CVorlaApp::hideMainFrame() { mainFrame()->hide(); }
+void CVorlaApp::showPlayerWindow() { view()->executeCommand(kCmdShowPlayer); }
+
+}  // namespace vorla

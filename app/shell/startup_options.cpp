@@ -1,0 +1,67 @@
+#include "app/shell/startup_options.h"
+
+#include "app/shell/program_settings.h"
+
+namespace vorla {
+
+StartupCase startupCaseOf(int fileCount, bool singleSongOpened) noexcept {
+    if (fileCount >= 2) return StartupCase::ListOrSongs;
+    if (fileCount == 1) return singleSongOpened ? StartupCase::OneSong : StartupCase::ListOrSongs;
+    return StartupCase::NoFile;
+}
+
+uint16_t StartupOptionWords::wordOf(StartupCase which) const noexcept {
+    switch (which) {
+        case StartupCase::NoFile: return words[0];
+        case StartupCase::ListOrSongs: return words[1];
+        case StartupCase::OneSong: return words[2];
+        case StartupCase::Undecided: break;
+    }
+    return 0;
+}
+
+StartupOptionWords StartupOptionWords::read(const SettingsStore& settings) {
+    StartupOptionWords options;
+    const int keys[] = {kSettingStartupOption1, kSettingStartupOption2, kSettingStartupOption3};
+    for (size_t i = 0; i < options.words.size(); ++i)
+        options.words[i] = static_cast<uint16_t>(readNumberSetting(settings, keys[i]) & 0xFFFF);
+    options.readOptionOnLoad = readNumberSetting(settings, kSettingReadOptionOnLoad) != 0;
+    return options;
+}
+
+void applyStartupOptions(uint16_t flags, StartupActions& actions) {
+    if (flags & (kStartupPlay | kStartupSelectAll | kStartupShuffle)) {
+        if (!(flags & kStartupPlay)) {
+            actions.clearPlayList();
+            actions.selectAll();
+            if (flags & kStartupShuffle) actions.shuffle();
+        }
+        if (actions.singleSongOpened() && actions.fileCount() == 1) {
+            actions.makeFileEntryCurrent(0);
+            actions.playCurrent();
+        } else {
+            actions.startPlaying();
+        }
+    }
+    if (flags & (kStartupPlayerOnly | kStartupPlayerToo)) {
+        if (flags & kStartupPlayerOnly) actions.hideMainFrame();
+        actions.showPlayerWindow();
+    }
+}
+
+uint16_t StartupState::mergeAtFirstShow(int fileCount, bool singleSongOpened, const StartupOptionWords& options) {
+    if (merged_) return startupFlags_;
+    merged_ = true;
+    if (case_ == StartupCase::Undecided) case_ = startupCaseOf(fileCount, singleSongOpened);
+    startupFlags_ = static_cast<uint16_t>((startupFlags_ | options.wordOf(case_)) & ~suppressFlags_);
+    return startupFlags_;
+}
+
+bool StartupState::onLaterOpening(int fileCount, bool singleSongOpened, const StartupOptionWords& options) {
+    if (!options.readOptionOnLoad || fileCount == 0) return false;
+    case_ = startupCaseOf(fileCount, singleSongOpened);
+    startupFlags_ = options.wordOf(case_);
+    return true;
+}
+
+}  // namespace vorla

@@ -1,0 +1,33 @@
+// The controller's two button bars in the main frame: dialog 143 with the play button (1090,
+// " Play" / " Stop" with pictures 144 / 145) and the pause button (1091) at the top right, and
+// dialog 101 with "全選択" (1027), "シャッフル" (1031), "MIDI Player" (1032) and "演奏開始" (1033)
+// at the bottom right. A button press runs its id as a command.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QPushButton;
+
+namespace vorla {
+
+class FrameController;
+
+class ButtonBar : public QWidget {
+    Q_OBJECT
+public:
+    // dialog: 101 or 143.
+    ButtonBar(int dialog, QWidget* parent = nullptr);
+    void setController(FrameController* controller) noexcept { controller_ = controller; }
+    // Reads the enabled states and the play button's face again.
+    void refresh();
+    QPushButton* button(int id) const;
+
+private:
+    QPushButton* addButton(int id, const QString& text);
+    FrameController* controller_ = nullptr;
+    int dialog_;
+};
+
+}  // namespace vorla

@@ -1,0 +1,337 @@
+#include "app/shell/windows/main_frame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRubberBand>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
+
+#include <algorithm>
+
+#include "app/control/command_ids.h"
+#include "app/shell/default_font_table.h"
+#include "app/shell/program_settings.h"
+#include "app/shell/windows/button_bars.h"
+#include "app/shell/windows/frame_controller.h"
+#include "app/shell/windows/shell_menus.h"
+#include "app/shell/windows/shell_pictures.h"
+
+namespace vorla {
+namespace {
+
+const char* const kColumnNames[] = {"ファイル名", "タイトル", "モード", "TIME"};
+
+}  // namespace
+
+PlaceholderListFrame::PlaceholderListFrame(bool titleStrip, QWidget* parent) : QFrame(parent), list_(new QListWidget(this)) {
+    setObjectName(QStringLiteral("ListFrame"));
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setFocusPolicy(Qt::TabFocus);
+    list_->setFrameStyle(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    if (titleStrip) stripHeight_ = list_->fontMetrics().height() + 5;
+}
+
+int PlaceholderListFrame::minimumFrameHeight() const noexcept {
+    const int bar = stripHeight_ == 0 ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    return listFrameMinHeight(stripHeight_, bar) + 2 * frameWidth();
+}
+
+void PlaceholderListFrame::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    const QRect inside = contentsRect();
+    list_->setGeometry(inside.x(), inside.y() + stripHeight_, inside.width(), inside.height() - stripHeight_);
+}
+
+void PlaceholderListFrame::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (stripHeight_ == 0) return;
+    // The title strip: one raised cell per column, then an empty one to the right edge.
+    QPainter p(this);
+    const QRect inside = contentsRect();
+    const int widths[] = {14 * fontMetrics().averageCharWidth(), std::max(30, inside.width() / 2),
+                          fontMetrics().horizontalAdvance(QStringLiteral("GS(SC55map)")) + 8,
+                          fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + 8};
+    int x = inside.x();
+    for (size_t i = 0; i <= std::size(widths); ++i) {
+        QStyleOptionHeader cell;
+        cell.initFrom(this);
+        const int width = i < std::size(widths) ? widths[i] : inside.right() + 3 - x;
+        cell.rect = QRect(x, inside.y(), width, stripHeight_);
+        if (i < std::size(widths)) cell.text = QString::fromUtf8(kColumnNames[i]);
+        cell.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        style()->drawControl(QStyle::CE_Header, &cell, &p, this);
+        x += width;
+    }
+}
+
+SplitterBar::SplitterBar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("splitter"));
+    setCursor(Qt::SplitVCursor);
+}
+
+int SplitterBar::clamped(int clientY) const {
+    const auto [low, high] = limits ? limits() : std::pair<int, int>{clientY, clientY};
+    return std::max(low, std::min(clientY, std::max(low, high)));
+}
+
+void SplitterBar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    dragging_ = true;
+    grabOffset_ = qRound(event->position().y());
+    if (!ghost_) ghost_ = new QRubberBand(QRubberBand::Line, parentWidget());
+    ghost_->setObjectName(QStringLiteral("splitterGhost"));
+    ghost_->setGeometry(geometry());
+    ghost_->show();
+}
+
+void SplitterBar::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_) return;
+    const int top = clamped(mapToParent(event->position().toPoint()).y() - grabOffset_);
+    ghost_->setGeometry(x(), top, width(), height());
+}
+
+void SplitterBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (!dragging_ || event->button() != Qt::LeftButton) return;
+    dragging_ = false;
+    const int top = clamped(mapToParent(event->position().toPoint()).y() - grabOffset_);
+    if (ghost_) ghost_->hide();
+    if (released) released(top);
+}
+
+CMainFrame::CMainFrame(SettingsStore& settings, QWidget* parent) : QMainWindow(parent), settings_(settings) {
+    setObjectName(QStringLiteral("VorlaFileListWindow"));
+    setWindowIcon(programIcon());
+    setAttribute(Qt::WA_QuitOnClose, false);  // the program decides when it ends
+    createMainMenu(menuBar());
+    for (QAction* action : menuBar()->findChildren<QAction*>()) {
+        if (!action->data().isValid()) continue;
+        const int id = action->data().toInt();
+        connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+        addAction(action);  // the shortcuts work while the menu bar is hidden too
+    }
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::refreshCommands);
+
+    QFont statusFont(QString::fromUtf8(kFaceMsPGothic.data(), static_cast<qsizetype>(kFaceMsPGothic.size())));
+    statusFont.setPixelSize(12);
+    statusBar()->setFont(statusFont);
+    statusBar()->setSizeGripEnabled(true);
+
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("client"));
+    client_->installEventFilter(this);
+    setCentralWidget(client_);
+    fileFrame_ = new PlaceholderListFrame(true, client_);
+    fileFrame_->list()->setObjectName(QStringLiteral("fileList"));
+    playFrame_ = new PlaceholderListFrame(false, client_);
+    playFrame_->list()->setObjectName(QStringLiteral("playList"));
+    splitter_ = new SplitterBar(client_);
+    fileWidget_ = fileFrame_;
+    playWidget_ = playFrame_;
+    splitter_->limits = [this] {
+        const int h = client_->height();
+        const int low = fileMinimum() + 4;
+        return std::pair<int, int>{low, std::max(low, h - playMinimum() - 8)};
+    };
+    splitter_->released = [this](int top) { setSeparator(top); };
+    transportBar_ = new ButtonBar(143, client_);
+    buttonBar_ = new ButtonBar(101, client_);
+
+    separator_ = static_cast<int>(readNumberSetting(settings_, kSettingSeparator));
+    updateMinimumSize();
+    resize(600, 420);
+    setDocumentName(QStringLiteral("無題"));
+}
+
+CMainFrame::~CMainFrame() = default;
+
+int CMainFrame::fileMinimum() const {
+    return minimumHeight_ ? minimumHeight_(fileWidget_) : fileFrame_->minimumFrameHeight();
+}
+
+int CMainFrame::playMinimum() const {
+    return minimumHeight_ ? minimumHeight_(playWidget_) : playFrame_->minimumFrameHeight();
+}
+
+void CMainFrame::updateMinimumSize() {
+    // The frame less the client plus the client's own minimum; 280 x 200 at the least.
+    const int lists = fileMinimum() + playMinimum() + 16;
+    const int bars = transportBar_->sizeHint().height() + buttonBar_->sizeHint().height() + 12;
+    client_->setMinimumSize(transportBar_->width() + 120, std::max(lists, bars));
+    setMinimumSize(280, 200);
+}
+
+void CMainFrame::setListFrames(QWidget* fileFrame, QWidget* playFrame, std::function<int(QWidget*)> minimumHeight) {
+    fileFrame->setParent(client_);
+    playFrame->setParent(client_);
+    fileFrame_->hide();
+    playFrame_->hide();
+    fileWidget_ = fileFrame;
+    playWidget_ = playFrame;
+    minimumHeight_ = std::move(minimumHeight);
+    fileFrame->show();
+    playFrame->show();
+    updateMinimumSize();
+    layoutClient();
+}
+
+void CMainFrame::setController(FrameController* controller) {
+    controller_ = controller;
+    transportBar_->setController(controller);
+    buttonBar_->setController(controller);
+    refreshCommands();
+}
+
+void CMainFrame::setDocumentName(const QString& name) {
+    setWindowTitle(QStringLiteral("Vorla [FILE LIST] - ") + name);
+}
+
+void CMainFrame::setRecentFiles(const QStringList& paths) {
+    bool any = false;
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        QAction* action = commandAction(this, kCmdRecentFirst + i);
+        if (!action) continue;
+        const bool shown = i < paths.size();
+        action->setVisible(shown);
+        if (shown) {
+            action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(paths[i]));
+            action->setProperty("path", paths[i]);
+            any = true;
+        }
+    }
+    if (QAction* rule = menuBar()->findChild<QAction*>(QStringLiteral("recentRule"))) rule->setVisible(any);
+}
+
+void CMainFrame::setPlayerFrame(QWidget* player) {
+    playerFrame_ = player;
+    if (!player) return;
+    connect(player, &QObject::destroyed, this, [this] {
+        // Closing the player while the file list is hidden ends the program.
+        if (!isVisible() && firstShown_) close();
+    });
+}
+
+WindowPlacement CMainFrame::placement() const {
+    const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    uint32_t state = kShowNormal;
+    if (isHidden()) state = kShowHidden;
+    else if (isMinimized()) state = kShowMinimized;
+    else if (isMaximized()) state = kShowMaximized;
+    return {normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height(), state};
+}
+
+void CMainFrame::showAtStart(bool hidden) {
+    if (firstShown_) return;
+    firstShown_ = true;
+    WindowPlacement place = placement();
+    place.showState = kShowNormal;
+    const std::string stored = readTextSetting(settings_, kSettingWindowPos, formatPlacement(place));
+    if (const auto parsed = parsePlacement(stored)) place = *parsed;
+    setGeometry(place.left, place.top, std::max(1, place.right - place.left), std::max(1, place.bottom - place.top));
+    layoutClient();
+    if (hidden) return;
+    switch (place.showState) {
+        case kShowHidden: break;
+        case kShowMinimized: showMinimized(); break;
+        case kShowMaximized: showMaximized(); break;
+        default: show(); break;
+    }
+}
+
+void CMainFrame::runCommand(int id) {
+    if (id == kCmdExit) {
+        exitCommand();
+        return;
+    }
+    if (id == kCmdShowFileList) {
+        showAndRaise();
+        return;
+    }
+    if (commandHandler_ && commandHandler_(id)) return;
+    if (controller_) controller_->executeCommand(id);
+    refreshCommands();
+}
+
+void CMainFrame::exitCommand() {
+    if (playerFrame_) {
+        hide();
+        playerFrame_->close();
+        return;
+    }
+    close();
+}
+
+void CMainFrame::showAndRaise() {
+    if (isMinimized()) showNormal();
+    else show();
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::refreshCommands() {
+    transportBar_->refresh();
+    buttonBar_->refresh();
+    if (!controller_) return;
+    for (int id : {kCmdDocuments, kCmdProperties}) {
+        if (QAction* action = commandAction(this, id)) action->setEnabled(controller_->commandEnabled(id));
+    }
+}
+
+void CMainFrame::setSeparator(int separator) {
+    separator_ = separator;
+    layoutClient();
+}
+
+FrameLayout CMainFrame::currentLayout() const {
+    return layoutFrame(client_->width(), client_->height(), separator_, fileMinimum(), playMinimum(),
+                       transportBar_->width(),
+                       transportBar_->sizeHint().height(), buttonBar_->sizeHint().height());
+}
+
+void CMainFrame::layoutClient() {
+    const FrameLayout layout = currentLayout();
+    auto place = [](QWidget* w, const LayoutRect& r) { w->setGeometry(r.x, r.y, r.width, r.height); };
+    place(fileWidget_, layout.fileList);
+    place(splitter_, layout.splitter);
+    place(playWidget_, layout.playList);
+    place(transportBar_, layout.transportBar);
+    place(buttonBar_, layout.buttonBar);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize) layoutClient();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::storePlacement() {
+    writeTextSetting(settings_, kSettingWindowPos, formatPlacement(placement()));
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (playerFrame_ && isVisible()) {
+        hide();
+        event->ignore();
+        return;
+    }
+    if (closedForGood_) {
+        event->accept();
+        return;
+    }
+    if (beforeClose_) beforeClose_();
+    // A hidden frame is stored as shown, so the next start shows it.
+    storePlacement();
+    closedForGood_ = true;
+    event->accept();
+    emit frameClosed();
+}
+
+}  // namespace vorla

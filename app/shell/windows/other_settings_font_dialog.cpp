@@ -1,0 +1,114 @@
+#include "app/shell/windows/other_settings_font_dialog.h"
+
+#include <QDialogButtonBox>
+#include <algorithm>
+#include <cstdlib>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/player/windows/design_dialog_colour_button.h"
+#include "shared/cp932.h"
+
+namespace vorla {
+
+QFont fontOfListLook(const ListLook& look) {
+    QFont font(QString::fromStdString(cp932::toUtf8(look.faceName)));
+    // A negative height is the character height in pixels; a positive one the cell height,
+    // close enough to a pixel size here; 0 keeps the default size.
+    if (look.height != 0) font.setPixelSize(std::max(1, std::abs(look.height)));
+    font.setWeight(QFont::Weight(std::clamp(look.weight, 1, 1000)));
+    font.setItalic(look.italic != 0);
+    return font;
+}
+
+void putFontIntoListLook(const QFont& font, ListLook& look) {
+    look.faceName = cp932::fromUtf8Lossy(font.family().toStdString());
+    int pixels = font.pixelSize();
+    if (pixels <= 0) pixels = qRound(font.pointSizeF() * 96.0 / 72.0);
+    look.height = -pixels;
+    look.weight = font.weight();
+    look.italic = font.italic() ? 1 : 0;
+}
+
+ListFontDialog::ListFontDialog(const ListLook& look, QWidget* parent) : QDialog(parent), look_(look) {
+    setWindowTitle(QStringLiteral("ﾌｫﾝﾄの設定"));
+
+    chooser_ = new QFontDialog(this);
+    chooser_->setObjectName(QStringLiteral("fontChooser"));
+    chooser_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    chooser_->setWindowFlags(Qt::Widget);
+    chooser_->setSizeGripEnabled(false);
+    // The chooser lists installed families in point sizes: show it the family the stored face
+    // resolves to, at the same size.
+    const QFont listFont = fontOfListLook(look_);
+    QFont shown(QFontInfo(listFont).family());
+    shown.setPointSizeF(QFontInfo(listFont).pixelSize() * 72.0 / 96.0);
+    shown.setWeight(listFont.weight());
+    shown.setItalic(listFont.italic());
+    chooser_->setCurrentFont(shown);
+    shownFont_ = chooser_->currentFont();
+    connect(chooser_, &QFontDialog::currentFontChanged, this, &ListFontDialog::showSample);
+
+    auto* colours = new QGroupBox(QStringLiteral("色"), this);
+    auto* grid = new QGridLayout(colours);
+    const struct {
+        int id;
+        const char* caption;
+        uint32_t ListLook::*colour;
+    } buttons[] = {
+        {1097, "文字色", &ListLook::foreColor},
+        {1098, "背景色", &ListLook::backColor},
+        {1099, "選択された項目の文字色", &ListLook::selForeColor},
+        {1100, "選択された項目の背景色", &ListLook::selBackColor},
+    };
+    int slot = 0;
+    for (const auto& entry : buttons) {
+        auto* button = new ColourButton(QString::fromUtf8(entry.caption), colours);
+        button->setObjectName(QStringLiteral("ctl%1").arg(entry.id));
+        button->bind(&(look_.*entry.colour));
+        button->setOnChanged([this] { showSample(); });
+        grid->addWidget(button, slot / 2, slot % 2);
+        ++slot;
+    }
+    sample_ = new QLabel(QStringLiteral("01:23  Song タイトル あいう"), colours);
+    sample_->setObjectName(QStringLiteral("sample"));
+    sample_->setAutoFillBackground(true);
+    sample_->setMinimumHeight(40);
+    grid->addWidget(sample_, 2, 0, 1, 2);
+
+    auto* box = new QDialogButtonBox(this);
+    QPushButton* ok = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("ctl1"));
+    ok->setDefault(true);
+    QPushButton* cancel = box->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("ctl2"));
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(chooser_);
+    layout->addWidget(colours);
+    layout->addWidget(box);
+    showSample();
+}
+
+ListLook ListFontDialog::look() const {
+    ListLook result = look_;
+    if (chooser_->currentFont() != shownFont_) putFontIntoListLook(chooser_->currentFont(), result);
+    return result;
+}
+
+void ListFontDialog::showSample() {
+    QPalette palette = sample_->palette();
+    palette.setColor(QPalette::Window, colourFromColorRef(look_.backColor));
+    palette.setColor(QPalette::WindowText, colourFromColorRef(look_.foreColor));
+    sample_->setPalette(palette);
+    sample_->setFont(chooser_->currentFont());
+}
+
+}  // namespace vorla

@@ -1,0 +1,124 @@
+#include "app/shell/windows/text_viewer_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "app/shell/settings_store.h"
+#include "app/shell/viewer_text.h"
+#include "app/shell/windows/shell_menus.h"
+#include "app/shell/windows/shell_pictures.h"
+#include "shared/cp932.h"
+
+namespace vorla {
+namespace {
+
+constexpr std::string_view kSection = "Settings";
+
+// Face names are kept as CP932 like every stored text.
+std::string storedName(const QString& family) {
+    return cp932::fromUtf8Lossy(family.toStdString());
+}
+
+}  // namespace
+
+QFont TextViewerWindow::storedFont(const SettingsStore& settings) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const std::string name = settings.readText(kSection, "ViewerFont_Name", "");
+    if (name.empty()) return font;
+    font.setFamily(QString::fromStdString(cp932::toUtf8(name)));
+    const int64_t height = settings.readNumber(kSection, "ViewerFont_Height", 0);
+    if (height < 0 && height > -1000) font.setPixelSize(static_cast<int>(-height));
+    else if (height > 0 && height < 1000) font.setPixelSize(static_cast<int>(height));
+    const int64_t weight = settings.readNumber(kSection, "ViewerFont_Weight", 400);
+    if (weight >= 1 && weight <= 1000) font.setWeight(static_cast<QFont::Weight>(weight));
+    font.setItalic(settings.readNumber(kSection, "ViewerFont_Italic", 0) != 0);
+    return font;
+}
+
+void TextViewerWindow::storeFont(SettingsStore& settings, const QFont& font) {
+    const QFontInfo info(font);
+    settings.writeText(kSection, "ViewerFont_Name", storedName(font.family()));
+    settings.writeNumber(kSection, "ViewerFont_Height", -info.pixelSize());
+    settings.writeNumber(kSection, "ViewerFont_Weight", font.weight());
+    settings.writeNumber(kSection, "ViewerFont_Italic", font.italic() ? 1 : 0);
+}
+
+TextViewerWindow::TextViewerWindow(SettingsStore& settings, QWidget* parent)
+    : QWidget(parent, Qt::Window), settings_(settings), text_(new QPlainTextEdit(this)), menu_(createViewerMenu(this)) {
+    setObjectName(QStringLiteral("TextViewerWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(programIcon());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(text_);
+    text_->setReadOnly(true);
+    text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(text_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        commandAction(menu_, kCmdViewerCopy)->setEnabled(text_->textCursor().hasSelection());
+        menu_->popup(text_->viewport()->mapToGlobal(at));
+    });
+    connect(commandAction(menu_, kCmdViewerCopy), &QAction::triggered, text_, &QPlainTextEdit::copy);
+    connect(commandAction(menu_, kCmdViewerFont), &QAction::triggered, this, &TextViewerWindow::changeFont);
+    chooseFont = [this](QFont& font) {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, font, this);
+        if (ok) font = chosen;
+        return ok;
+    };
+    applyFont(storedFont(settings_));
+}
+
+void TextViewerWindow::applyFont(const QFont& font) {
+    text_->setFont(font);
+    const QFontMetrics metrics(font);
+    const int frame = 2 * text_->frameWidth() + 2 * static_cast<int>(text_->document()->documentMargin());
+    const int width = 81 * metrics.averageCharWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + frame;
+    resize(width, 30 * metrics.lineSpacing() + frame);
+}
+
+bool TextViewerWindow::openFile(const std::string& path) {
+    const std::optional<std::string> text = readViewerFile(path);
+    if (!text) return false;
+    text_->setPlainText(QString::fromStdString(*text));
+    setWindowTitle(QFileInfo(QString::fromStdString(path)).fileName());
+    return true;
+}
+
+void TextViewerWindow::openText(const std::string& bytes, const QString& title) {
+    text_->setPlainText(QString::fromStdString(viewerTextOf(bytes)));
+    setWindowTitle(title);
+}
+
+void TextViewerWindow::changeFont() {
+    QFont font = text_->font();
+    if (!chooseFont || !chooseFont(font)) return;
+    applyFont(font);
+    storeFont(settings_, font);
+}
+
+void TextViewerWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TextViewerWindow::closeEvent(QCloseEvent* event) {
+    if (onClosed) onClosed();
+    onClosed = nullptr;
+    QWidget::closeEvent(event);
+}
+
+}  // namespace vorla

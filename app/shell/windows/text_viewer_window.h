@@ -1,0 +1,49 @@
+// The text viewer: a read-only text of at most 61439 bytes (CP932 or UTF-8) in the font stored
+// as Settings/ViewerFont (the fixed system font by default), 81 average characters wide and 30
+// lines high. Menu 143 on the right button; Escape closes it.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QMenu;
+class QPlainTextEdit;
+
+namespace vorla {
+
+class SettingsStore;
+
+class TextViewerWindow : public QWidget {
+    Q_OBJECT
+public:
+    // settings outlives the viewer. The viewer deletes itself when it closes.
+    TextViewerWindow(SettingsStore& settings, QWidget* parent = nullptr);
+    // false when the file cannot be read: no viewer is to be shown.
+    bool openFile(const std::string& path);
+    // bytes: CP932 or UTF-8; cut at 61439 bytes.
+    void openText(const std::string& bytes, const QString& title);
+    QPlainTextEdit* textBox() const noexcept { return text_; }
+    QMenu* menu() const noexcept { return menu_; }
+    // The font chooser of the menu; chooseFont returns false on cancel.
+    std::function<bool(QFont&)> chooseFont;
+    void changeFont();
+    // Told when the viewer closes.
+    std::function<void()> onClosed;
+
+    static QFont storedFont(const SettingsStore& settings);
+    static void storeFont(SettingsStore& settings, const QFont& font);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void applyFont(const QFont& font);
+    SettingsStore& settings_;
+    QPlainTextEdit* text_;
+    QMenu* menu_;
+};
+
+}  // namespace vorla

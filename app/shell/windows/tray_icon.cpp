@@ -1,0 +1,63 @@
+#include "app/shell/windows/tray_icon.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include "app/control/command_ids.h"
+#include "app/shell/windows/frame_controller.h"
+#include "app/shell/windows/shell_menus.h"
+#include "app/shell/windows/shell_pictures.h"
+
+namespace vorla {
+
+TrayIcon::TrayIcon(QObject* parent) : QObject(parent), menu_(createTrayMenu(nullptr)) {
+    for (QAction* action : menu_->actions()) {
+        if (!action->data().isValid()) continue;
+        const int id = action->data().toInt();
+        connect(action, &QAction::triggered, this, [this, id] {
+            if (controller_) controller_->executeCommand(id);
+        });
+    }
+    connect(menu_, &QMenu::aboutToShow, this, &TrayIcon::updateMenu);
+}
+
+TrayIcon::~TrayIcon() {
+    delete icon_;
+    delete menu_;
+}
+
+void TrayIcon::setShown(bool shown) {
+    shown_ = shown;
+    if (!shown) {
+        if (icon_) icon_->hide();
+        return;
+    }
+    if (!icon_) {
+        icon_ = new QSystemTrayIcon(programIcon(), this);
+        icon_->setToolTip(QStringLiteral("Vorla95 : MIDI Player"));
+        icon_->setContextMenu(menu_);
+        connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger) activate();
+        });
+    }
+    // Without a tray show() does nothing; the setting is kept all the same.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) icon_->show();
+}
+
+bool TrayIcon::visibleInTray() const {
+    return icon_ && icon_->isVisible();
+}
+
+void TrayIcon::updateMenu() {
+    const bool playing = controller_ && controller_->statusState() == 3;
+    if (QAction* play = commandAction(menu_, kCmdPlay)) play->setEnabled(!playing);
+    if (QAction* stop = commandAction(menu_, kCmdStop)) stop->setEnabled(playing);
+    if (QAction* pause = commandAction(menu_, kCmdPause)) pause->setEnabled(playing);
+}
+
+void TrayIcon::activate() {
+    if (controller_) controller_->executeCommand(kCmdShowPlayer);
+}
+
+}  // namespace vorla

@@ -1,0 +1,40 @@
+// The tray icon: tooltip "Vorla95 : MIDI Player", a left click shows the player (32800), the
+// right button opens menu 152 with PLAY grey while a song plays and STOP and PAUSE grey otherwise.
+// Where the desktop has no tray nothing is shown and the setting stays as it is.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace vorla {
+
+class FrameController;
+
+class TrayIcon : public QObject {
+    Q_OBJECT
+public:
+    explicit TrayIcon(QObject* parent = nullptr);
+    ~TrayIcon() override;
+    void setController(FrameController* controller) noexcept { controller_ = controller; }
+    // Adds or removes the icon (the ShowInTrayNotifyWnd setting).
+    void setShown(bool shown);
+    bool shown() const noexcept { return shown_; }
+    // Whether the icon is really in a tray (false on a desktop without one).
+    bool visibleInTray() const;
+    QMenu* menu() const noexcept { return menu_; }
+    // The grey rules of the menu, as when it opens.
+    void updateMenu();
+    // A left click on the icon.
+    void activate();
+
+private:
+    FrameController* controller_ = nullptr;
+    QSystemTrayIcon* icon_ = nullptr;
+    QMenu* menu_ = nullptr;
+    bool shown_ = false;
+};
+
+}  // namespace vorla

@@ -1,0 +1,53 @@
+#include "tests/app/library/windows/support/list_windows_fixture.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace vorla::test {
+
+ListWindowsFixture::ListWindowsFixture(int songs, int columnMask) : top(std::make_unique<QWidget>()) {
+    for (int i = 0; i < songs; ++i)
+        lib.files().addItem(std::make_unique<SongItem>("/m/S" + std::to_string(i) + ".MID", "T" + std::to_string(i)));
+    lib.library.stopLengthWorker();
+    files = new FileListWindow(lib.library, columnMask);
+    plays = new PlayListWindow(lib.library, columnMask);
+    files->setPartner(plays);
+    plays->setPartner(files);
+    for (LibraryListWindow* list : {static_cast<LibraryListWindow*>(files), static_cast<LibraryListWindow*>(plays)}) {
+        list->setHost(&host);
+        list->setClipboard(&clipboard);
+    }
+    fileFrame = new ListFrame(files, true, false, top.get());
+    playFrame = new ListFrame(plays, false, true, top.get());
+    fileFrame->setPlayListFrame(playFrame);
+    playFrame->setFileListFrame(fileFrame);
+    top->resize(520, 420);
+    fileFrame->setGeometry(4, 4, 500, 200);
+    playFrame->setGeometry(4, 208, 500, 200);
+    top->show();
+    if (!QTest::qWaitForWindowExposed(top.get())) ADD_FAILURE() << "the lists were not shown";
+    files->rowsChanged();
+    plays->rowsChanged();
+}
+
+ListWindowsFixture::~ListWindowsFixture() { lib.library.stopLengthWorker(); }
+
+QPoint ListWindowsFixture::rowPoint(const ListWindow* list, int row) {
+    return QPoint(20, (row - list->topRow()) * list->rowHeight() + list->rowHeight() / 2);
+}
+
+QPoint ListWindowsFixture::titlePoint(int column) const {
+    const std::vector<int> widths = files->columnWidths();
+    int x = fileFrame->contentsRect().left() - fileFrame->horizontalOffset();
+    for (int i = 0; i < column; ++i) x += widths[i];
+    return QPoint(x + widths[column] / 2, fileFrame->contentsRect().top() + fileFrame->stripHeight() / 2);
+}
+
+QPoint ListWindowsFixture::borderPoint(int column) const {
+    const std::vector<int> widths = files->columnWidths();
+    int x = fileFrame->contentsRect().left() - fileFrame->horizontalOffset();
+    for (int i = 0; i <= column; ++i) x += widths[i];
+    return QPoint(x, fileFrame->contentsRect().top() + fileFrame->stripHeight() / 2);
+}
+
+}  // namespace vorla::test

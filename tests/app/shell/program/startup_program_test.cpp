@@ -1,0 +1,274 @@
+// The program's start-up as a user meets it: command lines and stored options, the first start,
+// files that cannot be read, later openings. Real windows (offscreen), the real engine with the
+// capture devices, the real settings file.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "app/control/vorla_view.h"
+#include "app/library/song_library.h"
+#include "app/shell/ini_settings_store.h"
+#include "app/shell/program/program_windows.h"
+#include "app/shell/program/vorla_app.h"
+#include "app/shell/program_settings.h"
+#include "app/shell/windows/main_frame.h"
+#include "tests/app/support/scripted_message_boxes.h"
+#include "tests/engine/support/smf_builder.h"
+
+namespace vorla {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A song of about two seconds: one note, then the end.
+std::string shortSong() {
+    test::TrackBuilder track;
+    track.event(0, {0x90, 60, 100}).event(1920, {0x80, 60, 0}).end();
+    const test::Bytes bytes = test::smfFile(0, 480, {track});
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The engine reads the capture folder once per process: one folder for every run.
+const std::string& captureFolder() {
+    static const std::string folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "vorla-program-capture-XXXXXX").string();
+        std::string made = mkdtemp(pattern.data());
+        setenv("VORLA_MIDI_CAPTURE", made.c_str(), 1);
+        return made;
+    }();
+    return folder;
+}
+
+// One program run in a scratch folder: its settings file, data folder, instance folder, songs.
+class ProgramRig {
+public:
+    ProgramRig() {
+        std::string pattern = (fs::temp_directory_path() / "vorla-program-XXXXXX").string();
+        root_ = mkdtemp(pattern.data());
+        captureFolder();
+        env.settingsPath = root_ + "/config/settings.ini";
+        env.dataFolder = root_ + "/data/Vorla95";
+        env.instanceFolder = root_ + "/run";
+        env.engineLibrary = VORLA_ENGINE_SO;
+        env.boxes = &boxes;
+        env.quickSetup = [this](CVorlaView&) { ++quickSetups; };
+    }
+    ~ProgramRig() {
+        stop();
+        std::error_code ignored;
+        fs::permissions(root_, fs::perms::owner_all, ignored);
+        fs::remove_all(root_, ignored);
+    }
+    std::string at(const std::string& relative) const { return root_ + "/" + relative; }
+    std::string song(const std::string& name) const {
+        writeFile(at(name), shortSong());
+        return at(name);
+    }
+    // Settings as INI lines; a short start blank so playing starts soon.
+    void settings(const std::string& lines) { writeFile(env.settingsPath, "[Settings]\nStartMargin=10\n" + lines); }
+
+    bool start(const std::vector<std::string>& args) {
+        app = std::make_unique<CVorlaApp>(env);
+        const bool started = app->initInstance(args);
+        QApplication::processEvents();
+        return started;
+    }
+    void stop() {
+        if (!app) return;
+        app->exitInstance();
+        app.reset();
+    }
+    CMainFrame& frame() const { return *app->mainFrame(); }
+    QWidget* player() const { return app->windows()->playerWindow(); }
+    bool playing() const {
+        return QTest::qWaitFor([&] { return app->view()->statusState() == 3; }, 20000);
+    }
+
+    AppEnvironment env;
+    test::ScriptedMessageBoxes boxes;
+    std::unique_ptr<CVorlaApp> app;
+    int quickSetups = 0;
+
+private:
+    std::string root_;
+};
+
+TEST(ProgramStartTest, CommandLinesAndStoredOptions) {
+    struct Case {
+        const char* name;
+        const char* storedOptions;  // INI lines of [Settings] after StartMargin
+        std::vector<std::string> args;  // "SONG", "LIST1" (a list file of one song) stand for files
+        StartupCase expectedCase;
+        bool mainShown, playerShown, plays;
+        size_t messages;
+    };
+    const Case cases[] = {
+        {"one song, defaults: player only, playing", "", {"SONG"}, StartupCase::OneSong, false, true, true, 0},
+        {"/P- keeps it from playing", "", {"/P-", "SONG"}, StartupCase::OneSong, false, true, false, 0},
+        {"-m- and /p: shown with the list, playing", "", {"-m-", "/p", "SONG"}, StartupCase::OneSong, true, false, true, 0},
+        {"a list of one entry is case 1", "StartupOption2=32\nStartupOption3=17\n", {"LIST1"}, StartupCase::ListOrSongs,
+         true, true, false, 0},
+        {"AutoLoad fills the list: still case 0", "StartupOption1=32\nStartupOption2=17\n", {}, StartupCase::NoFile,
+         true, true, false, 0},
+        {"/PX is a file that is not there", "", {"/PX"}, StartupCase::NoFile, true, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        ProgramRig rig;
+        // A list of one song, stored as the list loaded at start.
+        const std::string song = rig.song("songs/one.mid");
+        const std::string list = rig.at("lists/one.mls");
+        {
+            ProgramRig maker;
+            maker.settings("");
+            ASSERT_TRUE(maker.start({song})) << c.name;
+            fs::create_directories(fs::path(list).parent_path());
+            ASSERT_TRUE(maker.app->document()->saveDocument(list)) << c.name;
+        }
+        rig.settings(std::string(c.storedOptions) + "[Selected%20Files]\nFilename=" + list + "\n");
+        std::vector<std::string> args;
+        for (const std::string& a : c.args) args.push_back(a == "SONG" ? song : a == "LIST1" ? list : a);
+        ASSERT_TRUE(rig.start(args)) << c.name;
+        EXPECT_EQ(rig.app->startup().startupCase(), c.expectedCase) << c.name;
+        EXPECT_EQ(rig.frame().isVisible(), c.mainShown) << c.name;
+        EXPECT_EQ(rig.player() != nullptr && rig.player()->isVisible(), c.playerShown) << c.name;
+        if (c.plays) {
+            EXPECT_TRUE(rig.playing()) << c.name;
+        } else {
+            EXPECT_NE(rig.app->view()->statusState(), 3) << c.name;
+        }
+        EXPECT_EQ(rig.boxes.shown.size(), c.messages) << c.name;
+        EXPECT_EQ(rig.quickSetups, 0) << c.name;
+    }
+}
+
+TEST(ProgramStartTest, LaterOpeningsFollowReadOptionOnLoad) {
+    for (bool readOptions : {false, true}) {
+        ProgramRig rig;
+        rig.settings(readOptions ? "ReadOptionOnLoad=1\n" : "ReadOptionOnLoad=0\n");
+        ASSERT_TRUE(rig.start({}));
+        ASSERT_TRUE(rig.app->openDocumentFile(rig.song("later.mid")));
+        QApplication::processEvents();
+        EXPECT_EQ(rig.app->library()->files().count(), 1);
+        if (readOptions) {
+            // The stored word of one song, 17: the player alone, playing.
+            EXPECT_TRUE(rig.playing());
+            EXPECT_FALSE(rig.frame().isVisible());
+        } else {
+            EXPECT_EQ(rig.player(), nullptr);
+            EXPECT_TRUE(rig.frame().isVisible());
+            EXPECT_EQ(rig.app->view()->pendingAction(), PendingAction::None);
+        }
+    }
+}
+
+TEST(ProgramStartTest, FirstStartSavesDefaultListAndExitStoresEverything) {
+    ProgramRig rig;
+    ASSERT_TRUE(rig.start({}));
+    EXPECT_EQ(rig.quickSetups, 1);
+    const std::string list = rig.env.dataFolder + "/Default.mls";
+    EXPECT_TRUE(fs::is_regular_file(list));
+    EXPECT_TRUE(rig.frame().isVisible());
+    rig.frame().close();  // no player: the program ends
+    rig.stop();
+    IniSettingsStore stored(rig.env.settingsPath);
+    EXPECT_EQ(readTextSetting(stored, kSettingFilename), list);
+    EXPECT_EQ(readTextSetting(stored, kSettingListFileDir), rig.env.dataFolder);
+    EXPECT_TRUE(stored.contains("File List", "WindowPos"));
+    EXPECT_EQ(stored.readText("Settings", "CustomColors", "").size(), 191u);
+
+    // The next start is no first start and opens the stored list.
+    ProgramRig again;
+    again.env.settingsPath = rig.env.settingsPath;
+    ASSERT_TRUE(again.start({}));
+    EXPECT_EQ(again.quickSetups, 0);
+    EXPECT_EQ(again.app->document()->pathName(), list);
+    EXPECT_TRUE(again.boxes.shown.empty());
+}
+
+TEST(ProgramStartTest, UnreadableThingsStartEmptyAndSayWhyOnce) {
+    struct Case {
+        const char* name;
+        std::function<std::string(ProgramRig&)> prepare;  // returns the stored list file's name
+        bool malformedSettings;
+    };
+    const Case cases[] = {
+        {"a list file that is a folder", [](ProgramRig& r) {
+             fs::create_directories(r.at("folder.mls"));
+             return r.at("folder.mls");
+         }, false},
+        {"a list file that is gone", [](ProgramRig& r) { return r.at("gone.mls"); }, false},
+        {"an unreadable list file", [](ProgramRig& r) {
+             writeFile(r.at("locked.mls"), "VORLA_FILE_LIST\n");
+             chmod(r.at("locked.mls").c_str(), 0);
+             return r.at("locked.mls");
+         }, false},
+        {"a malformed settings file", [](ProgramRig& r) { return r.at("gone-too.mls"); }, true},
+    };
+    for (const Case& c : cases) {
+        if (c.name == std::string("an unreadable list file") && geteuid() == 0) continue;  // root reads it
+        ProgramRig rig;
+        const std::string list = c.prepare(rig);
+        std::string settings = "[Settings]\nStartMargin=10\n[Selected%20Files]\nFilename=" + list + "\nFILE0000=0\n";
+        if (c.malformedSettings) settings += "[MIDI Player\nthis line = \"never closed\n";
+        writeFile(rig.env.settingsPath, settings);
+        const std::string before = readAll(rig.env.settingsPath);
+        ASSERT_TRUE(rig.start({})) << c.name;
+        EXPECT_EQ(rig.app->library()->files().count(), 0) << c.name;
+        EXPECT_EQ(rig.boxes.shown.size(), c.malformedSettings ? 2u : 1u) << c.name;
+        EXPECT_TRUE(rig.frame().isVisible()) << c.name;
+        rig.frame().close();
+        rig.stop();
+        IniSettingsStore stored(rig.env.settingsPath);
+        EXPECT_EQ(readTextSetting(stored, kSettingFilename), list) << c.name;
+        EXPECT_EQ(stored.readText("Selected Files", "FILE0000", ""), "0") << c.name;
+        if (c.malformedSettings) {
+            EXPECT_EQ(readAll(rig.env.settingsPath + ".broken"), before) << c.name;
+        }
+    }
+}
+
+TEST(ProgramStartTest, SecondStartHandsItsFilesToTheFirst) {
+    ProgramRig rig;
+    rig.settings("");
+    ASSERT_TRUE(rig.start({}));
+    const std::string song = rig.song("second.mid");
+    CVorlaApp second(rig.env);
+    EXPECT_FALSE(second.initInstance({song}));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.app->library()->files().count() == 1; }, 10000));
+}
+
+TEST(ProgramStartTest, EngineThatCannotBeBoundEndsWithOneMessage) {
+    ProgramRig rig;
+    rig.env.engineLibrary = rig.at("missing/libvorla95.so");
+    rig.settings("");
+    CVorlaApp app(rig.env);
+    EXPECT_FALSE(app.initInstance({}));
+    EXPECT_EQ(app.exitCode(), 1);
+    EXPECT_EQ(rig.boxes.shown.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vorla

@@ -1,0 +1,405 @@
+// The other-settings sheet on real widgets: every control edits its value, the sub-dialogs, the
+// apply-at-once hooks, OK storing and cancel storing nothing.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "app/shell/ini_settings_store.h"
+#include "app/shell/memory_settings_store.h"
+#include "app/shell/program_settings.h"
+#include "app/player/windows/design_dialog_colour_button.h"
+#include "app/shell/windows/other_settings_font_dialog.h"
+#include "app/shell/windows/other_settings_sheet.h"
+#include "app/shell/windows/other_settings_startup_dialog.h"
+#include "shared/cp932.h"
+#include "tests/app/shell/support/settings_temp_folder.h"
+#include "tests/app/support/scripted_message_boxes.h"
+
+namespace vorla {
+namespace {
+
+template <class Widget>
+Widget* control(QWidget* dialog, const QString& name) {
+    auto* found = dialog->findChild<Widget*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+// Runs act on the modal dialog of type Dialog once it is open (the caller then opens it).
+template <class Dialog>
+void whenOpen(std::function<void(Dialog*)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(dialog);
+    });
+}
+
+void click(QWidget* dialog, const QString& name) {
+    QAbstractButton* button = control<QAbstractButton>(dialog, name);
+    if (!button) return;
+    // A check box answers on its box and text only, which a wide layout leaves at the left.
+    if (qobject_cast<QCheckBox*>(button))
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    else
+        QTest::mouseClick(button, Qt::LeftButton);
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+class OtherSettingsSheetTest : public testing::Test {
+protected:
+    std::unique_ptr<OtherSettingsSheet> open(SettingsStore& store) {
+        auto sheet = std::make_unique<OtherSettingsSheet>(store, readOtherSettings(store), hooks, messages);
+        sheet->show();
+        return sheet;
+    }
+    std::unique_ptr<OtherSettingsSheet> open() { return open(store); }
+
+    MemorySettingsStore store;
+    test::ScriptedMessageBoxes messages;
+    OtherSettingsHooks hooks;
+};
+
+TEST_F(OtherSettingsSheetTest, StartupOptionsShowTheStoredWordsAndStoreRebuiltOnes) {
+    struct Case {
+        int group;
+        uint16_t word;
+        const char* window;
+        const char* play;
+        uint16_t stored;
+    };
+    const Case cases[] = {
+        {2, 0x11, "MIDI Player (/M)", "演奏する (/P)", 0x11},
+        {0, 0x06, "File List", "シャッフルして演奏 (/H)", 0x04},
+        {1, 0x32, "両方 (/N)", "順番に演奏 (/S)", 0x22},
+        {2, 0x04, "File List", "演奏する (/P)", 0x01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        MemorySettingsStore local;
+        writeNumberSetting(local, kSettingStartupOption1 + c.group, c.word);
+        auto sheet = open(local);
+        whenOpen<StartupOptionsDialog>([&c](StartupOptionsDialog* dialog) {
+            EXPECT_EQ(dialog->windowCombo(c.group)->currentText(), QString::fromUtf8(c.window));
+            EXPECT_EQ(dialog->playCombo(c.group)->currentText(), QString::fromUtf8(c.play));
+            dialog->accept();
+        });
+        click(sheet.get(), "ctl1146");
+        click(sheet.get(), "ctl1");
+        EXPECT_EQ(readNumberSetting(local, kSettingStartupOption1 + c.group), c.stored);
+    }
+}
+
+TEST_F(OtherSettingsSheetTest, TheOneSongGroupOffersOnlyPlayOrNot) {
+    StartupOptionsDialog dialog({0, 0, 0});
+    EXPECT_EQ(dialog.playCombo(0)->count(), 4);
+    EXPECT_EQ(dialog.playCombo(1)->count(), 4);
+    EXPECT_EQ(dialog.playCombo(2)->count(), 2);
+    dialog.windowCombo(1)->setCurrentIndex(2);
+    dialog.playCombo(1)->setCurrentIndex(1);
+    EXPECT_EQ(dialog.words(), (std::array<uint16_t, 3>{0, 0x21, 0}));
+}
+
+TEST_F(OtherSettingsSheetTest, BlankBarsStepAndStopAtTheirEnds) {
+    struct Case {
+        int start;
+        QAbstractSlider::SliderAction action;
+        int expected;
+    };
+    const Case cases[] = {
+        {700, QAbstractSlider::SliderSingleStepAdd, 701},
+        {700, QAbstractSlider::SliderSingleStepSub, 699},
+        {700, QAbstractSlider::SliderPageStepSub, 600},
+        {1950, QAbstractSlider::SliderPageStepAdd, 2000},
+        {50, QAbstractSlider::SliderPageStepSub, 0},
+        {700, QAbstractSlider::SliderToMaximum, 2000},
+        {700, QAbstractSlider::SliderToMinimum, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " action " << c.action);
+        writeNumberSetting(store, kSettingEndMargin, c.start);
+        auto sheet = open();
+        auto* bar = control<QScrollBar>(sheet.get(), "ctl1143");
+        bar->triggerAction(c.action);
+        EXPECT_EQ(sheet->values().endMargin, c.expected);
+        EXPECT_EQ(control<QLabel>(sheet.get(), "ctl1148")->text(),
+                  QStringLiteral("演奏終了後のブランク : %1 ms").arg(c.expected));
+    }
+}
+
+TEST_F(OtherSettingsSheetTest, DraggingTheThumbPastTheEndStopsAt2000) {
+    auto sheet = open();
+    auto* bar = control<QScrollBar>(sheet.get(), "ctl1142");
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    const QPoint thumb = bar->style()
+                             ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar)
+                             .center();
+    QTest::mousePress(bar, Qt::LeftButton, {}, thumb);
+    QMouseEvent move(QEvent::MouseMove, QPointF(bar->width() + 400, thumb.y()),
+                     bar->mapToGlobal(QPointF(bar->width() + 400, thumb.y())), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->width() + 400, thumb.y()));
+    EXPECT_EQ(sheet->values().startMargin, 2000);
+    EXPECT_EQ(control<QLabel>(sheet.get(), "ctl1147")->text(), QStringLiteral("演奏開始前のブランク : 2000 ms"));
+}
+
+TEST_F(OtherSettingsSheetTest, TheTrayIconIsAddedAndRemovedEachTime) {
+    QSystemTrayIcon tray(QIcon(QPixmap(16, 16)));
+    hooks.showTrayIcon = [&tray](bool shown) { tray.setVisible(shown); };
+    for (int round = 0; round < 2; ++round) {
+        for (bool shown : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " shown " << shown);
+            auto sheet = open();
+            auto* box = control<QCheckBox>(sheet.get(), "ctl1101");
+            EXPECT_EQ(box->isChecked(), !shown);
+            click(sheet.get(), "ctl1101");
+            click(sheet.get(), "ctl1");
+            EXPECT_EQ(tray.isVisible(), shown);
+        }
+    }
+}
+
+TEST_F(OtherSettingsSheetTest, TheTaskbarChangeIsToldOnlyWhileThePlayerIsOpen) {
+    for (bool playerOpen : {false, true}) {
+        SCOPED_TRACE(playerOpen);
+        MemorySettingsStore local;
+        test::ScriptedMessageBoxes told;
+        OtherSettingsHooks withPlayer;
+        withPlayer.isPlayerOpen = [playerOpen] { return playerOpen; };
+        OtherSettingsSheet sheet(local, readOtherSettings(local), withPlayer, told);
+        sheet.show();
+        click(&sheet, "ctl1100");
+        click(&sheet, "ctl1");
+        ASSERT_EQ(told.shown.size(), playerOpen ? 1u : 0u);
+        if (playerOpen) {
+            EXPECT_EQ(told.shown[0].text, kTaskbarChangeMessage);
+        }
+        EXPECT_EQ(readNumberSetting(local, kSettingShowInTaskbar), 1);
+    }
+}
+
+TEST_F(OtherSettingsSheetTest, TheDisplayIntervalListShowsTheStoredIntervalOrTheFirst) {
+    struct Case {
+        int stored;
+        const char* shown;
+    };
+    for (const Case& c : {Case{55, "55 ms"}, Case{500, "500 ms"}, Case{57, "10 ms"}}) {
+        SCOPED_TRACE(c.stored);
+        writeNumberSetting(store, kSettingTimer, c.stored);
+        auto sheet = open();
+        auto* combo = control<QComboBox>(sheet.get(), "ctl1003");
+        EXPECT_EQ(combo->count(), 10);
+        EXPECT_EQ(combo->currentText(), QString::fromUtf8(c.shown));
+    }
+    std::vector<int> restarted;
+    hooks.restartDisplayTimer = [&restarted](int ms) { restarted.push_back(ms); };
+    auto sheet = open();
+    control<QComboBox>(sheet.get(), "ctl1003")->setCurrentIndex(7);
+    click(sheet.get(), "ctl1");
+    EXPECT_EQ(restarted, std::vector<int>{300});
+    EXPECT_EQ(readNumberSetting(store, kSettingTimer), 300);
+}
+
+TEST_F(OtherSettingsSheetTest, TheColumnsMenuTogglesBitsAndAChangeRebuildsTheLists) {
+    std::vector<uint32_t> rebuilt;
+    hooks.rebuildListColumns = [&rebuilt](uint32_t columns) { rebuilt.push_back(columns); };
+    auto sheet = open();
+    click(sheet.get(), "ctl1154");
+    auto* menu = control<QMenu>(sheet.get(), "menu175");
+    ASSERT_TRUE(menu && menu->isVisible());
+    const char* checked[] = {"cmd32824", "cmd32825", "cmd32826", "cmd32827"};
+    for (const char* name : checked) EXPECT_TRUE(control<QAction>(sheet.get(), name)->isChecked()) << name;
+    EXPECT_FALSE(control<QAction>(sheet.get(), "cmd32828")->isChecked());
+    control<QAction>(sheet.get(), "cmd32828")->trigger();  // VOL on
+    control<QAction>(sheet.get(), "cmd32825")->trigger();  // title off
+    menu->hide();
+    click(sheet.get(), "ctl1");
+    EXPECT_EQ(readNumberSetting(store, kSettingFileListItem), 0x1D);
+    EXPECT_EQ(rebuilt, std::vector<uint32_t>{0x1D});
+
+    auto again = open();  // unchanged columns: nothing rebuilt
+    click(again.get(), "ctl1");
+    EXPECT_EQ(rebuilt.size(), 1u);
+}
+
+TEST_F(OtherSettingsSheetTest, OkStoresEveryControlAndReopeningShowsIt) {
+    OtherSettings applied;
+    hooks.applyPlayback = [&applied](const OtherSettings& values) { applied = values; };
+    auto sheet = open();
+    for (const char* box : {"ctl1092", "ctl1149", "ctl1095", "ctl1096", "ctl1144"}) click(sheet.get(), box);
+    control<QComboBox>(sheet.get(), "ctl1004")->setCurrentIndex(1);
+    control<QScrollBar>(sheet.get(), "ctl1142")->setValue(1234);
+    control<QScrollBar>(sheet.get(), "ctl1143")->setValue(5);
+    click(sheet.get(), "ctl1");
+    EXPECT_TRUE(applied.repeat);
+    EXPECT_EQ(applied.startMargin, 1234);
+
+    auto reopened = open();
+    struct Box {
+        const char* name;
+        bool checked;
+    };
+    for (const Box& box : {Box{"ctl1092", true}, Box{"ctl1149", true}, Box{"ctl1095", false},
+                           Box{"ctl1096", false}, Box{"ctl1144", true}, Box{"ctl1100", false}})
+        EXPECT_EQ(control<QCheckBox>(reopened.get(), box.name)->isChecked(), box.checked) << box.name;
+    EXPECT_EQ(control<QComboBox>(reopened.get(), "ctl1004")->currentIndex(), 1);
+    EXPECT_EQ(control<QScrollBar>(reopened.get(), "ctl1142")->value(), 1234);
+    EXPECT_EQ(control<QLabel>(reopened.get(), "ctl1148")->text(), QStringLiteral("演奏終了後のブランク : 5 ms"));
+}
+
+// Sets a colour in the real colour chooser of the colour button name, inside the open dialog.
+void chooseColour(QWidget* dialog, const QString& name, QColor colour) {
+    whenOpen<QColorDialog>([colour](QColorDialog* chooser) {
+        chooser->setCurrentColor(colour);
+        chooser->accept();
+    });
+    click(dialog, name);
+}
+
+TEST_F(OtherSettingsSheetTest, TheListFontDialogEditsACopyOfTheLook) {
+    ListLook looks[2];
+    hooks.setListLooks = [&looks](const ListLook& fileList, const ListLook& playList) {
+        looks[0] = fileList;
+        looks[1] = playList;
+    };
+    auto sheet = open();
+    whenOpen<ListFontDialog>([](ListFontDialog* dialog) {
+        chooseColour(dialog, "ctl1098", QColor(1, 2, 3));
+        dialog->accept();
+    });
+    click(sheet.get(), "ctl1094");
+    click(sheet.get(), "ctl1");
+    EXPECT_EQ(looks[1].backColor, 0x00030201u);
+    EXPECT_EQ(looks[0], defaultFileListLook());
+    // The stored face is kept while no other font was chosen, though the chooser shows its substitute.
+    EXPECT_EQ(looks[1].faceName, defaultPlayListLook().faceName);
+
+    ListFontDialog dialog(defaultFileListLook());
+    QFont other = dialog.fontChooser()->currentFont();
+    other.setPointSize(24);  // 32 pixels
+    dialog.fontChooser()->setCurrentFont(other);
+    EXPECT_EQ(dialog.look().height, -32);
+    EXPECT_EQ(dialog.look().faceName, cp932::fromUtf8Lossy(other.family().toStdString()));
+}
+
+TEST_F(OtherSettingsSheetTest, EnterOnAColourButtonOpensTheChooserInsteadOfClosing) {
+    ListFontDialog dialog(defaultFileListLook());
+    dialog.show();
+    auto* button = control<ColourButton>(&dialog, "ctl1097");
+    button->setFocus();
+    bool chooserOpened = false;
+    whenOpen<QColorDialog>([&chooserOpened](QColorDialog* chooser) {
+        chooserOpened = true;
+        chooser->reject();
+    });
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_TRUE(chooserOpened);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(dialog.look(), defaultFileListLook());
+}
+
+TEST_F(OtherSettingsSheetTest, CancelAfterChangesInEverySubDialogStoresNothing) {
+    test::SettingsTempFolder folder;
+    const std::string path = folder.file("settings.ini");
+    {
+        IniSettingsStore file(path);
+        writeNumberSetting(file, kSettingStartupOption2, 0x06);
+        ASSERT_TRUE(file.flush());
+    }
+    const std::string before = fileBytes(path);
+    int applied = 0;
+    hooks.showTrayIcon = [&applied](bool) { ++applied; };
+    hooks.restartDisplayTimer = [&applied](int) { ++applied; };
+    hooks.applyPlayback = [&applied](const OtherSettings&) { ++applied; };
+    hooks.setListLooks = [&applied](const ListLook&, const ListLook&) { ++applied; };
+    {
+        IniSettingsStore file(path);
+        auto sheet = open(file);
+        for (const char* box : {"ctl1092", "ctl1149", "ctl1095", "ctl1096", "ctl1144", "ctl1100", "ctl1101"})
+            click(sheet.get(), box);
+        control<QComboBox>(sheet.get(), "ctl1003")->setCurrentIndex(9);
+        control<QComboBox>(sheet.get(), "ctl1004")->setCurrentIndex(1);
+        control<QScrollBar>(sheet.get(), "ctl1142")->setValue(3);
+        control<QAction>(sheet.get(), "cmd32828")->trigger();
+        whenOpen<StartupOptionsDialog>([](StartupOptionsDialog* dialog) {
+            dialog->windowCombo(0)->setCurrentIndex(2);
+            dialog->accept();
+        });
+        click(sheet.get(), "ctl1146");
+        for (const char* fontButton : {"ctl1093", "ctl1094"}) {
+            whenOpen<ListFontDialog>([](ListFontDialog* dialog) {
+                chooseColour(dialog, "ctl1097", QColor(9, 9, 9));
+                dialog->accept();
+            });
+            click(sheet.get(), fontButton);
+        }
+        EXPECT_NE(sheet->values(), readOtherSettings(file));
+        click(sheet.get(), "ctl2");
+        EXPECT_FALSE(sheet->isVisible());
+        ASSERT_TRUE(file.flush());
+    }
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(fileBytes(path), before);
+}
+
+// The sheet as the user sees it: every check box and button shows its whole text. Saved as a
+// picture when VORLA_SCREENSHOT_DIR is set.
+TEST_F(OtherSettingsSheetTest, EveryTextFitsItsControl) {
+    auto sheet = open();
+    sheet->adjustSize();
+    QApplication::processEvents();
+    for (QAbstractButton* button : sheet->findChildren<QAbstractButton*>())
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString();
+    for (QLabel* label : sheet->findChildren<QLabel*>())
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    if (const char* dir = std::getenv("VORLA_SCREENSHOT_DIR")) {
+        // The program maps the stored face names to installed families at start.
+        QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+        EXPECT_TRUE(sheet->grab().save(QString::fromUtf8(dir) + "/other_settings_sheet.png"));
+        StartupOptionsDialog startup({0, 0x06, 0x11});
+        startup.show();
+        startup.adjustSize();
+        EXPECT_TRUE(startup.grab().save(QString::fromUtf8(dir) + "/other_settings_startup_options.png"));
+        ListFontDialog font(defaultFileListLook());
+        font.show();
+        font.adjustSize();
+        EXPECT_TRUE(font.grab().save(QString::fromUtf8(dir) + "/other_settings_list_font.png"));
+    }
+}
+
+}  // namespace
+}  // namespace vorla
