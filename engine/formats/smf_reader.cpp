@@ -156,12 +156,8 @@ MergeResult mergeTracks(const SongHeader& header, SongMemory& song, size_t image
 
     writer.reset();
     ImageBuffer out(writer);
-    static const uint8_t kHead[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
-    out.append(kHead, sizeof kHead);
-    out.append(static_cast<uint8_t>(header.division >> 8));
-    out.append(static_cast<uint8_t>(header.division & 0xFF));
-    out.append(reinterpret_cast<const uint8_t*>(kTrackMagic), kChunkMagicLength);
-    out.leaveRoom(4);
+    appendSmfHeader(out, 0, 1, header.division);
+    const size_t lengthAt = beginTrackChunk(out);
     uint8_t lastPort = 0;
     uint64_t writtenTick = 0;  // absolute tick of the last written event
     size_t playing = trackCount;
@@ -212,7 +208,7 @@ MergeResult mergeTracks(const SongHeader& header, SongMemory& song, size_t image
             out.appendNumber(static_cast<uint32_t>(c.nextTick - writtenTick));
             static const uint8_t kEnd[] = {0xFF, 0x2F, 0x00};
             out.append(kEnd, sizeof kEnd);
-            out.putU32be(18, static_cast<uint32_t>(out.position() - kFirstEventOffset));
+            out.putU32be(lengthAt, static_cast<uint32_t>(out.position() - kFirstEventOffset));
             break;
         }
 
