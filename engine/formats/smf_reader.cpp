@@ -78,16 +78,33 @@ private:
     uint64_t keyOf(uint64_t tick, size_t track) const noexcept { return (tick - base_) << 16 | track; }
 
     void replayKey(uint64_t key) noexcept {
-        // Each match is a coin toss to the branch predictor: the winner is picked with a mask
-        // rather than a jump, which would cost a misprediction per level.
-        for (size_t node = (leaves_ + first()) >> 1; node >= 1; node >>= 1) {
-            const uint64_t other = losers_[node];
-            const uint64_t otherWins = 0 - static_cast<uint64_t>(other < key);
-            const uint64_t winner = (other & otherWins) | (key & ~otherWins);
-            losers_[node] = other ^ key ^ winner;
-            key = winner;
-        }
+        for (size_t node = (leaves_ + first()) >> 1; node >= 1; node >>= 1) match(key, losers_[node]);
         first_ = key;
+    }
+
+    // One match of the replay: key becomes the lower of the two, slot keeps the higher. Each
+    // match is a coin toss to the branch predictor, so the winner is picked without a jump
+    // (which would mispredict every other level): with conditional moves where there are, else
+    // with a mask. The levels' matches form one chain, so its length is the replay's cost.
+    static void match(uint64_t& key, uint64_t& slot) noexcept {
+#if defined(__x86_64__)
+        uint64_t winner = key;
+        uint64_t other = slot;
+        asm("cmpq %[key], %[other]\n\t"
+            "cmovbq %[other], %[winner]\n\t"
+            "cmovbq %[key], %[other]"
+            : [winner] "+&r"(winner), [other] "+&r"(other)
+            : [key] "r"(key)
+            : "cc");
+        key = winner;
+        slot = other;
+#else
+        const uint64_t other = slot;
+        const uint64_t otherWins = 0 - static_cast<uint64_t>(other < key);
+        const uint64_t winner = (other & otherWins) | (key & ~otherWins);
+        slot = other ^ key ^ winner;
+        key = winner;
+#endif
     }
 
     // Moves the base up to the first track's tick, which no playing track is behind.
