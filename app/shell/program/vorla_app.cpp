@@ -146,7 +146,7 @@ bool CVorlaApp::initInstance(const std::vector<std::string>& args) {
 
     // The first showing of the main frame merges the flags; 13. they are applied.
     const uint16_t flags = startup_.mergeAtFirstShow(fileCount(), singleSong_, optionWords());
-    mainFrame()->showAtStart((flags & kStartupPlayerOnly) != 0);
+    mainFrame()->showAtStart((flags & kStartupFlagPlayerOnly) != 0);
     applyStartupOptions(flags, *this);
     return true;
 }
