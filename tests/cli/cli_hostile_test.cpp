@@ -80,6 +80,11 @@ std::string smfProblem(const std::string& f) {
             unsigned char type = meta ? byte(p++) : 0;
             uint32_t n = 0;
             if (!varLen(n) || p + n > f.size()) return "cut exclusive or meta";
+            // Exclusive data is 7-bit between an optional F0 and the closing F7.
+            for (uint32_t i = 0; !meta && i < n; ++i) {
+                unsigned char b = byte(p + i);
+                if (b >= 0x80 && !(i == 0 && b == 0xF0) && !(i + 1 == n && b == 0xF7)) return "exclusive data byte";
+            }
             p += n;
             running = 0;
             if (meta && type == 0x2F) return p == f.size() ? "" : "bytes after the end-of-track";
@@ -289,8 +294,14 @@ TEST(CliHostile, DamagedFormatZeroSongsConvertToValidFiles) {
         {"system messages and high data bytes",
          smfHeader(6, 1) + track(std::string("\x00\xF8\x10\x90\x3C\xE4\x10\x90\x3C\x40", 10) + kEnd, 14),
          "2 event(s) no file may hold left out"},
+        {"an exclusive message with a byte of 0x80 or more",
+         smfHeader(6, 1) + track(std::string("\x00\xF0\x03\x41\x90\xF7", 6) + kNote + kEnd, 19),
+         "1 event(s) no file may hold left out"},
         {"bytes after the end-of-track", smfHeader(6, 1) + track(kNote + kEnd + kNote, 22),
-         "9 byte(s) after the end-of-track left out"},
+         "track length 22 set to the 13 bytes its events take"},
+        // Playback plays every event up to the end-of-track, whatever the chunk length says.
+        {"chunk length shorter than the track", smfHeader(6, 1) + track(kNote + kNote + kEnd, 9),
+         "track length 9 set to the 22 bytes its events take"},
     };
     CliSandbox box;
     for (const Case& c : cases) {

@@ -66,9 +66,11 @@ std::optional<RepairedSong> repairFormat0(const uint8_t* image, size_t size) {
 
     std::vector<uint8_t>& out = song.bytes;
     out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, image[12], image[13], 'M', 'T', 'r', 'k', 0, 0, 0, 0};
+    // Playback walks the track from byte 22 to its end-of-track or the end of the data,
+    // whatever the chunk length says; so does this.
     const uint64_t declared = be32(image + 18);
-    const size_t end = static_cast<size_t>(std::min<uint64_t>(22 + declared, size));
-    if (22 + declared > size) repairs.push_back("track chunk cut short (" + number(declared) + " bytes named)");
+    const size_t end = size;
+    size_t lastWhole = 22;  // where the last whole event ends
 
     size_t pos = 22;
     uint8_t running = 0x80;        // as the player starts a track
@@ -115,7 +117,13 @@ std::optional<RepairedSong> repairFormat0(const uint8_t* image, size_t size) {
                 cut = true;
                 break;
             }
+            // An exclusive message carries 7-bit data between its F0 and its closing F7; one with
+            // any other byte cannot be sent as it stands, and no reader takes it.
+            const uint8_t* data = image + pos + count->bytes;
+            size_t first = count->value > 0 && data[0] == 0xF0 ? 1 : 0;
+            size_t last = count->value > first && data[count->value - 1] == 0xF7 ? count->value - 1 : count->value;
             keep = count->canonical;
+            for (size_t i = first; i < last && keep; ++i) keep = data[i] < 0x80;
             pos += count->bytes + count->value;
         } else if (status == 0xFF) {
             if (end - pos < 1) {
@@ -147,6 +155,7 @@ std::optional<RepairedSong> repairFormat0(const uint8_t* image, size_t size) {
             }
             pendingDelta = 0;
         };
+        lastWhole = pos;
         if (endOfTrack) {
             writeDelta();
             out.insert(out.end(), {0xFF, 0x2F, 0x00});
@@ -178,8 +187,10 @@ std::optional<RepairedSong> repairFormat0(const uint8_t* image, size_t size) {
         appendVarLen(out, static_cast<uint32_t>(std::min<uint64_t>(pendingDelta, 0x0FFFFFFF)));
         out.insert(out.end(), {0xFF, 0x2F, 0x00});
         repairs.push_back("end-of-track added");
-    } else if (pos < end) {
-        repairs.push_back(number(end - pos) + " byte(s) after the end-of-track left out");
+    }
+    if (declared != lastWhole - 22) {
+        repairs.push_back("track length " + number(declared) + " set to the " + number(lastWhole - 22) +
+                          " bytes its events take");
     }
     putBe32(out, 18, static_cast<uint32_t>(out.size() - 22));
     return song;

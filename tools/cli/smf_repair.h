@@ -19,9 +19,11 @@ struct RepairedSong {
 };
 
 // The header ("MThd", length 6, format 0, one track, the image's division) and one track chunk
-// of the image's first track, read as playback reads it: its events up to the end-of-track or
-// the last whole event, an end-of-track added when missing, the chunk length true. Events no
-// file may hold (system common and real-time messages, channel data bytes of 0x80 or more) are
+// of the image's first track, read as playback reads it: its events from byte 22 up to the
+// end-of-track or the last whole event, whatever the chunk length said, an end-of-track added
+// when missing, the chunk length true. Events no
+// file may hold (system common and real-time messages, channel data bytes of 0x80 or more, an
+// exclusive message with such a byte between its F0 and F7) are
 // left out, their time kept; a running status that a file may not rely on (at the start, after
 // an exclusive or a meta event) is written out. A valid song comes out byte for byte.
 // nullopt when the image holds no header and track start.
