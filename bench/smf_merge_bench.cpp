@@ -51,7 +51,7 @@ void BM_SmfMerge(benchmark::State& state) {
         if (!song.allocate(file.size())) state.SkipWithError("no memory");
         std::memcpy(song.start(), file.data(), file.size());
         vorla::SongHeader header{};
-        if (vorla::readSongHeader(song.start(), song.size(), header) != vorla::kHeaderOk) state.SkipWithError("header");
+        if (vorla::readSongHeader(song.start(), song.size(), header) != vorla::kLoadOk) state.SkipWithError("header");
         vorla::MergeResult r = vorla::mergeTracks(header, song, 0, song.size(), 0, writer);
         if (r.result != 0) state.SkipWithError("merge failed");
         benchmark::DoNotOptimize(song.start());

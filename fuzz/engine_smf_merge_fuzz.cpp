@@ -13,13 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!song.allocate(size)) return 0;
     if (size) std::memcpy(song.start(), data, size);
     vorla::SongHeader header{};
-    if (vorla::readSongHeader(song.start(), song.size(), header) != vorla::kHeaderOk || header.format != 1) return 0;
+    if (vorla::readSongHeader(song.start(), song.size(), header) != vorla::kLoadOk || header.format != 1) return 0;
     // The multi-port rule comes from the last byte so every mode is reached.
     const uint16_t multiPortMode = size ? data[size - 1] % 3 : 0;
     vorla::MergeResult merged = vorla::mergeTracks(header, song, 0, song.size(), multiPortMode, writer);
     if (merged.result != 0) return 0;
     vorla::SongHeader after{};
-    if (vorla::readSongHeader(song.start(), song.size(), after) != vorla::kHeaderOk || after.format != 0 ||
+    if (vorla::readSongHeader(song.start(), song.size(), after) != vorla::kLoadOk || after.format != 0 ||
         after.tracks != 1) {
         std::abort();
     }

@@ -20,7 +20,7 @@ inline int checkRecomposerConversion(vorla::RecomposerKind kind, const uint8_t* 
     if (size) std::memcpy(song.start(), data, size);
     if (!converter.convert(kind, song, writer)) std::abort();
     vorla::SongHeader header{};
-    if (vorla::readSongHeader(song.start(), song.size(), header) != vorla::kHeaderOk || header.tracks == 0) return 0;
+    if (vorla::readSongHeader(song.start(), song.size(), header) != vorla::kLoadOk || header.tracks == 0) return 0;
     vorla::MergeResult merged = vorla::mergeTracks(header, song, 0, song.size(), 0, writer);
     if (merged.result != 0 && merged.error != 1) std::abort();
     return 0;

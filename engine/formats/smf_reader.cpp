@@ -12,7 +12,7 @@
 namespace vorla {
 
 int32_t readSongHeader(const uint8_t* image, size_t length, SongHeader& header) noexcept {
-    if (length < sizeof(SongHeader)) return kHeaderBadFormat;
+    if (length < sizeof(SongHeader)) return kLoadBadFormat;
     std::memcpy(&header, image, sizeof header);
     ByteReader r(image, length);
     r.skip(kChunkMagicLength);
@@ -20,9 +20,9 @@ int32_t readSongHeader(const uint8_t* image, size_t length, SongHeader& header) 
     header.format = *r.u16be();
     header.tracks = *r.u16be();
     header.division = *r.u16be();
-    if (header.format > 1) return kHeaderBadFormat;
-    if (header.division == 0 || header.division > kMaxDivision) return kHeaderBadDivision;
-    return kHeaderOk;
+    if (header.format > 1) return kLoadBadFormat;
+    if (header.division == 0 || header.division > kMaxDivision) return kLoadBadDivision;
+    return kLoadOk;
 }
 
 namespace {

@@ -5,16 +5,13 @@
 #include <cstdint>
 
 #include "engine/formats/image_writer.h"
+#include "engine/formats/load_result.h"
 #include "engine/formats/song_memory.h"
 
 namespace vorla {
 
-// Load results of the header check.
-inline constexpr int32_t kHeaderOk = 0;
-inline constexpr int32_t kHeaderBadFormat = 13;    // format above 1 (or no room for a header)
-inline constexpr int32_t kHeaderBadDivision = 14;  // division 0, above 1920, or SMPTE
-
-// Copies the first 14 bytes into header (host order) and checks format and division.
+// Copies the first 14 bytes into header (host order) and checks format and division: kLoadOk,
+// kLoadBadFormat or kLoadBadDivision.
 int32_t readSongHeader(const uint8_t* image, size_t length, SongHeader& header) noexcept;
 
 struct MergeResult {

@@ -225,25 +225,21 @@ int32_t smfTitle(const uint8_t* data, size_t size, char* title, FileInformation*
 
 }  // namespace
 
-int32_t songLengthSeconds(const uint8_t* data, size_t size) noexcept {
-    try {
-        if (!data || size == 0) return -1;
-        switch (identifySong(data, size)) {
-        case SongKind::Smf:
-            return smfLength(data, size);
-        case SongKind::Rcp:
-            return recomposerLength(RecomposerKind::Rcp, data, size);
-        case SongKind::G36:
-            return recomposerLength(RecomposerKind::G36, data, size);
-        case SongKind::PrefixedSmf:
-            return smfLength(data + kSmfPrefixSize, size - kSmfPrefixSize);
-        case SongKind::Unknown:
-            break;
-        }
-        return -1;
-    } catch (...) {
-        return -1;
+int32_t songLengthSeconds(const uint8_t* data, size_t size) {
+    if (!data || size == 0) return -1;
+    switch (identifySong(data, size)) {
+    case SongKind::Smf:
+        return smfLength(data, size);
+    case SongKind::Rcp:
+        return recomposerLength(RecomposerKind::Rcp, data, size);
+    case SongKind::G36:
+        return recomposerLength(RecomposerKind::G36, data, size);
+    case SongKind::PrefixedSmf:
+        return smfLength(data + kSmfPrefixSize, size - kSmfPrefixSize);
+    case SongKind::Unknown:
+        break;
     }
+    return -1;
 }
 
 int32_t songTitle(const uint8_t* data, size_t size, char* title, char* memo, FileInformation* info) noexcept {

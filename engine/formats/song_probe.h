@@ -19,8 +19,9 @@ int32_t probeFileLength(const void* source) noexcept;
 int32_t probeFileTitle(const void* source, char* title, char* memo, FileInformation* info) noexcept;
 
 // The same on bytes in memory (the whole file for the length; the title probe reads at most
-// kTitleProbeBytes of it).
-int32_t songLengthSeconds(const uint8_t* data, size_t size) noexcept;
+// kTitleProbeBytes of it). The length throws std::bad_alloc when its tempo list cannot grow;
+// probeFileLength answers -1 for that.
+int32_t songLengthSeconds(const uint8_t* data, size_t size);
 int32_t songTitle(const uint8_t* data, size_t size, char* title, char* memo, FileInformation* info) noexcept;
 
 }  // namespace vorla

@@ -114,13 +114,9 @@ const ModeRecord& Engine::currentMode() const noexcept {
     return modeTable_->Modes[index];
 }
 
-int32_t Engine::showErrorMessage() noexcept {
-    try {
-        std::string text = errorMessageCp932(lastError());
-        return notifier.messageBox(text.c_str(), kErrorCaption, kMbOk | kMbIconExclamation | kMbTaskModal);
-    } catch (...) {
-        return kIdOk;
-    }
+int32_t Engine::showErrorMessage() {
+    std::string text = errorMessageCp932(lastError());
+    return notifier.messageBox(text.c_str(), kErrorCaption, kMbOk | kMbIconExclamation | kMbTaskModal);
 }
 
 int32_t Engine::writeToMidiFile(const char* path) noexcept {

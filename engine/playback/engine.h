@@ -56,7 +56,8 @@ public:
 
     int32_t setTimerMode32(int32_t mode32) noexcept;
     int32_t setPointers(ModeTable** modeTable, StatusBlock** statusBlock) noexcept;
-    int32_t showErrorMessage() noexcept;
+    // Builds the message text: throws std::bad_alloc (the export answers IDOK).
+    int32_t showErrorMessage();
     int32_t writeToMidiFile(const char* path) noexcept;
 
     ModeTable* modeTable() noexcept { return modeTable_.get(); }

@@ -196,9 +196,9 @@ int32_t SongLoader::loadSteps(const SongSource& source, const char* modeName, co
 
     const uint8_t* image = song_.start() + desc_.songOffset;
     switch (readSongHeader(image, static_cast<size_t>(desc_.imageLength), desc_.header)) {
-    case kHeaderOk:
+    case kLoadOk:
         break;
-    case kHeaderBadDivision:
+    case kLoadBadDivision:
         return failLoaded(kLoadBadDivision, kErrBadMidiFile);
     default:
         return failLoaded(kLoadBadFormat, kErrBadMidiFile);

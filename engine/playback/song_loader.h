@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/formats/image_writer.h"
+#include "engine/formats/load_result.h"
 #include "engine/formats/recomposer.h"
 #include "engine/formats/setup_senders.h"
 #include "engine/formats/song_memory.h"
@@ -20,14 +21,6 @@
 #include "shared/status_block.h"
 
 namespace vorla {
-
-// Load results of vorSetMidiData.
-inline constexpr int32_t kLoadOk = 0;
-inline constexpr int32_t kLoadFailed = 1;       // file, ports or converter (error 5, set by init, 12, 13, 1)
-inline constexpr int32_t kLoadNoMemory = 2;     // the song block (error 1)
-inline constexpr int32_t kLoadBadFormat = 13;   // error 2
-inline constexpr int32_t kLoadBadDivision = 14; // error 2
-inline constexpr int32_t kLoadMergeFailed = 20; // error 1 or 2
 
 // What a load works with besides the song itself; the engine provides it, tests fake it.
 class LoadEnvironment {

@@ -394,7 +394,7 @@ void expectMerges(Bytes image) {
     ASSERT_TRUE(song.allocate(image.size()));
     std::memcpy(song.start(), image.data(), image.size());
     SongHeader header{};
-    ASSERT_EQ(readSongHeader(song.start(), song.size(), header), kHeaderOk);
+    ASSERT_EQ(readSongHeader(song.start(), song.size(), header), kLoadOk);
     ImageWriter writer;
     EXPECT_EQ(mergeTracks(header, song, 0, song.size(), 0, writer).result, 0);
 }
@@ -443,7 +443,7 @@ TEST(RecomposerConvert, TwoPortSongMerges) {
     ASSERT_TRUE(song.allocate(produced.size()));
     std::memcpy(song.start(), produced.data(), produced.size());
     SongHeader header{};
-    ASSERT_EQ(readSongHeader(song.start(), song.size(), header), kHeaderOk);
+    ASSERT_EQ(readSongHeader(song.start(), song.size(), header), kLoadOk);
     ImageWriter writer;
     ASSERT_EQ(mergeTracks(header, song, 0, song.size(), 0, writer).result, 0);
     expectImage(Bytes(song.start(), song.start() + song.size()),

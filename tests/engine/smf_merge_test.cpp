@@ -24,7 +24,7 @@ MergeResult merge(const Bytes& file, uint16_t multiPortMode, SongMemory& song, I
     EXPECT_TRUE(song.allocate(file.size()));
     std::memcpy(song.start(), file.data(), file.size());
     SongHeader header{};
-    EXPECT_EQ(readSongHeader(song.start(), song.size(), header), kHeaderOk);
+    EXPECT_EQ(readSongHeader(song.start(), song.size(), header), kLoadOk);
     return mergeTracks(header, song, 0, song.size(), multiPortMode, writer);
 }
 
@@ -245,8 +245,8 @@ TEST(SmfHeader, FormatAndDivisionChecks) {
         uint16_t format, division;
         int32_t expected;
     } cases[] = {
-        {0, 480, kHeaderOk}, {1, 1920, kHeaderOk}, {2, 480, kHeaderBadFormat}, {1, 1921, kHeaderBadDivision},
-        {0, 0xE728, kHeaderBadDivision}, {0, 0, kHeaderBadDivision}, {1, 1, kHeaderOk},
+        {0, 480, kLoadOk}, {1, 1920, kLoadOk}, {2, 480, kLoadBadFormat}, {1, 1921, kLoadBadDivision},
+        {0, 0xE728, kLoadBadDivision}, {0, 0, kLoadBadDivision}, {1, 1, kLoadOk},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.division);
@@ -259,7 +259,7 @@ TEST(SmfHeader, FormatAndDivisionChecks) {
         EXPECT_EQ(h.length, 6u);
     }
     SongHeader h{};
-    EXPECT_EQ(readSongHeader(reinterpret_cast<const uint8_t*>("MThd"), 4, h), kHeaderBadFormat);
+    EXPECT_EQ(readSongHeader(reinterpret_cast<const uint8_t*>("MThd"), 4, h), kLoadBadFormat);
 }
 
 TEST(VarLen, ReadAndWrite) {
