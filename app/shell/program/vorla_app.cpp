@@ -226,7 +226,7 @@ void CVorlaApp::buildFontTable() {
             if (families.contains(family)) return true;
         return false;
     };
-    (void)buildDefaultFontTable(available);
+    fontTable_ = buildDefaultFontTable(available);
 }
 
 void CVorlaApp::readRecentFiles() {
@@ -380,6 +380,12 @@ void CVorlaApp::exitInstance() {
     instanceInitialised_ = false;
     if (archive_) archive_->unload();
     if (settings_) {
+        // The colour chooser keeps the user's custom colours while the program runs.
+        for (int i = 0; i < 16; ++i) {
+            const QColor c = QColorDialog::customColor(i);
+            colours_[static_cast<size_t>(i)] = static_cast<uint32_t>(c.red()) | static_cast<uint32_t>(c.green()) << 8 |
+                                               static_cast<uint32_t>(c.blue()) << 16;
+        }
         writeTextSetting(*settings_, kSettingCustomColors, customColoursText(colours_));
         writeRecentFiles();
     }

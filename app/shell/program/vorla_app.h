@@ -13,6 +13,7 @@
 
 #include "app/control/message_boxes.h"
 #include "app/library/vorla_doc.h"
+#include "app/shell/default_font_table.h"
 #include "app/shell/hex_bytes.h"
 #include "app/shell/startup_options.h"
 
@@ -75,6 +76,8 @@ public:
     ProgramWindows* windows() const noexcept { return windows_.get(); }
     const StartupState& startup() const noexcept { return startup_; }
     const CustomColours& customColours() const noexcept { return colours_; }
+    // The four default fonts the player's parts and other windows start from.
+    const DefaultFontTable& defaultFontTable() const noexcept { return fontTable_; }
     const std::vector<std::string>& recentFiles() const noexcept { return recent_; }
     bool singleSongOpened() const override { return singleSong_; }
 
@@ -129,6 +132,7 @@ private:
     bool singleSong_ = false;
     StartupState startup_;
     CustomColours colours_ = whiteCustomColours();
+    DefaultFontTable fontTable_;
     std::vector<std::string> recent_;
 
     std::unique_ptr<QLockFile> lock_;

@@ -21,17 +21,17 @@ TEST(CommandLineTest, SwitchFormsAndFiles) {
         std::vector<std::string> files;
     };
     const Case cases[] = {
-        {{"/P"}, kStartupPlay, 0, {}},
-        {{"/p"}, kStartupPlay, 0, {}},
-        {{"-P"}, kStartupPlay, 0, {}},
-        {{"/s", "/H", "-m", "/N"}, kStartupSelectAll | kStartupShuffle | kStartupPlayerOnly | kStartupPlayerToo, 0, {}},
-        {{"/P-"}, 0, kStartupPlay, {}},
-        {{"-m-", "/P"}, kStartupPlay, kStartupPlayerOnly, {}},
+        {{"/P"}, kStartupFlagPlay, 0, {}},
+        {{"/p"}, kStartupFlagPlay, 0, {}},
+        {{"-P"}, kStartupFlagPlay, 0, {}},
+        {{"/s", "/H", "-m", "/N"}, kStartupFlagSelectAll | kStartupFlagShuffle | kStartupFlagPlayerOnly | kStartupFlagPlayerToo, 0, {}},
+        {{"/P-"}, 0, kStartupFlagPlay, {}},
+        {{"-m-", "/P"}, kStartupFlagPlay, kStartupFlagPlayerOnly, {}},
         {{"/T32", "/t16", "-T32"}, 0, 0, {}},
         // Not switches: an unknown "-" argument is dropped, a "/" one is an absolute path.
         {{"-PX", "-X", "--verbose", "-"}, 0, 0, {}},
         {{"/PX"}, 0, 0, {"/PX"}},
-        {{"/home/u/a.mid", "song.rcp", "/P", "b.mls"}, kStartupPlay, 0, {"/home/u/a.mid", "song.rcp", "b.mls"}},
+        {{"/home/u/a.mid", "song.rcp", "/P", "b.mls"}, kStartupFlagPlay, 0, {"/home/u/a.mid", "song.rcp", "b.mls"}},
         {{"/"}, 0, 0, {"/"}},
     };
     for (const Case& c : cases) {
@@ -83,17 +83,17 @@ TEST(StartupOptionsTest, CaseMergeAndActions) {
     };
     const Case cases[] = {
         {"one song, defaults: player only, playing", {"a.mid"}, -1, -1, -1, 1, true, false, StartupCase::OneSong,
-         kStartupPlay | kStartupPlayerOnly, "current0 P hide player "},
+         kStartupFlagPlay | kStartupFlagPlayerOnly, "current0 P hide player "},
         {"/P- removes the stored P", {"/P-", "a.mid"}, -1, -1, -1, 1, true, false, StartupCase::OneSong,
-         kStartupPlayerOnly, "hide player "},
-        {"/p and /P act the same", {"/p"}, 0, 0, 0, 3, false, false, StartupCase::ListOrSongs, kStartupPlay, "start "},
-        {"a list of one entry is case 1", {"one.mls"}, 0, kStartupPlayerToo, kStartupPlay, 1, false, false,
-         StartupCase::ListOrSongs, kStartupPlayerToo, "player "},
-        {"several songs: case 1, shuffled", {"a.mid", "b.mid"}, 0, kStartupShuffle, 0, 2, false, false,
-         StartupCase::ListOrSongs, kStartupShuffle, "clear all shuffle start "},
-        {"AutoLoad filled the list: still case 0", {}, kStartupSelectAll, kStartupPlay, 0, 5, false, true,
-         StartupCase::NoFile, kStartupSelectAll, "clear all start "},
-        {"no file at all", {"/N"}, 0, kStartupPlay, 0, 0, false, true, StartupCase::NoFile, kStartupPlayerToo, "player "},
+         kStartupFlagPlayerOnly, "hide player "},
+        {"/p and /P act the same", {"/p"}, 0, 0, 0, 3, false, false, StartupCase::ListOrSongs, kStartupFlagPlay, "start "},
+        {"a list of one entry is case 1", {"one.mls"}, 0, kStartupFlagPlayerToo, kStartupFlagPlay, 1, false, false,
+         StartupCase::ListOrSongs, kStartupFlagPlayerToo, "player "},
+        {"several songs: case 1, shuffled", {"a.mid", "b.mid"}, 0, kStartupFlagShuffle, 0, 2, false, false,
+         StartupCase::ListOrSongs, kStartupFlagShuffle, "clear all shuffle start "},
+        {"AutoLoad filled the list: still case 0", {}, kStartupFlagSelectAll, kStartupFlagPlay, 0, 5, false, true,
+         StartupCase::NoFile, kStartupFlagSelectAll, "clear all start "},
+        {"no file at all", {"/N"}, 0, kStartupFlagPlay, 0, 0, false, true, StartupCase::NoFile, kStartupFlagPlayerToo, "player "},
         {"/PX sets nothing", {"/PX"}, 0, 0, 0, 0, false, true, StartupCase::NoFile, 0, ""},
     };
     for (const Case& c : cases) {
@@ -131,18 +131,18 @@ TEST(StartupOptionsTest, LaterOpeningsFollowReadOptionOnLoad) {
         uint16_t expectedFlags;
     };
     const Case cases[] = {
-        {"off: opening starts nothing", 0, 1, true, false, StartupCase::Undecided, kStartupPlayerToo},
-        {"on, one song: its word alone", 1, 1, true, true, StartupCase::OneSong, kStartupPlay | kStartupPlayerOnly},
-        {"on, a list: case 1", 1, 4, false, true, StartupCase::ListOrSongs, kStartupSelectAll},
-        {"on, an empty list: nothing", 1, 0, false, false, StartupCase::Undecided, kStartupPlayerToo},
+        {"off: opening starts nothing", 0, 1, true, false, StartupCase::Undecided, kStartupFlagPlayerToo},
+        {"on, one song: its word alone", 1, 1, true, true, StartupCase::OneSong, kStartupFlagPlay | kStartupFlagPlayerOnly},
+        {"on, a list: case 1", 1, 4, false, true, StartupCase::ListOrSongs, kStartupFlagSelectAll},
+        {"on, an empty list: nothing", 1, 0, false, false, StartupCase::Undecided, kStartupFlagPlayerToo},
     };
     for (const Case& c : cases) {
         MemorySettingsStore settings;
         writeNumberSetting(settings, kSettingReadOptionOnLoad, c.readOptionOnLoad);
-        writeNumberSetting(settings, kSettingStartupOption2, kStartupSelectAll);
+        writeNumberSetting(settings, kSettingStartupOption2, kStartupFlagSelectAll);
         StartupState state;
         // Switches and suppressions of the command line play no part in later openings.
-        state.setSwitches(kStartupPlayerToo, kStartupPlay);
+        state.setSwitches(kStartupFlagPlayerToo, kStartupFlagPlay);
         EXPECT_EQ(state.onLaterOpening(c.files, c.singleSong, StartupOptionWords::read(settings)), c.applies) << c.name;
         EXPECT_EQ(state.startupCase(), c.expectedCase) << c.name;
         EXPECT_EQ(state.flags(), c.expectedFlags) << c.name;

@@ -38,7 +38,9 @@ std::string findTool(const std::string& name) {
     return {};
 }
 
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log) {
+// passFd: a descriptor the child gets as its descriptor 3 (-1: none).
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log,
+            int passFd = -1) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -58,6 +60,7 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (passFd >= 0) posix_spawn_file_actions_adddup2(&actions, passFd, 3);
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -84,7 +87,9 @@ std::optional<int> waitExit(pid_t pid, std::chrono::seconds limit) {
     const auto end = Clock::now() + limit;
     while (Clock::now() < end) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (done < 0) return std::nullopt;  // reaped already
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return std::nullopt;
@@ -94,7 +99,7 @@ class Stopper {
 public:
     explicit Stopper(pid_t pid) : pid_(pid) {}
     ~Stopper() {
-        if (pid_ <= 0) return;
+        if (pid_ <= 0 || waitpid(pid_, nullptr, WNOHANG) != 0) return;  // ended and reaped
         kill(pid_, SIGTERM);
         waitExit(pid_, std::chrono::seconds(10));
     }
@@ -120,13 +125,26 @@ TEST(ProgramEndToEndTest, StartsShowsTheFileListAndCtrlQEndsIt) {
     fs::create_directories(fs::path(settingsFile).parent_path());
     std::ofstream(settingsFile) << "[Settings]\nTimer=55\n";
 
-    const std::string display = ":" + std::to_string(90 + getpid() % 400);
-    const std::vector<std::string> env{"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + scratch + "/config",
-                                       "XDG_DATA_HOME=" + scratch + "/data", "XDG_RUNTIME_DIR=" + scratch + "/run",
-                                       "VORLA_MIDI_CAPTURE=" + scratch + "/capture"};
-    const pid_t server = spawn({xvfb, display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, scratch + "/xvfb.log");
+    // Under LeakSanitizer: libdbus, which Qt's X11 platform loads, keeps a buffer to the end.
+    std::ofstream(scratch + "/lsan.supp") << "leak:libdbus-1.so\n";
+    // The server picks a free display and tells its number (the machine may run others).
+    int numberPipe[2];
+    ASSERT_EQ(pipe(numberPipe), 0);
+    const pid_t server = spawn({xvfb, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
+                               scratch + "/xvfb.log", numberPipe[1]);
+    close(numberPipe[1]);
     ASSERT_GT(server, 0);
     Stopper stopServer(server);
+    std::string number;
+    char c = 0;
+    while (read(numberPipe[0], &c, 1) == 1 && c != '\n') number += c;
+    close(numberPipe[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    const std::string display = ":" + number;
+    const std::vector<std::string> env{"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + scratch + "/config",
+                                       "XDG_DATA_HOME=" + scratch + "/data", "XDG_RUNTIME_DIR=" + scratch + "/run",
+                                       "VORLA_MIDI_CAPTURE=" + scratch + "/capture",
+                                       "LSAN_OPTIONS=suppressions=" + scratch + "/lsan.supp"};
     // The server is up when a client can ask it something.
     const auto serverUp = Clock::now() + std::chrono::seconds(30);
     while (!run({xdotool, "getdisplaygeometry"}, env, scratch) && Clock::now() < serverUp)

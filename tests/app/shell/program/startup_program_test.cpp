@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QTest>
 #include <QWidget>
 
@@ -205,6 +206,35 @@ TEST(ProgramStartTest, FirstStartSavesDefaultListAndExitStoresEverything) {
     EXPECT_EQ(again.quickSetups, 0);
     EXPECT_EQ(again.app->document()->pathName(), list);
     EXPECT_TRUE(again.boxes.shown.empty());
+}
+
+TEST(ProgramStartTest, CustomColoursComeAndGoAsHexByteText) {
+    struct Case {
+        const char* name;
+        std::string stored;
+        QColor first;
+    };
+    std::string red = "11 22 33 00";
+    for (int i = 1; i < 16; ++i) red += " FF FF FF 00";
+    const Case cases[] = {
+        {"stored colours", red, QColor(0x11, 0x22, 0x33)},
+        {"63 bytes: all white", red.substr(0, red.size() - 3), QColor(255, 255, 255)},
+        {"not hex: all white", "zz", QColor(255, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        ProgramRig rig;
+        rig.settings("CustomColors=" + c.stored + "\n");
+        ASSERT_TRUE(rig.start({})) << c.name;
+        EXPECT_EQ(QColorDialog::customColor(0), c.first) << c.name;
+        // A colour the user picked in a colour chooser is kept at the end.
+        QColorDialog::setCustomColor(15, QColor(1, 2, 3));
+        rig.frame().close();
+        rig.stop();
+        IniSettingsStore stored(rig.env.settingsPath);
+        const std::string text = stored.readText("Settings", "CustomColors", "");
+        EXPECT_EQ(text.size(), 191u) << c.name;
+        EXPECT_EQ(text.substr(180), "01 02 03 00") << c.name;
+    }
 }
 
 TEST(ProgramStartTest, UnreadableThingsStartEmptyAndSayWhyOnce) {
