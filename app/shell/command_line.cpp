@@ -17,11 +17,11 @@ bool equalsNoCase(const std::string& text, const char* lower) {
 
 uint16_t startupFlagOfLetter(char letter) noexcept {
     switch (std::toupper(static_cast<unsigned char>(letter))) {
-        case 'P': return kStartupPlay;
-        case 'S': return kStartupSelectAll;
-        case 'H': return kStartupShuffle;
-        case 'M': return kStartupPlayerOnly;
-        case 'N': return kStartupPlayerToo;
+        case 'P': return kStartupFlagPlay;
+        case 'S': return kStartupFlagSelectAll;
+        case 'H': return kStartupFlagShuffle;
+        case 'M': return kStartupFlagPlayerOnly;
+        case 'N': return kStartupFlagPlayerToo;
         default: return 0;
     }
 }

@@ -30,11 +30,11 @@ StartupOptionWords StartupOptionWords::read(const SettingsStore& settings) {
 }
 
 void applyStartupOptions(uint16_t flags, StartupActions& actions) {
-    if (flags & (kStartupPlay | kStartupSelectAll | kStartupShuffle)) {
-        if (!(flags & kStartupPlay)) {
+    if (flags & (kStartupFlagPlay | kStartupFlagSelectAll | kStartupFlagShuffle)) {
+        if (!(flags & kStartupFlagPlay)) {
             actions.clearPlayList();
             actions.selectAll();
-            if (flags & kStartupShuffle) actions.shuffle();
+            if (flags & kStartupFlagShuffle) actions.shuffle();
         }
         if (actions.singleSongOpened() && actions.fileCount() == 1) {
             actions.makeFileEntryCurrent(0);
@@ -43,8 +43,8 @@ void applyStartupOptions(uint16_t flags, StartupActions& actions) {
             actions.startPlaying();
         }
     }
-    if (flags & (kStartupPlayerOnly | kStartupPlayerToo)) {
-        if (flags & kStartupPlayerOnly) actions.hideMainFrame();
+    if (flags & (kStartupFlagPlayerOnly | kStartupFlagPlayerToo)) {
+        if (flags & kStartupFlagPlayerOnly) actions.hideMainFrame();
         actions.showPlayerWindow();
     }
 }

@@ -10,6 +10,7 @@
 
 #include "engine/formats/byte_reader.h"
 #include "engine/formats/image_writer.h"
+#include "engine/formats/smf_event.h"
 
 namespace vorla {
 
@@ -92,5 +93,23 @@ private:
     size_t used_ = 0;
     uint8_t bytes_[kSize];
 };
+
+// The header chunk of an image: "MThd", length 6, format, track count, division.
+inline void appendSmfHeader(ImageBuffer& out, uint16_t format, uint16_t tracks, uint16_t division) noexcept {
+    out.append(reinterpret_cast<const uint8_t*>(kSmfMagic), kChunkMagicLength);
+    const uint8_t fields[] = {0, 0, 0, 6,
+                              static_cast<uint8_t>(format >> 8), static_cast<uint8_t>(format),
+                              static_cast<uint8_t>(tracks >> 8), static_cast<uint8_t>(tracks),
+                              static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)};
+    out.append(fields, sizeof fields);
+}
+
+// A track chunk's magic and room for its length; returns where the length goes.
+inline size_t beginTrackChunk(ImageBuffer& out) noexcept {
+    out.append(reinterpret_cast<const uint8_t*>(kTrackMagic), kChunkMagicLength);
+    const size_t lengthAt = out.position();
+    out.leaveRoom(4);
+    return lengthAt;
+}
 
 }  // namespace vorla

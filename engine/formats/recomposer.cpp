@@ -338,10 +338,7 @@ TrackConverter::Outcome TrackConverter::handle(const RecomposerEvent& e, uint32_
 
 uint32_t TrackConverter::run(size_t index, uint32_t budget) noexcept {
     const RecomposerTrackBlock& b = f_.tracks[index];
-    static const uint8_t kTrack[] = {'M', 'T', 'r', 'k'};
-    w_.append(kTrack, sizeof kTrack);
-    const size_t lengthAt = w_.position();
-    w_.leaveRoom(4);
+    const size_t lengthAt = beginTrackChunk(w_);
     timeBase_ = pending_ = 0;
     queue_.clear();
     collecting_ = false;
@@ -433,11 +430,8 @@ bool RecomposerConverter::convert(RecomposerKind kind, SongMemory& song, ImageWr
         }
         writer.reset();
         ImageBuffer image(writer);
-        static const uint8_t kHead[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0};
-        image.append(kHead, sizeof kHead);
-        image.append(static_cast<uint8_t>(f.tracks.size()));
-        image.append(static_cast<uint8_t>(f.timebase >> 8));
-        image.append(static_cast<uint8_t>(f.timebase & 0xFF));
+        // The track count comes from one header byte.
+        appendSmfHeader(image, 1, static_cast<uint16_t>(f.tracks.size()), f.timebase);
 
         RolandRegisters roland;
         uint64_t fileBudget = kRecomposerEventsPerFile;

@@ -78,16 +78,33 @@ private:
     uint64_t keyOf(uint64_t tick, size_t track) const noexcept { return (tick - base_) << 16 | track; }
 
     void replayKey(uint64_t key) noexcept {
-        // Each match is a coin toss to the branch predictor: the winner is picked with a mask
-        // rather than a jump, which would cost a misprediction per level.
-        for (size_t node = (leaves_ + first()) >> 1; node >= 1; node >>= 1) {
-            const uint64_t other = losers_[node];
-            const uint64_t otherWins = 0 - static_cast<uint64_t>(other < key);
-            const uint64_t winner = (other & otherWins) | (key & ~otherWins);
-            losers_[node] = other ^ key ^ winner;
-            key = winner;
-        }
+        for (size_t node = (leaves_ + first()) >> 1; node >= 1; node >>= 1) match(key, losers_[node]);
         first_ = key;
+    }
+
+    // One match of the replay: key becomes the lower of the two, slot keeps the higher. Each
+    // match is a coin toss to the branch predictor, so the winner is picked without a jump
+    // (which would mispredict every other level): with conditional moves where there are, else
+    // with a mask. The levels' matches form one chain, so its length is the replay's cost.
+    static void match(uint64_t& key, uint64_t& slot) noexcept {
+#if defined(__x86_64__)
+        uint64_t winner = key;
+        uint64_t other = slot;
+        asm("cmpq %[key], %[other]\n\t"
+            "cmovbq %[other], %[winner]\n\t"
+            "cmovbq %[key], %[other]"
+            : [winner] "+&r"(winner), [other] "+&r"(other)
+            : [key] "r"(key)
+            : "cc");
+        key = winner;
+        slot = other;
+#else
+        const uint64_t other = slot;
+        const uint64_t otherWins = 0 - static_cast<uint64_t>(other < key);
+        const uint64_t winner = (other & otherWins) | (key & ~otherWins);
+        slot = other ^ key ^ winner;
+        key = winner;
+#endif
     }
 
     // Moves the base up to the first track's tick, which no playing track is behind.
@@ -156,12 +173,8 @@ MergeResult mergeTracks(const SongHeader& header, SongMemory& song, size_t image
 
     writer.reset();
     ImageBuffer out(writer);
-    static const uint8_t kHead[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
-    out.append(kHead, sizeof kHead);
-    out.append(static_cast<uint8_t>(header.division >> 8));
-    out.append(static_cast<uint8_t>(header.division & 0xFF));
-    out.append(reinterpret_cast<const uint8_t*>(kTrackMagic), kChunkMagicLength);
-    out.leaveRoom(4);
+    appendSmfHeader(out, 0, 1, header.division);
+    const size_t lengthAt = beginTrackChunk(out);
     uint8_t lastPort = 0;
     uint64_t writtenTick = 0;  // absolute tick of the last written event
     size_t playing = trackCount;
@@ -212,7 +225,7 @@ MergeResult mergeTracks(const SongHeader& header, SongMemory& song, size_t image
             out.appendNumber(static_cast<uint32_t>(c.nextTick - writtenTick));
             static const uint8_t kEnd[] = {0xFF, 0x2F, 0x00};
             out.append(kEnd, sizeof kEnd);
-            out.putU32be(18, static_cast<uint32_t>(out.position() - kFirstEventOffset));
+            out.putU32be(lengthAt, static_cast<uint32_t>(out.position() - kFirstEventOffset));
             break;
         }
 

@@ -143,6 +143,36 @@ TEST(CliHostile, NoSongFilesAreRefusedPromptly) {
     }
 }
 
+TEST(CliHostile, SigtermEndsPlayingAndRendering) {
+    CliSandbox box;
+    box.env["VORLA_MIDI_CAPTURE"] = box.captureDir();
+    box.writeNoBlanks();
+    const std::string out = box.root() + "/out.wav";
+    struct Case {
+        std::vector<std::string> args;
+        std::function<bool()> started;
+    } cases[] = {
+        {{"play", "--device", "Capture 0", demo("demo.mid")},
+         [&] { return contains(readFile(box.captureDir() + "/device-0.log"), " 90 "); }},
+        // Slowed down by --rate so that it is still rendering when the signal comes.
+        {{"render", demo("demo.mid"), "-o", out, "--rate", "192000"}, [&] { return true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        PtyChild child(box, c.args);
+        ASSERT_TRUE(eventually(c.started, seconds(60)));
+        kill(child.pid(), SIGTERM);
+        const int code = child.wait(seconds(60));
+        // A render may have finished before the signal came; then it is done and fine.
+        EXPECT_TRUE(code == 128 + SIGTERM || (c.args[0] == "render" && code == 0)) << code;
+        if (code == 128 + SIGTERM) {
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
+    // No temporary left behind by the stopped render.
+    for (const auto& e : fs::directory_iterator(box.root())) EXPECT_EQ(e.path().string().rfind(out + ".", 0), std::string::npos) << e.path();
+}
+
 TEST(CliHostile, OutputsAreNeverWrittenThroughPlantedLinksOrReplacedDevices) {
     CliSandbox box;
     const std::string victim = box.write("victim.txt", "precious");

@@ -162,6 +162,30 @@ TEST(SmfMerge, ManyTracksKeepTimeThenTrackOrder) {
     EXPECT_EQ(tick, lastEnd);
 }
 
+TEST(SmfMerge, TicksPast2To46KeepTimeThenTrackOrder) {
+    // Dropped port metas with the largest delta carry two tracks past 2^46 ticks, where the
+    // track order moves its keys to a new base; the notes after them still come by time, then
+    // by track.
+    constexpr uint32_t kMaxDelta = 0x0FFFFFFF;
+    constexpr int kMetas = 262'200;  // x (2^28 - 1) > 2^46
+    std::vector<TrackBuilder> tracks(3);
+    for (int t = 0; t < 2; ++t) {
+        for (int i = 0; i < kMetas; ++i) tracks[t].event(kMaxDelta, {0xFF, 0x21, 0x01, 0x00});
+    }
+    tracks[0].event(5, {0x90, 1, 1}).end();
+    tracks[1].event(3, {0x90, 2, 2}).event(2, {0x90, 3, 3}).end();
+    tracks[2].event(0, {0x90, 4, 4}).end();
+    SongMemory song;
+    ImageWriter writer;
+    ASSERT_EQ(merge(smfFile(1, 96, tracks), 0, song, writer).result, 0);
+    // A delta is written in 28 bits.
+    const auto far = static_cast<uint32_t>(uint64_t{kMetas} * kMaxDelta + 3) & 0x0FFFFFFF;
+    const Bytes expected = cat({{0x00, 0x90, 4, 4}, varLen(far), {0x90, 2, 2, 0x02, 0x90, 1, 1, 0x00, 0x90, 3, 3},
+                                {0x00, 0xFF, 0x2F, 0x00}});
+    ASSERT_GE(song.size(), 22 + expected.size());
+    EXPECT_EQ(Bytes(song.start() + 22, song.start() + 22 + expected.size()), expected);
+}
+
 TEST(SmfMerge, BadInputFailsWithError2) {
     struct BadCase {
         const char* name;

@@ -118,12 +118,12 @@ bool CVorlaApp::initInstance(const std::vector<std::string>& args) {
         QColorDialog::setCustomColor(i, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
     }
 
-    // 7. The document, its frame and the view.
-    createDocumentAndFrame();
-
-    // 8, 9. Switches and the timer mode (there is one: 32-bit).
+    // 8, 9. Switches and the timer mode (there is one: 32-bit), before the view binds the engine.
     startup_.setSwitches(line.startupFlags, line.suppressFlags);
     if (api_->vorSetTimerMode32) api_->vorSetTimerMode32(line.timerMode32 ? 1 : 0);
+
+    // 7. The document, its frame and the view.
+    createDocumentAndFrame();
 
     // 11. The files of the command line, 12. else a new document.
     commandLineOpening_ = true;
@@ -146,7 +146,7 @@ bool CVorlaApp::initInstance(const std::vector<std::string>& args) {
 
     // The first showing of the main frame merges the flags; 13. they are applied.
     const uint16_t flags = startup_.mergeAtFirstShow(fileCount(), singleSong_, optionWords());
-    mainFrame()->showAtStart((flags & kStartupPlayerOnly) != 0);
+    mainFrame()->showAtStart((flags & kStartupFlagPlayerOnly) != 0);
     applyStartupOptions(flags, *this);
     return true;
 }

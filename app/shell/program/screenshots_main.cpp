@@ -1,0 +1,148 @@
+// vorla_screenshots OUTDIR: starts the program in a scratch folder with the demo songs, shows
+// every window it knows and saves each as OUTDIR/<name>.png. scripts/screenshots runs it under
+// Xvfb. To add a window, add a row to the table in main(): a name and a function that builds
+// the window (shown, not exec()'d) from the running program.
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/control/command_ids.h"
+#include "app/control/vorla_view.h"
+#include "app/library/song_library.h"
+#include "app/modes/windows/midi_settings_dialog.h"
+#include "app/modes/windows/quick_port_setup_dialog.h"
+#include "app/shell/other_settings_model.h"
+#include "app/shell/program/program_windows.h"
+#include "app/shell/program/vorla_app.h"
+#include "app/shell/windows/main_frame.h"
+#include "app/shell/windows/other_settings_sheet.h"
+#include "app/shell/windows/text_viewer_window.h"
+#include "app/shell/windows/tray_icon.h"
+#include "app/shell/windows/version_box.h"
+#include "shared/engine_api.h"
+
+namespace {
+
+// Answers every question with its default and keeps no window open.
+class SilentBoxes final : public vorla::MessageBoxes {
+public:
+    vorla::MessageAnswer show(std::string_view text, std::string_view, vorla::MessageIcon, vorla::MessageButtons) override {
+        std::fprintf(stderr, "vorla_screenshots: message: %.*s\n", static_cast<int>(text.size()), text.data());
+        return vorla::MessageAnswer::Ok;
+    }
+};
+
+struct Shot {
+    const char* name;
+    std::function<QWidget*(vorla::CVorlaApp&)> build;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: vorla_screenshots OUTDIR\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    QTemporaryDir scratch;
+    SilentBoxes boxes;
+    vorla::AppEnvironment env;
+    env.settingsPath = (scratch.path() + QStringLiteral("/settings.ini")).toStdString();
+    env.dataFolder = (scratch.path() + QStringLiteral("/data")).toStdString();
+    env.instanceFolder = (scratch.path() + QStringLiteral("/run")).toStdString();
+    env.boxes = &boxes;
+    env.quickSetup = [](vorla::CVorlaView&) {};
+    vorla::CVorlaApp app(env);
+    std::vector<std::string> songs;
+    for (int i = 2; i < argc; ++i) songs.emplace_back(argv[i]);
+    if (!app.initInstance(songs)) return app.exitCode();
+    if (app.library()->plays().count() == 0) app.library()->selectAll();
+
+    vorla::ProgramWindows& windows = *app.windows();
+    vorla::SettingsStore& settings = app.settings();
+    static vorla::ModeTable table{};
+    if (const vorla::ModeTable* modes = app.view()->modeTable()) table = *modes;
+    static vorla::EngineApi engine;
+    engine.load();
+
+    const std::vector<Shot> shots{
+        {"main_frame", [&](vorla::CVorlaApp& a) {
+             a.mainFrame()->show();
+             a.mainFrame()->resize(640, 440);
+             return static_cast<QWidget*>(a.mainFrame());
+         }},
+        {"player_window", [&](vorla::CVorlaApp& a) {
+             a.view()->executeCommand(vorla::kCmdShowPlayer);
+             return windows.playerWindow();
+         }},
+        {"tray_menu_152", [&](vorla::CVorlaApp&) {
+             windows.tray().updateMenu();
+             QMenu* menu = windows.tray().menu();
+             menu->popup(QPoint(100, 100));
+             return static_cast<QWidget*>(menu);
+         }},
+        {"text_viewer", [&](vorla::CVorlaApp&) {
+             auto* viewer = new vorla::TextViewerWindow(settings);
+             viewer->openText("\x95\xb6\x8f\x91\x82\xcc\x83\x65\x83\x58\x83\x67 (CP932)\r\nVorla95 text viewer: 81 x 30\r\n",
+                              QStringLiteral("README.DOC"));
+             viewer->show();
+             return static_cast<QWidget*>(viewer);
+         }},
+        {"version_box_57664", [&](vorla::CVorlaApp&) {
+             vorla::VersionLines lines;
+             lines.engineVersion = 0x0233;
+             lines.engineSuffix = "a";
+             lines.lzhLine = "libarchive: Version 3.6.2";
+             auto* box = new vorla::VersionBox(lines, [](int n) { return n / 2; }, nullptr);
+             box->show();
+             return static_cast<QWidget*>(box);
+         }},
+        {"other_settings_32798", [&](vorla::CVorlaApp&) {
+             auto* sheet = new vorla::OtherSettingsSheet(settings, vorla::readOtherSettings(settings), {}, boxes);
+             sheet->show();
+             return static_cast<QWidget*>(sheet);
+         }},
+        {"midi_settings_32779", [&](vorla::CVorlaApp&) {
+             auto* dialog = new vorla::MidiSettingsDialog(table, settings, engine, boxes);
+             dialog->show();
+             return static_cast<QWidget*>(dialog);
+         }},
+        {"port_quick_setup_32829", [&](vorla::CVorlaApp&) {
+             auto* dialog = new vorla::QuickPortSetupDialog(table, settings, engine, boxes);
+             dialog->show();
+             return static_cast<QWidget*>(dialog);
+         }},
+    };
+
+    int failed = 0;
+    for (const Shot& shot : shots) {
+        QWidget* widget = shot.build(app);
+        if (!widget) {
+            std::fprintf(stderr, "vorla_screenshots: %s: no window\n", shot.name);
+            ++failed;
+            continue;
+        }
+        // Let the window be laid out and painted before it is grabbed.
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        const QString file = out + QLatin1Char('/') + QString::fromLatin1(shot.name) + QStringLiteral(".png");
+        if (!widget->grab().save(file)) ++failed;
+        else std::printf("%s\n", qPrintable(file));
+        if (widget != app.mainFrame() && widget != windows.playerWindow()) widget->close();
+    }
+    app.mainFrame()->close();
+    app.exitInstance();
+    return failed == 0 ? 0 : 1;
+}
