@@ -11,10 +11,6 @@
 namespace vorla {
 namespace {
 
-constexpr unsigned char foldAscii(unsigned char c) noexcept {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
 // In UTF-8 every byte of a multi-byte character is 0x80 or above, so folding each byte is safe.
 bool equalUtf8(std::string_view a, std::string_view b) noexcept {
     for (size_t i = 0; i < a.size(); ++i) {

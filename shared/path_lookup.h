@@ -10,6 +10,12 @@
 
 namespace vorla {
 
+// The one case folding for names: ASCII capitals become small letters, every other byte stays
+// (names come from Windows, where only ASCII letters were folded).
+constexpr unsigned char foldAscii(unsigned char c) noexcept {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
 // True when the two names are equal with ASCII letters folded. A name that is not valid UTF-8 is
 // read as CP932: the second byte of a double-byte character is compared as it is.
 bool namesEqualIgnoringCase(std::string_view a, std::string_view b) noexcept;

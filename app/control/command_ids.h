@@ -48,7 +48,7 @@ inline constexpr char kKeyStop = 'S';
 
 // Window messages between the controller and its helpers.
 inline constexpr unsigned kMsgSongReady = 0x406;     // wParam 1 loaded, 0 failed
-inline constexpr unsigned kMsgTrayCallback = 0x466;  // answered with 0 when it comes from the engine
+inline constexpr unsigned kMsgTrayCallback = 0x466;  // the tray icon's callback (the shell's tray)
 
 // Picture resources of the play button.
 inline constexpr int kPicturePlay = 144;

@@ -26,6 +26,18 @@ namespace {
 
 ModeTable* gModeTable = nullptr;
 
+// The views the engine may still post to. The engine's notification thread can be inside a post
+// for a moment after the target was withdrawn, so a post checks here, under the lock that a
+// view takes to leave, that its view is still there.
+std::mutex gLiveViewsMutex;
+std::vector<const void*> gLiveViews;
+
+void setViewLive(const void* view, bool live) {
+    std::lock_guard hold(gLiveViewsMutex);
+    std::erase(gLiveViews, view);
+    if (live) gLiveViews.push_back(view);
+}
+
 constexpr const char* kArchiveFailedText = "LZHﾌｧｲﾙが見つからないか、解凍できません";
 constexpr const char* kArchiveOpenFailedText = "LZHﾌｧｲﾙを開けません";
 constexpr uint32_t kWrdMessage = 0x465;
@@ -117,6 +129,7 @@ CVorlaView::CVorlaView(EngineApi& api, SettingsStore& settings, MessageBoxes& bo
         gModeTable = modes;
         loadModes(settings_, *modeTable_);
     }
+    setViewLive(this, true);
     target_.context = this;
     target_.post = &CVorlaView::postFromEngine;
     target_.send = &CVorlaView::sendFromEngine;
@@ -205,10 +218,16 @@ void CVorlaView::onDestroyWindow() {
     if (api_.vorUnsetMidiData) api_.vorUnsetMidiData();
     // The engine outlives the view: it must not report to it any more.
     if (initialUpdateDone_ && api_.vorSetHwnd) api_.vorSetHwnd(nullptr);
+    setViewLive(this, false);
     current_ = nullptr;
 }
 
-int CVorlaView::statusState() const noexcept { return READ_STATUS(status_, State); }
+int CVorlaView::statusState() const noexcept {
+    // The engine's loader writes the block's state while it loads; it is 0 until the song is
+    // ready, and nothing here reads the block under the loader.
+    if (preparation_.joinable()) return kStateNoSong;
+    return READ_STATUS(status_, State);
+}
 
 bool CVorlaView::playingNow() const noexcept { return statusState() == kStatePlaying; }
 
@@ -219,7 +238,9 @@ PlayerDisplay* CVorlaView::player() const { return windows_ ? windows_->playerDi
 void CVorlaView::displayTick() {
     if (inTick_ || closing_) return;
     inTick_ = true;
-    if (PlayerDisplay* display = player()) {
+    // While a song is prepared the player shows the engine's progress texts instead.
+    PlayerDisplay* display = preparing() ? nullptr : player();
+    if (display) {
         if (api_.vorUpdateMSTime) api_.vorUpdateMSTime();
         if (status_) display->displayTick(*status_);
     }
@@ -340,12 +361,27 @@ void CVorlaView::prepare(Preparation& job) {
                 seconds = static_cast<int32_t>(READ_STATUS(status_, SongLength) / 1000);
             }
         }
-        QMetaObject::invokeMethod(
-            this, [this, loaded, seconds] { songPrepared(loaded, seconds); }, Qt::QueuedConnection);
+        {
+            std::lock_guard result(callMutex_);
+            jobLoaded_ = loaded;
+            jobSeconds_ = seconds;
+        }
+        QMetaObject::invokeMethod(this, "songReadyPosted", Qt::QueuedConnection);
     }
     std::lock_guard hold(callMutex_);
     jobRunning_ = false;
     callDone_.notify_all();
+}
+
+void CVorlaView::songReadyPosted() {
+    bool loaded;
+    int32_t seconds;
+    {
+        std::lock_guard hold(callMutex_);
+        loaded = jobLoaded_;
+        seconds = jobSeconds_;
+    }
+    songPrepared(loaded, seconds);
 }
 
 void CVorlaView::songPrepared(bool loaded, int32_t seconds) {
@@ -717,10 +753,10 @@ void CVorlaView::openDocuments() {
         for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
             std::error_code statError;
             if (!entry.is_regular_file(statError)) continue;
+            // The song's name and a '.' (the files a "name.*" pattern finds), case ignored.
             std::string name = entry.path().filename().string();
-            size_t dot = name.rfind('.');
-            if (dot == std::string::npos) continue;
-            if (namesEqualIgnoringCase(name.substr(0, dot), stem)) candidates.push_back(name);
+            if (name.size() <= stem.size() || name[stem.size()] != '.') continue;
+            if (namesEqualIgnoringCase(std::string_view(name).substr(0, stem.size()), stem)) candidates.push_back(name);
         }
         std::sort(candidates.begin(), candidates.end());
     }
@@ -805,7 +841,7 @@ intptr_t CVorlaView::callOnGuiThread(const std::function<intptr_t()>& call, intp
     std::unique_lock hold(callMutex_);
     if (closing_) return whenClosing;
     sentCalls_.push_back(&sent);
-    QMetaObject::invokeMethod(this, [this] { runSentCalls(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "runSentCalls", Qt::QueuedConnection);
     callDone_.wait(hold, [&] { return sent.done; });
     return sent.result;
 }
@@ -825,10 +861,24 @@ void CVorlaView::runSentCalls() {
 }
 
 void CVorlaView::postFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    std::lock_guard live(gLiveViewsMutex);
+    if (std::find(gLiveViews.begin(), gLiveViews.end(), context) == gLiveViews.end()) return;
     auto* view = static_cast<CVorlaView*>(context);
-    QMetaObject::invokeMethod(
-        view, [view, message, wParam, lParam] { view->engineMessage(message, wParam, lParam); },
-        Qt::QueuedConnection);
+    std::lock_guard hold(view->postMutex_);
+    view->posted_.push_back({message, wParam, lParam});
+    if (view->drainQueued_) return;
+    view->drainQueued_ = true;
+    QMetaObject::invokeMethod(view, "runPostedMessages", Qt::QueuedConnection);
+}
+
+void CVorlaView::runPostedMessages() {
+    {
+        std::lock_guard hold(postMutex_);
+        draining_.swap(posted_);
+        drainQueued_ = false;
+    }
+    for (const PostedMessage& m : draining_) engineMessage(m.message, m.wParam, m.lParam);
+    draining_.clear();
 }
 
 intptr_t CVorlaView::sendFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam) {

@@ -178,6 +178,7 @@ public:
     bool busy() const noexcept { return busy_ != 0; }
     bool preparing() const noexcept { return preparation_.joinable(); }
     PendingAction pendingAction() const noexcept { return pending_; }
+    // The status block's state; 0 while a song is being prepared.
     int statusState() const noexcept;
     const std::vector<int>& textViewers() const noexcept { return viewers_; }
 
@@ -224,7 +225,11 @@ private:
     // Runs call on the user-interface thread and waits for it; on that thread it runs at once.
     // Once closing, calls from other threads answer whenClosing without running.
     intptr_t callOnGuiThread(const std::function<intptr_t()>& call, intptr_t whenClosing);
-    void runSentCalls();
+    // Queued calls from other threads go by name, without a functor crossing threads: their
+    // data travel under this class's own locks.
+    Q_INVOKABLE void runSentCalls();
+    Q_INVOKABLE void runPostedMessages();
+    Q_INVOKABLE void songReadyPosted();
     bool onGuiThread() const;
     MessageAnswer showMessage(const std::string& utf8Text, MessageButtons buttons);
 
@@ -267,6 +272,20 @@ private:
     std::condition_variable callDone_;
     std::deque<SentCall*> sentCalls_;  // under callMutex_
     bool jobRunning_ = false;          // under callMutex_
+    bool jobLoaded_ = false;           // under callMutex_: the 0x406 message's wParam
+    int32_t jobSeconds_ = -1;          // under callMutex_: the song's length
+
+    // Posted engine messages wait here in order; one queued call drains the whole batch, so a
+    // dense song costs one event per batch rather than one per note.
+    struct PostedMessage {
+        uint32_t message;
+        uintptr_t wParam;
+        intptr_t lParam;
+    };
+    std::mutex postMutex_;
+    std::vector<PostedMessage> posted_;  // under postMutex_
+    bool drainQueued_ = false;           // under postMutex_
+    std::vector<PostedMessage> draining_;
 
     std::thread preparation_;
     std::unique_ptr<Preparation> job_;

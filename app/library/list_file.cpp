@@ -367,25 +367,9 @@ ListReadResult readListFile(std::string_view data, FileList& files, LibraryHost&
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view data) {
-    if (path.empty() || path.size() >= PATH_MAX) return false;
     // A list file reached through a symbolic link is replaced where it lies.
-    std::string target = path;
-    mode_t mode = 0644;
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-        target = resolved;
-        ::free(resolved);
-        struct stat st {};
-        if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    }
-    std::string temporary = target + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data.data(), data.size());
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
+    std::string error;
+    return replaceFile(path, data, 0644, error);
 }
 
 }  // namespace vorla

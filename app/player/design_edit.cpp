@@ -30,15 +30,15 @@ void writeRow(SideShows& shows, DesignRow row, const std::vector<int>& parts) {
 }  // namespace
 
 std::vector<int> designRowParts(const SideShows& shows, DesignRow row) {
-    std::array<int, kDesignPartCount> slots;
-    slots.fill(-1);
+    std::array<int, kDesignPartCount> bySlot;
+    bySlot.fill(-1);
     const int base = rowBase(row);
     for (int part = 0; part < kDesignPartCount; ++part) {
         const int slot = shows[size_t(part)] - base;
-        if (shows[size_t(part)] >= base && slot < kDesignPartCount) slots[size_t(slot)] = part;
+        if (shows[size_t(part)] >= base && slot < kDesignPartCount) bySlot[size_t(slot)] = part;
     }
     std::vector<int> parts;
-    for (int part : slots) {
+    for (int part : bySlot) {
         if (part < 0) break;
         parts.push_back(part);
     }
@@ -100,6 +100,50 @@ bool moveDownInRow(SideShows& shows, int part) {
     std::swap(parts[slot], parts[slot + 1]);
     writeRow(shows, row, parts);
     return true;
+}
+
+SideShows sideShows(const PlayerDesign& design, int side) {
+    SideShows shows;
+    for (size_t part = 0; part < shows.size(); ++part) shows[part] = design.parts[part].show[size_t(side)];
+    return shows;
+}
+
+void setSideShows(PlayerDesign& design, int side, const SideShows& shows) {
+    for (size_t part = 0; part < shows.size(); ++part) design.parts[part].show[size_t(side)] = shows[part];
+}
+
+bool hasPartPanel(int part) noexcept {
+    return part == kDesignSurface || (validPart(part) && part != kPowerButton && part != kPosBar);
+}
+
+void copyPartToOtherSide(PlayerDesign& design, int part, int from) {
+    if (!hasPartPanel(part) || (from != kSideA && from != kSideB)) return;
+    const size_t a = size_t(from), b = size_t(1 - from);
+    auto copy = [a, b](auto& perSide) { perSide[b] = perSide[a]; };
+    if (part == kDesignSurface) {
+        copy(design.surface.topColor);
+        copy(design.surface.bottomColor);
+        copy(design.surface.texture);
+        copy(design.surface.opacity);
+        return;
+    }
+    PartSettings& settings = design.parts[size_t(part)];
+    const int shown = settings.show[b];
+    PartSettings copied = settings;
+    copy(copied.foreColor);
+    copy(copied.backColor);
+    copy(copied.exForeColor);
+    copy(copied.exShadowColor);
+    copy(copied.font);
+    copy(copied.drawEx);
+    copy(copied.showFileName);
+    copy(copied.eraseZero);
+    copy(copied.style);
+    copy(copied.color1);
+    copy(copied.color2);
+    copy(copied.color3);
+    copied.show[b] = shown;
+    settings = copied;
 }
 
 }  // namespace vorla

@@ -6,6 +6,8 @@
 #include <array>
 #include <vector>
 
+#include "app/player/player_design.h"
+
 namespace vorla {
 
 inline constexpr int kDesignPartCount = 15;
@@ -30,5 +32,16 @@ bool moveIntoRow(SideShows& shows, int part, DesignRow row);  // appended to the
 bool moveOutOfRow(SideShows& shows, int part);                // those below it move up
 bool moveUpInRow(SideShows& shows, int part);
 bool moveDownInRow(SideShows& shows, int part);
+
+// One side's Show values of a design, and back.
+SideShows sideShows(const PlayerDesign& design, int side);
+void setSideShows(PlayerDesign& design, int side, const SideShows& shows);
+
+// Whether a part (or the surface) has a settings panel: all but "POWER Button" and "Pos. Bar".
+bool hasPartPanel(int part) noexcept;
+// "設定をもう一方のサイドにコピー": every setting of the part on side from, except where it is
+// shown, becomes the part's setting on the other side; for the surface its colours, texture and
+// opacity. A part without a panel is left alone.
+void copyPartToOtherSide(PlayerDesign& design, int part, int from);
 
 }  // namespace vorla

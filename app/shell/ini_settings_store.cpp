@@ -203,36 +203,24 @@ bool IniSettingsStore::writeFile() {
 
     namespace fs = std::filesystem;
     std::error_code error;
-    // A settings file that is a link (kept with the user's other dotfiles) stays a link: the file
-    // it points to is replaced.
-    fs::path target(path_);
-    if (fs::is_symlink(target, error)) {
-        fs::path resolved = fs::canonical(target, error);
-        if (!error) target = resolved;
-    }
+    const fs::path target(path_);
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
-    const std::string targetName = target.string();
 
-    // The new contents go to a fresh file beside the old one, which a rename then replaces in one
-    // step: a crash leaves either the old file or the new one, never a part. The old file's
-    // permissions are kept; a new file is private to the user (0600, as mkstemp makes it).
-    std::string temp = targetName + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    struct stat old {};
-    if (stat(targetName.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
-    close(fd);
+    // The new contents go to a fresh file beside the old one, which replaces it in one step: a
+    // crash leaves either the old file or the new one, never a part. A settings file that is a
+    // link (kept with the user's other dotfiles) stays a link: the file it points to is
+    // replaced. The old file's permissions are kept; a new file is private to the user.
+    FileReplacement replacement;
+    std::string reason;
+    if (!replacement.begin(path_, 0600, reason)) return false;
     bool written = false;
     {
-        QSettings file(qtPath(temp), QSettings::IniFormat);
+        QSettings file(qtPath(replacement.writePath()), QSettings::IniFormat);
         for (const auto& [name, value] : snapshot) file.setValue(qtKey(name), storedForm(value));
         file.sync();
         written = file.status() == QSettings::NoError;
     }
-    if (!written || rename(temp.c_str(), targetName.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
+    if (!written || !replacement.commit(reason)) return false;
     savedChanges_ = changes;
     return true;
 }

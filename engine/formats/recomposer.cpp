@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/formats/image_buffer.h"
 #include "engine/formats/note_off_queue.h"
 
 namespace vorla {
@@ -58,7 +59,7 @@ bool templateByte(uint8_t b, uint8_t first, uint8_t second, uint8_t channel, uin
 
 class TrackConverter {
 public:
-    TrackConverter(const RecomposerFile& file, ImageWriter& writer, RolandRegisters& roland,
+    TrackConverter(const RecomposerFile& file, ImageBuffer& writer, RolandRegisters& roland,
                    std::array<uint8_t, 6>& yamaha) noexcept
         : f_(file), w_(writer), roland_(roland), yamaha_(yamaha) {}
 
@@ -71,7 +72,9 @@ private:
 
     void flush() noexcept;
     void append(std::initializer_list<uint8_t> bytes) noexcept {
-        for (uint8_t b : bytes) w_.append(b);
+        uint8_t* out = w_.room(bytes.size());
+        for (uint8_t b : bytes) *out++ = b;
+        w_.advance(out);
     }
     void channelMessage(uint8_t status, uint8_t data) noexcept {
         flush();
@@ -99,7 +102,7 @@ private:
     void yamahaMessage(bool withChecksum) noexcept;
 
     const RecomposerFile& f_;
-    ImageWriter& w_;
+    ImageBuffer& w_;
     RolandRegisters& roland_;
     std::array<uint8_t, 6>& yamaha_;
 
@@ -122,8 +125,11 @@ private:
 void TrackConverter::flush() noexcept {
     const uint32_t now = timeBase_ + pending_;
     while (!queue_.empty() && queue_.front().tick <= now) {
-        w_.appendNumber(queue_.front().tick - timeBase_);
-        noteOff(queue_.front().note);
+        uint8_t* out = ImageBuffer::putNumber(w_.room(7), queue_.front().tick - timeBase_);
+        *out++ = static_cast<uint8_t>(0x80 | channel_);
+        *out++ = queue_.front().note;
+        *out++ = 0x40;
+        w_.advance(out);
         timeBase_ = queue_.front().tick;
         queue_.popFront();
     }
@@ -335,7 +341,7 @@ uint32_t TrackConverter::run(size_t index, uint32_t budget) noexcept {
     static const uint8_t kTrack[] = {'M', 'T', 'r', 'k'};
     w_.append(kTrack, sizeof kTrack);
     const size_t lengthAt = w_.position();
-    w_.setPosition(lengthAt + 4);
+    w_.leaveRoom(4);
     timeBase_ = pending_ = 0;
     queue_.clear();
     collecting_ = false;
@@ -376,7 +382,7 @@ uint32_t TrackConverter::run(size_t index, uint32_t budget) noexcept {
                 break;
             }
             pending_ += step;
-            std::optional<RecomposerEvent> e = walker.next();
+            const RecomposerEvent* e = walker.next();
             if (!e) {
                 limited_ = walker.stop() != TrackStop::EndOfData;
                 break;
@@ -426,20 +432,22 @@ bool RecomposerConverter::convert(RecomposerKind kind, SongMemory& song, ImageWr
             gsdName_ = setupName(f, 0x1D6);
         }
         writer.reset();
+        ImageBuffer image(writer);
         static const uint8_t kHead[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0};
-        writer.append(kHead, sizeof kHead);
-        writer.append(static_cast<uint8_t>(f.tracks.size()));
-        writer.append(static_cast<uint8_t>(f.timebase >> 8));
-        writer.append(static_cast<uint8_t>(f.timebase & 0xFF));
+        image.append(kHead, sizeof kHead);
+        image.append(static_cast<uint8_t>(f.tracks.size()));
+        image.append(static_cast<uint8_t>(f.timebase >> 8));
+        image.append(static_cast<uint8_t>(f.timebase & 0xFF));
 
         RolandRegisters roland;
         uint64_t fileBudget = kRecomposerEventsPerFile;
         for (size_t i = 0; i < f.tracks.size(); ++i) {
-            TrackConverter track(f, writer, roland, yamaha_);
+            TrackConverter track(f, image, roland, yamaha_);
             uint32_t budget = static_cast<uint32_t>(std::min<uint64_t>(kRecomposerEventsPerTrack, fileBudget));
             fileBudget -= track.run(i, budget);
             if (track.limited()) ++limitedTracks_;
         }
+        image.flush();
         bool ok = !writer.failed() && writer.commit(song);
         if (!ok) song.release();
         writer.reset();

@@ -27,9 +27,14 @@ constexpr HeaderLayout kG36Layout{0x208, 0x20A, 0x20B, 0x20C, 0x20E, 0x20F, 0xC9
 }  // namespace
 
 std::optional<RecomposerKind> recomposerKindOf(const uint8_t* data, size_t size) noexcept {
-    if (size >= kRcpMagicLength && std::memcmp(data, kRcpMagic, kRcpMagicLength) == 0) return RecomposerKind::Rcp;
-    if (size >= kG36MagicLength && std::memcmp(data, kG36Magic, kG36MagicLength) == 0) return RecomposerKind::G36;
-    return std::nullopt;
+    switch (identifySong(data, size)) {
+    case SongKind::Rcp:
+        return RecomposerKind::Rcp;
+    case SongKind::G36:
+        return RecomposerKind::G36;
+    default:
+        return std::nullopt;
+    }
 }
 
 int32_t RecomposerFile::keyShift(uint8_t byte) noexcept {
@@ -119,8 +124,8 @@ RecomposerTrackWalker::RecomposerTrackWalker(const RecomposerFile& file, const R
                                              uint32_t eventBudget) noexcept
     : file_(file), block_(block), budget_(eventBudget), pos_(block.firstEvent) {}
 
-RecomposerEvent RecomposerTrackWalker::decode(size_t offset) const noexcept {
-    RecomposerEvent e;
+void RecomposerTrackWalker::decode(size_t offset) noexcept {
+    RecomposerEvent& e = event_;
     e.offset = offset;
     const uint8_t* p = file_.data + offset;
     if (file_.kind == RecomposerKind::Rcp) {
@@ -136,7 +141,6 @@ RecomposerEvent RecomposerTrackWalker::decode(size_t offset) const noexcept {
         e.step = static_cast<uint16_t>(p[2] | p[3] << 8);
         e.gate = static_cast<uint16_t>(p[4] | p[5] << 8);
     }
-    return e;
 }
 
 std::optional<size_t> RecomposerTrackWalker::measureTarget(const RecomposerEvent& e) const noexcept {
@@ -166,19 +170,20 @@ void RecomposerTrackWalker::leaveMeasuresPast(size_t here, size_t target) noexce
     }
 }
 
-std::optional<RecomposerEvent> RecomposerTrackWalker::next() noexcept {
-    if (stop_ != TrackStop::None) return std::nullopt;
+const RecomposerEvent* RecomposerTrackWalker::next() noexcept {
+    if (stop_ != TrackStop::None) return nullptr;
     const size_t size = file_.eventSize();
     while (true) {
         if (eventsRead_ >= budget_) {
             stop_ = TrackStop::EventLimit;
-            return std::nullopt;
+            return nullptr;
         }
         if (pos_ < block_.firstEvent || pos_ > block_.end || block_.end - pos_ < size) {
             stop_ = TrackStop::EndOfData;
-            return std::nullopt;
+            return nullptr;
         }
-        RecomposerEvent e = decode(pos_);
+        decode(pos_);
+        const RecomposerEvent& e = event_;
         const size_t here = pos_;
         pos_ += size;
         ++eventsRead_;
@@ -187,7 +192,7 @@ std::optional<RecomposerEvent> RecomposerTrackWalker::next() noexcept {
         case 0xF9:  // loop start
             if (loopDepth_ == kRecomposerNesting) {
                 stop_ = TrackStop::Nesting;
-                return std::nullopt;
+                return nullptr;
             }
             loops_[loopDepth_++] = {pos_, -1, measureDepth_, measureDepth_ > 0 ? measures_[0].returnTo : 0};
             handledSinceJump_ = true;
@@ -215,7 +220,7 @@ std::optional<RecomposerEvent> RecomposerTrackWalker::next() noexcept {
             }
             if (measureDepth_ == kRecomposerNesting) {
                 stop_ = TrackStop::Nesting;
-                return std::nullopt;
+                return nullptr;
             }
             std::optional<size_t> target = measureTarget(e);
             if (target && *target == here) {  // a reference to itself replays nothing
@@ -224,7 +229,7 @@ std::optional<RecomposerEvent> RecomposerTrackWalker::next() noexcept {
             }
             if (!target) {
                 stop_ = TrackStop::JumpOutside;
-                return std::nullopt;
+                return nullptr;
             }
             measures_[measureDepth_++] = {pos_, *target};
             pos_ = *target;
@@ -240,7 +245,7 @@ std::optional<RecomposerEvent> RecomposerTrackWalker::next() noexcept {
             continue;
         default:
             handledSinceJump_ = true;
-            return e;
+            return &event_;
         }
     }
 }

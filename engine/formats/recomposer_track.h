@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/formats/smf_event.h"
+
 namespace vorla {
 
 enum class RecomposerKind { Rcp, G36 };
@@ -23,13 +25,7 @@ inline constexpr uint32_t kRecomposerEventsPerTrack = 1u << 20;
 inline constexpr uint64_t kRecomposerEventsPerFile = 1u << 22;
 inline constexpr size_t kRecomposerMaxTracks = 255;
 
-// Magic texts at offset 0.
-inline constexpr char kRcpMagic[] = "RCM-PC98V2.0(C)COME ON MUSIC";      // 28 bytes
-inline constexpr char kG36Magic[] = "COME ON MUSIC RECOMPOSER RCP3.0";   // 31 bytes and a 0 byte
-inline constexpr size_t kRcpMagicLength = 28;
-inline constexpr size_t kG36MagicLength = 32;  // the 0 byte included
-
-// Which kind the first bytes announce, if any.
+// Which kind the first bytes announce (the magics of smf_event.h), if any.
 std::optional<RecomposerKind> recomposerKindOf(const uint8_t* data, size_t size) noexcept;
 
 struct RecomposerEvent {
@@ -99,8 +95,9 @@ class RecomposerTrackWalker {
 public:
     RecomposerTrackWalker(const RecomposerFile& file, const RecomposerTrackBlock& block, uint32_t eventBudget) noexcept;
 
-    // The next event, or nullopt when the track's data ends or a limit is reached (see stop()).
-    std::optional<RecomposerEvent> next() noexcept;
+    // The next event, or nullptr when the track's data ends or a limit is reached (see stop()).
+    // The event stays valid until the following call.
+    const RecomposerEvent* next() noexcept;
     TrackStop stop() const noexcept { return stop_; }
     uint32_t eventsRead() const noexcept { return eventsRead_; }
 
@@ -116,7 +113,7 @@ private:
         size_t target;
     };
 
-    RecomposerEvent decode(size_t offset) const noexcept;
+    void decode(size_t offset) noexcept;
     std::optional<size_t> measureTarget(const RecomposerEvent& e) const noexcept;
     void leaveMeasuresPast(size_t here, size_t target) noexcept;
 
@@ -131,6 +128,7 @@ private:
     std::array<MeasureLevel, kRecomposerNesting> measures_{};
     size_t measureDepth_ = 0;
     bool handledSinceJump_ = false;
+    RecomposerEvent event_;  // the event last decoded
 };
 
 }  // namespace vorla

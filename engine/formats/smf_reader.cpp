@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/formats/byte_reader.h"
+#include "engine/formats/image_buffer.h"
+#include "engine/formats/smf_event.h"
 
 namespace vorla {
 
@@ -13,67 +15,104 @@ int32_t readSongHeader(const uint8_t* image, size_t length, SongHeader& header) 
     if (length < sizeof(SongHeader)) return kHeaderBadFormat;
     std::memcpy(&header, image, sizeof header);
     ByteReader r(image, length);
-    r.skip(4);
+    r.skip(kChunkMagicLength);
     header.length = *r.u32be();
     header.format = *r.u16be();
     header.tracks = *r.u16be();
     header.division = *r.u16be();
     if (header.format > 1) return kHeaderBadFormat;
-    // 0x780 = 1920; a division with the top bit set (SMPTE) is above it too.
-    if (header.division == 0 || header.division > 0x780) return kHeaderBadDivision;
+    if (header.division == 0 || header.division > kMaxDivision) return kHeaderBadDivision;
     return kHeaderOk;
 }
 
 namespace {
 
 struct TrackCursor {
-    ByteReader reader;          // the track's chunk; reads stop at its end
-    uint8_t runningStatus = 0x80;
-    uint8_t port = 0;
+    const uint8_t* next = nullptr;  // the next status or data byte of the track's chunk
+    const uint8_t* end = nullptr;   // the end of the chunk; reads stop there
     // Absolute tick of this track's next event. The delta to write is nextTick minus the tick
     // of the last written event; absolute times spare updating every cursor after each event.
     uint64_t nextTick = 0;
+    uint8_t runningStatus = 0x80;
+    uint8_t port = 0;
 };
 
-// Bytes that follow the status of an event (w), or nullopt when the data ends first.
-// For a port meta, port receives the port byte.
-std::optional<size_t> eventSize(uint8_t status, const ByteReader& at, std::optional<uint8_t>& port,
-                                bool& endOfTrack) noexcept {
-    ByteReader r = at;
-    if (status < 0xF0) {
-        uint8_t hi = status & 0xF0;
-        return (hi == 0xC0 || hi == 0xD0) ? 1 : 2;
-    }
-    switch (status) {
-    case 0xF0:
-    case 0xF7: {
-        auto count = r.varLen();
-        if (!count) return std::nullopt;
-        return varLenSize(*count) + size_t{*count};
-    }
-    case 0xF1:
-    case 0xF3:
-        return 1;
-    case 0xF2:
-        return 2;
-    case 0xFF: {
-        auto type = r.u8();
-        if (!type) return std::nullopt;
-        size_t start = r.position();
-        auto count = r.varLen();
-        if (!count) return std::nullopt;
-        size_t countBytes = r.position() - start;
-        if (*type == 0x21 && *count >= 1) {
-            auto p = r.peek();
-            if (!p) return std::nullopt;
-            port = *p;
+// The tracks still playing, ordered by their next event: the earliest first and, at equal
+// ticks, the lower track, the order a scan of the tracks in their order would give. A
+// tournament tree of keys (tick above the track number): after the first track's tick grows,
+// one comparison per level puts the new first in place. Ticks are kept relative to a base: a
+// track only moves on while it is the first, so every playing track is less than one delta
+// (2^28 ticks) ahead of the first, and the base is moved up long before a key could overflow.
+class TrackOrder {
+public:
+    // Throws std::bad_alloc.
+    explicit TrackOrder(const std::vector<TrackCursor>& cursors) {
+        const size_t count = cursors.size();
+        while (leaves_ < count) leaves_ <<= 1;
+        // Winners of every subtree, from the leaves up; each node keeps the loser of its match.
+        std::vector<uint64_t> winners(2 * leaves_, kEnded);
+        for (size_t t = 0; t < count; ++t) winners[leaves_ + t] = keyOf(cursors[t].nextTick, t);
+        losers_.assign(leaves_, kEnded);
+        for (size_t node = leaves_ - 1; node >= 1; --node) {
+            winners[node] = std::min(winners[2 * node], winners[2 * node + 1]);
+            losers_[node] = std::max(winners[2 * node], winners[2 * node + 1]);
         }
-        if (*type == 0x2F) endOfTrack = true;
-        return 1 + countBytes + size_t{*count};
+        first_ = winners[1];
     }
-    default:  // 0xF4..0xF6, 0xF8..0xFE
-        return 0;
+
+    size_t first() const noexcept { return static_cast<size_t>(first_ & kTrackMask); }
+
+    // The first track's next tick has grown to tick.
+    void replay(uint64_t tick) noexcept {
+        if (tick - base_ >= kRebaseAt) rebase();
+        replayKey(keyOf(tick, first()));
     }
+    // The first track has ended.
+    void remove() noexcept { replayKey(kEnded); }
+
+private:
+    static constexpr uint64_t kEnded = UINT64_MAX;  // above every key (track numbers < 0xFFFF)
+    static constexpr uint64_t kTrackMask = 0xFFFF;
+    static constexpr uint64_t kRebaseAt = uint64_t{1} << 46;
+
+    uint64_t keyOf(uint64_t tick, size_t track) const noexcept { return (tick - base_) << 16 | track; }
+
+    void replayKey(uint64_t key) noexcept {
+        // Each match is a coin toss to the branch predictor: the winner is picked with a mask
+        // rather than a jump, which would cost a misprediction per level.
+        for (size_t node = (leaves_ + first()) >> 1; node >= 1; node >>= 1) {
+            const uint64_t other = losers_[node];
+            const uint64_t otherWins = 0 - static_cast<uint64_t>(other < key);
+            const uint64_t winner = (other & otherWins) | (key & ~otherWins);
+            losers_[node] = other ^ key ^ winner;
+            key = winner;
+        }
+        first_ = key;
+    }
+
+    // Moves the base up to the first track's tick, which no playing track is behind.
+    void rebase() noexcept {
+        const uint64_t shift = first_ >> 16;
+        base_ += shift;
+        for (uint64_t& key : losers_) {
+            if (key != kEnded) key -= shift << 16;
+        }
+        first_ -= shift << 16;
+    }
+
+    size_t leaves_ = 1;
+    uint64_t base_ = 0;
+    std::vector<uint64_t> losers_;  // [1, leaves_): the loser of the match at that node
+    uint64_t first_ = kEnded;
+};
+
+// A variable-length number from the track, nullopt when the chunk ends first.
+inline std::optional<uint32_t> readDelta(const uint8_t*& p, const uint8_t* end) noexcept {
+    if (p != end && *p < 0x80) return *p++;
+    ByteReader r(p, static_cast<size_t>(end - p));
+    auto value = r.varLen();
+    if (value) p += r.position();
+    return value;
 }
 
 }  // namespace
@@ -81,56 +120,51 @@ std::optional<size_t> eventSize(uint8_t status, const ByteReader& at, std::optio
 MergeResult mergeTracks(const SongHeader& header, SongMemory& song, size_t imageOffset, size_t imageLength,
                         uint16_t multiPortMode, ImageWriter& writer) noexcept {
     const uint16_t trackCount = header.tracks;
-    // Tracks still playing, as a min-heap on their next event: the earliest first and, at equal
-    // ticks, the lower track, which is the order a scan of the tracks in their order would give.
-    struct Pending {
-        uint64_t tick;
-        uint16_t track;
-    };
-    auto later = [](const Pending& a, const Pending& b) {
-        return a.tick != b.tick ? a.tick > b.tick : a.track > b.track;
-    };
     std::vector<TrackCursor> cursors;
-    std::vector<Pending> active;
     try {
         cursors.resize(trackCount);
-        active.reserve(trackCount);
     } catch (const std::bad_alloc&) {
         return {1, 1};
     }
-    if (imageLength < 22 || imageOffset + imageLength > song.size()) return {1, 2};
+    if (imageLength < kFirstEventOffset || imageOffset + imageLength > song.size()) return {1, 2};
     // A header announcing no tracks leaves nothing to merge.
     if (trackCount == 0) return {1, 2};
 
     const uint8_t* image = song.start() + imageOffset;
-    size_t offset = 14;
+    size_t offset = sizeof(SongHeader);
     for (uint16_t t = 0; t < trackCount; ++t) {
         ByteReader chunk(image, imageLength);
-        if (!chunk.seek(offset) || !chunk.matches("MTrk", 4)) return {1, 2};
-        chunk.skip(4);
+        if (!chunk.seek(offset) || !chunk.matches(kTrackMagic, kChunkMagicLength)) return {1, 2};
+        chunk.skip(kChunkMagicLength);
         auto length = chunk.u32be();
         if (!length || *length > imageLength - chunk.position()) return {1, 2};
         TrackCursor& c = cursors[t];
-        c.reader = ByteReader(image + chunk.position(), *length);
-        auto delta = c.reader.varLen();
+        c.next = image + chunk.position();
+        c.end = c.next + *length;
+        auto delta = readDelta(c.next, c.end);
         if (!delta && *length != 0) return {1, 2};
         c.nextTick = delta.value_or(0);
         if ((multiPortMode == 1 && t >= 1) || (multiPortMode == 2 && t >= 16)) c.port = 1;
-        active.push_back({c.nextTick, t});
         offset = chunk.position() + *length;
     }
-    std::make_heap(active.begin(), active.end(), later);
+    std::optional<TrackOrder> order;
+    try {
+        order.emplace(cursors);
+    } catch (const std::bad_alloc&) {
+        return {1, 1};
+    }
 
     writer.reset();
+    ImageBuffer out(writer);
     static const uint8_t kHead[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
-    writer.append(kHead, sizeof kHead);
-    writer.append(static_cast<uint8_t>(header.division >> 8));
-    writer.append(static_cast<uint8_t>(header.division & 0xFF));
-    static const uint8_t kTrack[] = {'M', 'T', 'r', 'k'};
-    writer.append(kTrack, sizeof kTrack);
-    writer.setPosition(writer.position() + 4);
+    out.append(kHead, sizeof kHead);
+    out.append(static_cast<uint8_t>(header.division >> 8));
+    out.append(static_cast<uint8_t>(header.division & 0xFF));
+    out.append(reinterpret_cast<const uint8_t*>(kTrackMagic), kChunkMagicLength);
+    out.leaveRoom(4);
     uint8_t lastPort = 0;
     uint64_t writtenTick = 0;  // absolute tick of the last written event
+    size_t playing = trackCount;
 
     auto fail = [&](uint32_t error) {
         writer.reset();
@@ -138,69 +172,84 @@ MergeResult mergeTracks(const SongHeader& header, SongMemory& song, size_t image
     };
 
     while (true) {
-        TrackCursor& c = cursors[active.front().track];
+        TrackCursor& c = cursors[order->first()];
+        const uint8_t* p = c.next;
+        const size_t left = static_cast<size_t>(c.end - p);
 
-        uint8_t status = c.runningStatus;
-        bool endOfTrack = false;
-        std::optional<uint8_t> port;
         // A chunk that ends after a whole event, without an end-of-track, ends the track there.
-        if (c.reader.atEnd()) {
-            endOfTrack = true;
-        } else {
-            uint8_t first = *c.reader.peek();
-            if (first & 0x80) {
-                status = first;
-                c.reader.skip(1);
+        bool endOfTrack = left == 0;
+        bool portMeta = false;
+        uint8_t status = c.runningStatus;
+        size_t w = 0;
+        if (!endOfTrack) {
+            if (*p & 0x80) {
+                status = *p++;
                 if (status < 0xF0) c.runningStatus = status;
             }
+            const size_t remaining = static_cast<size_t>(c.end - p);
+            auto size = eventSize(status, p, remaining);
+            if (!size || *size > remaining) return fail(2);
+            w = *size;
+            if (status == 0xFF) {
+                const uint8_t type = *p;
+                if (type == 0x2F) endOfTrack = true;
+                if (type == 0x21) {
+                    portMeta = true;
+                    // The port byte follows the type and a count of at least 1.
+                    ByteReader r(p + 1, remaining - 1);
+                    auto count = r.varLen();
+                    if (*count >= 1) c.port = p[1 + r.position()];
+                }
+            }
         }
-        std::optional<size_t> w = endOfTrack ? std::optional<size_t>(0) : eventSize(status, c.reader, port, endOfTrack);
-        if (!w || *w > c.reader.remaining()) return fail(2);
 
         if (endOfTrack) {
-            if (active.size() > 1) {
-                std::pop_heap(active.begin(), active.end(), later);
-                active.pop_back();
+            if (playing > 1) {
+                --playing;
+                order->remove();
                 continue;
             }
-            writer.appendNumber(static_cast<uint32_t>(c.nextTick - writtenTick));
+            out.appendNumber(static_cast<uint32_t>(c.nextTick - writtenTick));
             static const uint8_t kEnd[] = {0xFF, 0x2F, 0x00};
-            writer.append(kEnd, sizeof kEnd);
-            writer.putU32be(18, static_cast<uint32_t>(writer.position() - 22));
+            out.append(kEnd, sizeof kEnd);
+            out.putU32be(18, static_cast<uint32_t>(out.position() - kFirstEventOffset));
             break;
         }
 
-        if (status == 0xFF && c.reader.remaining() > 0 && *c.reader.peek() == 0x21) {
-            if (port) c.port = *port;
-        } else {
-            if (c.port != lastPort) {
-                const uint8_t sw[] = {0x00, 0xFF, 0x21, 0x01, c.port};
-                writer.append(sw, sizeof sw);
-                lastPort = c.port;
+        if (!portMeta) {
+            // Port switch, delta, status and the two data bytes of a channel event at most.
+            uint8_t* o = out.room(12);
+            // Written always and kept only when the port changes: the change follows the
+            // tracks' interleaving, which a branch could not foresee.
+            const uint8_t sw[] = {0x00, 0xFF, 0x21, 0x01, c.port};
+            std::memcpy(o, sw, sizeof sw);
+            o += (c.port != lastPort) * sizeof sw;
+            lastPort = c.port;
+            o = ImageBuffer::putNumber(o, static_cast<uint32_t>(c.nextTick - writtenTick));
+            *o++ = status;
+            if (status < 0xF0) {
+                // One or two data bytes; with one, the second store is overwritten later.
+                o[0] = p[0];
+                o[1] = p[w - 1];
+                out.advance(o + w);
+            } else {
+                out.advance(o);
+                out.append(p, w);
             }
-            writer.appendNumber(static_cast<uint32_t>(c.nextTick - writtenTick));
-            writer.append(status);
-            writer.append(c.reader.current(), *w);
             writtenTick = c.nextTick;
         }
-        c.reader.skip(*w);
-        if (!c.reader.atEnd()) {
-            auto delta = c.reader.varLen();
+        p += w;
+        if (p != c.end) {
+            auto delta = readDelta(p, c.end);
             if (!delta) return fail(2);
             c.nextTick += *delta;
         }
-        // The track's next event can only come later: move it down the heap.
-        active.front().tick = c.nextTick;
-        for (size_t i = 0;;) {
-            size_t child = 2 * i + 1;
-            if (child >= active.size()) break;
-            if (child + 1 < active.size() && later(active[child], active[child + 1])) ++child;
-            if (!later(active[i], active[child])) break;
-            std::swap(active[i], active[child]);
-            i = child;
-        }
-        if (writer.failed()) return fail(1);
+        c.next = p;
+        // The track's next event can only come later.
+        order->replay(c.nextTick);
+        if (out.failed()) return fail(1);
     }
+    out.flush();
 
     if (writer.failed() || !writer.commit(song)) return fail(1);
     writer.reset();

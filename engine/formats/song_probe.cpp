@@ -8,6 +8,8 @@
 
 #include "engine/formats/byte_reader.h"
 #include "engine/formats/recomposer_track.h"
+#include "engine/formats/smf_event.h"
+#include "engine/formats/song_memory.h"
 #include "engine/formats/song_source.h"
 
 namespace vorla {
@@ -39,13 +41,6 @@ int32_t secondsFrom(std::vector<TempoChange>& tempos, uint32_t division, uint64_
     return static_cast<int32_t>(seconds);
 }
 
-bool isMThd(const uint8_t* data, size_t size, size_t at) {
-    return size >= at + 4 && std::memcmp(data + at, "MThd", 4) == 0;
-}
-
-// Data bytes after a channel status.
-size_t channelDataBytes(uint8_t status) { return (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2; }
-
 int32_t smfLength(const uint8_t* data, size_t size) {
     ByteReader header(data, size);
     if (!header.seek(8)) return -1;
@@ -53,15 +48,15 @@ int32_t smfLength(const uint8_t* data, size_t size) {
     auto tracks = header.u16be();
     auto division = header.u16be();
     if (!format || !tracks || !division) return -1;
-    if (*format > 1 || *division == 0 || *division > 1920) return -1;
+    if (*format > 1 || *division == 0 || *division > kMaxDivision) return -1;
 
     std::vector<TempoChange> tempos;
     uint64_t lastTick = 0;
     size_t pos = 14;
     for (uint16_t t = 0; t < *tracks; ++t) {
         ByteReader chunk(data, size);
-        if (pos >= size || !chunk.seek(pos) || !chunk.matches("MTrk", 4)) return -1;
-        chunk.skip(4);
+        if (pos >= size || !chunk.seek(pos) || !chunk.matches(kTrackMagic, kChunkMagicLength)) return -1;
+        chunk.skip(kChunkMagicLength);
         auto length = chunk.u32be();
         if (!length || *length > chunk.remaining()) return -1;
         ByteReader r(chunk.current(), *length);
@@ -80,43 +75,21 @@ int32_t smfLength(const uint8_t* data, size_t size) {
                 r.skip(1);
                 if (status < 0xF0) running = status;
             }
+            // A tempo meta or the end of the track matter here; every event is skipped whole.
+            auto w = eventSize(status, r.current(), r.remaining(), UndefinedF5::OneByte);
+            if (!w || *w > r.remaining()) return -1;
             bool end = false;
-            bool ok = true;
-            if (status < 0xF0) {
-                ok = r.skip(channelDataBytes(status));
-            } else {
-                switch (status) {
-                case 0xF0:
-                case 0xF7: {
-                    auto count = r.varLen();
-                    ok = count && r.skip(*count);
-                    break;
+            if (status == 0xFF) {
+                ByteReader meta(r.current(), *w);
+                const uint8_t type = *meta.u8();
+                const uint32_t count = *meta.varLen();
+                if (type == 0x51 && count >= 3) {
+                    const uint8_t* p = meta.current();
+                    tempos.push_back({tick, uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]});
                 }
-                case 0xF1:
-                case 0xF3:
-                case 0xF5:
-                    ok = r.skip(1);
-                    break;
-                case 0xF2:
-                    ok = r.skip(2);
-                    break;
-                case 0xFF: {
-                    auto type = r.u8();
-                    auto count = type ? r.varLen() : std::nullopt;
-                    if (!count || *count > r.remaining()) return -1;
-                    if (*type == 0x51 && *count >= 3) {
-                        const uint8_t* p = r.current();
-                        tempos.push_back({tick, uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]});
-                    }
-                    end = *type == 0x2F;
-                    r.skip(*count);
-                    break;
-                }
-                default:  // 0xF4, 0xF6, 0xF8..0xFE carry no data
-                    break;
-                }
+                end = type == 0x2F;
             }
-            if (!ok) return -1;
+            r.skip(*w);
             if (end) break;
         }
         lastTick = std::max(lastTick, tick);
@@ -199,7 +172,7 @@ int32_t smfTitle(const uint8_t* data, size_t size, char* title, FileInformation*
         setKind(info, kind);
         info->Tracks = size >= 12 ? (data[10] << 8 | data[11]) : 0;
     }
-    if (size < 18 || std::memcmp(data + 14, "MTrk", 4) != 0) return 0;
+    if (!bytesAt(data, size, sizeof(SongHeader), kTrackMagic, kChunkMagicLength)) return 0;
     if (!title) return 1;
 
     // The first track, as far as it was read.
@@ -225,34 +198,12 @@ int32_t smfTitle(const uint8_t* data, size_t size, char* title, FileInformation*
             r.skip(1);
             if (status < 0xF0) running = status;
         }
-        if (status < 0xF0) {
-            if (!r.skip(channelDataBytes(status))) return 1;
-            continue;
-        }
-        switch (status) {
-        case 0xF0:
-            if (info) {
-                ResetKind kind = resetAt(r);
-                if (kind != kResetNone) info->Reset = kind;
-            }
-            [[fallthrough]];
-        case 0xF7: {
-            auto count = r.varLen();
-            if (!count || !r.skip(*count)) return 1;
-            break;
-        }
-        case 0xF1:
-        case 0xF3:
-            if (!r.skip(1)) return 1;
-            break;
-        case 0xF2:
-            if (!r.skip(2)) return 1;
-            break;
-        case 0xFF: {
+        if (status == 0xFF) {
             auto type = r.u8();
             auto count = type ? r.varLen() : std::nullopt;
             if (!count) return 1;
             if (*type == 0x01 || *type == 0x03) {
+                // A title cut short by the end of the data is still shown, as far as it goes.
                 size_t n = std::min<size_t>({*count, 255, r.remaining()});
                 std::memcpy(title, r.current(), n);
                 title[n] = 0;
@@ -261,11 +212,14 @@ int32_t smfTitle(const uint8_t* data, size_t size, char* title, FileInformation*
             }
             if (*type == 0x2F) return 1;
             if (!r.skip(*count)) return 1;
-            break;
+            continue;
         }
-        default:
-            break;
+        if (status == 0xF0 && info) {
+            ResetKind kind = resetAt(r);
+            if (kind != kResetNone) info->Reset = kind;
         }
+        auto w = eventSize(status, r.current(), r.remaining());
+        if (!w || !r.skip(*w)) return 1;
     }
 }
 
@@ -274,9 +228,18 @@ int32_t smfTitle(const uint8_t* data, size_t size, char* title, FileInformation*
 int32_t songLengthSeconds(const uint8_t* data, size_t size) noexcept {
     try {
         if (!data || size == 0) return -1;
-        if (isMThd(data, size, 0)) return smfLength(data, size);
-        if (auto kind = recomposerKindOf(data, size)) return recomposerLength(*kind, data, size);
-        if (isMThd(data, size, 128)) return smfLength(data + 128, size - 128);
+        switch (identifySong(data, size)) {
+        case SongKind::Smf:
+            return smfLength(data, size);
+        case SongKind::Rcp:
+            return recomposerLength(RecomposerKind::Rcp, data, size);
+        case SongKind::G36:
+            return recomposerLength(RecomposerKind::G36, data, size);
+        case SongKind::PrefixedSmf:
+            return smfLength(data + kSmfPrefixSize, size - kSmfPrefixSize);
+        case SongKind::Unknown:
+            break;
+        }
         return -1;
     } catch (...) {
         return -1;
@@ -301,10 +264,13 @@ int32_t songTitle(const uint8_t* data, size_t size, char* title, char* memo, Fil
                                               "RCM-PC98V2.0(C)COME ON MUSIC (RCP)"};
     static constexpr RecomposerLayout kG36 = {3, 0xA0, 360, 0x208, "COME ON MUSIC RECOMPOSER RCP3.0 (G36)",
                                               "COME ON MUSIC RECOMPOSER RCP3.0 (G36/G18)"};
+    const SongKind kind = identifySong(data, size);
     const RecomposerLayout* layout = nullptr;
-    if (size >= 32 && std::memcmp(data, kRcpMagic, kRcpMagicLength) == 0 && std::memcmp(data + 28, "\r\n\0\0", 4) == 0) {
+    // An RCP header is read for its title only when the magic is followed by CR, LF and two 0
+    // bytes, as the sequencer writes it; the loader plays the song without them.
+    if (kind == SongKind::Rcp && bytesAt(data, size, kRcpMagicLength, "\r\n\0\0", 4)) {
         layout = &kRcp;
-    } else if (size >= kG36MagicLength && std::memcmp(data, kG36Magic, kG36MagicLength) == 0) {
+    } else if (kind == SongKind::G36) {
         layout = &kG36;
     }
     if (layout) {
@@ -321,8 +287,12 @@ int32_t songTitle(const uint8_t* data, size_t size, char* title, char* memo, Fil
         }
         return layout->result;
     }
-    if (isMThd(data, size, 0)) return smfTitle(data, size, title, info);
-    if (isMThd(data, size, 128)) return smfTitle(data + 128, size - 128, title, info);
+    if (kind == SongKind::Smf) return smfTitle(data, size, title, info);
+    // "MThd" after a 128-byte prefix, which is looked for behind an RCP magic without its
+    // line end too.
+    if (bytesAt(data, size, kSmfPrefixSize, kSmfMagic, kChunkMagicLength)) {
+        return smfTitle(data + kSmfPrefixSize, size - kSmfPrefixSize, title, info);
+    }
     return 0;
 }
 

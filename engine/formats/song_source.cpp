@@ -1,9 +1,12 @@
 #include "engine/formats/song_source.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
-#include <memory>
+
+#include "shared/file_io.h"
 
 namespace vorla {
 
@@ -29,17 +32,30 @@ std::optional<SongSource> decodeSongSource(const void* source) noexcept {
 }
 
 bool readFileBytes(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) return false;
     out.clear();
-    uint8_t buffer[65536];
-    while (out.size() < maxBytes) {
-        size_t want = std::min(sizeof buffer, maxBytes - out.size());
-        size_t got = std::fread(buffer, 1, want, f.get());
-        out.insert(out.end(), buffer, buffer + got);
-        if (got < want) return !std::ferror(f.get());
+    off_t length = 0;
+    OpenProblem problem = OpenProblem::None;
+    int fd = openRegularForReading(path, kMaxSongFileBytes, length, problem);
+    if (fd < 0) return false;
+    const size_t want = std::min(static_cast<size_t>(length), maxBytes);
+    bool ok = true;
+    try {
+        out.resize(want);
+    } catch (...) {
+        ok = false;
     }
-    return true;
+    // The file may have shrunk since it was measured: what is there is read.
+    size_t got = 0;
+    while (ok && got < want) {
+        ssize_t n = ::read(fd, out.data() + got, want - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    out.resize(ok ? got : 0);
+    return ok;
 }
 
 }  // namespace vorla

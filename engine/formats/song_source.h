@@ -22,7 +22,8 @@ struct SongSource {
 // nullopt for a null pointer or a descriptor with a negative length or no data.
 std::optional<SongSource> decodeSongSource(const void* source) noexcept;
 
-// Reads at most maxBytes of a file (all of it by default). false when it cannot be opened or read.
+// Reads at most maxBytes of a file (all of it by default). false when it cannot be opened or
+// read, or is no regular file of at most kMaxSongFileBytes (shared/file_io.h).
 bool readFileBytes(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes = SIZE_MAX);
 
 }  // namespace vorla

@@ -2,7 +2,7 @@
 // ports, sequencer and temp folder.
 #pragma once
 
-#include "engine/formats/song_loader.h"
+#include "engine/playback/song_loader.h"
 #include "engine/playback/port_table.h"
 
 namespace vorla {

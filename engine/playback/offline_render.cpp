@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/formats/smf_event.h"
 #include "engine/platform/manual_timer.h"
 #include "engine/playback/device_setup.h"
 #include "engine/playback/engine.h"
@@ -83,7 +84,7 @@ OfflineRenderer::OfflineRenderer(const SynthConfig& synth, const ModeRecord& mod
 
 int32_t OfflineRenderer::run(const RenderSong& song, VorRenderSink sink, void* context) noexcept {
     error_ = 0;
-    if (!song.image || song.length < Sequencer::kFirstDelta || !sink) {
+    if (!song.image || song.length < kFirstEventOffset || !sink) {
         error_ = kErrBadMidiFile;
         return kRenderFailed;
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/formats/byte_reader.h"
 #include "engine/platform/timer.h"
 #include "engine/playback/errors.h"
 #include "engine/playback/notification_queue.h"
@@ -16,8 +15,6 @@ namespace vorla {
 
 namespace {
 
-constexpr uint32_t kMinuteUs = 60'000'000;
-constexpr uint32_t kDefaultTempo = 500'000;
 
 constexpr size_t kVolume = VOR_CHANNEL_FIELD(Volume);
 constexpr size_t kExpression = VOR_CHANNEL_FIELD(Expression);
@@ -72,7 +69,7 @@ void Sequencer::setMode(const ModeRecord& mode) noexcept {
 
 bool Sequencer::hasSong() const noexcept {
     std::lock_guard lock(mutex_);
-    return image_ != nullptr;
+    return walker_.image() != nullptr;
 }
 
 bool Sequencer::timerRunning() const noexcept {
@@ -100,67 +97,18 @@ void Sequencer::setChannelByte(int port, int channel, size_t field, uint8_t valu
 
 // ---- song time and position ----
 
-void Sequencer::applyDelta(uint32_t ticks) noexcept {
-    // Musical position: beats and bars counted with division, so a long rest costs nothing.
-    uint64_t inBeat = uint64_t{tickInBeat_} + ticks;
-    uint64_t beats = inBeat / ticksPerBeat_;
-    tickInBeat_ = static_cast<uint32_t>(inBeat % ticksPerBeat_);
-    if (beats > 0) {
-        uint64_t beatIndex = uint64_t{beat_} - 1 + beats;
-        uint16_t perBar = std::max<uint16_t>(numerator_, 1);
-        bar_ = static_cast<uint16_t>(bar_ + beatIndex / perBar);
-        beat_ = static_cast<uint16_t>(beatIndex % perBar + 1);
-    }
-    totalTicks_ += ticks;
-    // The part below one microsecond carries to the next delta, so song time stays exact over
-    // a long song instead of losing the rounding of every delta.
-    const uint64_t scaled = uint64_t{ticks} * tempo_ + usRest_;
-    const uint64_t us = scaled / division_;
-    usRest_ = scaled % division_;
-    uint64_t time = uint64_t{timeUs_} + us;
-    minutes_ += static_cast<int32_t>(time / kMinuteUs);
-    timeUs_ = static_cast<uint32_t>(time % kMinuteUs);
-    dueUs_ += static_cast<int64_t>(us);
-}
-
-bool Sequencer::readDelta() noexcept {
-    ByteReader r(image_, length_);
-    std::optional<uint32_t> delta;
-    if (!image_ || !r.seek(cursor_) || !(delta = r.varLen())) {
-        trackEnded_ = true;  // the track ends without its end event
-        return false;
-    }
-    cursor_ = r.position();
-    applyDelta(*delta);
-    return true;
-}
-
 void Sequencer::resetPosition() noexcept {
-    cursor_ = kFirstDelta;
-    trackEnded_ = image_ == nullptr;
-    totalTicks_ = 0;
-    usRest_ = 0;
-    dueUs_ = 0;
-    timeUs_ = 0;
-    minutes_ = 0;
     port_ = 0;
-    bar_ = 1;
-    beat_ = 1;
-    tickInBeat_ = 0;
-    numerator_ = 4;
-    denominator_ = 4;
-    ticksPerBeat_ = std::max<uint32_t>(division_, 1);
     lastTickUs_ = timer_.nowUs();
     subMsRestUs_ = 0;
     speedRest_ = 0;
     resetPause_ = false;
-    tempo_ = kDefaultTempo;
-    VOR_STATUS_SET(status_, Tempo, kDefaultTempo);
+    VOR_STATUS_SET(status_, Tempo, SongWalker::kDefaultTempo);
     VOR_STATUS_SET(status_, Reserved28, 0);
     VOR_STATUS_SET(status_, Numerator, 4);
     VOR_STATUS_SET(status_, Denominator, 4);
     clockMs_ = -kClockLeadMs;
-    if (!trackEnded_) readDelta();
+    walker_.rewind();
 }
 
 void Sequencer::resetChannels() noexcept {
@@ -216,88 +164,27 @@ void Sequencer::notify(uint32_t message, uintptr_t wParam, intptr_t lParam) noex
 }
 
 bool Sequencer::walkEvent(Walk walk) noexcept {
-    if (trackEnded_) return false;
-    ByteReader r(image_, length_);
-    if (!r.seek(cursor_)) {
-        trackEnded_ = true;
-        return false;
-    }
-    auto first = r.peek();
-    if (!first) {
-        trackEnded_ = true;
-        return false;
-    }
-    uint8_t status = runningStatus_;
-    if (*first & 0x80) {
-        r.skip(1);
-        status = *first;
-        // Playing, everything but a meta event sets the running status; walking without
-        // sending, only channel messages do.
-        if (walk == Walk::Play ? status != 0xFF : status < 0xF0) runningStatus_ = status;
-    }
-    if (status < 0x80) {  // data bytes with no status before them: nothing can be played
-        trackEnded_ = true;
-        return false;
-    }
-
+    std::optional<SongEvent> e = walker_.read(walk == Walk::Play);
+    if (!e) return false;
     const bool sending = walk == Walk::Play;
+    const uint8_t status = e->status;
     if (status < 0xF0) {
-        const uint8_t kind = status & 0xF0;
-        const size_t dataCount = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-        const size_t programAt = r.position();
-        auto d1 = r.u8();
-        auto d2 = dataCount == 2 ? r.u8() : std::optional<uint8_t>(0);
-        if (!d1 || !d2) {
-            trackEnded_ = true;
-            return false;
-        }
-        cursor_ = r.position();
-        channelMessage(walk, status, *d1, *d2, programAt);
-    } else if (status == 0xF0 || status == 0xF7) {
-        auto size = r.varLen();
-        if (!size || *size > r.remaining()) {
-            trackEnded_ = true;
-            return false;
-        }
-        const uint8_t* data = r.current();
-        r.skip(*size);
-        cursor_ = r.position();
-        if (status == 0xF0) {
-            systemExclusive(walk, data, *size);
-        } else if (sending && !out_.startLong(port_, nullptr, 0, data, *size)) {
-            if (*size > 0) trace_("long message of %u bytes not sent\n", static_cast<unsigned>(*size));
+        channelMessage(walk, status, e->data[0], e->size == 2 ? e->data[1] : 0, e->dataAt);
+    } else if (status == 0xF0) {
+        systemExclusive(walk, e->data, e->size);
+    } else if (status == 0xF7) {
+        if (sending && !out_.startLong(port_, nullptr, 0, e->data, e->size) && e->size > 0) {
+            trace_("long message of %u bytes not sent\n", static_cast<unsigned>(e->size));
         }
     } else if (status == 0xFF) {
-        auto type = r.u8();
-        auto size = type ? r.varLen() : std::nullopt;
-        if (!size || *size > r.remaining()) {
-            trackEnded_ = true;
-            return false;
-        }
-        const uint8_t* data = r.current();
-        if (*type == 0x2F) {  // end of track: the cursor stays on it
-            trackEnded_ = true;
-            return false;
-        }
-        r.skip(*size);
-        cursor_ = r.position();
-        meta(walk, *type, data, *size);
-    } else {
+        meta(walk, e->metaType, e->data, e->size);
+    } else if (sending) {
         // System common and real-time messages: 0xF1 and 0xF3 have one data byte, 0xF2 two.
-        const size_t dataCount = status == 0xF1 || status == 0xF3 ? 1 : status == 0xF2 ? 2 : 0;
         uint8_t bytes[3] = {status, 0, 0};
-        for (size_t i = 0; i < dataCount; ++i) {
-            auto d = r.u8();
-            if (!d) {
-                trackEnded_ = true;
-                return false;
-            }
-            bytes[i + 1] = *d;
-        }
-        cursor_ = r.position();
-        if (sending) send(bytes, dataCount + 1);
+        std::copy(e->data, e->data + e->size, bytes + 1);
+        send(bytes, e->size + 1);
     }
-    return readDelta();
+    return walker_.readDelta();
 }
 
 void Sequencer::channelMessage(Walk walk, uint8_t status, uint8_t d1, uint8_t d2, size_t programAt) noexcept {
@@ -366,7 +253,7 @@ void Sequencer::programChange(Walk walk, int channel, size_t programAt, uint8_t 
         if (channelByte(port_, channel, kRhythm) != 0) {
             // Written into the image, so a later pass over this event sees the mapped set.
             program = tones_.mapDrum(port_, program);
-            if (programAt < length_) image_[programAt] = program;
+            if (programAt < walker_.length()) walker_.image()[programAt] = program;
         } else {
             uint8_t bank = channelByte(port_, channel, kBank);
             uint8_t mapped = tones_.mapBank(port_, program, bank);
@@ -445,21 +332,16 @@ void Sequencer::meta(Walk walk, uint8_t type, const uint8_t* data, size_t size) 
         }
         case 0x51: {  // tempo
             if (size < 3) return;
-            tempo_ = uint32_t{data[0]} << 16 | uint32_t{data[1]} << 8 | data[2];
-            VOR_STATUS_SET(status_, Tempo, tempo_);
-            if (walk == Walk::Play) notify(VN_TEMPO, 0, static_cast<intptr_t>(tempo_));
+            walker_.setTempo(uint32_t{data[0]} << 16 | uint32_t{data[1]} << 8 | data[2]);
+            VOR_STATUS_SET(status_, Tempo, walker_.tempo());
+            if (walk == Walk::Play) notify(VN_TEMPO, 0, static_cast<intptr_t>(walker_.tempo()));
             return;
         }
-        case 0x58: {  // time signature: a new bar unless one starts here anyway
+        case 0x58: {  // time signature
             if (size < 2) return;
-            numerator_ = data[0];
-            denominator_ = static_cast<uint16_t>(1u << std::min<uint8_t>(data[1], 15));
-            VOR_STATUS_SET(status_, Numerator, numerator_);
-            VOR_STATUS_SET(status_, Denominator, denominator_);
-            if (beat_ != 1 || tickInBeat_ != 0) ++bar_;
-            beat_ = 1;
-            tickInBeat_ = 0;
-            ticksPerBeat_ = std::max<uint32_t>(division_ * 4 / denominator_, 1);
+            walker_.setTimeSignature(data[0], data[1]);
+            VOR_STATUS_SET(status_, Numerator, walker_.numerator());
+            VOR_STATUS_SET(status_, Denominator, walker_.denominator());
             return;
         }
         default: return;
@@ -467,9 +349,9 @@ void Sequencer::meta(Walk walk, uint8_t type, const uint8_t* data, size_t size) 
 }
 
 bool Sequencer::dispatch(int64_t songUs) noexcept {
-    dueUs_ -= songUs;
+    walker_.pass(songUs);
     if (out_.longPending()) out_.waitPending();
-    while (dueUs_ <= 0 && !out_.longPending()) {
+    while (walker_.dueUs() <= 0 && !out_.longPending()) {
         if (resetPause_) {
             if (timer_.nowUs() - resetTimeUs_ < kResetPauseUs) break;
             if (VOR_STATUS_GET(status_, Volume) < 100) applyVolume();
@@ -488,12 +370,13 @@ uint32_t Sequencer::periodsToNextTick() const noexcept {
     const uint64_t most = std::max<uint64_t>(kMaxIdleMs / periodMs_, 1);
     const uint32_t speed = VOR_STATUS_GET(status_, Speed);
     if (speed == 0) return static_cast<uint32_t>(most);
-    if (dueUs_ <= 0) return 1;
+    const int64_t dueUs = walker_.dueUs();
+    if (dueUs <= 0) return 1;
     // Wall time until the event at the cursor is due, rounded down (the carried rest of the
     // speed scaling may bring it up to a microsecond closer). The elapsed time a tick sees
     // telescopes, so the first period boundary at or after it is the one on which a timer
     // ticking every period would dispatch the event too.
-    const uint64_t scaledDue = static_cast<uint64_t>(dueUs_) * 100;
+    const uint64_t scaledDue = static_cast<uint64_t>(dueUs) * 100;
     const uint64_t wallUs = scaledDue > 100 ? (scaledDue - 100) / speed : 0;
     return static_cast<uint32_t>(std::clamp<uint64_t>((wallUs + periodUs - 1) / periodUs, 1, most));
 }
@@ -510,7 +393,7 @@ void Sequencer::catchUp() noexcept {
     const int64_t since = static_cast<int64_t>(scaled / 100);
     speedRest_ = scaled % 100;
     lastTickUs_ = now;
-    dueUs_ -= since;
+    walker_.pass(since);
     const int64_t us = since + subMsRestUs_;
     clockMs_ += static_cast<int32_t>(us / 1000);
     subMsRestUs_ = static_cast<int32_t>(us % 1000);
@@ -675,13 +558,14 @@ void Sequencer::chase(int32_t ms) noexcept {
     const uint32_t targetUs = static_cast<uint32_t>(ms % 60'000) * 1000;
     resetPosition();
     resetChannels();
-    runningStatus_ = 0x80;
-    while (minutes_ < targetMinutes || (minutes_ == targetMinutes && timeUs_ < targetUs)) {
+    walker_.setRunningStatus(0x80);
+    while (walker_.minutes() < targetMinutes || (walker_.minutes() == targetMinutes && walker_.timeUs() < targetUs)) {
         if (!walkEvent(Walk::Chase)) break;
     }
     // The song time still to wait until the event at the cursor (0 or less when the track
     // ended before the target: the song then ends at the next tick).
-    dueUs_ = (int64_t{minutes_} - targetMinutes) * kMinuteUs + int64_t{timeUs_} - int64_t{targetUs};
+    walker_.setDueUs((int64_t{walker_.minutes()} - targetMinutes) * SongWalker::kMinuteUs + int64_t{walker_.timeUs()} -
+                     int64_t{targetUs});
     updateAllLevels();
     clockMs_ = ms;
 }
@@ -690,20 +574,18 @@ void Sequencer::prepare(uint8_t* image, size_t length, uint32_t division) noexce
     std::lock_guard transport(transport_);
     stopLocked();
     std::lock_guard lock(mutex_);
-    image_ = image;
-    length_ = image ? length : 0;
-    division_ = std::max<uint32_t>(division, 1);
+    walker_.setSong(image, length, division);
     VOR_STATUS_SET(status_, Port2Flag, 0);
     resetSeen_.fill(kResetNone);
     resetPosition();
     resetChannels();
-    runningStatus_ = 0x80;
+    walker_.setRunningStatus(0x80);
     while (walkEvent(Walk::Scan)) {
     }
-    VOR_STATUS_SET(status_, SongLength, static_cast<uint32_t>(minutes_) * 60'000u + timeUs_ / 1000);
-    VOR_STATUS_SET(status_, EndBar, bar_);
-    VOR_STATUS_SET(status_, EndBeat, beat_);
-    VOR_STATUS_SET(status_, EndTick, static_cast<uint16_t>(tickInBeat_));
+    VOR_STATUS_SET(status_, SongLength, static_cast<uint32_t>(walker_.minutes()) * 60'000u + walker_.timeUs() / 1000);
+    VOR_STATUS_SET(status_, EndBar, walker_.bar());
+    VOR_STATUS_SET(status_, EndBeat, walker_.beat());
+    VOR_STATUS_SET(status_, EndTick, static_cast<uint16_t>(walker_.tickInBeat()));
     resetPosition();
     resetChannels();
 }
@@ -713,9 +595,7 @@ void Sequencer::releaseSong() noexcept {
     stopLocked();
     stopTimer();  // whatever the play state says
     std::lock_guard lock(mutex_);
-    image_ = nullptr;
-    length_ = 0;
-    trackEnded_ = true;
+    walker_.setSong(nullptr, 0, walker_.division());
 }
 
 void Sequencer::reapplyVolume() noexcept {
@@ -769,19 +649,20 @@ void Sequencer::updatePosition(bool loading) noexcept {
     // periods in which nothing is due.
     const int64_t since = songUsSinceTick(timer_.nowUs());
     const int64_t clockMs = clockMs_ + (subMsRestUs_ + since) / 1000;
-    if (!image_ || loading || clockMs < 0) {
+    if (!walker_.image() || loading || clockMs < 0) {
         atStart();
         return;
     }
     // The bar counter describes the event at the cursor, due microseconds ahead: go back by
     // that many ticks to the present. A tempo of 0 gives no way back.
-    const int64_t due = std::max<int64_t>(dueUs_ - since, 0);
-    int64_t back = tempo_ == 0 ? 0 : int64_t{division_} * due / tempo_;
-    int64_t tick = int64_t{tickInBeat_} - back;
-    int64_t beat = beat_;
-    int64_t bar = bar_;
-    const int64_t perBeat = ticksPerBeat_;
-    const int64_t perBar = std::max<uint16_t>(numerator_, 1);
+    const int64_t due = std::max<int64_t>(walker_.dueUs() - since, 0);
+    const uint32_t tempo = walker_.tempo();
+    int64_t back = tempo == 0 ? 0 : int64_t{walker_.division()} * due / tempo;
+    int64_t tick = int64_t{walker_.tickInBeat()} - back;
+    int64_t beat = walker_.beat();
+    int64_t bar = walker_.bar();
+    const int64_t perBeat = walker_.ticksPerBeat();
+    const int64_t perBar = std::max<uint16_t>(walker_.numerator(), 1);
     if (tick < 0) {
         int64_t k = 1 - (tick + 1) / perBeat;
         beat -= k;
@@ -795,7 +676,7 @@ void Sequencer::updatePosition(bool loading) noexcept {
     VOR_STATUS_SET(status_, Bar, static_cast<uint16_t>(bar));
     VOR_STATUS_SET(status_, Beat, static_cast<uint16_t>(beat));
     VOR_STATUS_SET(status_, Tick, static_cast<uint16_t>(tick));
-    int64_t clocks = (int64_t{totalTicks_} * 24 - back * 24) / division_;
+    int64_t clocks = (int64_t{walker_.totalTicks()} * 24 - back * 24) / walker_.division();
     VOR_STATUS_SET(status_, Clocks, static_cast<uint32_t>(std::max<int64_t>(clocks, 0)));
     VOR_STATUS_SET(status_, CurrentTime, static_cast<uint32_t>(clockMs));
 }

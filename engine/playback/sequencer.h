@@ -1,7 +1,8 @@
 // The sequencer: turns elapsed time on the timer into song time and plays the due events of
 // the song image's single track through the output, keeping the status block up to date and
-// queueing notifications for the program. The same event walker, run without sending, chases
-// controller state for a seek and scans a song after loading.
+// queueing notifications for the program. The song walker reads the events and keeps song
+// time; run without sending, the same walk chases controller state for a seek and scans a
+// song after loading.
 //
 // It knows no threads: the timer calls tick(). Its state is shared between the timer thread
 // and the exports, so it is kept under one lock; the transport exports are serialised by a
@@ -16,6 +17,7 @@
 #include <mutex>
 
 #include "engine/playback/device_setup.h"
+#include "engine/playback/song_walker.h"
 #include "shared/mode_table.h"
 #include "shared/status_block.h"
 
@@ -35,7 +37,6 @@ public:
     static constexpr int32_t kStartGuard = 70;          // song microseconds the first ticks use up
     static constexpr int32_t kClockLeadMs = 70;         // clock ms starts this far below 0
     static constexpr uint64_t kResetPauseUs = 55'000;   // wall time held back after a reset
-    static constexpr size_t kFirstDelta = 22;           // "MThd" chunk + "MTrk" header
 
     Sequencer(Timer& timer, SequencerOutput& out, NotificationQueue& notifications, ToneTables& tones,
               Trace& trace) noexcept;
@@ -99,8 +100,6 @@ private:
     void resetPosition() noexcept;
     void resetChannels() noexcept;
     void chase(int32_t ms) noexcept;
-    bool readDelta() noexcept;
-    void applyDelta(uint32_t ticks) noexcept;
     bool walkEvent(Walk walk) noexcept;
     bool dispatch(int64_t songUs) noexcept;
     void channelMessage(Walk walk, uint8_t status, uint8_t d1, uint8_t d2, size_t programAt) noexcept;
@@ -144,26 +143,9 @@ private:
     int portCount_ = 1;
     std::array<bool, 4> sc55map_{};
 
-    // Song.
-    uint8_t* image_ = nullptr;
-    size_t length_ = 0;
-    uint32_t division_ = 480;
-
-    // Walk.
-    size_t cursor_ = kFirstDelta;
-    bool trackEnded_ = true;
-    uint8_t runningStatus_ = 0;
+    // Song: the walk over its track, and the port its events go to.
+    SongWalker walker_;
     int port_ = 0;
-    int64_t dueUs_ = 0;               // song time until the event at the cursor
-    uint32_t timeUs_ = 0;             // song time of the event at the cursor: 0..59,999,999 us
-    int32_t minutes_ = 0;             //   plus whole minutes
-    uint32_t totalTicks_ = 0;
-    uint32_t tempo_ = 500'000;        // microseconds per quarter note
-    uint64_t usRest_ = 0;             // ticks x tempo below one microsecond, in 1/division us
-    uint16_t bar_ = 1, beat_ = 1;
-    uint32_t tickInBeat_ = 0;
-    uint16_t numerator_ = 4, denominator_ = 4;
-    uint32_t ticksPerBeat_ = 480;
     ResetKinds resetSeen_{};
 
     // Clock.

@@ -13,34 +13,28 @@
 #include <vector>
 
 #include "engine/formats/smf_reader.h"
-#include "engine/formats/song_loader.h"
+#include "engine/playback/song_loader.h"
 #include "engine/playback/errors.h"
 #include "shared/cp932.h"
 #include "shared/notifications.h"
 #include "support/rcp_builder.h"
 #include "support/smf_builder.h"
 
+#include "tests/support/scratch_folder.h"
+
 namespace vorla::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Folder {
+class Folder : public ScratchFolder {
 public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "loader-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~Folder() { fs::remove_all(path_); }
+    Folder() : ScratchFolder("loader") {}
     std::string write(const std::string& name, const Bytes& bytes) const {
-        std::string p = path_ + "/" + name;
+        std::string p = file(name);
         std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return p;
     }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
 };
 
 // Records every call as a line of text; the WRD text is copied when it arrives.

@@ -10,26 +10,20 @@
 
 #include "shared/path_lookup.h"
 
+#include "tests/support/scratch_folder.h"
+
 namespace vorla {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Folder {
+class Folder : public test::ScratchFolder {
 public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "lookup-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~Folder() { fs::remove_all(path_); }
+    Folder() : test::ScratchFolder("lookup") {}
     std::string touch(const std::string& name) const {
-        std::ofstream(path_ + "/" + name) << "x";
-        return path_ + "/" + name;
+        std::ofstream(file(name)) << "x";
+        return file(name);
     }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
 };
 
 TEST(PathLookup, NamesCompareWithoutRegardToCase) {

@@ -10,7 +10,7 @@ namespace {
 constexpr uint16_t kDivision = 480;  // at the default tempo a quarter note is 500 ms
 
 // Notes at the given quarter-note times (the note-off right after each), then the end.
-Bytes notesAt(std::initializer_list<uint32_t> quarters, uint32_t endQuarter) {
+Bytes notesAt(const std::vector<uint32_t>& quarters, uint32_t endQuarter) {
     TrackBuilder t;
     uint32_t now = 0;
     uint8_t note = 60;
@@ -28,6 +28,16 @@ size_t noteOnsSent(const SequencerRig& rig) {
     size_t n = 0;
     for (auto& m : rig.channelMessages()) n += (m[0] & 0xF0) == 0x90 ? 1 : 0;
     return n;
+}
+
+// The note-on and note-off of the n-th note of notesAt() (n from 0).
+std::vector<TimedMessage> noteAt(uint64_t us, uint8_t n) {
+    return {{us, {0x90, static_cast<uint8_t>(60 + n), 100}}, {us, {0x80, static_cast<uint8_t>(60 + n), 0}}};
+}
+std::vector<TimedMessage> join(std::initializer_list<std::vector<TimedMessage>> parts) {
+    std::vector<TimedMessage> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
 }
 
 struct SpeedCase {
@@ -121,47 +131,64 @@ TEST(SequencerClock, StartGuardIsNotCountedAndClockKeepsTheSubMillisecondRest) {
     ASSERT_EQ(rig.play(), 0);
     rig.advance(2);
     EXPECT_EQ(rig.sequencer.clockMs(), -70);  // the guard ate the first two ticks
-    EXPECT_EQ(noteOnsSent(rig), 0u);
-    rig.advance(1);
-    EXPECT_EQ(noteOnsSent(rig), 1u);
-    rig.advance(30'000 - 3 + 2);
+    EXPECT_EQ(rig.timed(), (std::vector<TimedMessage>{}));
+    rig.advance(30'000 - 3 + 2 + 1);
     EXPECT_EQ(rig.sequencer.clockMs(), 9'900 - 70);
+    // The first tick after the guard plays the note.
+    EXPECT_EQ(rig.timed(), noteAt(3'000, 0));
 }
 
-TEST(SequencerClock, PauseSilencesEveryChannelAndResumesInPlace) {
+// Pausing, resuming and changing the speed on the way: when each note sounds.
+struct TransportCase {
+    const char* name;
+    std::vector<uint32_t> quarters;  // the notes of notesAt() (a quarter is 500 ms)
+    struct Action {
+        uint32_t atMs;   // after play
+        char what;       // 'p' pause or resume, '2' speed 200 %
+        uint16_t state;  // the state after it
+    };
+    std::vector<Action> actions;
+    uint32_t untilMs;
+    std::vector<TimedMessage> sent;  // with All Sound Off
+};
+
+class TransportTimes : public ::testing::TestWithParam<TransportCase> {};
+
+TEST_P(TransportTimes, NotesSoundWhenTheTableSays) {
+    const TransportCase& c = GetParam();
     SequencerRig rig;
-    rig.load(notesAt({0, 2, 4}, 6));
+    rig.load(notesAt(c.quarters, 24));
     ASSERT_EQ(rig.play(), 0);
-    rig.advance(1'500);
-    ASSERT_EQ(noteOnsSent(rig), 2u);
-    const size_t before = rig.sent().size();
-
-    rig.sequencer.pause(1);
-    EXPECT_EQ(VOR_STATUS_GET(rig.status(), State), kStatePaused);
-    EXPECT_EQ(rig.sequencer.playState(), kPlayPaused);
-    EXPECT_EQ(rig.sent(0, before), allSoundOff());
-    rig.advance(10'000);
-    EXPECT_EQ(rig.sent().size(), before + 16);
-
-    rig.sequencer.pause(1);  // resume: 502 ms of song left to the third note, plus the guard
-    EXPECT_EQ(VOR_STATUS_GET(rig.status(), State), kStatePlaying);
-    rig.advance(2 + 502 - 5);
-    EXPECT_EQ(noteOnsSent(rig), 2u);
-    rig.advance(10);
-    EXPECT_EQ(noteOnsSent(rig), 3u);
+    uint32_t now = 0;
+    for (const auto& a : c.actions) {
+        rig.advance(a.atMs - now);
+        now = a.atMs;
+        if (a.what == 'p') rig.sequencer.pause(1);
+        if (a.what == '2') rig.sequencer.setSpeed(200);
+        EXPECT_EQ(VOR_STATUS_GET(rig.status(), State), a.state) << "at " << a.atMs << " ms";
+        EXPECT_EQ(rig.sequencer.playState(), a.state == kStatePaused ? kPlayPaused : kPlayPlaying);
+    }
+    rig.advance(c.untilMs - now);
+    EXPECT_EQ(rig.timed(0, true), c.sent);
 }
 
-TEST(SequencerClock, ASpeedChangeCountsFromTheMomentItIsMade) {
-    SequencerRig rig;
-    rig.load(notesAt({0, 6}, 8));  // the second note at 3000 ms
-    ASSERT_EQ(rig.play(), 0);
-    rig.advance(2 + 1'000);
-    rig.sequencer.setSpeed(200);  // 2000 ms of song left: 1000 ms of wall time
-    rig.advance(1'000 - 5);
-    EXPECT_EQ(noteOnsSent(rig), 1u);
-    rig.advance(10);
-    EXPECT_EQ(noteOnsSent(rig), 2u);
+std::vector<TimedMessage> soundOffAt(uint64_t us) {
+    std::vector<TimedMessage> out;
+    for (const Bytes& m : allSoundOff()) out.push_back({us, m});
+    return out;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransportTimes,
+    ::testing::Values(
+        // Paused at 1500 ms for 10 s: 502 ms of song are left to the third note, plus the guard.
+        TransportCase{"PauseResumesInPlace", {0, 2, 4}, {{1'500, 'p', kStatePaused}, {11'500, 'p', kStatePlaying}},
+                      13'000, join({noteAt(3'000, 0), noteAt(1'002'000, 1), soundOffAt(1'500'000),
+                            noteAt(12'004'000, 2)})},
+        // At 1002 ms 2000 ms of song are left to the second note: 1000 ms at double speed.
+        TransportCase{"ASpeedChangeCountsFromItsMoment", {0, 6}, {{1'002, '2', kStatePlaying}}, 2'100,
+                      join({noteAt(3'000, 0), noteAt(2'002'000, 1)})}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SequencerClock, PlayAfterPauseResumes) {
     SequencerRig rig;
@@ -197,11 +224,10 @@ TEST_P(SeekInto, TheNextNoteSoundsWhenTheRestWouldHaveEnded) {
     if (!c.playing) {
         ASSERT_EQ(rig.play(), 0);
     }
-    const size_t before = noteOnsSent(rig);
-    rig.advance(2 + c.untilNoteMs - 5);
-    EXPECT_EQ(noteOnsSent(rig), before);
-    rig.advance(10);
-    EXPECT_EQ(noteOnsSent(rig), before + 1);
+    rig.recording.start();
+    rig.advance(2 + c.untilNoteMs + 5);
+    // Two ticks of the start guard, then the rest that was left.
+    EXPECT_EQ(rig.recording.sent(), noteAt((2 + uint64_t{c.untilNoteMs}) * 1000, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rests, SeekInto,
@@ -222,6 +248,7 @@ TEST(SequencerClock, SeekWhilePausedStopsAndPlayStartsAtTheNewPlace) {
     EXPECT_EQ(rig.sequencer.playState(), kPlayPlaying);
     rig.advance(2 + 1'000 + 5);  // the note at 2000 ms lies before the seek, the one at 4000 ms sounds
     EXPECT_EQ(noteOnsSent(rig), 2u);
+    EXPECT_EQ(rig.timed(), noteAt(1'002'000, 2));
 }
 
 TEST(SequencerClock, SeekBeyondTheEndFinishesAtTheNextTick) {

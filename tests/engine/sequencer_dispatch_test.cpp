@@ -146,16 +146,16 @@ TEST(SequencerDispatch, AResetInTheSongHoldsTheNextEvents55MsAndReappliesTheVolu
     rig.load(mergedImage(kDivision, t.bytes()));
     const size_t atLoad = rig.sent().size();
     ASSERT_EQ(rig.play(), 0);
-    rig.advance(3);  // the third tick plays the reset
+    rig.advance(100);
+    // The third tick plays the reset; 55 ms after it the volume, then the note.
+    std::vector<TimedMessage> expected{{3'000, {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}}};
+    for (uint8_t c = 0; c < 16; ++c) expected.push_back({58'000, {static_cast<uint8_t>(0xB0 | c), 7, 50}});
+    expected.push_back({58'000, {0x90, 60, 100}});
+    EXPECT_EQ(rig.timed(), expected);
+    // The device got them as sent.
     auto sent = rig.sent(0, atLoad);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], (Bytes{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}));
-    rig.advance(54);
-    EXPECT_EQ(rig.sent(0, atLoad).size(), 1u);
-    rig.advance(1);  // 55 ms after the reset
-    sent = rig.sent(0, atLoad);
     ASSERT_EQ(sent.size(), 18u);
-    for (uint8_t c = 0; c < 16; ++c) EXPECT_EQ(sent[1 + c], (Bytes{static_cast<uint8_t>(0xB0 | c), 7, 50}));
+    EXPECT_EQ(sent[0], expected[0].bytes);
     EXPECT_EQ(sent[17], (Bytes{0x90, 60, 100}));
 }
 
@@ -165,12 +165,11 @@ TEST(SequencerDispatch, AtMostOneLongMessageStartsPerTick) {
     t.event(0, {0xF0, 3, 0x7D, 0x01, 0xF7}).event(0, {0xF0, 3, 0x7D, 0x02, 0xF7}).event(0, {0x90, 60, 1}).end(480);
     rig.load(mergedImage(kDivision, t.bytes()));
     ASSERT_EQ(rig.play(), 0);
-    rig.advance(3);
-    EXPECT_EQ(rig.sent(), (std::vector<Bytes>{{0xF0, 0x7D, 0x01, 0xF7}}));
-    rig.advance(1);
-    EXPECT_EQ(rig.sent(), (std::vector<Bytes>{{0xF0, 0x7D, 0x01, 0xF7}, {0xF0, 0x7D, 0x02, 0xF7}}));
-    rig.advance(1);
-    EXPECT_EQ(rig.sent().back(), (Bytes{0x90, 60, 1}));
+    rig.advance(10);
+    EXPECT_EQ(rig.timed(), (std::vector<TimedMessage>{{3'000, {0xF0, 0x7D, 0x01, 0xF7}},
+                                                      {4'000, {0xF0, 0x7D, 0x02, 0xF7}},
+                                                      {5'000, {0x90, 60, 1}}}));
+    EXPECT_EQ(played(rig), (std::vector<Bytes>{{0xF0, 0x7D, 0x01, 0xF7}, {0xF0, 0x7D, 0x02, 0xF7}, {0x90, 60, 1}}));
 }
 
 TEST(SequencerDispatch, AnExclusiveLongerThanThePortBufferIsDroppedAndPlayGoesOn) {

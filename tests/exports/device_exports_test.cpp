@@ -15,9 +15,9 @@ TEST(DeviceExports, CountNamesAndMapper) {
     CaptureFolder capture;  // before the library is loaded
     ScratchFolder tmp;
     EngineLibrary lib{tmp.path()};
-    auto count = lib.bind<decltype(&vorGetDeviceCount)>("vorGetDeviceCount");
-    auto name = lib.bind<decltype(&vorGetDeviceName)>("vorGetDeviceName");
-    auto mapper = lib.bind<decltype(&vorGetMapperDevice)>("vorGetMapperDevice");
+    auto count = lib.api().vorGetDeviceCount;
+    auto name = lib.api().vorGetDeviceName;
+    auto mapper = lib.api().vorGetMapperDevice;
 
     EXPECT_EQ(count(), 4);
     EXPECT_EQ(mapper(), 0);

@@ -1,5 +1,6 @@
 // The export table, error texts, versions and the temp folder, through the real .so.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,10 +81,10 @@ int32_t captureBox(void* context, const char* text, const char* caption, uint32_
 TEST(EngineExports, ErrorMessagesGoToTheTargetInCp932) {
     ScratchFolder tmp;
     EngineLibrary lib(tmp.path());
-    auto setHwnd = lib.bind<void (*)(const VorNotificationTarget*)>("vorSetHwnd");
-    auto show = lib.bind<int32_t (*)()>("vorShowErrorMessage");
-    auto load = lib.bind<int32_t (*)(const void*, const char*, const VorModeRecord*)>("vorSetMidiData");
-    auto lastError = lib.bind<uint32_t (*)()>("vorGetLastError");
+    auto setHwnd = lib.api().vorSetHwnd;
+    auto show = lib.api().vorShowErrorMessage;
+    auto load = lib.api().vorSetMidiData;
+    auto lastError = lib.api().vorGetLastError;
 
     CapturedBox box;
     VorNotificationTarget target{&box, nullptr, nullptr, &captureBox};
@@ -107,10 +108,10 @@ TEST(EngineExports, VersionAnswers) {
     ScratchFolder tmp;
     setenv("VORLA_SMFK_PLUGIN", "", 1);  // no converter plug-in
     EngineLibrary lib(tmp.path());
-    auto version = lib.bind<uint16_t (*)(char*)>("vorGetDllVersionEx");
-    auto version16 = lib.bind<uint16_t (*)(char*)>("vorGetDll16VersionEx");
-    auto smfk = lib.bind<int32_t (*)()>("vorGetSmfk32Version");
-    auto timerMode = lib.bind<int32_t (*)(int32_t)>("vorSetTimerMode32");
+    auto version = lib.api().vorGetDllVersionEx;
+    auto version16 = lib.api().vorGetDll16VersionEx;
+    auto smfk = lib.api().vorGetSmfk32Version;
+    auto timerMode = lib.api().vorSetTimerMode32;
 
     EXPECT_EQ(version(nullptr), 0x30B);
     char suffix[32];
@@ -131,9 +132,9 @@ TEST(EngineExports, VersionAnswers) {
 TEST(EngineExports, SetPointersGivesTheSharedBlocks) {
     ScratchFolder tmp;
     EngineLibrary lib(tmp.path());
-    auto setPointers = lib.bind<int32_t (*)(VorModeTable**, VorStatusBlock**)>("vorSetPointers");
-    auto rapid = lib.bind<int16_t (*)(int16_t)>("vorRapid");
-    auto volume = lib.bind<void (*)(int32_t)>("vorSetVolume");
+    auto setPointers = lib.api().vorSetPointers;
+    auto rapid = lib.api().vorRapid;
+    auto volume = lib.api().vorSetVolume;
     ModeTable* modes = nullptr;
     StatusBlock* status = nullptr;
     ASSERT_EQ(setPointers(&modes, &status), 0);
@@ -153,60 +154,152 @@ TEST(EngineExports, SetPointersGivesTheSharedBlocks) {
     EXPECT_EQ(status->Volume, 0);
 }
 
+// The engine's folder: "~VORTMP~" inside a per-process folder directly below the base.
+std::string tmpDirOf(const EngineLibrary& lib) {
+    auto getTmp = lib.api().vorGetTmpDir;
+    char buffer[4096];
+    getTmp(buffer);
+    return buffer;
+}
+
+bool isPrivateFolderOfOurs(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 0777) == 0700;
+}
+
+// Runs body in a child process with the engine loaded (and detached at the end when detach);
+// the child's exit status counts the failures body found.
+template <class Body>
+int inChild(const std::string& tempRoot, bool detach, Body body) {
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        int failures = 0;
+        {
+            EngineLibrary lib(tempRoot, detach);
+            failures += body(lib);
+            if (detach) lib.unload();
+        }
+        _exit(failures);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST(EngineExports, TempFolderLifeCycle) {
     // Unloading runs in a child process: detach is what is tested, and the libraries the
     // engine pulls in do not expect to be unloaded before the process ends.
     ScratchFolder tmp;
-    std::string folder = tmp.path() + "/~VORTMP~";
+    int failures = inChild(tmp.path(), true, [&](EngineLibrary& lib) {
+        auto getTmp = lib.api().vorGetTmpDir;
+        char buffer[4096];
+        int32_t n = getTmp(buffer);
+        std::string path = buffer;
+        fs::path process = fs::path(path).parent_path();
+        int f = 0;
+        f += fs::path(path).filename() != "~VORTMP~";
+        f += process.parent_path() != fs::path(tmp.path());
+        f += process.filename().string().rfind("vorla95.", 0) != 0;
+        f += n != static_cast<int32_t>(path.size() + 1);
+        f += !isPrivateFolderOfOurs(path) || !isPrivateFolderOfOurs(process.string());
+        f += !fs::is_directory(path + "/EXT");
+        std::ofstream(path + "/left.mid") << "x";
+        std::ofstream(path + "/EXT/SONG.CM6") << "y";
+        return f;
+    });
+    EXPECT_EQ(failures, 0);
+    // Everything the process made is gone, its own folder included.
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+TEST(EngineExports, TempFolderOutlivesAForkedChildThatExits) {
+    ScratchFolder tmp;
+    EngineLibrary lib(tmp.path());
+    std::string folder = tmpDirOf(lib);
+    std::ofstream(folder + "/EXT/PARENT.MID") << "p";
+    // The child inherits the engine; its exit runs the library's destructors, which must leave
+    // the parent's folder alone.
     pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        int failures = 0;
-        {
-            EngineLibrary lib(tmp.path(), true);
-            auto getTmp = lib.bind<int32_t (*)(char*)>("vorGetTmpDir");
-            char buffer[4096];
-            int32_t n = getTmp(buffer);
-            failures += folder != buffer;
-            failures += n != static_cast<int32_t>(folder.size() + 1);
-            struct stat st {};
-            failures += lstat(folder.c_str(), &st) != 0 || (st.st_mode & 0777) != 0700;
-            failures += !fs::is_directory(folder + "/EXT");
-            std::ofstream(folder + "/left.mid") << "x";
-            std::ofstream(folder + "/EXT/SONG.CM6") << "y";
-            lib.unload();
-        }
-        failures += fs::exists(folder + "/EXT");
-        failures += fs::exists(folder);
-        _exit(failures);
+    if (child == 0) std::exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    EXPECT_TRUE(fs::exists(folder + "/EXT/PARENT.MID"));
+}
+
+TEST(EngineExports, TempFolderIsPerProcessAndADeadOnesIsRemovedAtTheNextStart) {
+    ScratchFolder tmp;
+    // A process that dies without detaching (SIGKILL) leaves its folder and files.
+    std::string left;
+    int readEnd[2];
+    ASSERT_EQ(pipe(readEnd), 0);
+    pid_t victim = fork();
+    ASSERT_GE(victim, 0);
+    if (victim == 0) {
+        close(readEnd[0]);
+        EngineLibrary lib(tmp.path());
+        std::string path = tmpDirOf(lib);
+        std::ofstream(path + "/EXT/SONG.MID") << "x";
+        path += "\n";
+        if (write(readEnd[1], path.data(), path.size()) < 0) _exit(1);
+        pause();
+        _exit(0);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_FALSE(fs::exists(folder));
+    close(readEnd[1]);
+    char buffer[4096];
+    ssize_t n = 0;
+    while (n == 0 || buffer[n - 1] != '\n') {
+        ssize_t got = read(readEnd[0], buffer + n, sizeof buffer - static_cast<size_t>(n));
+        if (got <= 0) break;
+        n += got;
+    }
+    close(readEnd[0]);
+    ASSERT_GT(n, 0);
+    left.assign(buffer, static_cast<size_t>(n - 1));
+    std::string leftProcess = fs::path(left).parent_path().string();
+
+    // While it lives, a new engine process gets a folder of its own and, detaching, leaves the
+    // other's alone.
+    EXPECT_EQ(inChild(tmp.path(), true, [&](EngineLibrary& lib) { return tmpDirOf(lib) == left; }), 0);
+    EXPECT_TRUE(fs::exists(left + "/EXT/SONG.MID"));
+
+    kill(victim, SIGKILL);
+    waitpid(victim, nullptr, 0);
+    ASSERT_TRUE(fs::exists(leftProcess));
+    // A folder that is not a process folder, or not private, is never touched.
+    fs::create_directory(tmp.path() + "/vorla95.keep");
+    fs::permissions(tmp.path() + "/vorla95.keep", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    fs::create_directory(tmp.path() + "/mine");
+    EXPECT_EQ(inChild(tmp.path(), false, [&](EngineLibrary& lib) { return tmpDirOf(lib).empty(); }), 0);
+    EXPECT_FALSE(fs::exists(leftProcess));
+    EXPECT_TRUE(fs::exists(tmp.path() + "/vorla95.keep"));
+    EXPECT_TRUE(fs::exists(tmp.path() + "/mine"));
 }
 
 TEST(EngineExports, TempFolderRefusesALinkPlantedInItsPlace) {
+    // Without a runtime folder the base is ${TMPDIR}/vorla95-<uid>; a link planted there by
+    // someone else is not used, a fresh private name beside it is.
     ScratchFolder tmp;
     ScratchFolder elsewhere;
-    fs::create_directory_symlink(elsewhere.path(), tmp.path() + "/~VORTMP~");
-    EngineLibrary lib(tmp.path());
-    auto getTmp = lib.bind<int32_t (*)(char*)>("vorGetTmpDir");
-    char buffer[4096];
-    getTmp(buffer);
-    std::string folder = buffer;
-    EXPECT_NE(folder, tmp.path() + "/~VORTMP~");
-    EXPECT_EQ(folder.rfind(tmp.path() + "/~VORTMP~", 0), 0u);  // a fresh name beside it
+    std::string base = tmp.path() + "/vorla95-" + std::to_string(geteuid());
+    fs::create_directory_symlink(elsewhere.path(), base);
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    EngineLibrary lib;
+    std::string folder = tmpDirOf(lib);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.rfind(tmp.path() + "/vorla95-", 0), 0u) << folder;  // a fresh name beside the link
+    EXPECT_NE(folder.rfind(base + "/", 0), 0u) << folder;
     EXPECT_FALSE(fs::is_symlink(folder));
-    EXPECT_FALSE(fs::exists(elsewhere.path() + "/EXT"));
+    EXPECT_TRUE(isPrivateFolderOfOurs(fs::path(folder).parent_path().parent_path().string()));
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 }
 
 TEST(EngineExports, TraceHookSeesDiagnostics) {
     ScratchFolder tmp;
     EngineLibrary lib(tmp.path());
-    auto hook = lib.bind<void (*)(VorTraceHook, void*)>("vorSetTraceHook");
-    auto timerMode = lib.bind<int32_t (*)(int32_t)>("vorSetTimerMode32");
+    auto hook = lib.api().vorSetTraceHook;
+    auto timerMode = lib.api().vorSetTimerMode32;
     std::vector<std::string> seen;
     hook([](void* ctx, const char* text) { static_cast<std::vector<std::string>*>(ctx)->push_back(text); },
          &seen);

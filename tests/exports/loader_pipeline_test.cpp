@@ -112,7 +112,7 @@ TEST(LoaderExports, FailuresGiveTheirResultAndErrorAndEndTheProgress) {
 
 TEST(LoaderExports, APlayingSongIsStoppedBeforeItIsReleased) {
     LoadRig rig;
-    auto play = rig.lib->bind<int32_t (*)()>("vorPlay");
+    auto play = rig.lib->api().vorPlay;
     Bytes song = format0Song();
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(rig.loadPath(rig.write("song.mid", song)), 0);
@@ -140,10 +140,10 @@ TEST(LoaderExports, DetachWhilePlayingStopsAndReleasesTheSong) {
             ScratchFolder tmp;
             CaptureFolder capture;
             EngineLibrary lib(tmp.path(), true);
-            auto setPointers = lib.bind<int32_t (*)(VorModeTable**, VorStatusBlock**)>("vorSetPointers");
-            auto setHwnd = lib.bind<void (*)(const VorNotificationTarget*)>("vorSetHwnd");
-            auto load = lib.bind<int32_t (*)(const void*, const char*, const VorModeRecord*)>("vorSetMidiData");
-            auto play = lib.bind<int32_t (*)()>("vorPlay");
+            auto setPointers = lib.api().vorSetPointers;
+            auto setHwnd = lib.api().vorSetHwnd;
+            auto load = lib.api().vorSetMidiData;
+            auto play = lib.api().vorPlay;
             ModeTable* modes = nullptr;
             StatusBlock* status = nullptr;
             failures += setPointers(&modes, &status) != 0;

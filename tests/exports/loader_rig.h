@@ -119,14 +119,14 @@ public:
     explicit LoadRig(const std::string& plugin = "") {
         setenv("VORLA_SMFK_PLUGIN", plugin.c_str(), 1);
         lib = std::make_unique<EngineLibrary>(tmp.path());
-        setPointers = lib->bind<int32_t (*)(VorModeTable**, VorStatusBlock**)>("vorSetPointers");
-        setHwnd = lib->bind<void (*)(const VorNotificationTarget*)>("vorSetHwnd");
-        setMidiData = lib->bind<int32_t (*)(const void*, const char*, const VorModeRecord*)>("vorSetMidiData");
-        unsetMidiData = lib->bind<void (*)()>("vorUnsetMidiData");
-        lastError = lib->bind<uint32_t (*)()>("vorGetLastError");
-        writeToMidiFile = lib->bind<int32_t (*)(const char*)>("vorWriteToMidiFile");
-        getTmpDir = lib->bind<int32_t (*)(char*)>("vorGetTmpDir");
-        finish = lib->bind<int32_t (*)()>("vorFinish");
+        setPointers = lib->api().vorSetPointers;
+        setHwnd = lib->api().vorSetHwnd;
+        setMidiData = lib->api().vorSetMidiData;
+        unsetMidiData = lib->api().vorUnsetMidiData;
+        lastError = lib->api().vorGetLastError;
+        writeToMidiFile = lib->api().vorWriteToMidiFile;
+        getTmpDir = lib->api().vorGetTmpDir;
+        finish = lib->api().vorFinish;
 
         if (setPointers(&modes, &status) != 0) throw std::runtime_error("vorSetPointers failed");
         modes->ModeCount = 1;

@@ -69,13 +69,13 @@ protected:
     ModeTable* table = nullptr;
     StatusBlock* status = nullptr;
 
-    decltype(&vorSetTraceHook) setTraceHook = lib.bind<decltype(&vorSetTraceHook)>("vorSetTraceHook");
-    decltype(&vorSetPointers) setPointers = lib.bind<decltype(&vorSetPointers)>("vorSetPointers");
-    decltype(&vorInit) init = lib.bind<decltype(&vorInit)>("vorInit");
-    decltype(&vorFinish) finish = lib.bind<decltype(&vorFinish)>("vorFinish");
-    decltype(&vorGetLastError) lastError = lib.bind<decltype(&vorGetLastError)>("vorGetLastError");
-    decltype(&vorMidiOutLongMsg) longMsg = lib.bind<decltype(&vorMidiOutLongMsg)>("vorMidiOutLongMsg");
-    decltype(&vorSetOption) setOption = lib.bind<decltype(&vorSetOption)>("vorSetOption");
+    decltype(&vorSetTraceHook) setTraceHook = lib.api().vorSetTraceHook;
+    decltype(&vorSetPointers) setPointers = lib.api().vorSetPointers;
+    decltype(&vorInit) init = lib.api().vorInit;
+    decltype(&vorFinish) finish = lib.api().vorFinish;
+    decltype(&vorGetLastError) lastError = lib.api().vorGetLastError;
+    decltype(&vorMidiOutLongMsg) longMsg = lib.api().vorMidiOutLongMsg;
+    decltype(&vorSetOption) setOption = lib.api().vorSetOption;
 };
 
 TEST_F(PortExports, InitRecyclesAcrossModesAndFinishCloses) {

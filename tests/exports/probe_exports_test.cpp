@@ -47,8 +47,8 @@ class ProbeExports : public ::testing::Test {
 protected:
     void SetUp() override {
         lib_ = std::make_unique<EngineLibrary>(tmp_.path());
-        length_ = lib_->bind<LengthFn>("vorGetFileLength");
-        title_ = lib_->bind<TitleFn>("vorGetFileTitle");
+        length_ = lib_->api().vorGetFileLength;
+        title_ = lib_->api().vorGetFileTitle;
     }
     std::string write(const std::string& name, const Bytes& bytes) {
         std::string path = tmp_.path() + "/" + name;

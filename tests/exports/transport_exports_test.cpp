@@ -104,23 +104,23 @@ protected:
     ModeTable* table = nullptr;
     StatusBlock* status = nullptr;
 
-    decltype(&vorSetPointers) setPointers = lib.bind<decltype(&vorSetPointers)>("vorSetPointers");
-    decltype(&vorSetHwnd) setHwnd = lib.bind<decltype(&vorSetHwnd)>("vorSetHwnd");
-    decltype(&vorSetMode) setMode = lib.bind<decltype(&vorSetMode)>("vorSetMode");
-    decltype(&vorInit) init = lib.bind<decltype(&vorInit)>("vorInit");
-    decltype(&vorSetMidiData) setMidiData = lib.bind<decltype(&vorSetMidiData)>("vorSetMidiData");
-    decltype(&vorUnsetMidiData) unsetMidiData = lib.bind<decltype(&vorUnsetMidiData)>("vorUnsetMidiData");
-    decltype(&vorPlay) play = lib.bind<decltype(&vorPlay)>("vorPlay");
-    decltype(&vorPause) pause = lib.bind<decltype(&vorPause)>("vorPause");
-    decltype(&vorStop) stop = lib.bind<decltype(&vorStop)>("vorStop");
-    decltype(&vorStop2) stop2 = lib.bind<decltype(&vorStop2)>("vorStop2");
-    decltype(&vorSeek) seek = lib.bind<decltype(&vorSeek)>("vorSeek");
-    decltype(&vorRapid) rapid = lib.bind<decltype(&vorRapid)>("vorRapid");
-    decltype(&vorSetVolume) setVolume = lib.bind<decltype(&vorSetVolume)>("vorSetVolume");
-    decltype(&vorShiftKey) shiftKey = lib.bind<decltype(&vorShiftKey)>("vorShiftKey");
-    decltype(&vorUpdateMSTime) updateMsTime = lib.bind<decltype(&vorUpdateMSTime)>("vorUpdateMSTime");
-    decltype(&vorSetToneTable) setToneTable = lib.bind<decltype(&vorSetToneTable)>("vorSetToneTable");
-    decltype(&vorGetLastError) lastError = lib.bind<decltype(&vorGetLastError)>("vorGetLastError");
+    decltype(&vorSetPointers) setPointers = lib.api().vorSetPointers;
+    decltype(&vorSetHwnd) setHwnd = lib.api().vorSetHwnd;
+    decltype(&vorSetMode) setMode = lib.api().vorSetMode;
+    decltype(&vorInit) init = lib.api().vorInit;
+    decltype(&vorSetMidiData) setMidiData = lib.api().vorSetMidiData;
+    decltype(&vorUnsetMidiData) unsetMidiData = lib.api().vorUnsetMidiData;
+    decltype(&vorPlay) play = lib.api().vorPlay;
+    decltype(&vorPause) pause = lib.api().vorPause;
+    decltype(&vorStop) stop = lib.api().vorStop;
+    decltype(&vorStop2) stop2 = lib.api().vorStop2;
+    decltype(&vorSeek) seek = lib.api().vorSeek;
+    decltype(&vorRapid) rapid = lib.api().vorRapid;
+    decltype(&vorSetVolume) setVolume = lib.api().vorSetVolume;
+    decltype(&vorShiftKey) shiftKey = lib.api().vorShiftKey;
+    decltype(&vorUpdateMSTime) updateMsTime = lib.api().vorUpdateMSTime;
+    decltype(&vorSetToneTable) setToneTable = lib.api().vorSetToneTable;
+    decltype(&vorGetLastError) lastError = lib.api().vorGetLastError;
 };
 
 TEST_F(TransportExports, WithoutASongNothingStarts) {

@@ -11,5 +11,6 @@ int runRender(std::span<const std::string> args);
 int runConvert(std::span<const std::string> args);
 int runInfo(std::span<const std::string> args);
 int runDevices(std::span<const std::string> args);
+int runList(std::span<const std::string> args);
 
 }  // namespace vorla::cli

@@ -1,6 +1,7 @@
 #include "tools/cli/cli_engine.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
@@ -60,6 +61,19 @@ std::string Session::tempFolder() {
     std::vector<char> buffer(PATH_MAX + 1, '\0');
     api_.vorGetTmpDir(buffer.data());
     return buffer.data();
+}
+
+bool Session::requireTempFolder(std::string& folder, std::string& error) {
+    folder = tempFolder();
+    if (!folder.empty()) return true;
+    // Where the engine looks: the runtime folder when it is set, else TMPDIR or /tmp.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* tmp = std::getenv("TMPDIR");
+    std::string where = (tmp && *tmp) ? tmp : "/tmp";
+    if (runtime && *runtime) where = std::string(runtime) + " or " + where;
+    error = "no private temp folder could be made in " + where +
+            " (it must be a writable folder; set TMPDIR to one)";
+    return false;
 }
 
 std::string Session::progress() const {

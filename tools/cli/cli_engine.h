@@ -32,8 +32,11 @@ public:
 
     // The engine's text for its last error, as UTF-8 ("" when nothing failed).
     std::string errorText();
-    // The engine's temp folder.
+    // The engine's temp folder ("" when it could not make one).
     std::string tempFolder();
+    // The temp folder for a command that needs one; false with error naming where the engine
+    // tried to make it.
+    bool requireTempFolder(std::string& folder, std::string& error);
     // The last progress text the engine sent during a load (UTF-8), "" after its end.
     std::string progress() const;
     // Echo progress texts to stderr as they arrive.

@@ -21,8 +21,14 @@ bool SongFile::open(Session& session, const std::string& name, std::string& erro
     std::string archive;
     std::string member;
     if (!splitArchivePath(name, archive, member)) return true;
-    if (std::string problem = fileProblem(archive); !problem.empty()) {
+    // An archive is no song: any size will do, but it must be a regular file.
+    if (std::string problem = fileProblem(archive, UINT64_MAX); !problem.empty()) {
         error = archive + ": " + problem;
+        return false;
+    }
+    std::string temp;
+    if (!session.requireTempFolder(temp, error)) {
+        error = name + ": " + error;
         return false;
     }
     member_ = member;
@@ -44,21 +50,23 @@ void SongFile::release() noexcept {
     extracted_ = false;
 }
 
-std::string fileProblem(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    struct stat st {};
-    std::string problem;
-    if (::fstat(fd, &st) != 0) {
-        problem = std::strerror(errno);
-    } else if (S_ISDIR(st.st_mode)) {
-        problem = std::strerror(EISDIR);
-    } else {
-        char byte;
-        if (::read(fd, &byte, 1) < 0) problem = std::strerror(errno);
+std::string fileProblem(const std::string& path, uint64_t maxBytes) {
+    off_t length = 0;
+    OpenProblem problem = OpenProblem::None;
+    int fd = openRegularForReading(path, maxBytes, length, problem);
+    if (fd < 0) {
+        // A folder opens as well; it is named as the system names it.
+        if (problem == OpenProblem::NotRegular) {
+            struct stat st {};
+            if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+        }
+        return openProblemText(problem, errno);
     }
+    std::string result;
+    char byte;
+    if (::read(fd, &byte, 1) < 0) result = std::strerror(errno);
     ::close(fd);
-    return problem;
+    return result;
 }
 
 }  // namespace vorla::cli

@@ -3,7 +3,10 @@
 // any case). A member is extracted to the engine's temp folder for as long as the SongFile lives.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "shared/file_io.h"
 
 #include "tools/cli/cli_engine.h"
 
@@ -35,8 +38,8 @@ private:
     bool extracted_ = false;
 };
 
-// "" when path names a readable regular file, else why not ("No such file or directory",
-// "Permission denied", "Is a directory", ...).
-std::string fileProblem(const std::string& path);
+// "" when path names a readable regular file of at most maxBytes, else why not ("No such file
+// or directory", "Permission denied", "not a regular file", ...). Never waits on a FIFO.
+std::string fileProblem(const std::string& path, uint64_t maxBytes = kMaxSongFileBytes);
 
 }  // namespace vorla::cli

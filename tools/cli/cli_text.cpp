@@ -7,9 +7,16 @@
 
 namespace vorla::cli {
 
-std::string jsonString(std::string_view utf8) {
+std::string jsonString(std::string_view text) {
+    // JSON is UTF-8: bytes that are not (a raw CP932 file name) are read as CP932, and what is
+    // neither becomes U+FFFD.
+    std::string converted;
+    if (!cp932::isValidUtf8(text)) {
+        converted = cp932::toUtf8(text);
+        text = converted;
+    }
     std::string out = "\"";
-    for (unsigned char c : utf8) {
+    for (unsigned char c : text) {
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;

@@ -7,8 +7,9 @@
 
 namespace vorla::cli {
 
-// A JSON string literal (quotes included); control characters escaped as \u00XX.
-std::string jsonString(std::string_view utf8);
+// A JSON string literal (quotes included), always valid UTF-8: control characters escaped as
+// \u00XX; a text that is not UTF-8 is read as CP932, a byte that is neither becomes U+FFFD.
+std::string jsonString(std::string_view text);
 // A CP932 text of at most maxBytes bytes (stops at a NUL) as UTF-8.
 std::string fromCp932(const char* text, size_t maxBytes = SIZE_MAX);
 // "m:ss" for milliseconds; "-:--" for a negative time.

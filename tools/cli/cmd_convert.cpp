@@ -5,8 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "tools/cli/cli_options.h"
 #include "tools/cli/cli_songs.h"
 #include "shared/file_io.h"
+#include "tools/cli/smf_repair.h"
 
 namespace vorla::cli {
 
@@ -26,9 +26,12 @@ constexpr const char kHelp[] =
     "Usage: vorla-cli convert FILE -o OUT.mid [--mode NAME]\n"
     "Loads a song as the player does (a Recomposer song is converted, a format-1 file merged\n"
     "into one track) and writes it as a format-0 Standard MIDI File: the header and the one\n"
-    "track, nothing after it.\n"
+    "track, nothing after it. A damaged song that still plays is written as a valid file (the\n"
+    "header's length and track count set right, an end-of-track added where the track stops,\n"
+    "events no file may hold left out); what was repaired is said on stderr.\n"
     "\n"
-    "  -o, --output OUT.mid  the file to write (replaced when it exists)\n"
+    "  -o, --output OUT.mid  the file to write: a file is replaced in one step when complete;\n"
+    "                        a device or pipe is written to as it stands; - is standard output\n"
     "  --mode NAME           the mode to load with (its port rule decides how the tracks of a\n"
     "                        format-1 file are spread over the ports); default: chosen by the\n"
     "                        song's name, title and memo, as the player chooses it\n"
@@ -36,46 +39,23 @@ constexpr const char kHelp[] =
 
 constexpr OptionDef kOptions[] = {{"output", 'o', true}, {"mode", 0, true}};
 
-uint32_t bigEndian32(const uint8_t* p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
-// The header chunk and the first track chunk of what the engine wrote; false when the bytes do
-// not hold them whole.
-bool cutImage(const std::vector<uint8_t>& image, size_t& length) {
-    if (image.size() < 22 || std::memcmp(image.data(), "MThd", 4) != 0 ||
-        std::memcmp(image.data() + 14, "MTrk", 4) != 0) {
-        return false;
-    }
-    uint64_t total = 22 + uint64_t{bigEndian32(image.data() + 18)};
-    if (total > image.size()) return false;
-    length = static_cast<size_t>(total);
-    return true;
-}
-
-// Writes bytes to path through a temporary file beside it, so a failure leaves no half file.
-bool writeWhole(const std::string& path, const uint8_t* bytes, size_t count, std::string& error) {
-    std::string temporary = path + ".part";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = writeAll(fd, bytes, count);
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        error = path + ": " + std::strerror(savedErrno);
-    }
+// The engine's whole song block, as vorWriteToMidiFile wrote it into the private temp folder.
+bool readWritten(const std::string& path, std::vector<uint8_t>& out) {
+    off_t length = 0;
+    OpenProblem problem = OpenProblem::None;
+    // The block is at most the engine's largest image, far below the song size limit.
+    int fd = openRegularForReading(path, kMaxSongFileBytes, length, problem, O_NOFOLLOW);
+    if (fd < 0) return false;
+    out.resize(static_cast<size_t>(length));
+    bool ok = readAll(fd, out.data(), out.size());
+    ::close(fd);
     return ok;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : "; ") + p;
+    return out;
 }
 
 }  // namespace
@@ -93,6 +73,11 @@ int runConvert(std::span<const std::string> args) {
         printError("convert", error);
         return kExitFailed;
     }
+    std::string temp;
+    if (!session.requireTempFolder(temp, error)) {
+        printError("convert", error);
+        return kExitFailed;
+    }
     loadUserModes(*session.modeTable());
     SongFile song;
     // Nothing is played: no device is opened.
@@ -100,25 +85,36 @@ int runConvert(std::span<const std::string> args) {
         printError("convert", error);
         return kExitFailed;
     }
-    // The engine writes its whole song block (padded); the image is cut out of that copy.
-    std::string whole = session.tempFolder() + "/cli-convert-" + std::to_string(::getpid()) + ".mid";
+    // The engine writes its whole song block (padded) into the process's own folder; the
+    // image is read out of that copy and written as a valid file.
+    std::string whole = temp + "/cli-convert-" + std::to_string(::getpid()) + ".mid";
     int32_t written = session.api().vorWriteToMidiFile(whole.c_str());
     std::vector<uint8_t> image;
-    {
-        std::ifstream in(whole, std::ios::binary);
-        image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    bool read = written == 0 && readWritten(whole, image);
     ::unlink(whole.c_str());
-    size_t length = 0;
-    if (written != 0 || !cutImage(image, length)) {
+    std::optional<RepairedSong> repaired;
+    if (read) repaired = repairFormat0(image.data(), image.size());
+    if (!repaired) {
         printError("convert", song.name() + ": the engine wrote no complete song image");
         return kExitFailed;
     }
-    if (!writeWhole(output, image.data(), length, error)) {
+    const std::vector<uint8_t>& bytes = repaired->bytes;
+    FileReplacement file;
+    const bool toStdout = output == "-";
+    bool ok = toStdout ? file.beginStandardOutput(error) : file.begin(output, 0666, error);
+    if (ok && !writeAll(file.fd(), bytes.data(), bytes.size())) {
+        error = (toStdout ? std::string("standard output") : output) + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok || !file.commit(error)) {
         printError("convert", error);
         return kExitFailed;
     }
-    std::printf("%s: format 0, %zu bytes\n", output.c_str(), length);
+    const size_t length = bytes.size();
+    if (!repaired->repairs.empty()) printError("convert", song.name() + ": repaired: " + joined(repaired->repairs));
+    // With the song on standard output, what was written is said on stderr.
+    std::fprintf(toStdout ? stderr : stdout, "%s: format 0, %zu bytes\n", toStdout ? "standard output" : output.c_str(),
+                 length);
     return kExitOk;
 }
 

@@ -23,7 +23,9 @@ constexpr const char kHelp[] =
     "\n"
     "  --json      one JSON object per line and file, with the keys path, result (0 not a\n"
     "              song, 1 Standard MIDI File, 2 RCP, 3 G36), kind, tracks, title, memo,\n"
-    "              reset (0 none, 1 GM, 2 GS, 3 XG) and length (seconds, -1 when unknown)\n"
+    "              reset (0 none, 1 GM, 2 GS, 3 XG) and length (seconds, -1 when unknown);\n"
+    "              always UTF-8: a path that is not UTF-8 is read as CP932, and a byte that\n"
+    "              is neither is written as U+FFFD\n"
     "  -h, --help  this text\n"
     "\n"
     "Exit status: 0 when every file was read, 1 when one could not be, 2 for a bad command line.\n";

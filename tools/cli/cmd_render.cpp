@@ -24,7 +24,9 @@ constexpr const char kHelp[] =
     "Plays a song offline through the built-in synth, as fast as the machine allows, and\n"
     "writes the sound as a 16-bit stereo WAV file. No audio device is needed.\n"
     "\n"
-    "  -o, --output OUT.wav  the file to write (replaced when it exists)\n"
+    "  -o, --output OUT.wav  the file to write: a file is replaced in one step when complete;\n"
+    "                        a device or pipe is written to as it stands, with the sizes a\n"
+    "                        stream cannot know set to their largest; - is standard output\n"
     "  --soundfont PATH      the SoundFont to play with (default: the configured one, else the\n"
     "                        first one found in /usr/share/sounds/sf2)\n"
     "  --rate HZ             sample rate, 8000..192000, default 44100\n"
@@ -83,7 +85,7 @@ int runRender(std::span<const std::string> args) {
     const std::string output = parsed.value("output");
     const std::string soundFont = parsed.value("soundfont");
     if (!soundFont.empty()) {
-        if (std::string problem = fileProblem(soundFont); !problem.empty()) {
+        if (std::string problem = fileProblem(soundFont, UINT64_MAX); !problem.empty()) {
             printError("render", soundFont + ": " + problem);
             return kExitFailed;
         }
@@ -134,8 +136,10 @@ int runRender(std::span<const std::string> args) {
         return kExitFailed;
     }
     double audio = static_cast<double>(wav.frames()) / static_cast<double>(rate);
-    std::printf("%s: %.1f s of audio, %ld Hz, 16-bit stereo, rendered in %.2f s (%.0fx real time)\n",
-                output.c_str(), audio, rate, seconds, seconds > 0 ? audio / seconds : 0.0);
+    // With the sound on standard output, what was written is said on stderr.
+    const bool toStdout = output == "-";
+    std::fprintf(toStdout ? stderr : stdout, "%s: %.1f s of audio, %ld Hz, 16-bit stereo, rendered in %.2f s (%.0fx real time)\n",
+                 toStdout ? "standard output" : output.c_str(), audio, rate, seconds, seconds > 0 ? audio / seconds : 0.0);
     return kExitOk;
 }
 

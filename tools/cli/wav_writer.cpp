@@ -46,18 +46,17 @@ WavWriter::~WavWriter() { abandon(); }
 bool WavWriter::open(const std::string& path, int32_t sampleRate, std::string& error) {
     abandon();
     path_ = path;
-    temporary_ = path + ".part";
     rate_ = sampleRate;
     frames_ = nonSilent_ = 0;
     failed_ = false;
-    file_ = std::fopen(temporary_.c_str(), "wb");
-    if (!file_) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
+    failedErrno_ = 0;
+    if (!(path == "-" ? file_.beginStandardOutput(error) : file_.begin(path, 0666, error))) return false;
+    open_ = true;
     uint8_t h[44];
-    header(h, rate_, 0);
-    if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) {
+    // A stream cannot go back to fill in the sizes: they say "as long as it goes".
+    header(h, rate_, file_.direct() ? static_cast<uint32_t>(kMaxDataBytes) : 0);
+    if (file_.direct()) put32(h + 4, 0xFFFFFFFFu);
+    if (!writeAll(file_.fd(), h, sizeof h)) {
         error = path + ": " + std::strerror(errno);
         abandon();
         return false;
@@ -65,62 +64,65 @@ bool WavWriter::open(const std::string& path, int32_t sampleRate, std::string& e
     return true;
 }
 
+bool WavWriter::flush() {
+    if (buffer_.empty()) return true;
+    bool ok = writeAll(file_.fd(), buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return ok;
+}
+
 bool WavWriter::write(const float* samples, size_t frames) {
-    if (!file_ || failed_) return false;
+    if (!open_ || failed_) return false;
     if ((frames_ + frames) * kChannels * kBytesPerSample > kMaxDataBytes) {
         failed_ = true;
-        errno = EFBIG;
+        failedErrno_ = EFBIG;
         return false;
     }
-    std::vector<uint8_t> bytes(frames * kChannels * kBytesPerSample);
+    const size_t start = buffer_.size();
+    buffer_.resize(start + frames * kChannels * kBytesPerSample);
     for (size_t i = 0; i < frames * kChannels; ++i) {
         float v = samples[i];
         if (!(v > -1.0f)) v = -1.0f;  // NaN too
         if (v > 1.0f) v = 1.0f;
         auto s = static_cast<int16_t>(std::lround(v * 32767.0f));
         if (s != 0) ++nonSilent_;
-        put16(bytes.data() + 2 * i, static_cast<uint16_t>(s));
-    }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-        failed_ = true;
-        return false;
+        put16(buffer_.data() + start + 2 * i, static_cast<uint16_t>(s));
     }
     frames_ += frames;
+    // Written in pieces of about 64 KiB: a full disk is found while rendering, not at the end.
+    if (buffer_.size() >= 65536 && !flush()) {
+        failed_ = true;
+        failedErrno_ = errno ? errno : EIO;
+        return false;
+    }
     return true;
 }
 
 bool WavWriter::finish(std::string& error) {
-    if (!file_) {
+    if (!open_) {
         error = path_ + ": not open";
         return false;
     }
-    uint8_t h[44];
-    header(h, rate_, static_cast<uint32_t>(frames_ * kChannels * kBytesPerSample));
-    bool ok = !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, file_) == sizeof h &&
-              std::fflush(file_) == 0;
-    int savedErrno = errno;
-    if (std::fclose(file_) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    file_ = nullptr;
-    if (ok && std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
+    bool ok = !failed_ && flush();
+    if (ok && !file_.direct()) {
+        uint8_t h[44];
+        header(h, rate_, static_cast<uint32_t>(frames_ * kChannels * kBytesPerSample));
+        ok = ::pwrite(file_.fd(), h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
     }
     if (!ok) {
-        ::unlink(temporary_.c_str());
-        error = path_ + ": " + std::strerror(savedErrno);
+        if (!failedErrno_) failedErrno_ = errno ? errno : EIO;
+        error = path_ + ": " + std::strerror(failedErrno_);
+        abandon();
+        return false;
     }
-    return ok;
+    open_ = false;
+    return file_.commit(error);
 }
 
 void WavWriter::abandon() noexcept {
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
-        ::unlink(temporary_.c_str());
-    }
+    file_.abandon();
+    buffer_.clear();
+    open_ = false;
 }
 
 }  // namespace vorla::cli

@@ -1,10 +1,14 @@
-// A 16-bit PCM stereo RIFF/WAVE file, written to a temporary name and renamed into place
-// when finished, so a failed or interrupted render never leaves a half file under the name.
+// A 16-bit PCM stereo RIFF/WAVE file, written to a fresh temporary and renamed into place when
+// finished, so a failed or interrupted render never leaves a half file under the name. A device
+// or pipe (/dev/stdout) is written to as it stands, with the sizes a stream cannot know set to
+// their largest value, as streaming readers expect.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <vector>
+
+#include "shared/file_io.h"
 
 namespace vorla::cli {
 
@@ -15,6 +19,7 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
+    // path "-" is the standard output.
     bool open(const std::string& path, int32_t sampleRate, std::string& error);
     // Interleaved stereo floats, -1..1 (clipped beyond).
     bool write(const float* samples, size_t frames);
@@ -27,13 +32,17 @@ public:
 private:
     void abandon() noexcept;
 
+    bool flush();
+
     std::string path_;
-    std::string temporary_;
-    std::FILE* file_ = nullptr;
+    FileReplacement file_;
+    bool open_ = false;
+    std::vector<uint8_t> buffer_;
     int32_t rate_ = 0;
     uint64_t frames_ = 0;
     uint64_t nonSilent_ = 0;
     bool failed_ = false;
+    int failedErrno_ = 0;  // why a write failed
 };
 
 }  // namespace vorla::cli

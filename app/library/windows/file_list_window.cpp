@@ -40,7 +40,12 @@ FileListWindow::FileListWindow(SongLibrary& library, int columnMask, QWidget* pa
     setObjectName(QStringLiteral("ctl12800"));
 }
 
-void FileListWindow::takeWidths(const SettingsStore& store) {
+FileListWindow::~FileListWindow() {
+    if (widthStore_) storeWidths(*widthStore_);
+}
+
+void FileListWindow::takeWidths(SettingsStore& store) {
+    widthStore_ = &store;
     setDefaultColumnWidths();
     readColumnWidths(store, mutableColumns());
     if (store.contains(kFileListSection, columnWidthKey(ColumnKind::Title))) fixGrowingWidth();

@@ -158,6 +158,14 @@ void ListWindow::scrollToRow(int row) {
         verticalScrollBar()->setValue(row - visibleRows() + 1);
 }
 
+void ListWindow::focusRow(int row) {
+    syncRows();
+    if (row < 0 || row >= rowCount()) return;
+    selection_.selectOnly(row);
+    scrollToRow(row);
+    viewport()->update();
+}
+
 void ListWindow::updateScrollRange() {
     QScrollBar* bar = verticalScrollBar();
     const int pageRows = std::max(1, viewport()->height() / rowHeight());

@@ -63,6 +63,9 @@ public:
     // The row at a y position of the rows' area; -1 below the last row.
     int rowAt(int y) const;
     void scrollToRow(int row);
+    // Gives row the caret, selected alone and scrolled into view (the controller's focused
+    // play-list entry); no selection change is reported.
+    void focusRow(int row);
 
     // The list's rows changed: the selection and the scroll range follow; repaints.
     void rowsChanged();
@@ -201,8 +204,9 @@ class FileListWindow final : public LibraryListWindow {
     Q_OBJECT
 public:
     explicit FileListWindow(SongLibrary& library, int columnMask = kDefaultFileListItem, QWidget* parent = nullptr);
+    ~FileListWindow() override;
     void setPartner(PlayListWindow* partner) noexcept { partner_ = partner; }
-    PlayListWindow* partner() const noexcept { return partner_; }
+    PlayListWindow* partner() const noexcept { return partner_.data(); }
 
     bool locked() const noexcept { return locked_; }
     void setLocked(bool locked) noexcept { locked_ = locked; }
@@ -210,8 +214,8 @@ public:
     void setSelectionType(SelectionType type) noexcept { selectionType_ = type; }
 
     // Widths from "wFilename" ... (computed defaults for those missing); they are stored back by
-    // storeWidths.
-    void takeWidths(const SettingsStore& store);
+    // storeWidths, and into store when the window is destroyed (store must outlive it).
+    void takeWidths(SettingsStore& store);
     void storeWidths(SettingsStore& store) const;
     bool widthsLoaded() const noexcept { return widthsLoaded_; }
 
@@ -227,10 +231,11 @@ protected:
     void dropRows(ListKind from, const std::vector<int>& rows, int row) override;
 
 private:
-    PlayListWindow* partner_ = nullptr;
+    QPointer<PlayListWindow> partner_;
     bool locked_ = false;
     SelectionType selectionType_ = SelectionType::Click;
     bool widthsLoaded_ = false;
+    SettingsStore* widthStore_ = nullptr;
 };
 
 class PlayListWindow final : public LibraryListWindow {
@@ -238,7 +243,7 @@ class PlayListWindow final : public LibraryListWindow {
 public:
     explicit PlayListWindow(SongLibrary& library, int columnMask = kDefaultFileListItem, QWidget* parent = nullptr);
     void setPartner(FileListWindow* partner) noexcept { partner_ = partner; }
-    FileListWindow* partner() const noexcept { return partner_; }
+    FileListWindow* partner() const noexcept { return partner_.data(); }
     void listsChanged() override;
 
 protected:
@@ -247,7 +252,7 @@ protected:
     void dropRows(ListKind from, const std::vector<int>& rows, int row) override;
 
 private:
-    FileListWindow* partner_ = nullptr;
+    QPointer<FileListWindow> partner_;
 };
 
 }  // namespace vorla

@@ -17,45 +17,22 @@
 
 #include "app/modes/mode_editing.h"
 #include "app/modes/mode_storage.h"
+#include "app/modes/windows/dialog_parts.h"
 #include "app/modes/windows/mode_dialogs.h"
 #include "app/modes/windows/qt_texts.h"
 
 namespace vorla {
-namespace {
-
-template <typename W>
-W* named(W* widget, int id) {
-    widget->setObjectName(QStringLiteral("ctl%1").arg(id));
-    return widget;
-}
-
-QPushButton* button(const QString& text, int id, QWidget* parent) {
-    auto* b = named(new QPushButton(text, parent), id);
-    b->setAutoDefault(false);
-    return b;
-}
-
-std::string formatted(const char* form, std::string_view a, std::string_view b = {}) {
-    const std::string first(a), second(b);
-    const int size = std::snprintf(nullptr, 0, form, first.c_str(), second.c_str());
-    std::string text(static_cast<size_t>(std::max(size, 0)), '\0');
-    std::snprintf(text.data(), text.size() + 1, form, first.c_str(), second.c_str());
-    return text;
-}
-
-}  // namespace
-
-MidiSettingsDialog::MidiSettingsDialog(ModeTable& table, SettingsStore& store, const MidiDevices& devices,
+MidiSettingsDialog::MidiSettingsDialog(ModeTable& table, SettingsStore* store, const MidiDevices& devices,
                                        MessageBoxes& messages, QWidget* parent)
     : MidiSettingsDialog(table, store, nullptr, &devices, messages, parent) {}
 
-MidiSettingsDialog::MidiSettingsDialog(ModeTable& table, SettingsStore& store, const EngineApi& engine,
+MidiSettingsDialog::MidiSettingsDialog(ModeTable& table, SettingsStore* store, const EngineApi& engine,
                                        MessageBoxes& messages, QWidget* parent)
     : MidiSettingsDialog(table, store, std::make_unique<EngineMidiDevices>(engine), nullptr, messages, parent) {}
 
 MidiSettingsDialog::~MidiSettingsDialog() = default;
 
-MidiSettingsDialog::MidiSettingsDialog(ModeTable& table, SettingsStore& store, std::unique_ptr<MidiDevices> owned,
+MidiSettingsDialog::MidiSettingsDialog(ModeTable& table, SettingsStore* store, std::unique_ptr<MidiDevices> owned,
                                        const MidiDevices* devices, MessageBoxes& messages, QWidget* parent)
     : QDialog(parent), table_(table), store_(store), ownedDevices_(std::move(owned)), messages_(messages),
       copy_(std::make_unique<ModeTable>(table)) {
@@ -72,12 +49,10 @@ MidiSettingsDialog::MidiSettingsDialog(ModeTable& table, SettingsStore& store, s
 
     auto* searchBox = new QGroupBox(QStringLiteral("自動判定文字列"), this);
     auto* search = new QGridLayout(searchBox);
-    search->addWidget(new QLabel(QStringLiteral("第１候補:"), searchBox), 0, 0);
     search1_ = named(new QLineEdit(searchBox), 1080);
-    search->addWidget(search1_, 0, 1);
-    search->addWidget(new QLabel(QStringLiteral("第２候補:"), searchBox), 1, 0);
     search2_ = named(new QLineEdit(searchBox), 1054);
-    search->addWidget(search2_, 1, 1);
+    labelledRow(search, 0, QStringLiteral("第１候補:"), search1_);
+    labelledRow(search, 1, QStringLiteral("第２候補:"), search2_);
     layout->addWidget(searchBox);
 
     page_ = new ModeSettingsPage(midi, messages_, this);
@@ -85,10 +60,10 @@ MidiSettingsDialog::MidiSettingsDialog(ModeTable& table, SettingsStore& store, s
     layout->addWidget(page_);
 
     auto* modeRow = new QHBoxLayout;
-    QPushButton* create = button(QStringLiteral("モードの新規作成(&M)"), 1037, this);
-    QPushButton* sort = button(QStringLiteral("並べ替え(&A)"), 1084, this);
-    QPushButton* reset = button(QStringLiteral("リセット(&E)"), 1038, this);
-    delete_ = button(QStringLiteral("削除"), 1040, this);
+    QPushButton* create = plainButton(QStringLiteral("モードの新規作成(&M)"), 1037, this);
+    QPushButton* sort = plainButton(QStringLiteral("並べ替え(&A)"), 1084, this);
+    QPushButton* reset = plainButton(QStringLiteral("リセット(&E)"), 1038, this);
+    delete_ = plainButton(QStringLiteral("削除"), 1040, this);
     for (QPushButton* b : {create, sort, reset, delete_}) modeRow->addWidget(b);
     modeRow->addStretch();
     layout->addLayout(modeRow);
@@ -118,12 +93,8 @@ MidiSettingsDialog::MidiSettingsDialog(ModeTable& table, SettingsStore& store, s
     bottom->addWidget(spin);
     bottom->addWidget(new QLabel(QStringLiteral("ms"), this));
     bottom->addStretch();
-    auto* buttons = new QDialogButtonBox(this);
-    ok_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
-    ok_->setObjectName(QStringLiteral("ctl1"));
-    cancel->setObjectName(QStringLiteral("ctl2"));
-    ok_->setDefault(true);
+    QDialogButtonBox* buttons = okCancelButtons(this);
+    ok_ = buttons->findChild<QPushButton*>(QStringLiteral("ctl1"));
     bottom->addWidget(buttons);
     layout->addLayout(bottom);
 
@@ -146,8 +117,6 @@ MidiSettingsDialog::MidiSettingsDialog(ModeTable& table, SettingsStore& store, s
     connect(delete_, &QPushButton::clicked, this, &MidiSettingsDialog::deleteCurrentMode);
     connect(up, &QToolButton::clicked, this, [this] { stepTimer(1); });
     connect(down, &QToolButton::clicked, this, [this] { stepTimer(-1); });
-    connect(buttons, &QDialogButtonBox::accepted, this, &MidiSettingsDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &MidiSettingsDialog::reject);
 
     rebuildTabs(0);
     if (midi.count() == 0) {
@@ -292,7 +261,7 @@ void MidiSettingsDialog::accept() {
     table_.ModeCount = copy_->ModeCount;
     table_.TimerPeriod = copy_->TimerPeriod;
     std::copy(copy_->Modes, copy_->Modes + kMaxModes, table_.Modes);
-    saved_ = saveModes(store_, table_);
+    saved_ = store_ && saveModes(*store_, table_);
     QDialog::accept();
 }
 

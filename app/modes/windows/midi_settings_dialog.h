@@ -1,8 +1,8 @@
 // "MIDIの設定" (command 32779): every mode on its tab, the search strings, new, sort, reset,
 // delete and copy, and the timer period. It edits a copy of the table; OK copies it into the
-// program's table and saves it, Cancel drops it.
+// table given and saves that (unless the caller saves it itself), Cancel drops it.
 //
-//     MidiSettingsDialog dialog(table, store, devices, messages, parent);
+//     MidiSettingsDialog dialog(table, &store, devices, messages, parent);
 //     dialog.exec();   // Accepted: table changed and saved
 #pragma once
 
@@ -26,22 +26,23 @@ struct EngineApi;
 class MidiSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    // Every argument stays the caller's and must outlive the dialog.
-    MidiSettingsDialog(ModeTable& table, SettingsStore& store, const MidiDevices& devices, MessageBoxes& messages,
+    // Every argument stays the caller's and must outlive the dialog. store: where OK saves the
+    // table; null when the caller saves it.
+    MidiSettingsDialog(ModeTable& table, SettingsStore* store, const MidiDevices& devices, MessageBoxes& messages,
                        QWidget* parent = nullptr);
     // The devices of a loaded engine.
-    MidiSettingsDialog(ModeTable& table, SettingsStore& store, const EngineApi& engine, MessageBoxes& messages,
+    MidiSettingsDialog(ModeTable& table, SettingsStore* store, const EngineApi& engine, MessageBoxes& messages,
                        QWidget* parent = nullptr);
     ~MidiSettingsDialog() override;
 
     ModeSettingsPage* page() const { return page_; }
-    // False when the table could not be written to the settings after OK.
+    // False when the table could not be written to the store after OK (or there is none).
     bool saved() const { return saved_; }
 
     void accept() override;
 
 private:
-    MidiSettingsDialog(ModeTable& table, SettingsStore& store, std::unique_ptr<MidiDevices> owned,
+    MidiSettingsDialog(ModeTable& table, SettingsStore* store, std::unique_ptr<MidiDevices> owned,
                        const MidiDevices* devices, MessageBoxes& messages, QWidget* parent);
     void rebuildTabs(int show);
     void showMode(int index);
@@ -56,7 +57,7 @@ private:
     ModeRecord* current();
 
     ModeTable& table_;
-    SettingsStore& store_;
+    SettingsStore* store_;
     std::unique_ptr<MidiDevices> ownedDevices_;
     MessageBoxes& messages_;
     std::unique_ptr<ModeTable> copy_;

@@ -9,22 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/modes/windows/dialog_parts.h"
+
 namespace vorla {
-namespace {
-
-QDialogButtonBox* okCancel(QDialog* dialog) {
-    auto* buttons = new QDialogButtonBox(dialog);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
-    ok->setObjectName(QStringLiteral("ctl1"));
-    cancel->setObjectName(QStringLiteral("ctl2"));
-    ok->setDefault(true);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
-
-}  // namespace
-
 NewModeDialog::NewModeDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("モードの新規作成"));
     auto* layout = new QVBoxLayout(this);
@@ -33,9 +20,7 @@ NewModeDialog::NewModeDialog(QWidget* parent) : QDialog(parent) {
     name_->setObjectName(QStringLiteral("ctl1000"));
     layout->addWidget(name_);
     layout->addWidget(new QLabel(QStringLiteral("この名前は後から変更することは出来ないので注意して下さい。"), this));
-    QDialogButtonBox* buttons = okCancel(this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    layout->addWidget(buttons);
+    layout->addWidget(okCancelButtons(this));
 }
 
 QString NewModeDialog::name() const { return name_->text(); }
@@ -50,12 +35,8 @@ SortModesDialog::SortModesDialog(const QStringList& names, QWidget* parent) : QD
     list_->addItems(names);
     row->addWidget(list_);
     auto* arrows = new QVBoxLayout;
-    auto* up = new QPushButton(QStringLiteral("▲"), this);
-    auto* down = new QPushButton(QStringLiteral("▼"), this);
-    up->setObjectName(QStringLiteral("ctl1001"));
-    down->setObjectName(QStringLiteral("ctl1002"));
-    up->setAutoDefault(false);
-    down->setAutoDefault(false);
+    QPushButton* up = plainButton(QStringLiteral("▲"), 1001, this);
+    QPushButton* down = plainButton(QStringLiteral("▼"), 1002, this);
     arrows->addWidget(up);
     arrows->addWidget(down);
     arrows->addStretch();
@@ -64,9 +45,7 @@ SortModesDialog::SortModesDialog(const QStringList& names, QWidget* parent) : QD
     auto* rule = new QLabel(QStringLiteral("自動判定文字列は上から順番に検索されていき、見つからなかった場合は一番上のモードが使用されます。"), this);
     rule->setWordWrap(true);
     layout->addWidget(rule);
-    QDialogButtonBox* buttons = okCancel(this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    layout->addWidget(buttons);
+    layout->addWidget(okCancelButtons(this));
     connect(up, &QPushButton::clicked, this, [this] { move(true); });
     connect(down, &QPushButton::clicked, this, [this] { move(false); });
     resize(360, 300);
@@ -92,23 +71,22 @@ CopyModeDialog::CopyModeDialog(const QStringList& names, std::function<bool(int)
     list_->setObjectName(QStringLiteral("ctl1000"));
     list_->addItems(names);
     layout->addWidget(list_);
-    QDialogButtonBox* buttons = okCancel(this);
-    ok_ = findChild<QPushButton*>(QStringLiteral("ctl1"));
+    QDialogButtonBox* buttons = okCancelButtons(this);
+    ok_ = buttons->findChild<QPushButton*>(QStringLiteral("ctl1"));
     ok_->setEnabled(false);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CopyModeDialog::tryAccept);
     connect(list_, &QListWidget::itemSelectionChanged, this,
             [this] { ok_->setEnabled(!list_->selectedItems().isEmpty()); });
-    connect(list_, &QListWidget::itemDoubleClicked, this, &CopyModeDialog::tryAccept);
+    connect(list_, &QListWidget::itemDoubleClicked, this, &CopyModeDialog::accept);
     resize(320, 280);
 }
 
-void CopyModeDialog::tryAccept() {
+void CopyModeDialog::accept() {
     const int row = list_->currentRow();
     if (row < 0 || list_->selectedItems().isEmpty()) return;
     if (confirm_ && !confirm_(row)) return;
     chosen_ = row;
-    accept();
+    QDialog::accept();
 }
 
 SmfkOptionsDialog::SmfkOptionsDialog(uint32_t options, QWidget* parent) : QDialog(parent), others_(options & ~7u) {
@@ -123,9 +101,7 @@ SmfkOptionsDialog::SmfkOptionsDialog(uint32_t options, QWidget* parent) : QDialo
         boxes_[i]->setChecked((options & (1u << i)) != 0);
         layout->addWidget(boxes_[i]);
     }
-    QDialogButtonBox* buttons = okCancel(this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    layout->addWidget(buttons);
+    layout->addWidget(okCancelButtons(this));
 }
 
 uint32_t SmfkOptionsDialog::options() const {

@@ -48,9 +48,10 @@ class CopyModeDialog : public QDialog {
 public:
     CopyModeDialog(const QStringList& names, std::function<bool(int row)> confirm, QWidget* parent = nullptr);
     int chosenRow() const { return chosen_; }
+    // Runs the confirmation; closes only on its yes.
+    void accept() override;
 
 private:
-    void tryAccept();
 
     QListWidget* list_;
     QPushButton* ok_;

@@ -17,26 +17,11 @@
 #include "app/modes/mode_editing.h"
 #include "app/modes/mode_storage.h"
 #include "app/modes/reset_message.h"
+#include "app/modes/windows/dialog_parts.h"
 #include "app/modes/windows/mode_dialogs.h"
 #include "app/modes/windows/qt_texts.h"
 
 namespace vorla {
-namespace {
-
-template <typename W>
-W* named(W* widget, int id) {
-    widget->setObjectName(QStringLiteral("ctl%1").arg(id));
-    return widget;
-}
-
-QPushButton* button(const QString& text, int id, QWidget* parent) {
-    auto* b = named(new QPushButton(text, parent), id);
-    b->setAutoDefault(false);
-    return b;
-}
-
-}  // namespace
-
 FileChooser openFileChooser() {
     return [](QWidget* parent, const QString& filter, const QString& suffix, const QString& start) {
         QFileDialog dialog(parent, QString(), start, filter);
@@ -65,8 +50,8 @@ ModeSettingsPage::ModeSettingsPage(const MidiDevices& devices, MessageBoxes& mes
     deviceLabel->setBuddy(device_);
     for (const DeviceChoice& choice : choices_) device_->addItem(QString::fromStdString(choice.label), choice.value);
     grid->addWidget(device_, 0, 1, 1, 3);
-    addPort_ = button(QStringLiteral("ポートの追加(&P)"), 1042, portBox);
-    deletePort_ = button(QStringLiteral("ポートの削除(&R)"), 1043, portBox);
+    addPort_ = plainButton(QStringLiteral("ポートの追加(&P)"), 1042, portBox);
+    deletePort_ = plainButton(QStringLiteral("ポートの削除(&R)"), 1043, portBox);
     grid->addWidget(addPort_, 0, 4);
     grid->addWidget(deletePort_, 1, 4);
 
@@ -87,7 +72,7 @@ ModeSettingsPage::ModeSettingsPage(const MidiDevices& devices, MessageBoxes& mes
     grid->addWidget(useTone_, 3, 0);
     toneFile_ = named(new QLineEdit(portBox), 1052);
     grid->addWidget(toneFile_, 3, 1, 1, 3);
-    browseTone_ = button(QStringLiteral("参照..."), 1053, portBox);
+    browseTone_ = plainButton(QStringLiteral("参照..."), 1053, portBox);
     grid->addWidget(browseTone_, 3, 4);
     grid->setColumnStretch(2, 1);
     layout->addWidget(portBox);
@@ -107,16 +92,16 @@ ModeSettingsPage::ModeSettingsPage(const MidiDevices& devices, MessageBoxes& mes
     auto* converter = new QGridLayout(converterBox);
     useConverter_ = named(new QCheckBox(QStringLiteral("SMFK32.DLLを使用する"), converterBox), 1112);
     converter->addWidget(useConverter_, 0, 0, 1, 2);
-    options_ = button(QStringLiteral("オプション..."), 1116, converterBox);
+    options_ = plainButton(QStringLiteral("オプション..."), 1116, converterBox);
     converter->addWidget(options_, 0, 2);
     converterFile_ = named(new QLineEdit(converterBox), 1113);
     converter->addWidget(converterFile_, 1, 0, 1, 2);
-    browseConverter_ = button(QStringLiteral("参照..."), 1115, converterBox);
+    browseConverter_ = plainButton(QStringLiteral("参照..."), 1115, converterBox);
     converter->addWidget(browseConverter_, 1, 2);
     converter->setColumnStretch(1, 1);
     layout->addWidget(converterBox);
 
-    copy_ = button(QStringLiteral("他のモードから設定を複写"), 1039, this);
+    copy_ = plainButton(QStringLiteral("他のモードから設定を複写"), 1039, this);
     copy_->setVisible(false);
     auto* copyRow = new QHBoxLayout;
     copyRow->addStretch();

@@ -9,20 +9,21 @@
 
 #include "app/modes/mode_editing.h"
 #include "app/modes/mode_storage.h"
+#include "app/modes/windows/dialog_parts.h"
 
 namespace vorla {
 
-QuickPortSetupDialog::QuickPortSetupDialog(ModeTable& table, SettingsStore& store, const MidiDevices& devices,
+QuickPortSetupDialog::QuickPortSetupDialog(ModeTable& table, SettingsStore* store, const MidiDevices& devices,
                                            MessageBoxes& messages, QWidget* parent)
     : QuickPortSetupDialog(table, store, nullptr, &devices, messages, parent) {}
 
-QuickPortSetupDialog::QuickPortSetupDialog(ModeTable& table, SettingsStore& store, const EngineApi& engine,
+QuickPortSetupDialog::QuickPortSetupDialog(ModeTable& table, SettingsStore* store, const EngineApi& engine,
                                            MessageBoxes& messages, QWidget* parent)
     : QuickPortSetupDialog(table, store, std::make_unique<EngineMidiDevices>(engine), nullptr, messages, parent) {}
 
 QuickPortSetupDialog::~QuickPortSetupDialog() = default;
 
-QuickPortSetupDialog::QuickPortSetupDialog(ModeTable& table, SettingsStore& store, std::unique_ptr<MidiDevices> owned,
+QuickPortSetupDialog::QuickPortSetupDialog(ModeTable& table, SettingsStore* store, std::unique_ptr<MidiDevices> owned,
                                            const MidiDevices* devices, MessageBoxes& messages, QWidget* parent)
     : QDialog(parent), table_(table), store_(store), ownedDevices_(std::move(owned)),
       choices_(deviceChoices(devices ? *devices : *ownedDevices_)), shown_(quickSetupDevices(table)) {
@@ -47,18 +48,11 @@ QuickPortSetupDialog::QuickPortSetupDialog(ModeTable& table, SettingsStore& stor
         form->addRow(label, list);
     }
     layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
-    ok->setObjectName(QStringLiteral("ctl1"));
-    cancel->setObjectName(QStringLiteral("ctl2"));
-    ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QuickPortSetupDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QuickPortSetupDialog::reject);
+    QDialogButtonBox* buttons = okCancelButtons(this);
     layout->addWidget(buttons);
     if (midi.count() == 0) {
         messages.warn(mode_messages::kNoMidiDriver);
-        ok->setEnabled(false);
+        buttons->findChild<QPushButton*>(QStringLiteral("ctl1"))->setEnabled(false);
     }
 }
 
@@ -66,7 +60,7 @@ void QuickPortSetupDialog::accept() {
     ModeTable copy = table_;
     applyQuickSetup(copy, shown_);
     table_ = copy;
-    saved_ = saveModes(store_, table_);
+    saved_ = store_ && saveModes(*store_, table_);
     QDialog::accept();
 }
 

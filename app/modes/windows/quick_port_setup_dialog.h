@@ -1,7 +1,8 @@
 // "MIDIポート簡易設定" (command 32829, and the very first start): the output device of each of
-// the four ports, written into every mode on OK and saved; Cancel changes nothing.
+// the four ports, written into every mode on OK and saved (unless the caller saves the table
+// itself); Cancel changes nothing.
 //
-//     QuickPortSetupDialog dialog(table, store, devices, messages, parent);
+//     QuickPortSetupDialog dialog(table, &store, devices, messages, parent);
 //     dialog.exec();
 #pragma once
 
@@ -24,10 +25,11 @@ struct EngineApi;
 class QuickPortSetupDialog : public QDialog {
     Q_OBJECT
 public:
-    // Every argument stays the caller's and must outlive the dialog.
-    QuickPortSetupDialog(ModeTable& table, SettingsStore& store, const MidiDevices& devices, MessageBoxes& messages,
+    // Every argument stays the caller's and must outlive the dialog; store may be null (the
+    // caller saves).
+    QuickPortSetupDialog(ModeTable& table, SettingsStore* store, const MidiDevices& devices, MessageBoxes& messages,
                          QWidget* parent = nullptr);
-    QuickPortSetupDialog(ModeTable& table, SettingsStore& store, const EngineApi& engine, MessageBoxes& messages,
+    QuickPortSetupDialog(ModeTable& table, SettingsStore* store, const EngineApi& engine, MessageBoxes& messages,
                          QWidget* parent = nullptr);
     ~QuickPortSetupDialog() override;
 
@@ -35,11 +37,11 @@ public:
     void accept() override;
 
 private:
-    QuickPortSetupDialog(ModeTable& table, SettingsStore& store, std::unique_ptr<MidiDevices> owned,
+    QuickPortSetupDialog(ModeTable& table, SettingsStore* store, std::unique_ptr<MidiDevices> owned,
                          const MidiDevices* devices, MessageBoxes& messages, QWidget* parent);
 
     ModeTable& table_;
-    SettingsStore& store_;
+    SettingsStore* store_;
     std::unique_ptr<MidiDevices> ownedDevices_;
     std::vector<DeviceChoice> choices_;
     QuickSetupDevices shown_;

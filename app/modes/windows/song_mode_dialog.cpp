@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/modes/mode_editing.h"
+#include "app/modes/windows/dialog_parts.h"
 #include "app/modes/windows/mode_dialogs.h"
 #include "app/modes/windows/qt_texts.h"
 
@@ -20,15 +21,7 @@ SongModeDialog::SongModeDialog(ModeRecord& record, const ModeTable& programTable
     page_ = new ModeSettingsPage(devices, messages, this);
     page_->setCopyHandler([this] { copyFromProgramMode(); });
     layout->addWidget(page_);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
-    ok->setObjectName(QStringLiteral("ctl1"));
-    cancel->setObjectName(QStringLiteral("ctl2"));
-    ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &SongModeDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &SongModeDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(okCancelButtons(this));
     page_->showRecord(&copy_);
 }
 
@@ -40,11 +33,9 @@ void SongModeDialog::copyFromProgramMode() {
         names,
         [&](int row) {
             const ModeRecord& source = programTable_.Modes[row];
-            const std::string name = cp932::toUtf8(recordText(source.Name));
-            const int size = std::snprintf(nullptr, 0, mode_messages::kCopyIntoSongQuestion, name.c_str());
-            std::string question(static_cast<size_t>(std::max(size, 0)), '\0');
-            std::snprintf(question.data(), question.size() + 1, mode_messages::kCopyIntoSongQuestion, name.c_str());
-            if (!messages_.askYesNo(question)) return false;
+            if (!messages_.askYesNo(
+                    formatted(mode_messages::kCopyIntoSongQuestion, cp932::toUtf8(recordText(source.Name)))))
+                return false;
             copyModeSettings(copy_, source);
             return true;
         },

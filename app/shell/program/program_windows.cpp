@@ -320,10 +320,10 @@ int ProgramWindows::statusState() const {
 
 bool ProgramWindows::editModes(int commandId, ModeTable& table) {
     if (commandId == kCmdPortQuickSetup) {
-        QuickPortSetupDialog dialog(table, settings_, api_, boxes_, frame_.get());
+        QuickPortSetupDialog dialog(table, &settings_, api_, boxes_, frame_.get());
         return dialog.exec() == QDialog::Accepted;
     }
-    MidiSettingsDialog dialog(table, settings_, api_, boxes_, frame_.get());
+    MidiSettingsDialog dialog(table, &settings_, api_, boxes_, frame_.get());
     return dialog.exec() == QDialog::Accepted;
 }
 

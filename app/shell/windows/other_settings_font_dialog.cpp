@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/shell/windows/other_settings_colour_button.h"
+#include "app/player/windows/design_dialog_colour_button.h"
 #include "shared/cp932.h"
 
 namespace vorla {
@@ -71,7 +71,7 @@ ListFontDialog::ListFontDialog(const ListLook& look, QWidget* parent) : QDialog(
         auto* button = new ColourButton(QString::fromUtf8(entry.caption), colours);
         button->setObjectName(QStringLiteral("ctl%1").arg(entry.id));
         button->bind(&(look_.*entry.colour));
-        connect(button, &ColourButton::colourChanged, this, &ListFontDialog::showSample);
+        button->setOnChanged([this] { showSample(); });
         grid->addWidget(button, slot / 2, slot % 2);
         ++slot;
     }

@@ -11,52 +11,13 @@
 #include "app/files/add_files.h"
 #include "app/files/archive_access.h"
 #include "shared/engine_api.h"
+#include "tests/app/files/add_files_test_support.h"
 #include "tests/app/files/support/archive_fixture.h"
 
 namespace vorla {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The engine's title probe, counting its calls.
-class EngineTitles final : public SongProber {
-public:
-    explicit EngineTitles(const EngineApi& api) : api_(api) {}
-    std::optional<TitleProbe> probeTitle(const std::string& file) override {
-        ++calls;
-        char title[257] = {};
-        char memo[361] = {};
-        TitleProbe probe;
-        if (api_.vorGetFileTitle(file.c_str(), title, memo, &probe.info) == 0) return std::nullopt;
-        probe.title.assign(title, strnlen(title, sizeof title));
-        probe.memo.assign(memo, strnlen(memo, sizeof memo));
-        return probe;
-    }
-    int32_t probeLength(const std::string&) override { return -1; }
-    int calls = 0;
-
-private:
-    const EngineApi& api_;
-};
-
-class LzhSongs final : public SongArchive {
-public:
-    explicit LzhSongs(archive::ArchiveAccess& access) : access_(access) {}
-    bool available() const override { return access_.available(); }
-    std::optional<std::vector<std::string>> listMembers(const std::string& path) override {
-        std::vector<std::string> names;
-        if (access_.listSongs(path, names) != archive::Status::ok) return std::nullopt;
-        return names;
-    }
-    std::optional<std::string> extract(const std::string& path, const std::string& member) override {
-        archive::Extracted extracted = access_.extractSong(path, member);
-        if (!extracted.ok()) return std::nullopt;
-        return extracted.path;
-    }
-
-private:
-    archive::ArchiveAccess& access_;
-};
 
 // The progress window's side: the times it was shown at, the counts, a cancel button that is
 // pressed once the window is shown when cancelOnShow is set.
@@ -108,8 +69,8 @@ protected:
     archive::FixedTempFolder temp_{scratch_.temp()};
     archive::ArchiveAccess access_{temp_};
     EngineApi api_;
-    EngineTitles prober_{api_};
-    LzhSongs songs_{access_};
+    test::EngineTitles prober_{api_};
+    test::LzhSongs songs_{access_};
     std::vector<std::string> detected_;  // the paths mode detection was asked about
     ModeDetector detect_ = [this](std::string_view path, std::string_view, std::string_view,
                                   const FileInformation* info) {

@@ -27,7 +27,9 @@ TEST(ArchiveWithEngine, SongsAreExtractedIntoTheEnginesTempFolder) {
     ASSERT_TRUE(api.load(VORLA_ENGINE_SO)) << api.error();
     EngineTempFolder folder(api);
     const std::string temp = folder.tempFolder();
-    ASSERT_EQ(temp, runtime.root() + "/~VORTMP~");
+    // The engine's folder of this process, below the runtime folder.
+    ASSERT_EQ(temp.rfind(runtime.root() + "/", 0), 0u) << temp;
+    ASSERT_EQ(temp.substr(temp.size() - 9), "/~VORTMP~") << temp;
     ArchiveAccess access(folder);
     ASSERT_TRUE(access.load());
 

@@ -67,5 +67,44 @@ TEST(DesignEdit, MovesRenumberTheRowsAndRefuseWhatDoesNotApply) {
     }
 }
 
+TEST(DesignEdit, CopyingToTheOtherSideTakesEverySettingButWhereThePartIsShown) {
+    const PlayerDesign defaults = defaultPlayerDesign({"a", "b", "c", "d"});
+    struct Case {
+        int part;
+        int from;
+    };
+    for (const Case& c : {Case{kTitle, kSideA}, Case{kLevel2, kSideB}, Case{kTime, kSideA}}) {
+        SCOPED_TRACE(c.part);
+        PlayerDesign design = defaults;
+        const size_t part = size_t(c.part), to = size_t(1 - c.from);
+        design.parts[part].style[size_t(c.from)] = 1;
+        copyPartToOtherSide(design, c.part, c.from);
+        PartSettings expected = defaults.parts[part];
+        expected.style[size_t(c.from)] = 1;
+        EXPECT_EQ(design.parts[part].show, defaults.parts[part].show);
+        EXPECT_EQ(design.parts[part].foreColor[to], expected.foreColor[size_t(c.from)]);
+        EXPECT_EQ(design.parts[part].font[to], expected.font[size_t(c.from)]);
+        EXPECT_EQ(design.parts[part].style[to], 1);
+        EXPECT_EQ(design.parts[part].color1[to], expected.color1[size_t(c.from)]);
+        for (size_t other = 0; other < design.parts.size(); ++other) {
+            if (other != part) {
+                EXPECT_EQ(design.parts[other], defaults.parts[other]) << other;
+            }
+        }
+    }
+    PlayerDesign design = defaults;
+    design.surface.texture[kSideB] = "wood.bmp";
+    copyPartToOtherSide(design, kDesignSurface, kSideB);
+    EXPECT_EQ(design.surface.texture[kSideA], "wood.bmp");
+    EXPECT_EQ(design.surface.topColor[kSideA], defaults.surface.topColor[kSideB]);
+    EXPECT_EQ(design.parts, defaults.parts);
+
+    for (int noPanel : {int(kPowerButton), int(kPosBar)}) {
+        PlayerDesign untouched = defaults;
+        copyPartToOtherSide(untouched, noPanel, kSideA);
+        EXPECT_EQ(untouched, defaults) << noPanel;
+    }
+}
+
 }  // namespace
 }  // namespace vorla

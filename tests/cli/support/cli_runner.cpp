@@ -58,11 +58,6 @@ int decodeStatus(int status) {
 }  // namespace
 
 CliSandbox::CliSandbox() {
-    std::string pattern = (fs::temp_directory_path() / "vorla-cli-test-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = buffer.data();
     for (const char* sub : {"/run", "/config", "/capture"}) fs::create_directories(root_ + sub);
     fs::permissions(root_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
     env["XDG_RUNTIME_DIR"] = root_ + "/run";
@@ -74,11 +69,7 @@ CliSandbox::CliSandbox() {
                           VORLA_SOURCE_DIR + "/tests/cli/tsan.supp";
 }
 
-CliSandbox::~CliSandbox() {
-    std::error_code ec;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
-}
+CliSandbox::~CliSandbox() = default;
 
 std::string CliSandbox::settingsPath() const {
     return root_ + "/config/PeltoSounds/" + IniSettingsStore::programSettingsFileName();

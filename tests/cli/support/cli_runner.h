@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace vorla::test {
 
 struct CliResult {
@@ -43,7 +45,8 @@ public:
                   std::chrono::seconds timeout = std::chrono::seconds(120)) const;
 
 private:
-    std::string root_;
+    ScratchFolder scratch_{"vorla-cli-test"};
+    std::string root_ = scratch_.path();
 };
 
 // A child on a pseudo-terminal (stdin, stdout and stderr), for the keys and the status line.

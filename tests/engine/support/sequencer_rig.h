@@ -21,6 +21,7 @@
 #include "engine/playback/trace.h"
 #include "shared/notifications.h"
 #include "tests/engine/support/capture_log.h"
+#include "tests/engine/support/recording_output.h"
 #include "tests/engine/support/smf_builder.h"
 
 namespace vorla::test {
@@ -93,7 +94,14 @@ public:
         sequencer.reapplyVolume();
         VOR_STATUS_SET(sequencer.status(), State, kStateStopped);
     }
-    int32_t play() { return sequencer.play(1, [this] { return reopen(mode_); }); }
+    int32_t play() {
+        recording.start();
+        return sequencer.play(1, [this] { return reopen(mode_); });
+    }
+    // The messages the sequencer sent to port since the last play(), with their times from it.
+    std::vector<TimedMessage> timed(int port = 0, bool withSoundOff = false) const {
+        return recording.sent(port, withSoundOff);
+    }
     void advance(uint32_t ms) { timer.advance(ms); }
     // Ends the notification thread (stopping the timer) so that everything queued is posted.
     void drainNotifications() {
@@ -139,7 +147,9 @@ private:
     bool realTimer_;
 
 public:
-    Sequencer sequencer{realTimer_ ? static_cast<Timer&>(realTimer) : timer, output, queue, tones, trace};
+    // What the sequencer sends, with the time it was sent, on its way to the port table.
+    RecordingOutput recording{output, realTimer_ ? static_cast<Timer&>(realTimer) : timer};
+    Sequencer sequencer{realTimer_ ? static_cast<Timer&>(realTimer) : timer, recording, queue, tones, trace};
 
 private:
     ModeRecord mode_;

@@ -7,7 +7,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "shared/engine_api.h"
 #include "shared/vorla95.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vorla::test {
 
@@ -22,28 +24,14 @@ public:
     EngineLibrary& operator=(const EngineLibrary&) = delete;
 
     void* symbol(const char* name) const { return dlsym(handle_, name); }
-    template <class F>
-    F bind(const char* name) const {
-        void* p = symbol(name);
-        if (!p) throw std::runtime_error(std::string("missing export ") + name);
-        return reinterpret_cast<F>(p);
-    }
+    // Every export, bound by name as the program binds them.
+    const EngineApi& api() const { return api_; }
     // Unloads the library (detach runs only with allowDetach); the object is unusable afterwards.
     void unload();
 
 private:
     void* handle_ = nullptr;
-};
-
-// A fresh private folder for one test, removed by the destructor.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
+    EngineApi api_;
 };
 
 }  // namespace vorla::test

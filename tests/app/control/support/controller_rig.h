@@ -70,12 +70,21 @@ public:
     bool failViewers = false;
     int buttonChanges = 0;
     int closedPlayer = 0;
+    int shownPlayer = 0;
+    std::vector<int> windowCommands;       // ids given to runWindowCommand
+    PlayerDisplay* faceOverride = nullptr;  // another face to show instead of this one
     QThread* guiThread = QThread::currentThread();
 
     // ViewWindows
     void buttonsChanged() override { ++buttonChanges; }
-    PlayerDisplay* playerDisplay() override { return playerOpen ? this : nullptr; }
-    void showPlayerWindow() override { playerOpen = true; }
+    PlayerDisplay* playerDisplay() override {
+        if (!playerOpen) return nullptr;
+        return faceOverride ? faceOverride : this;
+    }
+    void showPlayerWindow() override {
+        ++shownPlayer;
+        playerOpen = true;
+    }
     void closePlayerWindow() override {
         if (playerOpen) ++closedPlayer;
         playerOpen = false;
@@ -83,6 +92,10 @@ public:
     int caretEntry(FocusedList list) override { return list == FocusedList::Files ? fileCaret : playCaret; }
     int openTextViewer(const std::string& text, TextEncoding, const std::string& title) override;
     void closeTextViewer(int id) override;
+    bool runWindowCommand(int id) override {
+        windowCommands.push_back(id);
+        return true;
+    }
 
     // PlayerDisplay
     void songChanged(const SongItem*) override { record("changed"); }

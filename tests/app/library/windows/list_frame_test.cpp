@@ -160,6 +160,9 @@ TEST(ListFrameLayout, FileListWidthsFromTheSettingsAndBack) {
     EXPECT_EQ(out.readNumber(kFileListSection, "wMode", 0), 77);
     EXPECT_EQ(out.readNumber(kFileListSection, "wTime", 0), computed[3]);
     EXPECT_FALSE(out.contains(kFileListSection, "wVolume"));
+    f.files->setColumnWidth(0, 55);
+    delete f.fileFrame;  // the file list goes with its frame and stores its widths
+    EXPECT_EQ(store.readNumber(kFileListSection, "wFilename", 0), 55);
 }
 
 TEST(ListFrameLayout, TitleColumnGrowsWithTheWindow) {
@@ -174,6 +177,46 @@ TEST(ListFrameLayout, TitleColumnGrowsWithTheWindow) {
     QCoreApplication::processEvents();
     EXPECT_EQ(f.files->columnWidths()[1], kMinimumGrownWidth);
     EXPECT_EQ(f.plays->columnWidths(), f.files->columnWidths());
+}
+
+}  // namespace
+}  // namespace vorla
+
+namespace vorla {
+namespace {
+
+// A list of the add-files dialog's kind: its own songs, sorted by its own key.
+class SongsOfADialog final : public ListSource {
+public:
+    std::vector<std::unique_ptr<SongItem>> songs;
+    std::vector<int> sortedBy;
+    int rowCount() const override { return static_cast<int>(songs.size()); }
+    const SongItem* rowItem(int row) const override {
+        return row >= 0 && row < rowCount() ? songs[static_cast<size_t>(row)].get() : nullptr;
+    }
+    void sortByColumn(int kind) override {
+        sortedBy.push_back(kind);
+        std::reverse(songs.begin(), songs.end());
+    }
+};
+
+TEST(ListFrameTitles, AFrameOverAnyListSortsThatList) {
+    SongsOfADialog source;
+    for (const char* path : {"/d/A.MID", "/d/B.MID"}) source.songs.push_back(std::make_unique<SongItem>(path, "t"));
+    QWidget top;
+    auto* list = new ListWindow(&source, 1 | 8);
+    auto* frame = new ListFrame(list, true, false, &top);
+    frame->setGeometry(0, 0, 300, 150);
+    top.show();
+    const std::vector<int> widths = list->columnWidths();
+    const QPoint time(frame->contentsRect().left() + widths[0] + widths[1] / 2,
+                      frame->contentsRect().top() + frame->stripHeight() / 2);
+    QTest::mouseClick(frame, Qt::LeftButton, {}, time);
+    EXPECT_EQ(source.sortedBy, (std::vector<int>{4}));
+    EXPECT_EQ(list->rowItem(0)->path(), "/d/B.MID");
+    EXPECT_FALSE(frame->scrollBar());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(10, list->rowHeight() / 2));
+    EXPECT_EQ(list->selection().selectedRows(), (std::vector<int>{0}));
 }
 
 }  // namespace

@@ -117,6 +117,30 @@ TEST(ListWindowMenus, RightClickSelectsAnUnselectedRowAloneAndKeepsASelection) {
     }
 }
 
+TEST(ListWindowMenus, RightDragSelectsAndLeftButtonSuppressesTheMenu) {
+    {
+        ListWindowsFixture f;
+        QWidget* viewport = f.files->viewport();
+        QTest::mousePress(viewport, Qt::RightButton, {}, ListWindowsFixture::rowPoint(f.files, 1));
+        QTest::mouseMove(viewport, ListWindowsFixture::rowPoint(f.files, 3));
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, ListWindowsFixture::rowPoint(f.files, 3));
+        EXPECT_EQ(f.files->selection().selectedRows(), (std::vector<int>{1, 2, 3}));
+        EXPECT_TRUE(f.playIndices().empty());
+        EXPECT_FALSE(f.files->contextMenu());
+    }
+    {
+        ListWindowsFixture f;
+        QWidget* viewport = f.files->viewport();
+        const QPoint row = ListWindowsFixture::rowPoint(f.files, 2);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, row);  // adds song 2
+        QTest::mousePress(viewport, Qt::RightButton, {}, row);
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, row);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, row);
+        EXPECT_FALSE(f.files->contextMenu());
+        EXPECT_EQ(f.playIndices(), (std::vector<int>{2}));
+    }
+}
+
 std::vector<std::string> entries(const QMenu* menu) {
     std::vector<std::string> texts;
     for (const QAction* action : menu->actions()) {

@@ -19,6 +19,7 @@
 #include "app/modes/reset_message.h"
 #include "app/modes/windows/midi_settings_dialog.h"
 #include "app/modes/windows/quick_port_setup_dialog.h"
+#include "app/modes/windows/song_mode_dialog.h"
 #include "app/shell/ini_settings_store.h"
 #include "app/shell/memory_settings_store.h"
 #include "shared/cp932.h"
@@ -42,7 +43,7 @@ protected:
     }
 
     MidiSettingsDialog& open() {
-        dialog = std::make_unique<MidiSettingsDialog>(*table, store, test::captureEngine(), messages);
+        dialog = std::make_unique<MidiSettingsDialog>(*table, &store, test::captureEngine(), messages);
         dialog->show();
         return *dialog;
     }
@@ -367,7 +368,7 @@ TEST_F(MidiSettingsTest, CopyFromAnotherModeKeepsTheName) {
 
 TEST_F(MidiSettingsTest, OpeningChecks) {
     EngineApi unloaded;  // no engine: no devices, no converter
-    MidiSettingsDialog empty(*table, store, unloaded, messages);
+    MidiSettingsDialog empty(*table, &store, unloaded, messages);
     EXPECT_EQ(texts(), std::vector<std::string>{std::string(msg::kNoMidiDriver)});
     EXPECT_FALSE(control<QPushButton>(&empty, 1)->isEnabled());
     EXPECT_FALSE(control<QCheckBox>(&empty, 1112)->isEnabled());
@@ -392,7 +393,7 @@ TEST_F(MidiSettingsTest, OkStoresWhatLoadsBackAndCancelStoresNothing) {
         IniSettingsStore ini(path);
         ASSERT_TRUE(saveModes(ini, *table));
         const std::string before = fileBytes(path);
-        dialog = std::make_unique<MidiSettingsDialog>(*table, ini, test::captureEngine(), messages);
+        dialog = std::make_unique<MidiSettingsDialog>(*table, &ini, test::captureEngine(), messages);
         dialog->show();
         test::typeAndLeave(control<QLineEdit>(dialog.get(), 1080), QStringLiteral("changed"));
         messages.answers = {MessageAnswer::Yes};
@@ -404,7 +405,7 @@ TEST_F(MidiSettingsTest, OkStoresWhatLoadsBackAndCancelStoresNothing) {
         EXPECT_EQ(fileBytes(path), before) << "Cancel leaves the settings file as it was";
         EXPECT_EQ(recordText(table->Modes[0].SearchString1), "");
 
-        dialog = std::make_unique<MidiSettingsDialog>(*table, ini, test::captureEngine(), messages);
+        dialog = std::make_unique<MidiSettingsDialog>(*table, &ini, test::captureEngine(), messages);
         dialog->show();
         messages.answers = {};
         test::whenModalOpens([](QDialog* box) {
@@ -466,7 +467,7 @@ TEST_F(QuickPortSetupTest, WritesTheListsIntoEveryMode) {
         table->Modes[3].NumberOfPorts = 3;
         table->Modes[3].Ports[0].InitMode = kInitXG;
         table->Modes[3].Ports[2].InitMode = kInitGS;
-        QuickPortSetupDialog setup(*table, store, test::captureEngine(), messages);
+        QuickPortSetupDialog setup(*table, &store, test::captureEngine(), messages);
         setup.show();
         const uint16_t opening[] = {kDeviceMapper, 1, kDeviceOff, kDeviceOff};
         for (int k = 0; k < 4; ++k) {
@@ -495,7 +496,7 @@ TEST_F(QuickPortSetupTest, WritesTheListsIntoEveryMode) {
 
 TEST_F(QuickPortSetupTest, CancelChangesNothing) {
     const ModeTable before = *table;
-    QuickPortSetupDialog setup(*table, store, test::captureEngine(), messages);
+    QuickPortSetupDialog setup(*table, &store, test::captureEngine(), messages);
     setup.show();
     test::pick(control<QComboBox>(&setup, 1000), 2);
     QTest::mouseClick(control<QPushButton>(&setup, 2), Qt::LeftButton);
@@ -509,31 +510,125 @@ TEST_F(QuickPortSetupTest, CancelChangesNothing) {
 namespace vorla {
 namespace {
 
-// Every visible control lies inside its window at the window's own size (nothing cut off); the
-// picture is saved for a look (VORLA_SCREENSHOTS=1 also into docs/screenshots).
-void expectNothingClipped(QWidget* window, const std::string& picture) {
-    window->show();
-    window->adjustSize();
-    QApplication::processEvents();
-    const QSize hint = window->minimumSizeHint();
-    EXPECT_LE(hint.width(), window->width());
-    EXPECT_LE(hint.height(), window->height());
-    for (QWidget* child : window->findChildren<QWidget*>()) {
-        if (!child->isVisibleTo(window)) continue;
-        const QRect inWindow(child->mapTo(window, QPoint(0, 0)), child->size());
-        EXPECT_TRUE(window->rect().contains(inWindow)) << child->objectName().toStdString();
-    }
-    test::savePicture(window, picture);
-}
-
 TEST_F(MidiSettingsTest, WindowsShowEveryControl) {
     table->Modes[0].NumberOfPorts = 2;
     table->Modes[0].Ports[0].InitMode = kInitUser;
     setResetMessage(table->Modes[0].Ports[0], "F0 41 10 42 12 40 00 7F 00 41 F7");
     open();
-    expectNothingClipped(dialog.get(), "midi_settings_32779");
-    QuickPortSetupDialog setup(*table, store, test::captureEngine(), messages);
-    expectNothingClipped(&setup, "midi_port_quick_setup_32829");
+    test::expectNothingClipped(dialog.get(), "midi_settings_32779");
+    QuickPortSetupDialog setup(*table, &store, test::captureEngine(), messages);
+    test::expectNothingClipped(&setup, "midi_port_quick_setup_32829");
+    EngineMidiDevices devices(test::captureEngine());
+    SongModeDialog own(table->Modes[0], *table, devices, messages);
+    test::expectNothingClipped(&own, "song_mode_settings");
+}
+
+}  // namespace
+}  // namespace vorla
+
+namespace vorla {
+namespace {
+
+TEST_F(MidiSettingsTest, SongModeCopiesFromTheProgramTable) {
+    EngineMidiDevices devices(test::captureEngine());
+    ModeRecord own;
+    initModeRecord(own);
+    setRecordText(own.Name, "mine");
+    own.Ports[0].UseToneFile = 1;  // ticked without a name: cleared on OK
+    {
+        SongModeDialog dialog(own, *table, devices, messages);
+        dialog.show();
+        test::pick(control<QComboBox>(&dialog, 1044), 2);
+        QTest::mouseClick(control<QPushButton>(&dialog, 2), Qt::LeftButton);
+        EXPECT_EQ(own.Ports[0].DeviceID, kDeviceMapper) << "Cancel keeps the record";
+    }
+    SongModeDialog dialog(own, *table, devices, messages);
+    dialog.show();
+    QStringList listed;
+    test::whenModalOpens([&](QDialog* copy) {
+        auto* list = control<QListWidget>(copy, 1000);
+        for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+        list->setCurrentRow(2);
+        messages.answers = {MessageAnswer::Yes};
+        QTest::mouseClick(control<QPushButton>(copy, 1), Qt::LeftButton);
+    });
+    QTest::mouseClick(control<QPushButton>(&dialog, 1039), Qt::LeftButton);
+    EXPECT_EQ(listed, (QStringList{"Default", "GS", "GS(SC55map)", "XG"})) << "every mode of the program";
+    EXPECT_EQ(messages.shown.back().text, "モード「GS(SC55map)」から設定を複写します。\r\nよろしいですか？");
+    EXPECT_TRUE(control<QCheckBox>(&dialog, 1081)->isChecked()) << "the page shows the copy";
+    test::tick(control<QCheckBox>(&dialog, 1051));
+    QTest::mouseClick(control<QPushButton>(&dialog, 1), Qt::LeftButton);
+    EXPECT_STREQ(own.Name, "mine");
+    EXPECT_STREQ(own.SearchString1, "55");
+    EXPECT_EQ(own.Ports[0].SC55map, 1);
+    EXPECT_EQ(own.Ports[0].UseToneFile, 0) << "tidied on OK";
+}
+
+}  // namespace
+}  // namespace vorla
+
+namespace vorla {
+namespace {
+
+TEST_F(MidiSettingsTest, ConverterSwitchOptionsAndConfiguration) {
+    const std::string cfg = std::string(VORLA_SOURCE_DIR) + "/examples/demo.mid";  // any file that exists
+    open();
+    QCheckBox* use = control<QCheckBox>(dialog.get(), 1112);
+    ASSERT_TRUE(use->isEnabled()) << "the stand-in converter is present";
+    for (int id : {1113, 1115, 1116}) EXPECT_FALSE(control<QWidget>(dialog.get(), id)->isEnabled()) << id;
+    test::tick(use);
+    for (int id : {1113, 1115, 1116}) EXPECT_TRUE(control<QWidget>(dialog.get(), id)->isEnabled()) << id;
+
+    test::whenModalOpens([](QDialog* options) {
+        EXPECT_EQ(options->windowTitle(), QStringLiteral("SMFナイフの設定"));
+        test::tick(control<QCheckBox>(options, 1000));
+        test::tick(control<QCheckBox>(options, 1002));
+        options->accept();
+    });
+    click(1116);
+    // Mode 1 keeps the switch without a file; mode 2 gets one through "参照...".
+    modeTabs()->setCurrentIndex(1);
+    test::tick(use);
+    QStringList asked;
+    dialog->page()->setFileChooser([&](QWidget*, const QString& filter, const QString& suffix, const QString&) {
+        asked << filter << suffix;
+        return QString::fromStdString(cfg);
+    });
+    click(1115);
+    EXPECT_EQ(asked, (QStringList{"CFGファイル (*.cfg)", "cfg"}));
+    test::whenModalOpens([](QDialog* options) {
+        test::tick(control<QCheckBox>(options, 1001));
+        options->accept();
+    });
+    click(1116);
+    clickOk();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(table->Modes[0].UseSmfk32, 0) << "no configuration file: the switch is cleared";
+    EXPECT_EQ(table->Modes[0].SmfkOptions, 0u);
+    EXPECT_EQ(table->Modes[1].UseSmfk32, 1);
+    EXPECT_EQ(recordText(table->Modes[1].SmfkCfgFileName), cfg);
+    EXPECT_EQ(table->Modes[1].SmfkOptions, 2u);
+}
+
+}  // namespace
+}  // namespace vorla
+
+namespace vorla {
+namespace {
+
+TEST_F(MidiSettingsTest, WithoutAStoreTheCallerSaves) {
+    dialog = std::make_unique<MidiSettingsDialog>(*table, nullptr, test::captureEngine(), messages);
+    dialog->show();
+    control<QLineEdit>(dialog.get(), 1121)->setText(QStringLiteral("9"));
+    clickOk();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(table->TimerPeriod, 9);
+    EXPECT_FALSE(dialog->saved());
+    QuickPortSetupDialog setup(*table, nullptr, test::captureEngine(), messages);
+    test::pick(control<QComboBox>(&setup, 1001), 2);
+    QTest::mouseClick(control<QPushButton>(&setup, 1), Qt::LeftButton);
+    EXPECT_EQ(table->Modes[2].NumberOfPorts, 2);
+    EXPECT_FALSE(store.contains(kModeSection, "Modes"));
 }
 
 }  // namespace

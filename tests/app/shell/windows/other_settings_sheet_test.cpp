@@ -25,7 +25,7 @@
 #include "app/shell/ini_settings_store.h"
 #include "app/shell/memory_settings_store.h"
 #include "app/shell/program_settings.h"
-#include "app/shell/windows/other_settings_colour_button.h"
+#include "app/player/windows/design_dialog_colour_button.h"
 #include "app/shell/windows/other_settings_font_dialog.h"
 #include "app/shell/windows/other_settings_sheet.h"
 #include "app/shell/windows/other_settings_startup_dialog.h"

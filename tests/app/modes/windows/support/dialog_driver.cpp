@@ -21,6 +21,9 @@ const EngineApi& captureEngine() {
             return pattern;
         }();
         setenv("VORLA_MIDI_CAPTURE", folder.c_str(), 1);
+#ifdef VORLA_SMFK_TEST_PLUGIN
+        setenv("VORLA_SMFK_PLUGIN", VORLA_SMFK_TEST_PLUGIN, 1);
+#endif
         auto api = std::make_unique<EngineApi>();
         EXPECT_TRUE(api->load(VORLA_ENGINE_SO)) << api->error();
         return api;
@@ -87,6 +90,25 @@ void savePicture(QWidget* window, const std::string& name) {
     picture.save(QString::fromStdString("/tmp/" + name + ".png"));
     if (std::getenv("VORLA_SCREENSHOTS"))
         picture.save(QString::fromStdString(std::string(VORLA_SOURCE_DIR) + "/docs/screenshots/" + name + ".png"));
+}
+
+}  // namespace vorla::test
+
+namespace vorla::test {
+
+void expectNothingClipped(QWidget* window, const std::string& picture) {
+    window->show();
+    window->adjustSize();
+    QApplication::processEvents();
+    const QSize hint = window->minimumSizeHint();
+    EXPECT_LE(hint.width(), window->width());
+    EXPECT_LE(hint.height(), window->height());
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(window) || child->isWindow()) continue;
+        const QRect inWindow(child->mapTo(window, QPoint(0, 0)), child->size());
+        EXPECT_TRUE(window->rect().contains(inWindow)) << child->objectName().toStdString();
+    }
+    savePicture(window, picture);
 }
 
 }  // namespace vorla::test

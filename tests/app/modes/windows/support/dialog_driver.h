@@ -16,7 +16,8 @@
 namespace vorla::test {
 
 // The engine library of this build with VORLA_MIDI_CAPTURE set: devices "Capture 0".."Capture 3".
-// Loaded once for the test program.
+// Loaded once for the test program; a program built with VORLA_SMFK_TEST_PLUGIN also has the
+// stand-in SMF converter.
 const EngineApi& captureEngine();
 
 // Runs act on the next modal dialog that opens (polling the application), then lets the caller's
@@ -43,6 +44,10 @@ W* control(QWidget* window, int id) {
 
 // Maps the spec's face names to the installed IPA fonts, as the program does at start.
 void installFontSubstitutions();
+
+// Every visible control lies inside its window at the window's own size (nothing cut off); the
+// picture is saved for a look.
+void expectNothingClipped(QWidget* window, const std::string& picture);
 
 // Renders the window into /tmp/<name>.png, and into docs/screenshots when VORLA_SCREENSHOTS is set.
 void savePicture(QWidget* window, const std::string& name);

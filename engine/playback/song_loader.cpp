@@ -1,4 +1,4 @@
-#include "engine/formats/song_loader.h"
+#include "engine/playback/song_loader.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -53,16 +53,14 @@ private:
     int fd_;
 };
 
-// Opens a regular file for reading; -1 for anything else (a folder is no song).
-int openRegular(const std::string& path, int extraFlags, off_t& length) noexcept {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | extraFlags);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    length = st.st_size;
+// Opens a regular file of song size for reading; -1 for anything else (a folder, a pipe or a
+// device is no song, and is never waited on). tooLarge tells a file over the size limit apart.
+// The image length is a 32-bit count.
+static_assert(kMaxSongFileBytes <= INT32_MAX - 2);
+int openRegular(const std::string& path, int extraFlags, off_t& length, bool* tooLarge = nullptr) noexcept {
+    OpenProblem problem = OpenProblem::None;
+    int fd = openRegularForReading(path, kMaxSongFileBytes, length, problem, extraFlags);
+    if (tooLarge) *tooLarge = problem == OpenProblem::TooLarge;
     return fd;
 }
 
@@ -149,13 +147,14 @@ bool SongLoader::readSource(const SongSource& source, int32_t& result) {
         return false;
     }
     off_t length = 0;
-    Fd fd(openRegular(source.path, 0, length));
-    if (fd.get() < 0) {
+    bool tooLarge = false;
+    Fd fd(openRegular(source.path, 0, length, &tooLarge));
+    if (fd.get() < 0 && !tooLarge) {
         result = failKeep(kLoadFailed, kErrFileNotFound, false);
         return false;
     }
-    // The image length is a 32-bit count: a larger file cannot be held.
-    if (length < 0 || length > INT32_MAX || !song_.allocate(static_cast<size_t>(length))) {
+    // A file over the size limit is one the engine cannot hold, as one too big for memory.
+    if (tooLarge || !song_.allocate(static_cast<size_t>(length))) {
         result = failKeep(kLoadNoMemory, kErrNoMemory, false);
         return false;
     }
@@ -288,9 +287,10 @@ int32_t SongLoader::runConverter() {
     }
 
     off_t length = 0;
-    Fd out(openRegular(output, O_NOFOLLOW, length));
-    if (out.get() < 0) return failKeep(kLoadFailed, kErrSmfk, true);
-    if (length < 0 || length > INT32_MAX || !song_.allocate(static_cast<size_t>(length))) {
+    bool tooLarge = false;
+    Fd out(openRegular(output, O_NOFOLLOW, length, &tooLarge));
+    if (out.get() < 0 && !tooLarge) return failKeep(kLoadFailed, kErrSmfk, true);
+    if (tooLarge || !song_.allocate(static_cast<size_t>(length))) {
         return failKeep(kLoadFailed, kErrNoMemory, true);
     }
     // The converter promises a Standard MIDI File; anything else is a failed conversion, not
@@ -313,7 +313,7 @@ void SongLoader::loadWrd(const SongSource& source) {
     if (!path) return;
     off_t length = 0;
     Fd fd(openRegular(*path, 0, length));
-    if (fd.get() < 0 || length <= 0 || length > INT32_MAX - 2) return;
+    if (fd.get() < 0 || length <= 0) return;
 
     progress(kTextWrd);
     const auto size = static_cast<size_t>(length);

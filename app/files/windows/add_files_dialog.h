@@ -1,0 +1,95 @@
+// CVorFileDialog: the add-files dialog ("ﾌｧｲﾙを追加", command 32771) and the add-from-folder
+// dialog ("ﾌｫﾙﾀﾞから追加", 32772). A folder view and, instead of a file list, the songs found in
+// the current folder with their titles and modes; OK hands the chosen songs to the library.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/control/message_boxes.h"
+#include "app/files/add_files.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QTreeWidget;
+
+namespace vorla {
+
+// The modeless window "ファイルの検索" of a long search; its cancel button sets cancelled().
+class SearchProgressWindow : public QDialog {
+    Q_OBJECT
+public:
+    SearchProgressWindow();
+    void setCount(unsigned found);
+    bool cancelled() const noexcept { return cancelled_; }
+
+private:
+    QLabel* count_ = nullptr;
+    bool cancelled_ = false;
+};
+
+enum class AddFilesMode { FromFolder = 0, Files = 1 };
+
+struct AddFilesServices {
+    SongProber& prober;
+    SongArchive* archive;  // null: no archive support (the check box is disabled)
+    ModeDetector detect;
+    MessageBoxes& messages;
+    // OK: the songs to add, in list order; the caller adds them in one bulk run and marks the
+    // document modified.
+    std::function<void(std::vector<FoundSong>)> addSongs;
+    // When the search began, for the progress window's one second (tests step it).
+    AddFilesSearch::Clock clock = &std::chrono::steady_clock::now;
+};
+
+class AddFilesDialog : public QDialog, private SearchProgress {
+    Q_OBJECT
+public:
+    // folder: the folder of the last use (File List\MidiFileDir), the home folder when empty or
+    // gone; probeMembers: File List\AddFile_ExtractLzhFile.
+    AddFilesDialog(AddFilesMode mode, AddFilesServices services, const std::string& folder, bool probeMembers,
+                   QWidget* parent = nullptr);
+    ~AddFilesDialog() override;
+
+    // What the caller stores when the dialog is done.
+    const std::string& currentFolder() const noexcept { return search_.folder(); }
+    bool probeArchiveMembers() const;
+
+    // Opens a folder as a double click in the folder list does.
+    void openFolder(const std::string& folder);
+    const AddFilesSearch& search() const noexcept { return search_; }
+    SearchProgressWindow* progressWindow() const noexcept { return progress_.get(); }
+
+    void accept() override;
+
+private:
+    // SearchProgress
+    void processPendingMessages() override;
+    void showProgress() override;
+    void setProgressCount(unsigned found) override;
+    bool cancelled() override;
+    void closeProgress() override;
+    void tellAborted() override;
+
+    void runSearch(const std::function<void()>& work);
+    void showFolder();
+    void showSongs();
+
+    AddFilesMode mode_;
+    AddFilesServices services_;
+    AddFilesSearch search_;
+    std::unique_ptr<SearchProgressWindow> progress_;
+    QLabel* folderLabel_ = nullptr;
+    QListWidget* folders_ = nullptr;
+    QComboBox* places_ = nullptr;
+    QCheckBox* probeMembers_ = nullptr;
+    QLabel* count_ = nullptr;
+    QTreeWidget* songs_ = nullptr;
+};
+
+}  // namespace vorla

@@ -1,0 +1,45 @@
+#include "app/files/windows/search_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "shared/cp932.h"
+
+namespace vorla {
+
+StringSearchDialog::StringSearchDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("文字列検索"));
+    auto* layout = new QVBoxLayout(this);
+    auto* explanation = new QLabel(
+        QStringLiteral("ﾌｧｲﾙﾘｽﾄから文字列を検索し、該当するﾌｧｲﾙをﾌﾟﾚｲﾘｽﾄに追加します。\n"
+                       "文字列はﾌｧｲﾙ名（ﾌﾙﾊﾟｽ）とﾀｲﾄﾙから検索されます。\n"
+                       "大文字／小文字、全角／半角は区別されません。"),
+        this);
+    layout->addWidget(explanation);
+    text_ = new QLineEdit(this);
+    text_->setObjectName(QStringLiteral("text"));
+    layout->addWidget(text_);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("ctl1"));
+    ok->setDefault(true);
+    buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("ctl2"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+std::string StringSearchDialog::text() const { return cp932::fromUtf8Lossy(text_->text().toStdString()); }
+
+int runStringSearchCommand(QWidget* parent, const std::function<int(std::string_view)>& search) {
+    StringSearchDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted) return 0;
+    const std::string text = dialog.text();
+    return text.empty() ? 0 : search(text);
+}
+
+}  // namespace vorla

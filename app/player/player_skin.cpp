@@ -1,0 +1,716 @@
+#include "app/player/player_skin.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+
+#include "app/player/skin_fonts.h"
+#include "app/player/skin_glyphs.h"
+#include "app/shell/program_settings.h"
+#include "shared/cp932.h"
+#include "shared/path_lookup.h"
+
+namespace vorla {
+namespace {
+
+constexpr int kLabelWidth = 23;
+constexpr Colorref kGlyphSilver = rgb(192, 192, 192);
+
+QString fromCp932(const std::string& text) { return QString::fromStdString(cp932::toUtf8(text)); }
+
+QString fromPathBytes(std::string_view path) {
+    const std::string s(path);
+    return QString::fromStdString(cp932::isValidUtf8(s) ? s : cp932::toUtf8(s));
+}
+
+bool isNumberPart(int part) { return partKind(part) == PartKind::Number; }
+
+void fillPixel(QPainter& p, int x, int y, Colorref c) { p.fillRect(x, y, 1, 1, toQColor(c)); }
+
+}  // namespace
+
+void setPlayListNumbers(SongDisplay& song, bool fromPlayList, int index, std::span<const long> times,
+                        long ownSeconds) {
+    const auto known = [](long t) { return std::max(t, 0L); };
+    if (fromPlayList && index >= 0 && static_cast<size_t>(index) < times.size()) {
+        song.number = index + 1;
+        song.count = static_cast<long>(times.size());
+        song.baseSeconds = 0;
+        song.totalSeconds = 0;
+        for (size_t i = 0; i < times.size(); ++i) {
+            if (i < static_cast<size_t>(index)) song.baseSeconds += known(times[i]);
+            song.totalSeconds += known(times[i]);
+        }
+        return;
+    }
+    song.number = 1;
+    song.count = 1;
+    song.baseSeconds = 0;
+    song.totalSeconds = known(ownSeconds);
+}
+
+PlayerSkin::PlayerSkin() {
+    installFaceSubstitutions();
+    defaults_ = defaultPlayerDesign(defaultFontTable());
+    design_ = defaults_;
+    rows_ = buildRowTable(design_);
+}
+
+void PlayerSkin::create(SettingsStore& store, double dpr) {
+    store_ = &store;
+    dpr_ = dpr > 0 ? dpr : 1.0;
+    upgradePlayerSettings(store);
+    side_ = readNumberSetting(store, kSettingDispMode) >= 1 ? kSideA : kSideB;
+    width_ = static_cast<int>(std::clamp<int64_t>(readNumberSetting(store, kSettingWidth), 0, 32767));
+    design_ = defaults_;
+    loadSettings();
+    rebuild();
+}
+
+void PlayerSkin::createFrom(const PlayerDesign& design, int side, int width, double dpr) {
+    store_ = nullptr;
+    dpr_ = dpr > 0 ? dpr : 1.0;
+    side_ = side == kSideB ? kSideB : kSideA;
+    width_ = width;
+    design_ = design;
+    rows_ = buildRowTable(design_);
+    rebuild();
+}
+
+QImage PlayerSkin::preview(const PlayerDesign& design, int side, int width, double dpr) {
+    PlayerSkin skin;
+    skin.createFrom(design, side, width, dpr);
+    return skin.picture();
+}
+
+void PlayerSkin::setDesign(const PlayerDesign& design) {
+    design_ = design;
+    rows_ = buildRowTable(design_);
+    rebuild();
+}
+
+void PlayerSkin::loadSettings() {
+    if (store_) design_ = loadPlayerDesign(*store_, defaults_);
+    rows_ = buildRowTable(design_);
+}
+
+void PlayerSkin::saveSettings() const {
+    if (store_) savePlayerDesign(*store_, design_);
+}
+
+void PlayerSkin::saveWidthAndSide() const {
+    if (!store_) return;
+    writeNumberSetting(*store_, kSettingWidth, layout_.width);
+    writeNumberSetting(*store_, kSettingDispMode, side_);
+}
+
+void PlayerSkin::setSide(int side) {
+    side_ = side == kSideB ? kSideB : kSideA;
+    rebuild();
+}
+
+void PlayerSkin::setDocked(bool docked) {
+    if (docked_ == docked) return;
+    docked_ = docked;
+}
+
+// ---- measuring and layout ----
+
+void PlayerSkin::measure() {
+    for (int part = 0; part < kPartCount; ++part) {
+        const PartSettings& s = settings(part);
+        if (!hasFont(partKind(part))) continue;
+        fonts_[static_cast<size_t>(part)] = makeFont(s.font[side_]);
+        const QFontMetrics fm(fonts_[static_cast<size_t>(part)]);
+        Cells& c = cells_[static_cast<size_t>(part)];
+        c.digit = fm.horizontalAdvance(QLatin1Char('0'));
+        c.slash = fm.horizontalAdvance(QLatin1Char('/'));
+        c.colon = fm.horizontalAdvance(QLatin1Char(part == kTempo ? '.' : ':'));
+        c.percent = fm.horizontalAdvance(QLatin1Char('%'));
+    }
+}
+
+int PlayerSkin::gaugeBoxWidth(int part, int rowHeight) const {
+    QFont small = fonts_[static_cast<size_t>(part)];
+    small.setPixelSize(std::max(1, rowHeight < 16 ? rowHeight - 4 : rowHeight - 9));
+    return QFontMetrics(small).horizontalAdvance(QStringLiteral("000%")) + 2;
+}
+
+QFont PlayerSkin::gaugeFont(int part) const {
+    QFont small = fonts_[static_cast<size_t>(part)];
+    const int rowHeight = partRect(part).height();
+    small.setPixelSize(std::max(1, rowHeight < 16 ? rowHeight - 4 : rowHeight - 9));
+    return small;
+}
+
+bool PlayerSkin::rebuild() {
+    const QSize before = size();
+    measure();
+    std::array<PartMeasure, kPartCount> m{};
+    for (int part = 0; part < kPartCount; ++part) {
+        PartMeasure& pm = m[static_cast<size_t>(part)];
+        const PartSettings& s = settings(part);
+        switch (partKind(part)) {
+        case PartKind::Text:
+        case PartKind::Title:
+        case PartKind::Number: {
+            pm.fontHeight = fontPixelHeight(s.font[side_]);
+            int text = 0;
+            if (isNumberPart(part)) {
+                const Cells& c = cells_[static_cast<size_t>(part)];
+                for (char ch : sampleText(part, s.style[side_]))
+                    text += ch == '/' ? c.slash : ch == ':' || ch == '.' ? c.colon : ch == '%' ? c.percent : c.digit;
+            } else {
+                text = QFontMetrics(fonts_[static_cast<size_t>(part)])
+                           .horizontalAdvance(QString::fromLatin1(sampleText(part, 0).data(),
+                                                                  static_cast<int>(sampleText(part, 0).size())));
+            }
+            pm.naturalWidth = text + 2 + (s.drawEx[side_] ? kLabelWidth : 0);
+            break;
+        }
+        case PartKind::Button: pm.naturalWidth = 24; break;
+        case PartKind::ChannelLevel: pm.naturalWidth = 99; break;
+        case PartKind::Logo: pm.naturalWidth = kLogoWidth; break;
+        default: break;
+        }
+    }
+    layout_ = layOutSide(rows_[side_], m, [this](int part, int rowHeight) { return gaugeBoxWidth(part, rowHeight); });
+    const int wanted = canChangeWidth() ? std::max(width_, layout_.naturalWidth()) : layout_.naturalWidth();
+    stretchLayout(layout_, wanted);
+    width_ = layout_.width;
+    makePicture();
+    return size() != before;
+}
+
+void PlayerSkin::resizeToWidth(int width) {
+    stretchLayout(layout_, std::max(width, layout_.naturalWidth()));
+    width_ = layout_.width;
+    makePicture();
+}
+
+void PlayerSkin::setDevicePixelRatio(double dpr) {
+    if (dpr <= 0 || dpr == dpr_) return;
+    dpr_ = dpr;
+    makePicture();
+}
+
+void PlayerSkin::makePicture() {
+    const int w = std::max(layout_.width, 1);
+    const int h = std::max(layout_.height, 1);
+    picture_ = QImage(static_cast<int>(w * dpr_ + 0.5), static_cast<int>(h * dpr_ + 0.5), QImage::Format_RGB32);
+    picture_.setDevicePixelRatio(dpr_);
+    buildLines();
+    loadTexture();
+    paintBackground();
+    bar_.setWidth(partRect(kPosBar).width());
+    channels_.setTwoPorts(status_ && status_->Port2Flag != 0);
+    paintAll();
+}
+
+void PlayerSkin::buildLines() {
+    const int h = std::max(layout_.height, 1);
+    const Colorref top = design_.surface.topColor[side_];
+    const Colorref bottom = design_.surface.bottomColor[side_];
+    lines_.resize(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const Colorref c = blend(bottom, top, y * 256 / h);
+        lines_[static_cast<size_t>(y)] = {c, shade(c, 130), shade(c, 70)};
+    }
+}
+
+Colorref PlayerSkin::lineColor(int y) const {
+    return lines_.empty() ? 0 : lines_[static_cast<size_t>(std::clamp(y, 0, static_cast<int>(lines_.size()) - 1))].color;
+}
+Colorref PlayerSkin::lineLight(int y) const {
+    return lines_.empty() ? 0 : lines_[static_cast<size_t>(std::clamp(y, 0, static_cast<int>(lines_.size()) - 1))].light;
+}
+Colorref PlayerSkin::lineDark(int y) const {
+    return lines_.empty() ? 0 : lines_[static_cast<size_t>(std::clamp(y, 0, static_cast<int>(lines_.size()) - 1))].dark;
+}
+
+void PlayerSkin::loadTexture() {
+    texture_ = QImage();
+    const std::string& name = design_.surface.texture[side_];
+    if (name.empty()) return;
+    std::optional<std::string> path = findPathIgnoringCase(name);
+    if (!path && name.find('/') == std::string::npos) {
+        const std::string beside =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromStdString(name)).toStdString();
+        path = findPathIgnoringCase(beside);
+    }
+    if (!path) return;
+    QImage image(QString::fromStdString(*path));
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) return;
+    texture_ = image.convertToFormat(QImage::Format_RGB32);
+}
+
+void PlayerSkin::paintBackground() {
+    const int w = std::max(layout_.width, 1);
+    const int h = std::max(layout_.height, 1);
+    background_ = QImage(w, h, QImage::Format_RGB32);
+    if (!texture_.isNull()) {
+        const int a = design_.surface.opacity[side_] * 256 / 100;
+        const int tw = texture_.width();
+        for (int y = 0; y < h; ++y) {
+            const Colorref bg = lineColor(y);
+            // Rows repeat downward from the picture's top, so it stands upright.
+            const auto* src = reinterpret_cast<const QRgb*>(texture_.constScanLine(y % texture_.height()));
+            auto* dst = reinterpret_cast<QRgb*>(background_.scanLine(y));
+            const auto mix = [a](int t, int b) { return (t * a + b * (256 - a)) / 256; };
+            for (int x = 0; x < w; ++x) {
+                const QRgb t = src[x % tw];
+                dst[x] = qRgb(mix(qRed(t), redOf(bg)), mix(qGreen(t), greenOf(bg)), mix(qBlue(t), blueOf(bg)));
+            }
+        }
+    } else {
+        for (int y = 0; y < h; ++y) {
+            const Colorref c = lineColor(y - y % 2);  // bands 2 pixels high
+            auto* dst = reinterpret_cast<QRgb*>(background_.scanLine(y));
+            std::fill(dst, dst + w, qRgb(redOf(c), greenOf(c), blueOf(c)));
+        }
+    }
+    // The raised rim.
+    const auto put = [this](int x, int y, Colorref c) {
+        background_.setPixel(x, y, qRgb(redOf(c), greenOf(c), blueOf(c)));
+    };
+    for (int x = 0; x < w; ++x) {
+        put(x, 0, lineLight(0));
+        put(x, h - 1, lineDark(h - 1));
+    }
+    for (int y = 0; y < h; ++y) {
+        put(0, y, lineLight(y));
+        put(w - 1, y, lineDark(y));
+    }
+}
+
+void PlayerSkin::paintAll() {
+    {
+        QPainter p(&picture_);
+        p.drawImage(QRectF(0, 0, layout_.width, layout_.height), background_);
+    }
+    drawn_ = {};
+    for (int part = 0; part < kPartCount; ++part) drawPart(part);
+    dirty_ = QRect(0, 0, layout_.width, layout_.height);
+}
+
+// ---- drawing the parts ----
+
+void PlayerSkin::sunken(QPainter& p, const QRect& r, Colorref fill) {
+    if (r.width() < 2 || r.height() < 2) return;
+    p.fillRect(r.adjusted(1, 1, -1, -1), toQColor(fill));
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), toQColor(lineDark(r.top())));
+    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), toQColor(lineLight(r.bottom())));
+    for (int y = r.top() + 1; y < r.bottom(); ++y) {
+        fillPixel(p, r.left(), y, lineDark(y));
+        fillPixel(p, r.right(), y, lineLight(y));
+    }
+}
+
+void PlayerSkin::raised(QPainter& p, const QRect& r, bool pressed) {
+    if (r.width() < 2 || r.height() < 2) return;
+    const auto topEdge = [&](int y) { return pressed ? lineDark(y) : lineLight(y); };
+    const auto bottomEdge = [&](int y) { return pressed ? lineLight(y) : lineDark(y); };
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), toQColor(topEdge(r.top())));
+    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), toQColor(bottomEdge(r.bottom())));
+    for (int y = r.top() + 1; y < r.bottom(); ++y) {
+        fillPixel(p, r.left(), y, topEdge(y));
+        fillPixel(p, r.right(), y, bottomEdge(y));
+    }
+    if (pressed) {  // the dark inner edge of a pressed button
+        p.fillRect(QRect(r.left() + 1, r.top() + 1, r.width() - 2, 1), toQColor(lineDark(r.top() + 1)));
+        for (int y = r.top() + 2; y < r.bottom(); ++y) fillPixel(p, r.left() + 1, y, lineDark(y));
+    }
+}
+
+void PlayerSkin::drawPart(int part) {
+    const QRect r = partRect(part);
+    if (r.isEmpty() || picture_.isNull()) return;
+    QPainter p(&picture_);
+    p.drawImage(QRectF(r), background_, QRectF(r));
+    p.setClipRect(r);
+    switch (partKind(part)) {
+    case PartKind::Text:
+    case PartKind::Title:
+    case PartKind::Number: drawTextPart(p, part); break;
+    case PartKind::Button: drawButton(p, r, static_cast<int>(SkinButton::Power)); break;
+    case PartKind::ButtonStrip:
+        for (int b = 0; b < 5; ++b) drawButton(p, buttonRect(b), b);
+        break;
+    case PartKind::PositionBar: drawPositionBar(p, r); break;
+    case PartKind::LevelMeter: drawLevel(p, r); break;
+    case PartKind::ChannelLevel: drawLevel2(p, r); break;
+    case PartKind::Logo: drawLogo(p, r); break;
+    default: break;
+    }
+    dirty_ |= r;
+}
+
+QRect PlayerSkin::gaugeBox(int part) const {
+    const QRect r = partRect(part);
+    if (r.isEmpty() || (part != kTempo && part != kVolume)) return {};
+    const int box = gaugeBoxWidth(part, r.height());
+    return QRect(r.right() + 1 - box, r.top(), box, r.height());
+}
+
+void PlayerSkin::showSpeed(int percent) {
+    speed_ = percent;
+    refresh(kTempo);
+}
+
+void PlayerSkin::showVolume(int percent) {
+    volume_ = percent;
+    refresh(kVolume);
+}
+
+void PlayerSkin::drawField(QPainter& p, int part, QRect& field) {
+    const PartSettings& s = settings(part);
+    const QRect r = partRect(part);
+    const int label = s.drawEx[side_] ? kLabelWidth : 0;
+    field = QRect(r.left() + label, r.top(), r.width() - label, r.height());
+    if (partRect(part).isEmpty()) return;
+    if (part == kTempo || part == kVolume) field.setWidth(field.width() - gaugeBoxWidth(part, r.height()) - 1);
+    sunken(p, field, s.backColor[side_]);
+    if (label) {
+        const std::string_view text = labelText(part);
+        const int x = r.left() + kLabelWidth - 2 - pixelTextWidth(text);
+        const int y = r.bottom() + 1 - 11;
+        drawPixelText(p, x + 1, y + 1, text, toQColor(s.exShadowColor[side_]));
+        drawPixelText(p, x, y, text, toQColor(s.exForeColor[side_]));
+    }
+}
+
+void PlayerSkin::drawTextPart(QPainter& p, int part) {
+    const PartSettings& s = settings(part);
+    QRect field;
+    drawField(p, part, field);
+    const QFont& font = fonts_[static_cast<size_t>(part)];
+    const QFontMetrics fm(font);
+    p.save();
+    p.setClipRect(field.adjusted(1, 1, -1, -1));
+    p.setFont(font);
+    p.setPen(toQColor(s.foreColor[side_]));
+    if (isNumberPart(part)) {
+        drawNumberText(p, part, field, numberText(part));
+    } else {
+        p.drawText(field.left() + 1, field.bottom() - fm.descent(), displayText(part));
+    }
+    p.restore();
+    if (part == kTempo || part == kVolume) {
+        drawGauge(p, part, gaugeBox(part));
+    }
+}
+
+void PlayerSkin::drawNumberText(QPainter& p, int part, const QRect& field, const std::string& text) {
+    const Cells& c = cells_[static_cast<size_t>(part)];
+    const QFontMetrics fm(p.font());
+    int x = field.left() + 1;
+    const int baseline = field.bottom() - fm.descent();
+    for (char ch : text) {
+        const bool separator = ch == '/' || ch == ':' || (part == kTempo && ch == '.');
+        const int cell = ch == '/' ? c.slash : separator ? c.colon : ch == '%' ? c.percent : c.digit;
+        if (ch != ' ') {
+            const int glyph = fm.horizontalAdvance(QLatin1Char(ch));
+            p.drawText(x + (cell - glyph) / 2, baseline, QString(QLatin1Char(ch)));
+        }
+        x += cell;
+    }
+    drawn_[static_cast<size_t>(part)] = text;
+}
+
+void PlayerSkin::drawGauge(QPainter& p, int part, const QRect& box) {
+    if (box.width() < 4) return;
+    const PartSettings& s = settings(part);
+    sunken(p, box, s.backColor[side_]);
+    const int value = part == kTempo ? speed_ : volume_;
+    const bool small = box.height() < 16;
+    const int left = small ? 3 : part == kTempo ? 7 : 5;
+    const int right = small ? 3 : part == kTempo ? 5 : 5;
+    const int span = box.width() - left - right;
+    const QFont font = gaugeFont(part);
+    const QFontMetrics fm(font);
+    p.save();
+    p.setClipRect(box.adjusted(1, 1, -1, -1));
+    p.setFont(font);
+    p.setPen(toQColor(s.foreColor[side_]));
+    const QString text = QString::fromStdString(formatPercent(value));
+    p.drawText(box.left() + (box.width() - fm.horizontalAdvance(text)) / 2, box.top() + 1 + fm.ascent(), text);
+    // The gauge under the text: silver line, cyan and red ends, yellow marker.
+    const int lineY = box.bottom() - (small ? 2 : 3);
+    p.fillRect(box.left() + left, lineY, std::max(span, 1), 1, QColor(192, 192, 192));
+    p.fillRect(box.left() + left, lineY - 1, 1, 3, QColor(0, 255, 255));
+    p.fillRect(box.left() + left + span, lineY - 1, 1, 3, QColor(255, 0, 0));
+    const int marker = part == kTempo ? speedMarkerX(left, span, value) : volumeMarkerX(left, span, value);
+    p.fillRect(box.left() + marker, lineY - 2, 1, 4, QColor(255, 255, 0));
+    p.restore();
+}
+
+QRect PlayerSkin::buttonRect(int button) const noexcept {
+    if (button == static_cast<int>(SkinButton::Power)) return partRect(kPowerButton);
+    const QRect r = partRect(kButtons);
+    if (r.isEmpty() || button < 0 || button > 4) return {};
+    const int left = r.left() + r.width() * button / 5;
+    const int right = button == 4 ? r.right() + 1 : r.left() + r.width() * (button + 1) / 5;
+    return QRect(left, r.top(), right - left, r.height());
+}
+
+void PlayerSkin::drawButton(QPainter& p, const QRect& r, int button) {
+    if (r.isEmpty()) return;
+    const bool pressed = pressed_ == button;
+    raised(p, r, pressed);
+    const QColor color = button == static_cast<int>(SkinButton::Power) ? toQColor(kGlyphSilver)
+                                                                          : toQColor(settings(kButtons).foreColor[side_]);
+    const double gw = (4.0 * r.width() - 20) / 7;
+    const double gh = 5.0 * (r.height() - 5) / 7;
+    QRectF box(r.left() + (r.width() - gw) / 2, r.top() + (r.height() - gh) / 2, gw, gh);
+    if (pressed) box.translate(1, 1);
+    static constexpr ButtonGlyph kGlyphs[] = {ButtonGlyph::Play,   ButtonGlyph::Stop,        ButtonGlyph::Pause,
+                                              ButtonGlyph::Rewind, ButtonGlyph::FastForward, ButtonGlyph::Power};
+    drawButtonGlyph(p, box, kGlyphs[std::clamp(button, 0, 5)], color);
+}
+
+void PlayerSkin::drawPositionBar(QPainter& p, const QRect& r) {
+    const int mid = r.top() + r.height() / 2;
+    sunken(p, QRect(r.left(), mid - 2, r.width(), 4), lineDark(mid));
+    const QRect knob(r.left() + bar_.knobLeft(), r.top() + 1, PositionBarState::kKnobWidth, r.height() - 2);
+    p.fillRect(knob.adjusted(1, 1, -1, -1), QColor(192, 192, 192));
+    p.fillRect(QRect(knob.left(), knob.top(), knob.width(), 1), Qt::white);
+    p.fillRect(QRect(knob.left(), knob.top(), 1, knob.height()), Qt::white);
+    p.fillRect(QRect(knob.left(), knob.bottom(), knob.width(), 1), QColor(64, 64, 64));
+    p.fillRect(QRect(knob.right(), knob.top(), 1, knob.height()), QColor(64, 64, 64));
+    p.fillRect(QRect(knob.center().x(), knob.top() + 3, 1, std::max(knob.height() - 6, 1)), QColor(96, 96, 96));
+    drawnKnob_ = bar_.knobLeft();
+}
+
+void PlayerSkin::drawLevel(QPainter& p, const QRect& r) {
+    const PartSettings& s = settings(kLevel);
+    sunken(p, r, s.backColor[side_]);
+    const int segW = std::max(1, (r.width() - 3) / 16 - 1);
+    const int rowH = std::max(1, (r.height() - 3) / 2 - 1);
+    for (int row = 0; row < 2; ++row) {
+        const MeterPair& m = levels_.pairs()[static_cast<size_t>(row)];
+        const int top = meterSegment(m.level, StereoLevels::kFull);
+        const int peak = meterSegment(m.peak, StereoLevels::kFull);
+        for (int k = 0; k < 16; ++k) {
+            if (k > top && k != peak) continue;
+            const Colorref c = k <= 10 ? blend(s.color2[side_], s.color1[side_], k * 256 / 11)
+                                       : blend(s.color3[side_], s.color2[side_], (k - 11) * 256 / 5);
+            p.fillRect(r.left() + k * (r.width() - 3) / 16 + 2, r.top() + row * (r.height() - 3) / 2 + 2, segW, rowH,
+                       toQColor(c));
+        }
+    }
+    drawnLevels_ = levels_.pairs();
+}
+
+void PlayerSkin::drawLevel2(QPainter& p, const QRect& r) {
+    const PartSettings& s = settings(kLevel2);
+    sunken(p, r, s.backColor[side_]);
+    const int columns = channels_.columns();
+    const int colW = std::max(1, (r.width() - 3) / columns - 1);
+    const int segH = std::max(1, (r.height() - 3) / 16 - 1);
+    for (int i = 0; i < columns; ++i) {
+        const MeterPair& m = channels_.column(i);
+        const int top = meterSegment(m.level, ChannelLevels::kFull);
+        const int peak = meterSegment(m.peak, ChannelLevels::kFull);
+        for (int j = 0; j < 16; ++j) {  // j counted from the bottom
+            if (j > top && j != peak) continue;
+            const int k = 15 - j;
+            p.fillRect(r.left() + i * (r.width() - 3) / columns + 2, r.top() + k * (r.height() - 3) / 16 + 2, colW, segH,
+                       toQColor(blend(s.color1[side_], s.color2[side_], k * 16)));
+        }
+        drawnColumns_[static_cast<size_t>(i)] = m;
+    }
+}
+
+void PlayerSkin::drawLogo(QPainter& p, const QRect& r) {
+    const PartSettings& s = settings(kLogo);
+    drawLogoLine(p, r.left(), r.top(), 0, toQColor(blend(rgb(0, 0, 0), s.color1[side_], logoWeight_)));
+    if (r.height() >= 16) drawLogoLine(p, r.left(), r.top() + kLogoLineHeight, 1, toQColor(s.color2[side_]));
+}
+
+// ---- values ----
+
+QString PlayerSkin::displayText(int part) const {
+    switch (part) {
+    case kFileName: return !progress_.isEmpty() && !shown(kTitle) ? progress_ : fileName_;
+    case kTitle:
+        if (!progress_.isEmpty()) return progress_;
+        return title_.isEmpty() && settings(kTitle).showFileName[side_] ? fileName_ : title_;
+    case kMode: return mode_;
+    default: return isNumberPart(part) ? QString::fromStdString(numberText(part)) : QString();
+    }
+}
+
+std::string PlayerSkin::numberText(int part) const {
+    const PartSettings& s = settings(part);
+    const int style = std::clamp(s.style[side_], 0, styleCount(part) - 1);
+    const bool erase = s.eraseZero[side_] != 0;
+    switch (part) {
+    case kSongNumber: return formatSongNumber(style, erase, number_, count_);
+    case kTime: return formatTime(style, erase, currentMs_, lengthMs_);
+    case kPosition: return formatPosition(style, erase, position_, end_);
+    case kTempo: return formatTempo(style, erase, tempoTenths_);
+    case kTotal: return formatTotal(erase, totalBase_ + totalElapsed_, totalAll_);
+    case kVolume: return formatPercent(volume_);
+    default: return {};
+    }
+}
+
+void PlayerSkin::refresh(int part) {
+    if (shown(part)) drawPart(part);
+}
+
+void PlayerSkin::songChanged(const SongDisplay& song) {
+    if (song.hasEntry) {
+        const std::string_view path = song.path;
+        const size_t slash = path.find_last_of('/');
+        fileName_ = fromPathBytes(slash == std::string_view::npos ? path : path.substr(slash + 1));
+        title_ = fromCp932(song.title);
+        mode_ = fromCp932(song.modeName);
+        number_ = song.number;
+        count_ = song.count;
+        totalBase_ = song.baseSeconds;
+        totalAll_ = song.totalSeconds;
+    } else {
+        fileName_.clear();
+        title_.clear();
+        mode_.clear();
+        number_ = count_ = totalBase_ = totalAll_ = 0;
+    }
+    totalElapsed_ = 0;
+    for (int part : {kFileName, kTitle, kMode, kSongNumber, kTotal}) refresh(part);
+}
+
+void PlayerSkin::songLoaded(int64_t nowMs) {
+    if (status_) {
+        lengthMs_ = static_cast<long>(status_->SongLength);
+        end_ = {status_->EndBar, status_->EndBeat, status_->EndTick};
+        bar_.setLength(lengthMs_);
+    }
+    refresh(kTime);
+    refresh(kPosition);
+    refresh(kPosBar);
+    tick(nowMs);
+}
+
+void PlayerSkin::playListChanged(long count, long totalSeconds) {
+    count_ = count;
+    totalAll_ = totalSeconds;
+    refresh(kSongNumber);
+    refresh(kTotal);
+}
+
+long PlayerSkin::currentTempoTenths() const {
+    return status_ ? tempoTenths(status_->Tempo, status_->Speed) : tempoTenths_;
+}
+
+bool PlayerSkin::tick(int64_t nowMs) {
+    const QRect before = dirty_;
+    dirty_ = QRect();
+    const auto redrawIfChanged = [this](int part) {
+        if (shown(part) && numberText(part) != drawn_[static_cast<size_t>(part)]) drawPart(part);
+    };
+    if (status_) {
+        position_ = {status_->Bar, status_->Beat, status_->Tick};
+        currentMs_ = static_cast<long>(status_->CurrentTime);
+        totalElapsed_ = currentMs_ / 1000;
+        tempoTenths_ = currentTempoTenths();
+    }
+    redrawIfChanged(kPosition);
+    redrawIfChanged(kTime);
+    redrawIfChanged(kTotal);
+    if (status_ && status_->Speed != speed_) {
+        speed_ = status_->Speed;
+        refresh(kTempo);
+    } else {
+        redrawIfChanged(kTempo);
+    }
+    if (status_ && status_->Volume != volume_) {
+        volume_ = status_->Volume;
+        refresh(kVolume);
+    }
+    bar_.setPosition(currentMs_);
+    if (shown(kPosBar) && bar_.knobLeft() != drawnKnob_) drawPart(kPosBar);
+    levels_.tick(nowMs);
+    if (shown(kLevel) && levels_.pairs() != drawnLevels_) drawPart(kLevel);
+    channels_.tick(nowMs);
+    const bool columnsChanged = channels_.setTwoPorts(status_ && status_->Port2Flag != 0);
+    if (shown(kLevel2)) {
+        bool changed = columnsChanged;
+        for (int i = 0; i < channels_.columns() && !changed; ++i)
+            changed = channels_.column(i) != drawnColumns_[static_cast<size_t>(i)];
+        if (changed) drawPart(kLevel2);
+    }
+    const long t = currentMs_ % 1000;
+    const int weight = static_cast<int>((t < 500 ? t : 1000 - t) / 2);
+    if (weight != logoWeight_) {
+        logoWeight_ = weight;
+        refresh(kLogo);
+    }
+    const bool drew = !dirty_.isNull();
+    dirty_ |= before;
+    return drew;
+}
+
+void PlayerSkin::noteOn(int port, int channel, int velocity) {
+    if (!status_ || port < 0 || port > 3 || channel < 0 || channel > 15) return;
+    const ChannelStatus& c = status_->Ports[port].Channels[channel];
+    levels_.noteOn(c.LeftLevel, c.RightLevel, velocity);
+    channels_.noteOn(port, channel, c.Level, velocity);
+}
+
+void PlayerSkin::resetDisplay() {
+    fileName_.clear();
+    title_.clear();
+    number_ = count_ = 0;
+    currentMs_ = lengthMs_ = 0;
+    position_ = end_ = {};
+    tempoTenths_ = 1200;
+    totalBase_ = totalElapsed_ = totalAll_ = 0;
+    for (int part : {kFileName, kTitle, kSongNumber, kTime, kPosition, kTempo, kTotal}) refresh(part);
+}
+
+void PlayerSkin::showProgress(const QString& text) {
+    progress_ = text;
+    refresh(kTitle);
+    refresh(kFileName);
+}
+
+void PlayerSkin::endProgress() {
+    if (progress_.isEmpty()) return;
+    progress_.clear();
+    refresh(kTitle);
+    refresh(kFileName);
+}
+
+QRect PlayerSkin::takeDirty() noexcept {
+    const QRect d = dirty_;
+    dirty_ = QRect();
+    return d;
+}
+
+int PlayerSkin::partAt(QPoint point) const noexcept {
+    for (int part = 0; part < kPartCount; ++part)
+        if (layout_.rects[static_cast<size_t>(part)].contains(point)) return part;
+    return -1;
+}
+
+int PlayerSkin::buttonAt(QPoint point) const noexcept {
+    for (int b = 0; b <= 5; ++b)
+        if (buttonRect(b).contains(point)) return b;
+    return -1;
+}
+
+void PlayerSkin::setPressedButton(int button) {
+    if (button == pressed_) return;
+    const int before = pressed_;
+    pressed_ = button;
+    for (int b : {before, button}) {
+        if (b == static_cast<int>(SkinButton::Power)) refresh(kPowerButton);
+        else if (b >= 0) refresh(kButtons);
+    }
+}
+
+}  // namespace vorla

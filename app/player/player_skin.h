@@ -1,0 +1,214 @@
+// The player face: one side of a PlayerDesign laid out and drawn into one off-screen picture
+// at a device pixel ratio, and the values its parts show. The window only copies the picture
+// and routes the mouse; previews draw a face without any window.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/player/display_formats.h"
+#include "app/player/level_meters.h"
+#include "app/player/player_design.h"
+#include "app/player/position_bar.h"
+#include "app/player/skin_layout.h"
+#include "app/shell/settings_store.h"
+#include "shared/status_block.h"
+
+namespace vorla {
+
+// What the face shows of the current song (song changed). Title and mode are CP932 bytes, the
+// path the OS's bytes.
+struct SongDisplay {
+    bool hasEntry = false;
+    std::string path;
+    std::string title;
+    std::string modeName;
+    long number = 0;  // Song number: n of count
+    long count = 0;
+    long baseSeconds = 0;   // Total: the play list's time before this song
+    long totalSeconds = 0;  // Total: the whole play list's time
+};
+
+// The numbers of a song started from the play list at position index (from 0) whose entries
+// have the given times in seconds (-1 unknown, counted 0); else 1/1 and the song's own time.
+void setPlayListNumbers(SongDisplay& song, bool fromPlayList, int index, std::span<const long> times,
+                        long ownSeconds);
+
+// The five buttons of the strip, left to right.
+enum class SkinButton { Play = 0, Stop = 1, Pause = 2, Rewind = 3, FastForward = 4, Power = 5 };
+
+class PlayerSkin {
+public:
+    PlayerSkin();
+
+    // Creates the face from the store: the version upgrade, the side and stored width, the
+    // default design and the stored one over it, then lays out and paints. dpr: the screen's
+    // device pixel ratio.
+    void create(SettingsStore& store, double dpr = 1.0);
+    // A face of the design's given side without any store (previews, tests).
+    void createFrom(const PlayerDesign& design, int side, int width = 0, double dpr = 1.0);
+    static QImage preview(const PlayerDesign& design, int side, int width = 0, double dpr = 1.0);
+
+    const PlayerDesign& design() const noexcept { return design_; }
+    // Takes a new design (the design dialog confirmed) and rebuilds.
+    void setDesign(const PlayerDesign& design);
+    const PlayerDesign& defaults() const noexcept { return defaults_; }
+    void loadSettings();
+    void saveSettings() const;
+    // The player view's own values: MIDI Player\Width and \DispMode.
+    void saveWidthAndSide() const;
+
+    int side() const noexcept { return side_; }
+    void setSide(int side);
+    void switchSide() { setSide(1 - side_); }
+    // The player frame is docked: the face width follows the frame.
+    void setDocked(bool docked);
+    bool docked() const noexcept { return docked_; }
+
+    // Measure, lay out, new picture and colour tables, texture, repaint. Keeps the width when
+    // it may change, else takes the natural width. True when the face size changed.
+    bool rebuild();
+    // The user or the dock resized the face: stretch the rows to width (at least the natural).
+    void resizeToWidth(int width);
+
+    QSize size() const noexcept { return {layout_.width, layout_.height}; }
+    int naturalWidth() const noexcept { return layout_.naturalWidth(); }
+    bool canChangeWidth() const noexcept { return docked_ || layout_.stretchable; }
+    bool stretchable() const noexcept { return layout_.stretchable; }
+    const SkinLayout& layout() const noexcept { return layout_; }
+    QRect partRect(int part) const noexcept { return layout_.rects[static_cast<size_t>(part)]; }
+    bool shown(int part) const noexcept { return layout_.shown(part); }
+    const QImage& picture() const noexcept { return picture_; }
+    double devicePixelRatio() const noexcept { return dpr_; }
+    // The window moved to a screen of another pixel ratio: the picture is made again for it.
+    void setDevicePixelRatio(double dpr);
+    bool textureLoaded() const noexcept { return !texture_.isNull(); }
+
+    // The colour tables, one entry per pixel line.
+    Colorref lineColor(int y) const;
+    Colorref lineLight(int y) const;
+    Colorref lineDark(int y) const;
+
+    // ---- what the parts show (the controller's update entry points) ----
+    void setStatusBlock(const StatusBlock* status) noexcept { status_ = status; }
+    void songChanged(const SongDisplay& song);
+    void songLoaded(int64_t nowMs);
+    void playListChanged(long count, long totalSeconds);
+    // One display refresh; true when anything was drawn (then dirtyRect() says where).
+    bool tick(int64_t nowMs);
+    void noteOn(int port, int channel, int velocity);
+    void resetDisplay();
+    // A loading step's text (UTF-8) in the part that shows the title (or else the file name).
+    void showProgress(const QString& text);
+    void endProgress();
+
+    // The area drawn since the last call, then forgotten.
+    QRect takeDirty() noexcept;
+
+    // ---- mouse (routed by the window) ----
+    // The part under a point of the face, or -1.
+    int partAt(QPoint p) const noexcept;
+    // The button of the strip or the POWER button under a point, or -1.
+    int buttonAt(QPoint p) const noexcept;
+    QRect buttonRect(int button) const noexcept;
+    void setPressedButton(int button);
+    int pressedButton() const noexcept { return pressed_; }
+    // The speed box of Tempo and the volume box of Volume; empty when the part is hidden.
+    QRect gaugeBox(int part) const;
+    // Shows a speed or volume set by the user before the engine's status says so.
+    void showSpeed(int percent);
+    void showVolume(int percent);
+    int shownSpeed() const noexcept { return speed_; }
+    int shownVolume() const noexcept { return volume_; }
+    const StatusBlock* statusBlock() const noexcept { return status_; }
+    PositionBarState& positionBar() noexcept { return bar_; }
+    void redrawPositionBar() { drawPart(kPosBar); }
+
+    // ---- read back for tests and the window ----
+    QString displayText(int part) const;
+    const StereoLevels& levels() const noexcept { return levels_; }
+    const ChannelLevels& channelLevels() const noexcept { return channels_; }
+
+private:
+    struct Line {
+        Colorref color;
+        Colorref light;
+        Colorref dark;
+    };
+    struct Cells {
+        int digit = 0;
+        int slash = 0;
+        int colon = 0;
+        int percent = 0;
+    };
+
+    const PartSettings& settings(int part) const { return design_.parts[static_cast<size_t>(part)]; }
+    void measure();
+    int gaugeBoxWidth(int part, int rowHeight) const;
+    QFont gaugeFont(int part) const;
+    void makePicture();
+    void buildLines();
+    void loadTexture();
+    void paintBackground();
+    void paintAll();
+    void drawPart(int part);
+    void drawField(class QPainter& p, int part, QRect& field);
+    void drawTextPart(QPainter& p, int part);
+    void drawNumberText(QPainter& p, int part, const QRect& field, const std::string& text);
+    void drawGauge(QPainter& p, int part, const QRect& box);
+    void drawButton(QPainter& p, const QRect& r, int button);
+    void drawPositionBar(QPainter& p, const QRect& r);
+    void drawLevel(QPainter& p, const QRect& r);
+    void drawLevel2(QPainter& p, const QRect& r);
+    void drawLogo(QPainter& p, const QRect& r);
+    void sunken(QPainter& p, const QRect& r, Colorref fill);
+    void raised(QPainter& p, const QRect& r, bool pressed);
+    std::string numberText(int part) const;
+    void refresh(int part);  // draw again when shown
+    long currentTempoTenths() const;
+
+    SettingsStore* store_ = nullptr;
+    PlayerDesign defaults_;
+    PlayerDesign design_;
+    RowTable rows_{};
+    int side_ = kSideA;
+    int width_ = 300;
+    bool docked_ = false;
+    double dpr_ = 1.0;
+    SkinLayout layout_;
+    QImage background_;  // the gradient or texture with its rim, one pixel per logical pixel
+    QImage picture_;     // the face at the device pixel ratio
+    QImage texture_;
+    std::vector<Line> lines_;
+    std::array<QFont, kPartCount> fonts_{};
+    std::array<Cells, kPartCount> cells_{};
+    std::array<std::string, kPartCount> drawn_{};  // what each number part shows now
+    QRect dirty_;
+
+    const StatusBlock* status_ = nullptr;
+    QString fileName_, title_, mode_, progress_;
+    long number_ = 0, count_ = 0;
+    long currentMs_ = 0, lengthMs_ = 0;
+    long totalBase_ = 0, totalElapsed_ = 0, totalAll_ = 0;
+    BarBeatTick position_{}, end_{};
+    long tempoTenths_ = 1200;
+    int speed_ = 100;
+    int volume_ = 100;
+    int logoWeight_ = 0;
+    StereoLevels levels_;
+    ChannelLevels channels_;
+    std::array<MeterPair, 2> drawnLevels_{};
+    std::array<MeterPair, 32> drawnColumns_{};
+    PositionBarState bar_;
+    int drawnKnob_ = -1;
+    int pressed_ = -1;
+};
+
+}  // namespace vorla

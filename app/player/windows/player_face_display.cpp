@@ -1,0 +1,72 @@
+#include "app/player/windows/player_face_display.h"
+
+#include <vector>
+
+#include "app/control/vorla_view.h"
+#include "app/library/song_item.h"
+#include "app/library/song_library.h"
+#include "app/player/windows/player_skin_view.h"
+#include "shared/cp932.h"
+
+namespace vorla {
+
+PlayerFaceDisplay::PlayerFaceDisplay(PlayerSkinView& view, const CVorlaView* controller, const SongLibrary* library)
+    : view_(view), controller_(controller), library_(library) {
+    clock_.start();
+}
+
+void PlayerFaceDisplay::songChanged(const SongItem* song) {
+    SongDisplay display;
+    if (song) {
+        display.hasEntry = true;
+        display.path = song->path();
+        display.title = song->title();
+        display.modeName = std::string(song->modeName());
+        const bool fromPlayList = controller_ && controller_->source() == SongSource::PlayList;
+        std::vector<long> times;
+        if (library_) {
+            const PlayList& plays = library_->plays();
+            for (int i = 0; i < plays.count(); ++i) {
+                const SongItem* entry = plays.getItem(i);
+                times.push_back(entry ? entry->time() : -1);
+            }
+        }
+        setPlayListNumbers(display, fromPlayList, controller_ ? controller_->playListPosition() : 0, times,
+                           song->time());
+    }
+    view_.skin().songChanged(display);
+    view_.flushFace();
+}
+
+void PlayerFaceDisplay::songLoaded(const SongItem&, const StatusBlock& status) {
+    view_.skin().setStatusBlock(&status);
+    view_.skin().songLoaded(nowMs());
+    view_.flushFace();
+}
+
+void PlayerFaceDisplay::playListChanged() {
+    if (!library_) return;
+    const PlayList& plays = library_->plays();
+    view_.skin().playListChanged(plays.count(), static_cast<long>(plays.totalTime(plays.count())));
+    view_.flushFace();
+}
+
+void PlayerFaceDisplay::displayTick(const StatusBlock& status) {
+    view_.skin().setStatusBlock(&status);
+    if (view_.skin().tick(nowMs())) view_.flushFace();
+}
+
+void PlayerFaceDisplay::noteOn(int port, int channel, int velocity) { view_.skin().noteOn(port, channel, velocity); }
+
+void PlayerFaceDisplay::progressText(std::string_view text) {
+    view_.skin().showProgress(QString::fromStdString(cp932::toUtf8(text)));
+    view_.flushFace();
+}
+
+void PlayerFaceDisplay::refresh() {
+    view_.skin().endProgress();
+    view_.flushFace();
+    view_.update();
+}
+
+}  // namespace vorla

@@ -1,0 +1,87 @@
+// PlayerSkinView: the player face inside the player frame. It paints the face's picture and
+// turns the mouse, the player keys, menu 150 and dropped files into the controller's commands
+// and the frame's moves.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/player/player_commands.h"
+#include "app/player/player_skin.h"
+#include "app/shell/settings_store.h"
+
+class QMenu;
+
+namespace vorla {
+
+class CMpFrame;
+
+class PlayerSkinView : public QWidget {
+    Q_OBJECT
+public:
+    // The view builds its face from the store; commands may be null (nothing reacts then).
+    PlayerSkinView(SettingsStore& store, PlayerCommands* commands, CMpFrame* frame, QWidget* parent = nullptr);
+    ~PlayerSkinView() override;
+
+    PlayerSkin& skin() noexcept { return skin_; }
+    bool showTopmost() const noexcept { return showTopmost_; }
+    bool dock() const noexcept { return dock_; }
+    void setShowTopmost(bool on) { showTopmost_ = on; }
+
+    // A character key from the frame: space opens the menu, P S A R F press the player keys.
+    void character(QChar c);
+    // Runs a command of menu 150.
+    void runCommand(int id);
+    // Sets the greying and checks of menu 150 as they are now.
+    void prepareMenu(QMenu& menu) const;
+    // Opens menu 150 at a global position (the tests find it as the view's child "menu150").
+    void openMenu(QPoint global);
+    // The face repaints what the display tick drew.
+    void flushFace();
+    // The face was rebuilt (side, design): the frame takes the new size.
+    void faceRebuilt();
+
+signals:
+    void menuAboutToOpen(QMenu* menu);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    enum class Target { None, Button, PositionBar, Tempo, Volume };
+    struct Hit {
+        Target target = Target::None;
+        int button = -1;
+    };
+    Hit hitTest(QPoint p) const;
+    void pressTarget(QPoint p);
+    void moveTarget(QPoint p);
+    void releaseTarget(QPoint p);
+    void rightPress(QMouseEvent* event);
+    void stepGauge(int part, QPoint p, int step);
+    void pressKey(char key);
+    bool nearLeftEdge(QPoint p) const;
+    bool nearRightEdge(QPoint p) const;
+    bool sizable() const;
+
+    SettingsStore& store_;
+    PlayerCommands* commands_;
+    CMpFrame* frame_;
+    PlayerSkin skin_;
+    Hit capture_;
+    bool rightPower_ = false;
+    bool dragging_ = false;  // the frame moves or sizes with the pointer
+    bool keyBusy_ = false;
+    bool showTopmost_ = true;
+    bool dock_ = true;
+    QPointer<QMenu> menu_;
+};
+
+}  // namespace vorla

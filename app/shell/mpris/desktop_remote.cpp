@@ -1,0 +1,159 @@
+#include "app/shell/mpris/desktop_remote.h"
+
+#include <algorithm>
+
+#include "app/control/vorla_view.h"
+#include "app/library/song_item.h"
+#include "app/library/song_library.h"
+#include "shared/cp932.h"
+#include "shared/engine_api.h"
+#include "shared/status_access.h"
+
+namespace vorla {
+
+ViewRemotePlayer::ViewRemotePlayer(CVorlaView& view, EngineApi& api, Hooks hooks)
+    : view_(view), api_(api), hooks_(std::move(hooks)) {}
+
+int ViewRemotePlayer::engineState() const {
+    const StatusBlock* status = view_.statusBlock();
+    return status ? static_cast<int>(VOR_STATUS_GET(status, State)) : static_cast<int>(kStateNoSong);
+}
+
+bool ViewRemotePlayer::songLoaded() const {
+    const int state = engineState();
+    return view_.currentSong() && state != kStateNoSong && !view_.busy();
+}
+
+RemoteStatus ViewRemotePlayer::status() const {
+    switch (engineState()) {
+        case kStatePlaying: return RemoteStatus::Playing;
+        case kStatePaused: return RemoteStatus::Paused;
+        default: break;
+    }
+    // Inside the blank before a song, or between two songs of continuous play, the play list is
+    // still being played.
+    const PendingAction pending = view_.pendingAction();
+    if (pending == PendingAction::PlayAfterBlank || pending == PendingAction::Finished || view_.busy())
+        return RemoteStatus::Playing;
+    return RemoteStatus::Stopped;
+}
+
+RemoteTrack ViewRemotePlayer::track() const {
+    RemoteTrack track;
+    const SongItem* song = view_.currentSong();
+    if (!song) return track;
+    track.present = true;
+    track.serial = serial_;
+    track.title = cp932::toUtf8(song->title().empty() ? displayName(song->path()) : song->title());
+    track.path = song->path();
+    if (songLoaded()) {
+        track.lengthUs = int64_t{VOR_STATUS_GET(view_.statusBlock(), SongLength)} * 1000;
+    } else if (song->time() >= 0) {
+        track.lengthUs = int64_t{song->time()} * 1'000'000;
+    }
+    return track;
+}
+
+int64_t ViewRemotePlayer::positionUs() const {
+    if (!songLoaded()) return 0;
+    // The block's time is brought up to date on demand (a seek leaves it behind until then).
+    if (api_.vorUpdateMSTime) api_.vorUpdateMSTime();
+    return int64_t{VOR_STATUS_GET(view_.statusBlock(), CurrentTime)} * 1000;
+}
+
+int ViewRemotePlayer::volumePercent() const {
+    const StatusBlock* status = view_.statusBlock();
+    return status ? std::clamp<int>(VOR_STATUS_GET(status, Volume), 0, 100) : 100;
+}
+
+int ViewRemotePlayer::speedPercent() const {
+    const StatusBlock* status = view_.statusBlock();
+    const int speed = status ? VOR_STATUS_GET(status, Speed) : 100;
+    return speed > 0 ? speed : 100;
+}
+
+bool ViewRemotePlayer::canGoNext() const {
+    const SongLibrary* library = view_.library();
+    return library && library->plays().count() > 0;
+}
+
+bool ViewRemotePlayer::canGoPrevious() const { return canGoNext(); }
+
+bool ViewRemotePlayer::canPlay() const { return view_.commandEnabled(kCmdPlay); }
+
+void ViewRemotePlayer::play() {
+    switch (status()) {
+        case RemoteStatus::Playing: return;
+        case RemoteStatus::Paused: view_.pause(); return;  // resumes
+        case RemoteStatus::Stopped: break;
+    }
+    // A media key has no list focus to go by: the current song plays again, else the play list
+    // from where it stood.
+    if (view_.currentSong()) {
+        view_.playCurrent();
+        return;
+    }
+    const SongLibrary* library = view_.library();
+    if (!library || library->plays().count() == 0) return;
+    view_.selectEntry(std::clamp(view_.playListPosition(), 0, library->plays().count() - 1), true);
+}
+
+void ViewRemotePlayer::pause() {
+    if (engineState() == kStatePlaying) view_.pause();
+}
+
+void ViewRemotePlayer::playPause() {
+    if (engineState() == kStatePlaying || engineState() == kStatePaused) {
+        view_.pause();
+    } else {
+        play();
+    }
+}
+
+void ViewRemotePlayer::stop() { view_.stop(); }
+void ViewRemotePlayer::next() { view_.next(); }
+void ViewRemotePlayer::previous() { view_.previous(); }
+
+void ViewRemotePlayer::seekTo(int64_t positionUs) {
+    if (!songLoaded() || !api_.vorSeek) return;
+    api_.vorSeek(static_cast<int32_t>(std::clamp<int64_t>(positionUs / 1000, 0, INT32_MAX)));
+}
+
+void ViewRemotePlayer::setVolumePercent(int percent) {
+    if (api_.vorSetVolume) api_.vorSetVolume(std::clamp(percent, 0, 100));
+}
+
+void ViewRemotePlayer::setSpeedPercent(int percent) {
+    if (api_.vorRapid) api_.vorRapid(static_cast<int16_t>(std::clamp(percent, 10, 500)));
+}
+
+void ViewRemotePlayer::openFile(const std::string& path) {
+    if (hooks_.openFile) hooks_.openFile(path);
+}
+
+void ViewRemotePlayer::raise() {
+    if (hooks_.raise) hooks_.raise();
+}
+
+void ViewRemotePlayer::quit() {
+    if (hooks_.quit) hooks_.quit();
+}
+
+DesktopRemote::DesktopRemote(CVorlaView& view, EngineApi& api, ViewRemotePlayer::Hooks hooks, QObject* parent)
+    : QObject(parent), player_(view, api, std::move(hooks)), service_(player_) {
+    connect(&view, &CVorlaView::currentSongChanged, this, [this] {
+        player_.songChanged();
+        service_.refresh();
+    });
+    connect(&view, &CVorlaView::songReady, this, [this] { service_.refresh(); });
+    refresh_.setInterval(kRefreshMs);
+    connect(&refresh_, &QTimer::timeout, this, [this] { service_.refresh(); });
+}
+
+bool DesktopRemote::start() {
+    if (!service_.registerOnSessionBus()) return false;
+    refresh_.start();
+    return true;
+}
+
+}  // namespace vorla

@@ -1,0 +1,80 @@
+// The controller as the desktop's media keys and player widgets reach it: a RemotePlayer over
+// CVorlaView and the engine, published by an MprisService that is refreshed while the program runs.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/shell/mpris/mpris_service.h"
+#include "app/shell/mpris/remote_player.h"
+
+namespace vorla {
+
+class CVorlaView;
+struct EngineApi;
+class SongItem;
+
+class ViewRemotePlayer final : public RemotePlayer {
+public:
+    struct Hooks {
+        std::function<void(const std::string&)> openFile;  // plays just this file (as a drop of one file)
+        std::function<void()> raise;                      // brings the program's window forward
+        std::function<void()> quit;                       // the exit command
+    };
+    ViewRemotePlayer(CVorlaView& view, EngineApi& api, Hooks hooks);
+
+    // The current song was replaced: the track gets a new id even if the same item comes back.
+    void songChanged() noexcept { ++serial_; }
+
+    RemoteStatus status() const override;
+    RemoteTrack track() const override;
+    int64_t positionUs() const override;
+    int volumePercent() const override;
+    int speedPercent() const override;
+    bool canGoNext() const override;
+    bool canGoPrevious() const override;
+    bool canPlay() const override;
+    void play() override;
+    void pause() override;
+    void playPause() override;
+    void stop() override;
+    void next() override;
+    void previous() override;
+    void seekTo(int64_t positionUs) override;
+    void setVolumePercent(int percent) override;
+    void setSpeedPercent(int percent) override;
+    void openFile(const std::string& path) override;
+    void raise() override;
+    void quit() override;
+
+private:
+    int engineState() const;
+    bool songLoaded() const;
+
+    CVorlaView& view_;
+    EngineApi& api_;
+    Hooks hooks_;
+    uint64_t serial_ = 1;
+};
+
+class DesktopRemote final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kRefreshMs = 250;  // how often the published state is compared
+
+    DesktopRemote(CVorlaView& view, EngineApi& api, ViewRemotePlayer::Hooks hooks, QObject* parent = nullptr);
+    // Registers on the session bus; false without a bus (the program runs on without it).
+    bool start();
+    MprisService& service() noexcept { return service_; }
+    ViewRemotePlayer& player() noexcept { return player_; }
+
+private:
+    ViewRemotePlayer player_;
+    MprisService service_;
+    QTimer refresh_;
+};
+
+}  // namespace vorla

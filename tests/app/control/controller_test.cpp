@@ -1,0 +1,424 @@
+// The controller's rules around playback: busy, closing, notifications, documents, the MIDI
+// settings dialogs, buttons and settings.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/control/status_reader.h"
+#include "app/modes/mode_storage.h"
+#include "app/shell/program_settings.h"
+#include "tests/app/control/support/controller_rig.h"
+
+namespace vorla::test {
+namespace {
+
+bool heard(uint64_t since, uint8_t note) {
+    auto notes = noteOnsSince(since);
+    return std::any_of(notes.begin(), notes.end(), [&](const Note& n) { return n.note == note; });
+}
+
+TEST(Busy, CommandsWhilePreparingAreIgnored) {
+    ControllerRig rig;
+    rig.playList({writeSong("busy-a.mid", noteSong(60, 2, 240)), writeSong("busy-b.mid", noteSong(70, 2, 240))});
+    uint64_t since = monotonicMicros();
+    rig.view->selectEntry(0, true);
+    ASSERT_TRUE(rig.waitFor([&] { return rig.view->busy(); }));
+    // Nothing runs between here and the next event loop: the preparation holds busy throughout.
+    for (int id : {kCmdNext, kCmdPrevious, kCmdStop, kCmdPause, kCmdPlay, kCtlStartPlaying}) {
+        rig.view->executeCommand(id);
+    }
+    rig.view->selectEntry(1, true);
+    rig.view->makeCurrent(rig.entry(1));
+    EXPECT_EQ(rig.view->playListPosition(), 0);
+    EXPECT_EQ(rig.view->currentSong(), rig.entry(0));
+    EXPECT_EQ(rig.view->pendingAction(), PendingAction::None);
+    ASSERT_TRUE(rig.waitFor([&] { return heard(since, 61); }));
+    EXPECT_FALSE(heard(since, 70));
+}
+
+// A dialog that stays open while the event loop runs, as a modal dialog does.
+class SlowModeDialog final : public ModeDialogs {
+public:
+    std::function<void()> whileOpen;
+    bool accept = true;
+    std::string newFirstName;
+    int opened = 0;
+    bool editModes(int, ModeTable& table) override {
+        ++opened;
+        if (whileOpen) whileOpen();
+        if (!newFirstName.empty()) std::strcpy(table.Modes[0].Name, newFirstName.c_str());
+        return accept;
+    }
+};
+
+TEST(Busy, PendingActionDueWhileBusyIsDropped) {
+    ControllerRig rig;
+    SlowModeDialog dialog;
+    dialog.accept = false;
+    rig.view->setModeDialogs(&dialog);
+    rig.playList({writeSong("drop.mid", noteSong(60, 1, 120))});
+    uint64_t since = monotonicMicros();
+    rig.view->selectEntry(0, true);
+    dialog.whileOpen = [&] { QTest::qWait(400); };  // ten start blanks pass meanwhile
+    rig.view->executeCommand(kCmdMidiSettings);
+    EXPECT_EQ(dialog.opened, 1);
+    EXPECT_EQ(rig.view->pendingAction(), PendingAction::None);
+    QTest::qWait(200);
+    EXPECT_FALSE(rig.view->busy());
+    EXPECT_EQ(rig.view->statusState(), kStateNoSong);
+    EXPECT_FALSE(heard(since, 60));
+}
+
+TEST(MidiSettings, OkCopiesTheTableBackAndSavesCancelChangesNothing) {
+    struct Case {
+        bool accept;
+        const char* expectedName;
+    };
+    for (const Case& c : {Case{true, "Renamed"}, Case{false, "Default"}}) {
+        SCOPED_TRACE(c.accept ? "OK" : "Cancel");
+        ControllerRig rig;
+        SlowModeDialog dialog;
+        dialog.accept = c.accept;
+        dialog.newFirstName = "Renamed";
+        rig.view->setModeDialogs(&dialog);
+        rig.view->executeCommand(kCmdPortQuickSetup);
+        EXPECT_STREQ(rig.view->modeTable()->Modes[0].Name, c.expectedName);
+        auto stored = std::make_unique<ModeTable>();
+        loadModes(rig.settings, *stored);
+        EXPECT_STREQ(stored->Modes[0].Name, c.expectedName);
+        installBuiltInModes(*rig.view->modeTable());  // the table outlives the test in this process
+    }
+}
+
+std::string largeSong() {
+    TrackBuilder track;
+    for (int i = 0; i < 150000; ++i) {
+        track.event(0, {0x91, static_cast<uint8_t>(30 + i % 60), 64});
+        track.event(4, {0x81, static_cast<uint8_t>(30 + i % 60), 0});
+    }
+    track.end();
+    return writeSong("large.mid", smfFile(0, 480, {track}));
+}
+
+// After the view has gone, every channel that sounded ended with All Sound Off.
+void expectNothingSounding(uint64_t since) {
+    std::map<int, size_t> lastNoteOn;
+    std::map<int, size_t> lastSoundOff;
+    auto messages = messagesSince(since);
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const auto& m = messages[i];
+        if (m.size() != 3) continue;
+        int channel = m[0] & 0x0F;
+        if ((m[0] & 0xF0) == 0x90 && m[2] > 0) lastNoteOn[channel] = i;
+        if ((m[0] & 0xF0) == 0xB0 && m[1] == 120) lastSoundOff[channel] = i;
+    }
+    ASSERT_FALSE(lastNoteOn.empty());
+    for (auto [channel, at] : lastNoteOn) {
+        ASSERT_TRUE(lastSoundOff.count(channel)) << "channel " << channel;
+        EXPECT_GT(lastSoundOff[channel], at) << "channel " << channel;
+    }
+}
+
+TEST(Closing, WhilePreparingNothingCrashesOrStaysSounding) {
+    const std::pair<const char*, std::string> next[] = {
+        {"a large song", largeSong()},
+        {"an archive song with companions", std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/wrd.lzh/song.mid"},
+    };
+    for (const auto& [name, song] : next) {
+        SCOPED_TRACE(name);
+        uint64_t since = monotonicMicros();
+        {
+            ControllerRig rig;
+            TrackBuilder held;  // two notes held on channels 0 and 2 for 8 s
+            held.event(0, {0x90, 60, 100}).event(0, {0x92, 64, 100}).event(3840 * 2, {0x80, 60, 0}).end();
+            rig.playList({writeSong("held.mid", smfFile(0, 480, {held})), song});
+            rig.view->selectEntry(0, true);
+            ASSERT_TRUE(rig.waitFor([&] { return heard(since, 64); }));
+            rig.view->selectEntry(1, true);
+            ASSERT_TRUE(rig.waitFor([&] { return rig.view->busy(); }));
+            rig.view->onDestroyWindow();
+            EXPECT_FALSE(rig.view->preparing());
+            EXPECT_FALSE(rig.view->busy());
+        }
+        expectNothingSounding(since);
+    }
+}
+
+TEST(Notifications, ArriveOnTheGuiThreadInOrder) {
+    ControllerRig rig;
+    rig.playList({writeSong("notify.mid", noteSong(50, 12, 30, 10))});
+    uint64_t since = monotonicMicros();
+    rig.view->selectEntry(0, true);
+    ASSERT_TRUE(rig.waitFor([&] {
+        auto notes = noteOnsSince(since);
+        return notes.size() >= 12 && rig.view->statusState() != kStatePlaying;
+    }));
+    ASSERT_TRUE(rig.waitFor([&] {
+        return std::count_if(rig.windows.events.begin(), rig.windows.events.end(),
+                             [](const auto& e) { return e.kind == "note"; }) >= 12;
+    }));
+    std::vector<int> velocities;
+    int firstProgress = -1, loaded = -1, firstNote = -1;
+    for (size_t i = 0; i < rig.windows.events.size(); ++i) {
+        const auto& e = rig.windows.events[i];
+        EXPECT_TRUE(e.onGuiThread) << e.kind;
+        if (e.kind == "progress" && firstProgress < 0) firstProgress = static_cast<int>(i);
+        if (e.kind == "loaded") loaded = static_cast<int>(i);
+        if (e.kind == "note") {
+            if (firstNote < 0) firstNote = static_cast<int>(i);
+            velocities.push_back(e.value);
+        }
+    }
+    EXPECT_GE(firstProgress, 0);
+    EXPECT_LT(firstProgress, loaded);
+    EXPECT_LT(loaded, firstNote);
+    std::vector<int> expected;
+    for (int v = 10; v < 22; ++v) expected.push_back(v);
+    EXPECT_EQ(velocities, expected);
+}
+
+TEST(Notifications, SentOnTheGuiThreadItselfAreAnsweredDirectly) {
+    ControllerRig rig;
+    ASSERT_TRUE(rig.access.available());
+    rig.playList({std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/wrd.lzh/song.mid"});
+    rig.view->selectEntry(0, false);
+    ASSERT_TRUE(rig.waitFor([&] { return rig.view->statusState() == kStateStopped && !rig.view->busy(); }));
+    // Releasing a song with a WRD script sends the script's end from this thread.
+    rig.view->makeCurrent(nullptr);
+    EXPECT_EQ(rig.view->statusState(), kStateNoSong);
+}
+
+TEST(PlayerKeys, AKeyWhileOneRunsIsIgnored) {
+    ControllerRig rig;
+    rig.playList({writeSong("keys.mid", noteSong(60, 1, 120))});
+    rig.view->selectEntry(0, false);
+    ASSERT_TRUE(rig.waitFor([&] { return rig.view->statusState() == kStateStopped && !rig.view->busy(); }));
+    rig.view->makeCurrent(rig.entry(0));
+    // P waits the start blank and refreshes the player; a stop asked from inside is not run.
+    struct StopFromInside final : PlayerDisplay {
+        CVorlaView* view = nullptr;
+        void songChanged(const SongItem*) override { view->playerKey(kKeyStop); }
+        void songLoaded(const SongItem&, const StatusBlock&) override {}
+        void displayTick(const StatusBlock&) override {}
+        void noteOn(int, int, int) override {}
+        void progressText(std::string_view) override {}
+        void refresh() override {}
+    };
+    StopFromInside inside;
+    inside.view = rig.view.get();
+    rig.windows.faceOverride = &inside;
+    rig.view->playerKey('p');
+    EXPECT_EQ(rig.view->pendingAction(), PendingAction::PlayAfterBlank);
+    rig.windows.faceOverride = nullptr;
+}
+
+// ---- documents
+
+std::string makeFolderWith(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string folder = ProcessEngine::get().scratch + "/" + name;
+    std::filesystem::create_directories(folder);
+    for (const auto& [file, text] : files) std::ofstream(folder + "/" + file, std::ios::binary) << text;
+    return folder;
+}
+
+TEST(Documents, CandidatesAreOpenedByTheRules) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // besides song.mid
+        std::vector<std::string> opened;                         // viewer titles
+    };
+    const Case cases[] = {
+        {"the .doc of the song wins", {{"song.DOC", "doc"}, {"song.txt", "txt"}, {"other.txt", "x"}}, {"song.DOC"}},
+        {"then its .txt", {{"SONG.TXT", "txt"}, {"other.doc", "x"}}, {"SONG.TXT"}},
+        {"else every .doc and .txt of the song's name", {{"song.part1.txt", "1"}, {"song.wrd", "w"}, {"songs.txt", "x"}},
+         {"song.part1.txt"}},
+        {"nothing of the song's name: nothing", {{"other.txt", "x"}, {"song.wrd", "w"}}, {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        std::string folder = makeFolderWith("docs" + std::to_string(n++), c.files);
+        std::ofstream(folder + "/song.mid", std::ios::binary);
+        rig.view->makeCurrent(rig.library->files().getItem(rig.addSong(folder + "/song.mid")));
+        rig.view->executeCommand(kCmdDocuments);
+        EXPECT_EQ(rig.windows.viewerTitles, c.opened);
+    }
+}
+
+TEST(Documents, ArchiveMembersAreExtractedReadAndReleased) {
+    ControllerRig rig;
+    ASSERT_TRUE(rig.access.available());
+    std::string archive = std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/wrd.lzh";
+    rig.view->makeCurrent(rig.library->files().getItem(rig.addSong(archive + "/song.mid")));
+    rig.view->executeCommand(kCmdDocuments);
+    ASSERT_EQ(rig.windows.viewerTitles, std::vector<std::string>{"notes.txt"});
+    std::string expected;
+    for (int i = 0; i < 10; ++i) expected += "notes\n";
+    EXPECT_EQ(rig.windows.viewerTexts[0], expected);
+    EXPECT_FALSE(std::filesystem::exists(rig.temp.tempFolder() + "/notes.txt"));
+
+    rig.view->makeCurrent(rig.library->files().getItem(rig.addSong(archive + ".missing.lzh/song.mid")));
+    rig.view->executeCommand(kCmdDocuments);
+    ASSERT_EQ(rig.boxes.shown.size(), 1u);
+    EXPECT_EQ(rig.boxes.shown[0].text, "LZHﾌｧｲﾙを開けません");
+}
+
+TEST(Documents, AtMostSixteenViewersTheOldestClosedFirst) {
+    ControllerRig rig;
+    std::string folder = makeFolderWith("docs-many", {{"song.doc", "text"}, {"song.mid", ""}});
+    rig.view->makeCurrent(rig.library->files().getItem(rig.addSong(folder + "/song.mid")));
+    for (int i = 0; i < 17; ++i) rig.view->executeCommand(kCmdDocuments);
+    EXPECT_EQ(rig.view->textViewers().size(), kMaxTextViewers);
+    EXPECT_EQ(rig.windows.openViewers.front(), 2);  // viewer 1 went
+    rig.windows.closeTextViewer(5);  // the viewer closes itself and says so
+    rig.view->textViewerClosed(5);
+    EXPECT_EQ(std::count(rig.view->textViewers().begin(), rig.view->textViewers().end(), 5), 0);
+    rig.windows.failViewers = true;  // a viewer that cannot be made is not kept
+    rig.view->executeCommand(kCmdDocuments);
+    EXPECT_EQ(rig.view->textViewers().size(), kMaxTextViewers - 1);
+    rig.view->onDestroyWindow();
+    EXPECT_TRUE(rig.windows.openViewers.empty());
+}
+
+// ---- buttons, commands, settings
+
+TEST(Buttons, FollowTheListsAndTheFocus) {
+    ControllerRig rig;
+    EXPECT_FALSE(rig.view->commandEnabled(kCtlPlayButton));
+    EXPECT_FALSE(rig.view->commandEnabled(kCtlSelectAll));
+    EXPECT_FALSE(rig.view->commandEnabled(kCtlShuffle));
+    EXPECT_FALSE(rig.view->commandEnabled(kCtlStartPlaying));
+    rig.view->setFocusedList(FocusedList::Files);
+    rig.addSong(writeSong("button.mid", noteSong(60, 1, 120)));
+    EXPECT_TRUE(rig.view->commandEnabled(kCtlPlayButton));
+    EXPECT_TRUE(rig.view->commandEnabled(kCtlSelectAll));
+    EXPECT_TRUE(rig.view->commandEnabled(kCtlShuffle));
+    EXPECT_FALSE(rig.view->commandEnabled(kCtlStartPlaying));
+    rig.view->setFocusedList(FocusedList::Plays);
+    EXPECT_FALSE(rig.view->commandEnabled(kCtlPlayButton));  // the play list is empty
+    rig.view->executeCommand(kCtlSelectAll);
+    EXPECT_EQ(rig.library->plays().count(), 1);
+    EXPECT_TRUE(rig.view->commandEnabled(kCtlStartPlaying));
+    rig.view->setFocusedList(FocusedList::Plays);
+    EXPECT_TRUE(rig.view->commandEnabled(kCtlPlayButton));
+    rig.library->files().deleteItem(0);
+    EXPECT_FALSE(rig.view->commandEnabled(kCtlPlayButton));
+    EXPECT_FALSE(rig.view->commandEnabled(kCtlSelectAll));
+    EXPECT_FALSE(rig.view->commandEnabled(kCtlStartPlaying));
+}
+
+TEST(Commands, PlayToggleTakesTheFocusedListsCaret) {
+    struct Case {
+        FocusedList focus;
+        int caret;
+        SongSource source;
+        int song;  // file-list index expected current
+    };
+    for (const Case& c : {Case{FocusedList::Files, 1, SongSource::FileList, 1},
+                          Case{FocusedList::Files, -1, SongSource::FileList, 0},
+                          Case{FocusedList::Plays, 1, SongSource::PlayList, 0}}) {
+        ControllerRig rig;
+        rig.addSong(writeSong("toggle-a.mid", noteSong(60, 1, 120)));
+        rig.addSong(writeSong("toggle-b.mid", noteSong(62, 1, 120)));
+        rig.library->plays().addIndex(1);
+        rig.library->plays().addIndex(0);
+        rig.view->setFocusedList(c.focus);
+        rig.windows.fileCaret = rig.windows.playCaret = c.caret;
+        rig.view->executeCommand(kCtlPlayButton);
+        EXPECT_EQ(rig.view->source(), c.source);
+        EXPECT_EQ(rig.view->currentSong(), rig.library->files().getItem(c.song));
+        EXPECT_EQ(rig.view->pendingAction(), PendingAction::PlayAfterBlank);
+        if (c.focus == FocusedList::Plays) {
+            EXPECT_EQ(rig.view->playListPosition(), c.caret);
+        }
+    }
+}
+
+TEST(Commands, SpeedsGoToTheEngine) {
+    ControllerRig rig;
+    for (const SpeedCommand& speed : kSpeedCommands) {
+        EXPECT_TRUE(rig.view->executeCommand(speed.id));
+        EXPECT_EQ(READ_STATUS(rig.view->statusBlock(), Speed), speed.percent) << speed.id;
+    }
+    rig.api.vorRapid(100);
+}
+
+TEST(Commands, WindowCommandsReachTheWindowsAndStartPlayingNeedsACaret) {
+    ControllerRig rig;
+    const std::vector<int> windowCommands = {kCmdShowFileList, kCmdOtherSettings, kCmdProperties, kCmdExit,
+                                             kCmdAddFiles,     kCmdAddFolder,     kCmdPlayerDesign};
+    for (int id : windowCommands) EXPECT_TRUE(rig.view->executeCommand(id)) << id;
+    EXPECT_EQ(rig.windows.windowCommands, windowCommands);
+    rig.view->executeCommand(kCmdShowPlayer);
+    rig.view->executeCommand(kCtlShowPlayer);
+    rig.view->executeCommand(kCmdClosePlayer);
+    EXPECT_EQ(rig.windows.shownPlayer, 2);
+    EXPECT_EQ(rig.windows.closedPlayer, 1);
+    rig.playList({writeSong("start.mid", noteSong(60, 1, 120))});
+    rig.view->executeCommand(kCtlStartPlaying);  // no caret: nothing happens
+    EXPECT_EQ(rig.windows.shownPlayer, 2);
+    EXPECT_EQ(rig.view->currentSong(), nullptr);
+    EXPECT_EQ(rig.windows.windowCommands, windowCommands);  // 1033 is the controller's own
+}
+
+TEST(Settings, ReadAndWrittenAtTheirMoments) {
+    MemorySettingsStore store;
+    writeNumberSetting(store, kSettingStartMargin, 1234);
+    writeNumberSetting(store, kSettingEndMargin, 321);
+    writeNumberSetting(store, kSettingRepeat, 1);
+    writeNumberSetting(store, kSettingTimer, 20);
+    writeNumberSetting(store, kSettingCloseMidiPlayerAtEnd, 1);
+    writeTextSetting(store, kSettingMidiFileDir, "/music");
+    ScriptedMessageBoxes boxes;
+    EngineApi& api = ProcessEngine::get().api;
+    {
+        CVorlaView view(api, store, boxes);
+        EXPECT_EQ(view.options().startMargin, 1234u);
+        EXPECT_EQ(view.options().endMargin, 321u);
+        EXPECT_TRUE(view.options().closeMidiPlayerAtEnd);
+        EXPECT_EQ(view.viewSettings().midiFileDir, "/music");
+        EXPECT_FALSE(view.options().repeat);  // read when the window is created
+        view.onCreateWindow();
+        EXPECT_TRUE(view.options().repeat);
+        view.onInitialUpdate();
+        EXPECT_EQ(view.options().displayInterval, 20u);
+        PlaybackOptions options = view.options();
+        options.repeat = false;
+        options.startMargin = 500;
+        view.setOptions(options);
+        view.viewSettings().separator = 222;
+        view.onDestroyWindow();
+        EXPECT_EQ(readNumberSetting(store, kSettingRepeat), 0);
+        EXPECT_EQ(readNumberSetting(store, kSettingStartMargin), 1234);  // not before the view goes
+    }
+    EXPECT_EQ(readNumberSetting(store, kSettingStartMargin), 500);
+    EXPECT_EQ(readNumberSetting(store, kSettingSeparator), 222);
+    EXPECT_EQ(readNumberSetting(store, kSettingTimer), 20);
+    EXPECT_EQ(readTextSetting(store, kSettingMidiFileDir), "/music");
+}
+
+TEST(Library, DeletingTheSongBeingPreparedReleasesIt) {
+    ControllerRig rig;
+    rig.playList({writeSong("deleted.mid", noteSong(60, 2, 240))});
+    uint64_t since = monotonicMicros();
+    rig.view->selectEntry(0, true);
+    ASSERT_TRUE(rig.waitFor([&] { return rig.view->busy(); }));
+    rig.library->files().deleteItem(0);
+    EXPECT_EQ(rig.view->currentSong(), nullptr);
+    ASSERT_TRUE(rig.waitFor([&] { return !rig.view->busy(); }));
+    EXPECT_EQ(rig.view->statusState(), kStateNoSong);
+    QTest::qWait(100);
+    EXPECT_FALSE(heard(since, 60));
+}
+
+}  // namespace
+}  // namespace vorla::test

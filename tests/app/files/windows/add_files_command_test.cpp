@@ -1,0 +1,174 @@
+// The add-files and refresh commands over the real library core, the engine's probes and the
+// LZH library, on real widgets.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/files/archive_access.h"
+#include "app/files/windows/add_files_command.h"
+#include "app/files/windows/refresh_dialog.h"
+#include "app/library/engine_song_prober.h"
+#include "app/library/files_song_archive.h"
+#include "app/shell/memory_settings_store.h"
+#include "app/shell/program_settings.h"
+#include "tests/app/library/support/quiet_library_host.h"
+#include "tests/app/support/scripted_message_boxes.h"
+
+namespace vorla {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::string fixture(const std::string& name) {
+    return std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/" + name;
+}
+
+template <class Dialog>
+void whenOpen(std::function<void(Dialog*)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(dialog);
+    });
+}
+
+void press(QWidget* dialog, const char* name) {
+    auto* button = dialog->findChild<QAbstractButton*>(QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    const QPoint at = qobject_cast<QCheckBox*>(button) ? QPoint(6, button->height() / 2) : button->rect().center();
+    QTest::mouseClick(button, Qt::LeftButton, {}, at);
+}
+
+// Two modes: "Default", and "GS" for paths holding "gsongs".
+ModeTable twoModes(const char* gsSearch) {
+    ModeTable table{};
+    table.ModeCount = 2;
+    std::strcpy(table.Modes[0].Name, "Default");
+    std::strcpy(table.Modes[1].Name, "GS");
+    std::strcpy(table.Modes[1].SearchString1, gsSearch);
+    return table;
+}
+
+class LibraryCommandsTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_NE(dlopen(VORLA_ENGINE_SO, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(api_.load(VORLA_ENGINE_SO)) << api_.error();
+        ASSERT_TRUE(access_.load());
+        fs::create_directories(root_);
+        prober_ = std::make_unique<EngineSongProber>(api_);  // takes the exports as they are now
+        library_ = std::make_unique<SongLibrary>(host_, *prober_, &archive_, modes_, 1);
+    }
+    void TearDown() override {
+        library_->stopLengthWorker();
+        library_.reset();
+        std::error_code ignored;
+        fs::remove_all(scratch_, ignored);
+    }
+    void put(const std::string& name, const std::string& bytes) {
+        fs::create_directories(fs::path(root_ + "/" + name).parent_path());
+        std::ofstream(root_ + "/" + name, std::ios::binary) << bytes;
+    }
+    void song(const std::string& name) { put(name, readBytes(fixture("song.mid"))); }
+    std::vector<std::string> libraryPaths() const {
+        std::vector<std::string> paths;
+        for (int i = 0; i < library_->files().count(); ++i)
+            paths.push_back(library_->files().getItem(i)->path().substr(root_.size() + 1) + " " +
+                            std::string(library_->files().getItem(i)->modeName()));
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+    static std::string makeScratch() {
+        std::string pattern = (fs::temp_directory_path() / "vorla-cmd-XXXXXX").string();
+        return mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+
+    std::string scratch_ = makeScratch();
+    std::string root_ = scratch_ + "/gsongs";
+    EngineApi api_;
+    std::unique_ptr<EngineSongProber> prober_;
+    archive::FixedTempFolder temp_{(fs::create_directories(scratch_ + "/~VORTMP~/EXT"), scratch_ + "/~VORTMP~")};
+    archive::ArchiveAccess access_{temp_};
+    FilesSongArchive archive_{access_};
+    ModeTable modes_ = twoModes("gsongs");
+    test::QuietHost host_;
+    std::unique_ptr<SongLibrary> library_;
+    MemorySettingsStore settings_;
+    test::ScriptedMessageBoxes messages_;
+};
+
+TEST_F(LibraryCommandsTest, AddingFromAFolderPutsTheSongsWithTheirModesIntoTheLibrary) {
+    song("a.mid");
+    put("c.lzh", readBytes(fixture("plain.lzh")));
+    put("b.txt", "text");
+    std::string lastFolder = root_;
+    whenOpen<AddFilesDialog>([](AddFilesDialog* dialog) {
+        press(dialog, "ctl1086");  // kept for the next run
+        press(dialog, "ctl1");
+    });
+    EXPECT_TRUE(runAddFilesCommand(AddFilesMode::FromFolder, *library_, *prober_, settings_, lastFolder, messages_));
+    EXPECT_EQ(libraryPaths(), (std::vector<std::string>{"a.mid GS", "c.lzh/song.mid GS"}));
+    EXPECT_TRUE(library_->modified());
+    EXPECT_EQ(readNumberSetting(settings_, kSettingAddFileExtractLzhFile), 1);
+    EXPECT_EQ(lastFolder, root_);
+}
+
+TEST_F(LibraryCommandsTest, CancelAddsNothingAndRemembersTheFolder) {
+    song("sub/a.mid");
+    std::string lastFolder = root_;
+    whenOpen<AddFilesDialog>([this](AddFilesDialog* dialog) {
+        dialog->openFolder(root_ + "/sub");
+        press(dialog, "ctl2");
+    });
+    EXPECT_FALSE(runAddFilesCommand(AddFilesMode::Files, *library_, *prober_, settings_, lastFolder, messages_));
+    EXPECT_EQ(library_->files().count(), 0);
+    EXPECT_FALSE(library_->modified());
+    EXPECT_EQ(lastFolder, root_ + "/sub");
+}
+
+TEST_F(LibraryCommandsTest, RefreshAddsFromTheSongsFoldersRemovesTheMissingAndJudgesAgain) {
+    song("a.mid");
+    song("b.mid");
+    ASSERT_GE(library_->files().addSong(root_ + "/a.mid", root_ + "/a.mid"), 0);
+    ASSERT_GE(library_->files().addSong(root_ + "/b.mid", root_ + "/b.mid"), 0);
+    song("NEW.MID");
+    put("NEW.TXT", readBytes(fixture("song.mid")));
+    song("sub/deep.mid");
+    fs::remove(root_ + "/b.mid");
+    QWidget mainFrame;
+    mainFrame.show();
+    auto refresh = [this, &mainFrame](std::vector<const char*> clicks) {
+        whenOpen<RefreshDialog>([clicks](RefreshDialog* dialog) {
+            for (const char* box : clicks) press(dialog, box);
+            press(dialog, "ctl1");
+        });
+        runRefreshCommand(&mainFrame, [this](const RefreshOptions& options) { library_->refresh(options); });
+    };
+    refresh({});  // existence check and adding from the same folders
+    EXPECT_EQ(libraryPaths(), (std::vector<std::string>{"NEW.MID GS", "a.mid GS"}));
+
+    modes_ = twoModes("nothing matches this");
+    refresh({"ctl1103", "ctl1104", "ctl1105"});  // only judging the modes again
+    EXPECT_EQ(libraryPaths(), (std::vector<std::string>{"NEW.MID Default", "a.mid Default"}));
+}
+
+}  // namespace
+}  // namespace vorla

@@ -1,0 +1,257 @@
+// The add-files dialog on real widgets over folders and archives made by the test, with the
+// real engine's title probe and the real LZH library.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/files/windows/add_files_dialog.h"
+#include "tests/app/files/add_files_test_support.h"
+#include "tests/app/support/scripted_message_boxes.h"
+
+namespace vorla {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::string fixture(const std::string& name) {
+    return std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/" + name;
+}
+
+template <class Widget>
+Widget* control(QWidget* dialog, const QString& name) {
+    auto* found = dialog->findChild<Widget*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+class AddFilesDialogTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_NE(dlopen(VORLA_ENGINE_SO, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(api_.load(VORLA_ENGINE_SO)) << api_.error();
+        ASSERT_FALSE(scratch_.empty());
+        root_ = scratch_ + "/songs";
+        fs::create_directories(scratch_ + "/~VORTMP~/EXT");
+        fs::create_directories(root_);
+        ASSERT_TRUE(access_.load());
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(scratch_, ignored);
+    }
+    void put(const std::string& name, const std::string& bytes) {
+        fs::create_directories(fs::path(root_ + "/" + name).parent_path());
+        std::ofstream(root_ + "/" + name, std::ios::binary) << bytes;
+    }
+    void song(const std::string& name) { put(name, readBytes(fixture("song.mid"))); }
+    void archive(const std::string& name, const std::string& from) { put(name, readBytes(fixture(from))); }
+
+    std::unique_ptr<AddFilesDialog> open(AddFilesMode mode, std::string folder = {}) {
+        AddFilesServices services{prober_, &songs_, detect_, messages_,
+                                  [this](std::vector<FoundSong> songs) { added_.push_back(std::move(songs)); }};
+        if (clock_) services.clock = clock_;
+        auto dialog = std::make_unique<AddFilesDialog>(mode, std::move(services), folder.empty() ? root_ : folder,
+                                                       false);
+        dialog->show();
+        return dialog;
+    }
+    std::vector<std::string> names(const std::vector<FoundSong>& songs) const {
+        std::vector<std::string> shown;
+        for (const FoundSong& song : songs) shown.push_back(song.path.substr(root_.size() + 1));
+        return shown;
+    }
+    static QTreeWidget* list(AddFilesDialog* dialog) { return dialog->findChild<QTreeWidget*>(); }
+
+    static std::string makeScratch() {
+        std::string pattern = (fs::temp_directory_path() / "vorla-add-XXXXXX").string();
+        return mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+
+    std::string scratch_ = makeScratch();
+    std::string root_;
+    EngineApi api_;
+    test::EngineTitles prober_{api_};
+    archive::FixedTempFolder temp_{scratch_ + "/~VORTMP~"};
+    archive::ArchiveAccess access_{temp_};
+    test::LzhSongs songs_{access_};
+    ModeDetector detect_ = [](std::string_view, std::string_view, std::string_view, const FileInformation*) {
+        return std::string("GM");
+    };
+    test::ScriptedMessageBoxes messages_;
+    std::vector<std::vector<FoundSong>> added_;
+    AddFilesSearch::Clock clock_;
+};
+
+TEST_F(AddFilesDialogTest, TheListShowsTheFoldersSongsWithTheirCount) {
+    song("a.mid");
+    put("b.txt", "text");
+    archive("c.lzh", "plain.lzh");
+    song("a.mi");
+    fs::create_directories(root_ + "/x.mid");
+    for (AddFilesMode mode : {AddFilesMode::FromFolder, AddFilesMode::Files}) {
+        auto dialog = open(mode);
+        EXPECT_EQ(dialog->windowTitle(),
+                  mode == AddFilesMode::Files ? QStringLiteral("ﾌｧｲﾙを追加") : QStringLiteral("ﾌｫﾙﾀﾞから追加"));
+        QTreeWidget* songs = control<QTreeWidget>(dialog.get(), mode == AddFilesMode::Files ? "ctl12005" : "ctl12004");
+        ASSERT_NE(songs, nullptr);
+        ASSERT_EQ(songs->topLevelItemCount(), 2);
+        EXPECT_EQ(songs->topLevelItem(0)->text(0), QStringLiteral("a.mid"));
+        EXPECT_EQ(songs->topLevelItem(0)->text(2), QStringLiteral("GM"));
+        EXPECT_EQ(songs->topLevelItem(1)->text(0), QStringLiteral("song.mid"));
+        EXPECT_EQ(songs->topLevelItem(1)->text(1), QStringLiteral("?"));
+        EXPECT_EQ(control<QLabel>(dialog.get(), "ctl1083")->text(), QStringLiteral("2個のMIDIファイルがあります"));
+    }
+}
+
+TEST_F(AddFilesDialogTest, OkAddsTheSelectionOrEverySongByMode) {
+    song("a.mid");
+    song("b.mid");
+    archive("c.lzh", "damaged.lzh");  // song.mid, and broken.mid that cannot be read
+    struct Case {
+        const char* name;
+        AddFilesMode mode;
+        std::vector<int> rows;  // rows clicked with Ctrl held
+        std::vector<std::string> added;
+    };
+    const Case cases[] = {
+        {"from folder, nothing selected", AddFilesMode::FromFolder, {}, {"a.mid", "b.mid", "c.lzh/song.mid"}},
+        {"files, one selected", AddFilesMode::Files, {1}, {"b.mid"}},
+        {"files, nothing selected", AddFilesMode::Files, {}, {}},
+        {"files, an unreadable member", AddFilesMode::Files, {0, 3}, {"a.mid"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        added_.clear();
+        auto dialog = open(c.mode);
+        QTreeWidget* songs = list(dialog.get());
+        ASSERT_EQ(songs->topLevelItemCount(), 4);
+        for (int row : c.rows)
+            QTest::mouseClick(songs->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              songs->visualItemRect(songs->topLevelItem(row)).center());
+        QTest::mouseClick(control<QPushButton>(dialog.get(), "ctl1"), Qt::LeftButton);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        ASSERT_EQ(added_.size(), 1u);
+        EXPECT_EQ(names(added_[0]), c.added);
+    }
+}
+
+TEST_F(AddFilesDialogTest, ADoubleClickIsOkOnlyWhenAddingFiles) {
+    song("a.mid");
+    song("b.mid");
+    for (AddFilesMode mode : {AddFilesMode::Files, AddFilesMode::FromFolder}) {
+        added_.clear();
+        auto dialog = open(mode);
+        QTreeWidget* songs = list(dialog.get());
+        const QPoint row = songs->visualItemRect(songs->topLevelItem(1)).center();
+        QTest::mouseClick(songs->viewport(), Qt::LeftButton, {}, row);
+        QTest::mouseDClick(songs->viewport(), Qt::LeftButton, {}, row);
+        if (mode == AddFilesMode::Files) {
+            ASSERT_EQ(added_.size(), 1u);
+            EXPECT_EQ(names(added_[0]), std::vector<std::string>{"b.mid"});
+        } else {
+            EXPECT_TRUE(added_.empty());
+            EXPECT_TRUE(dialog->isVisible());
+        }
+    }
+}
+
+TEST_F(AddFilesDialogTest, SubfoldersAreSearchedOnceAndFoldersOpenFromTheList) {
+    song("a.mid");
+    song("sub/b.mid");
+    song("sub/deep/c.mid");
+    auto dialog = open(AddFilesMode::FromFolder);
+    auto* button = control<QPushButton>(dialog.get(), "ctl1014");
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(list(dialog.get())->topLevelItemCount(), 3);
+    const int probes = prober_.calls;
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(prober_.calls, probes);
+    EXPECT_EQ(control<QLabel>(dialog.get(), "ctl1083")->text(), QStringLiteral("3個のMIDIファイルがあります"));
+
+    auto* folders = control<QListWidget>(dialog.get(), "ctl1121");
+    const QList<QListWidgetItem*> sub = folders->findItems(QStringLiteral("sub"), Qt::MatchExactly);
+    ASSERT_EQ(sub.size(), 1);
+    const QPoint at = folders->visualItemRect(sub[0]).center();
+    QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(folders->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(dialog->currentFolder(), root_ + "/sub");
+    EXPECT_EQ(control<QLabel>(dialog.get(), "ctl1088")->text(), QString::fromStdString(root_ + "/sub"));
+    EXPECT_EQ(list(dialog.get())->topLevelItemCount(), 1);
+    QTest::mouseClick(button, Qt::LeftButton);  // a new folder: its sub-folders are searched
+    EXPECT_EQ(list(dialog.get())->topLevelItemCount(), 2);
+}
+
+TEST_F(AddFilesDialogTest, CancelDuringASearchKeepsTheFoundSongsAndAddsNothingUntilOk) {
+    for (int i = 0; i < 200; ++i) song("s" + std::to_string(1000 + i) + ".mid");
+    // Every look at the clock is half a second on: the window comes with the third file.
+    clock_ = [now = std::chrono::steady_clock::time_point{}]() mutable {
+        now += std::chrono::milliseconds(500);
+        return now;
+    };
+    bool windowSeen = false;
+    // Runs inside the search, when it handles its pending messages.
+    std::function<void()> pressCancel;
+    pressCancel = [&] {
+        auto* window = qobject_cast<SearchProgressWindow*>(QApplication::activeWindow());
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<SearchProgressWindow*>(top); progress && progress->isVisible())
+                window = progress;
+        if (!window) {
+            QTimer::singleShot(0, pressCancel);
+            return;
+        }
+        windowSeen = true;
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("ファイルの検索"));
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("ctl2")), Qt::LeftButton);
+    };
+    QTimer::singleShot(0, pressCancel);
+    auto dialog = open(AddFilesMode::FromFolder);
+    EXPECT_TRUE(windowSeen);
+    EXPECT_TRUE(dialog->search().aborted());
+    EXPECT_EQ(dialog->progressWindow(), nullptr);
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0].text, kSearchAbortedMessage);
+    const int kept = list(dialog.get())->topLevelItemCount();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 200);
+    EXPECT_TRUE(added_.empty());
+    QTest::mouseClick(control<QPushButton>(dialog.get(), "ctl1"), Qt::LeftButton);
+    ASSERT_EQ(added_.size(), 1u);
+    EXPECT_EQ(int(added_[0].size()), kept);
+}
+
+TEST_F(AddFilesDialogTest, EveryButtonShowsItsText) {
+    song("a.mid");
+    song("sub/b.mid");
+    archive("c.lzh", "songs.lzh");
+    auto dialog = open(AddFilesMode::Files);
+    dialog->adjustSize();
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString();
+    if (const char* dir = std::getenv("VORLA_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(dialog->grab().save(QString::fromUtf8(dir) + "/add_files_dialog.png"));
+    }
+}
+
+}  // namespace
+}  // namespace vorla

@@ -1,0 +1,41 @@
+// A fresh private folder for one test (mkdtemp below the system's temp folder), removed with
+// everything in it when the object goes. Every test that needs files of its own uses this one.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace vorla::test {
+
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& stem = "vorla-test") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
+        path_ = buffer.data();
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        // A test may have taken permissions away; the folder goes all the same.
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace vorla::test
