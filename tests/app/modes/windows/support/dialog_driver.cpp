@@ -112,3 +112,13 @@ void expectNothingClipped(QWidget* window, const std::string& picture) {
 }
 
 }  // namespace vorla::test
+
+#if defined(__SANITIZE_THREAD__)
+// Qt's libraries are not built with ThreadSanitizer: the thread pool with which Qt Gui converts
+// large images (a window's backing store, a grabbed picture) synchronises in Qt Core's code, which
+// it cannot see, so each such conversion shows up as a race inside Qt. The windows under test run
+// on the one user-interface thread.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+    return "race:libQt6Gui.so.6\nrace:libQt6Core.so.6\n";
+}
+#endif
