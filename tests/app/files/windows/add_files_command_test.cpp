@@ -1,10 +1,12 @@
-// The add-files and refresh commands over the real library core, the engine's probes and the
+// The add-files, refresh and string search commands over the real library core, the engine's probes and the
 // LZH library, on real widgets.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +18,7 @@
 #include "app/files/archive_access.h"
 #include "app/files/windows/add_files_command.h"
 #include "app/files/windows/refresh_dialog.h"
+#include "app/files/windows/search_dialog.h"
 #include "app/library/engine_song_prober.h"
 #include "app/library/files_song_archive.h"
 #include "app/shell/memory_settings_store.h"
@@ -168,6 +171,30 @@ TEST_F(LibraryCommandsTest, RefreshAddsFromTheSongsFoldersRemovesTheMissingAndJu
     modes_ = twoModes("nothing matches this");
     refresh({"ctl1103", "ctl1104", "ctl1105"});  // only judging the modes again
     EXPECT_EQ(libraryPaths(), (std::vector<std::string>{"NEW.MID Default", "a.mid Default"}));
+}
+
+TEST_F(LibraryCommandsTest, TheStringSearchAppendsEveryMatchingSongToThePlayList) {
+    song("a.mid");
+    song("other/b.mid");
+    ASSERT_GE(library_->files().addSong(root_ + "/a.mid", root_ + "/a.mid"), 0);
+    ASSERT_GE(library_->files().addSong(root_ + "/other/b.mid", root_ + "/other/b.mid"), 0);
+    library_->plays().addIndex(0);
+    whenOpen<StringSearchDialog>([](StringSearchDialog* dialog) {
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ＯＴＨＥＲ"));
+        QApplication::sendEvent(dialog->textField(), &typed);
+        press(dialog, "ctl1");
+    });
+    EXPECT_EQ(runStringSearchCommand(nullptr, [this](std::string_view text) { return library_->stringSearch(text); }),
+              1);
+    EXPECT_EQ(library_->plays().entries(), (std::vector<int>{0, 1}));
+    whenOpen<StringSearchDialog>([](StringSearchDialog* dialog) {
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral(".mid"));
+        QApplication::sendEvent(dialog->textField(), &typed);
+        press(dialog, "ctl1");
+    });
+    EXPECT_EQ(runStringSearchCommand(nullptr, [this](std::string_view text) { return library_->stringSearch(text); }),
+              2);  // songs already in the play list are appended again
+    EXPECT_EQ(library_->plays().entries(), (std::vector<int>{0, 1, 0, 1}));
 }
 
 }  // namespace
