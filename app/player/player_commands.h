@@ -14,8 +14,8 @@ public:
 
     // 'P' play, 'S' stop, 'A' pause (toggle), 'R' rewind, 'F' fast forward.
     virtual void playerKey(char key) = 0;
-    virtual void seek(long ms) = 0;                 // vorSeek
-    virtual void setSpeed(int percent) = 0;         // vorRapid, 10..500
+    virtual void seek(long ms) = 0;          // vorSeek
+    virtual void setSpeed(int percent) = 0;  // vorRapid, 10..500
     // vorSetVolume, also kept as the current entry's volume (0..100) and shown in the lists.
     virtual void setVolume(int percent) = 0;
     virtual bool hasCurrentEntry() const = 0;

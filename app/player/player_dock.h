@@ -12,8 +12,8 @@ namespace vorla {
 enum class DockEdge : int { None = -1, Top = 1, Bottom = 3 };
 
 struct FaceLimits {
-    int minWidth = 0;     // the face's natural width
-    int height = 0;       // the face height
+    int minWidth = 0;  // the face's natural width
+    int height = 0;    // the face height
     bool stretchable = false;
 };
 

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "app/control/status_reader.h"
 #include "app/player/skin_fonts.h"
 #include "app/player/skin_glyphs.h"
 #include "app/shell/program_settings.h"
@@ -19,16 +20,22 @@ namespace {
 constexpr int kLabelWidth = 23;
 constexpr Colorref kGlyphSilver = rgb(192, 192, 192);
 
-QString fromCp932(const std::string& text) { return QString::fromStdString(cp932::toUtf8(text)); }
+QString fromCp932(const std::string& text) {
+    return QString::fromStdString(cp932::toUtf8(text));
+}
 
 QString fromPathBytes(std::string_view path) {
     const std::string s(path);
     return QString::fromStdString(cp932::isValidUtf8(s) ? s : cp932::toUtf8(s));
 }
 
-bool isNumberPart(int part) { return partKind(part) == PartKind::Number; }
+bool isNumberPart(int part) {
+    return partKind(part) == PartKind::Number;
+}
 
-void fillPixel(QPainter& p, int x, int y, Colorref c) { p.fillRect(x, y, 1, 1, toQColor(c)); }
+void fillPixel(QPainter& p, int x, int y, Colorref c) {
+    p.fillRect(x, y, 1, 1, toQColor(c));
+}
 
 }  // namespace
 
@@ -154,30 +161,41 @@ bool PlayerSkin::rebuild() {
         PartMeasure& pm = m[static_cast<size_t>(part)];
         const PartSettings& s = settings(part);
         switch (partKind(part)) {
-        case PartKind::Text:
-        case PartKind::Title:
-        case PartKind::Number: {
-            pm.fontHeight = fontPixelHeight(s.font[side_]);
-            int text = 0;
-            if (isNumberPart(part)) {
-                const Cells& c = cells_[static_cast<size_t>(part)];
-                for (char ch : sampleText(part, s.style[side_]))
-                    text += ch == '/' ? c.slash : ch == ':' || ch == '.' ? c.colon : ch == '%' ? c.percent : c.digit;
-            } else {
-                text = QFontMetrics(fonts_[static_cast<size_t>(part)])
-                           .horizontalAdvance(QString::fromLatin1(sampleText(part, 0).data(),
-                                                                  static_cast<int>(sampleText(part, 0).size())));
+            case PartKind::Text:
+            case PartKind::Title:
+            case PartKind::Number: {
+                pm.fontHeight = fontPixelHeight(s.font[side_]);
+                int text = 0;
+                if (isNumberPart(part)) {
+                    const Cells& c = cells_[static_cast<size_t>(part)];
+                    for (char ch : sampleText(part, s.style[side_]))
+                        text += ch == '/'                ? c.slash
+                                : ch == ':' || ch == '.' ? c.colon
+                                : ch == '%'              ? c.percent
+                                                         : c.digit;
+                } else {
+                    text = QFontMetrics(fonts_[static_cast<size_t>(part)])
+                               .horizontalAdvance(QString::fromLatin1(
+                                   sampleText(part, 0).data(), static_cast<int>(sampleText(part, 0).size())));
+                }
+                pm.naturalWidth = text + 2 + (s.drawEx[side_] ? kLabelWidth : 0);
+                break;
             }
-            pm.naturalWidth = text + 2 + (s.drawEx[side_] ? kLabelWidth : 0);
-            break;
-        }
-        case PartKind::Button: pm.naturalWidth = 24; break;
-        case PartKind::ChannelLevel: pm.naturalWidth = 99; break;
-        case PartKind::Logo: pm.naturalWidth = kLogoWidth; break;
-        default: break;
+            case PartKind::Button:
+                pm.naturalWidth = 24;
+                break;
+            case PartKind::ChannelLevel:
+                pm.naturalWidth = 99;
+                break;
+            case PartKind::Logo:
+                pm.naturalWidth = kLogoWidth;
+                break;
+            default:
+                break;
         }
     }
-    layout_ = layOutSide(rows_[side_], m, [this](int part, int rowHeight) { return gaugeBoxWidth(part, rowHeight); });
+    layout_ = layOutSide(rows_[side_], m,
+                         [this](int part, int rowHeight) { return gaugeBoxWidth(part, rowHeight); });
     const int wanted = canChangeWidth() ? std::max(width_, layout_.naturalWidth()) : layout_.naturalWidth();
     stretchLayout(layout_, wanted);
     width_ = layout_.width;
@@ -200,13 +218,14 @@ void PlayerSkin::setDevicePixelRatio(double dpr) {
 void PlayerSkin::makePicture() {
     const int w = std::max(layout_.width, 1);
     const int h = std::max(layout_.height, 1);
-    picture_ = QImage(static_cast<int>(w * dpr_ + 0.5), static_cast<int>(h * dpr_ + 0.5), QImage::Format_RGB32);
+    picture_ =
+        QImage(static_cast<int>(w * dpr_ + 0.5), static_cast<int>(h * dpr_ + 0.5), QImage::Format_RGB32);
     picture_.setDevicePixelRatio(dpr_);
     buildLines();
     loadTexture();
     paintBackground();
     bar_.setWidth(partRect(kPosBar).width());
-    channels_.setTwoPorts(status_ && status_->Port2Flag != 0);
+    channels_.setTwoPorts(status_ && READ_STATUS(status_, Port2Flag) != 0);
     paintAll();
 }
 
@@ -221,14 +240,20 @@ void PlayerSkin::buildLines() {
     }
 }
 
+const PlayerSkin::Line& PlayerSkin::line(int y) const {
+    static const Line none{0, 0, 0};
+    if (lines_.empty()) return none;
+    return lines_[static_cast<size_t>(std::clamp(y, 0, static_cast<int>(lines_.size()) - 1))];
+}
+
 Colorref PlayerSkin::lineColor(int y) const {
-    return lines_.empty() ? 0 : lines_[static_cast<size_t>(std::clamp(y, 0, static_cast<int>(lines_.size()) - 1))].color;
+    return line(y).color;
 }
 Colorref PlayerSkin::lineLight(int y) const {
-    return lines_.empty() ? 0 : lines_[static_cast<size_t>(std::clamp(y, 0, static_cast<int>(lines_.size()) - 1))].light;
+    return line(y).light;
 }
 Colorref PlayerSkin::lineDark(int y) const {
-    return lines_.empty() ? 0 : lines_[static_cast<size_t>(std::clamp(y, 0, static_cast<int>(lines_.size()) - 1))].dark;
+    return line(y).dark;
 }
 
 void PlayerSkin::loadTexture() {
@@ -262,7 +287,8 @@ void PlayerSkin::paintBackground() {
             const auto mix = [a](int t, int b) { return (t * a + b * (256 - a)) / 256; };
             for (int x = 0; x < w; ++x) {
                 const QRgb t = src[x % tw];
-                dst[x] = qRgb(mix(qRed(t), redOf(bg)), mix(qGreen(t), greenOf(bg)), mix(qBlue(t), blueOf(bg)));
+                dst[x] =
+                    qRgb(mix(qRed(t), redOf(bg)), mix(qGreen(t), greenOf(bg)), mix(qBlue(t), blueOf(bg)));
             }
         }
     } else {
@@ -332,18 +358,31 @@ void PlayerSkin::drawPart(int part) {
     p.drawImage(QRectF(r), background_, QRectF(r));
     p.setClipRect(r);
     switch (partKind(part)) {
-    case PartKind::Text:
-    case PartKind::Title:
-    case PartKind::Number: drawTextPart(p, part); break;
-    case PartKind::Button: drawButton(p, r, static_cast<int>(SkinButton::Power)); break;
-    case PartKind::ButtonStrip:
-        for (int b = 0; b < 5; ++b) drawButton(p, buttonRect(b), b);
-        break;
-    case PartKind::PositionBar: drawPositionBar(p, r); break;
-    case PartKind::LevelMeter: drawLevel(p, r); break;
-    case PartKind::ChannelLevel: drawLevel2(p, r); break;
-    case PartKind::Logo: drawLogo(p, r); break;
-    default: break;
+        case PartKind::Text:
+        case PartKind::Title:
+        case PartKind::Number:
+            drawTextPart(p, part);
+            break;
+        case PartKind::Button:
+            drawButton(p, r, static_cast<int>(SkinButton::Power));
+            break;
+        case PartKind::ButtonStrip:
+            for (int b = 0; b < 5; ++b) drawButton(p, buttonRect(b), b);
+            break;
+        case PartKind::PositionBar:
+            drawPositionBar(p, r);
+            break;
+        case PartKind::LevelMeter:
+            drawLevel(p, r);
+            break;
+        case PartKind::ChannelLevel:
+            drawLevel2(p, r);
+            break;
+        case PartKind::Logo:
+            drawLogo(p, r);
+            break;
+        default:
+            break;
     }
     dirty_ |= r;
 }
@@ -371,7 +410,8 @@ void PlayerSkin::drawField(QPainter& p, int part, QRect& field) {
     const int label = s.drawEx[side_] ? kLabelWidth : 0;
     field = QRect(r.left() + label, r.top(), r.width() - label, r.height());
     if (partRect(part).isEmpty()) return;
-    if (part == kTempo || part == kVolume) field.setWidth(field.width() - gaugeBoxWidth(part, r.height()) - 1);
+    if (part == kTempo || part == kVolume)
+        field.setWidth(field.width() - gaugeBoxWidth(part, r.height()) - 1);
     sunken(p, field, s.backColor[side_]);
     if (label) {
         const std::string_view text = labelText(part);
@@ -436,7 +476,8 @@ void PlayerSkin::drawGauge(QPainter& p, int part, const QRect& box) {
     p.setFont(font);
     p.setPen(toQColor(s.foreColor[side_]));
     const QString text = QString::fromStdString(formatPercent(value));
-    p.drawText(box.left() + (box.width() - fm.horizontalAdvance(text)) / 2, box.top() + 1 + fm.ascent(), text);
+    p.drawText(box.left() + (box.width() - fm.horizontalAdvance(text)) / 2, box.top() + 1 + fm.ascent(),
+               text);
     // The gauge under the text: silver line, cyan and red ends, yellow marker.
     const int lineY = box.bottom() - (small ? 2 : 3);
     p.fillRect(box.left() + left, lineY, std::max(span, 1), 1, QColor(192, 192, 192));
@@ -460,14 +501,16 @@ void PlayerSkin::drawButton(QPainter& p, const QRect& r, int button) {
     if (r.isEmpty()) return;
     const bool pressed = pressed_ == button;
     raised(p, r, pressed);
-    const QColor color = button == static_cast<int>(SkinButton::Power) ? toQColor(kGlyphSilver)
-                                                                          : toQColor(settings(kButtons).foreColor[side_]);
+    const QColor color = button == static_cast<int>(SkinButton::Power)
+                             ? toQColor(kGlyphSilver)
+                             : toQColor(settings(kButtons).foreColor[side_]);
     const double gw = (4.0 * r.width() - 20) / 7;
     const double gh = 5.0 * (r.height() - 5) / 7;
     QRectF box(r.left() + (r.width() - gw) / 2, r.top() + (r.height() - gh) / 2, gw, gh);
     if (pressed) box.translate(1, 1);
-    static constexpr ButtonGlyph kGlyphs[] = {ButtonGlyph::Play,   ButtonGlyph::Stop,        ButtonGlyph::Pause,
-                                              ButtonGlyph::Rewind, ButtonGlyph::FastForward, ButtonGlyph::Power};
+    static constexpr ButtonGlyph kGlyphs[] = {ButtonGlyph::Play,        ButtonGlyph::Stop,
+                                              ButtonGlyph::Pause,       ButtonGlyph::Rewind,
+                                              ButtonGlyph::FastForward, ButtonGlyph::Power};
     drawButtonGlyph(p, box, kGlyphs[std::clamp(button, 0, 5)], color);
 }
 
@@ -480,7 +523,8 @@ void PlayerSkin::drawPositionBar(QPainter& p, const QRect& r) {
     p.fillRect(QRect(knob.left(), knob.top(), 1, knob.height()), Qt::white);
     p.fillRect(QRect(knob.left(), knob.bottom(), knob.width(), 1), QColor(64, 64, 64));
     p.fillRect(QRect(knob.right(), knob.top(), 1, knob.height()), QColor(64, 64, 64));
-    p.fillRect(QRect(knob.center().x(), knob.top() + 3, 1, std::max(knob.height() - 6, 1)), QColor(96, 96, 96));
+    p.fillRect(QRect(knob.center().x(), knob.top() + 3, 1, std::max(knob.height() - 6, 1)),
+               QColor(96, 96, 96));
     drawnKnob_ = bar_.knobLeft();
 }
 
@@ -497,8 +541,8 @@ void PlayerSkin::drawLevel(QPainter& p, const QRect& r) {
             if (k > top && k != peak) continue;
             const Colorref c = k <= 10 ? blend(s.color2[side_], s.color1[side_], k * 256 / 11)
                                        : blend(s.color3[side_], s.color2[side_], (k - 11) * 256 / 5);
-            p.fillRect(r.left() + k * (r.width() - 3) / 16 + 2, r.top() + row * (r.height() - 3) / 2 + 2, segW, rowH,
-                       toQColor(c));
+            p.fillRect(r.left() + k * (r.width() - 3) / 16 + 2, r.top() + row * (r.height() - 3) / 2 + 2,
+                       segW, rowH, toQColor(c));
         }
     }
     drawnLevels_ = levels_.pairs();
@@ -517,8 +561,8 @@ void PlayerSkin::drawLevel2(QPainter& p, const QRect& r) {
         for (int j = 0; j < 16; ++j) {  // j counted from the bottom
             if (j > top && j != peak) continue;
             const int k = 15 - j;
-            p.fillRect(r.left() + i * (r.width() - 3) / columns + 2, r.top() + k * (r.height() - 3) / 16 + 2, colW, segH,
-                       toQColor(blend(s.color1[side_], s.color2[side_], k * 16)));
+            p.fillRect(r.left() + i * (r.width() - 3) / columns + 2, r.top() + k * (r.height() - 3) / 16 + 2,
+                       colW, segH, toQColor(blend(s.color1[side_], s.color2[side_], k * 16)));
         }
         drawnColumns_[static_cast<size_t>(i)] = m;
     }
@@ -534,12 +578,15 @@ void PlayerSkin::drawLogo(QPainter& p, const QRect& r) {
 
 QString PlayerSkin::displayText(int part) const {
     switch (part) {
-    case kFileName: return !progress_.isEmpty() && !shown(kTitle) ? progress_ : fileName_;
-    case kTitle:
-        if (!progress_.isEmpty()) return progress_;
-        return title_.isEmpty() && settings(kTitle).showFileName[side_] ? fileName_ : title_;
-    case kMode: return mode_;
-    default: return isNumberPart(part) ? QString::fromStdString(numberText(part)) : QString();
+        case kFileName:
+            return !progress_.isEmpty() && !shown(kTitle) ? progress_ : fileName_;
+        case kTitle:
+            if (!progress_.isEmpty()) return progress_;
+            return title_.isEmpty() && settings(kTitle).showFileName[side_] ? fileName_ : title_;
+        case kMode:
+            return mode_;
+        default:
+            return isNumberPart(part) ? QString::fromStdString(numberText(part)) : QString();
     }
 }
 
@@ -548,13 +595,20 @@ std::string PlayerSkin::numberText(int part) const {
     const int style = std::clamp(s.style[side_], 0, styleCount(part) - 1);
     const bool erase = s.eraseZero[side_] != 0;
     switch (part) {
-    case kSongNumber: return formatSongNumber(style, erase, number_, count_);
-    case kTime: return formatTime(style, erase, currentMs_, lengthMs_);
-    case kPosition: return formatPosition(style, erase, position_, end_);
-    case kTempo: return formatTempo(style, erase, tempoTenths_);
-    case kTotal: return formatTotal(erase, totalBase_ + totalElapsed_, totalAll_);
-    case kVolume: return formatPercent(volume_);
-    default: return {};
+        case kSongNumber:
+            return formatSongNumber(style, erase, number_, count_);
+        case kTime:
+            return formatTime(style, erase, currentMs_, lengthMs_);
+        case kPosition:
+            return formatPosition(style, erase, position_, end_);
+        case kTempo:
+            return formatTempo(style, erase, tempoTenths_);
+        case kTotal:
+            return formatTotal(erase, totalBase_ + totalElapsed_, totalAll_);
+        case kVolume:
+            return formatPercent(volume_);
+        default:
+            return {};
     }
 }
 
@@ -585,8 +639,8 @@ void PlayerSkin::songChanged(const SongDisplay& song) {
 
 void PlayerSkin::songLoaded(int64_t nowMs) {
     if (status_) {
-        lengthMs_ = static_cast<long>(status_->SongLength);
-        end_ = {status_->EndBar, status_->EndBeat, status_->EndTick};
+        lengthMs_ = static_cast<long>(READ_STATUS(status_, SongLength));
+        end_ = {READ_STATUS(status_, EndBar), READ_STATUS(status_, EndBeat), READ_STATUS(status_, EndTick)};
         bar_.setLength(lengthMs_);
     }
     refresh(kTime);
@@ -603,7 +657,7 @@ void PlayerSkin::playListChanged(long count, long totalSeconds) {
 }
 
 long PlayerSkin::currentTempoTenths() const {
-    return status_ ? tempoTenths(status_->Tempo, status_->Speed) : tempoTenths_;
+    return status_ ? tempoTenths(READ_STATUS(status_, Tempo), READ_STATUS(status_, Speed)) : tempoTenths_;
 }
 
 bool PlayerSkin::tick(int64_t nowMs) {
@@ -613,22 +667,22 @@ bool PlayerSkin::tick(int64_t nowMs) {
         if (shown(part) && numberText(part) != drawn_[static_cast<size_t>(part)]) drawPart(part);
     };
     if (status_) {
-        position_ = {status_->Bar, status_->Beat, status_->Tick};
-        currentMs_ = static_cast<long>(status_->CurrentTime);
+        position_ = {READ_STATUS(status_, Bar), READ_STATUS(status_, Beat), READ_STATUS(status_, Tick)};
+        currentMs_ = static_cast<long>(READ_STATUS(status_, CurrentTime));
         totalElapsed_ = currentMs_ / 1000;
         tempoTenths_ = currentTempoTenths();
     }
     redrawIfChanged(kPosition);
     redrawIfChanged(kTime);
     redrawIfChanged(kTotal);
-    if (status_ && status_->Speed != speed_) {
-        speed_ = status_->Speed;
+    if (status_ && READ_STATUS(status_, Speed) != speed_) {
+        speed_ = READ_STATUS(status_, Speed);
         refresh(kTempo);
     } else {
         redrawIfChanged(kTempo);
     }
-    if (status_ && status_->Volume != volume_) {
-        volume_ = status_->Volume;
+    if (status_ && READ_STATUS(status_, Volume) != volume_) {
+        volume_ = READ_STATUS(status_, Volume);
         refresh(kVolume);
     }
     bar_.setPosition(currentMs_);
@@ -636,7 +690,7 @@ bool PlayerSkin::tick(int64_t nowMs) {
     levels_.tick(nowMs);
     if (shown(kLevel) && levels_.pairs() != drawnLevels_) drawPart(kLevel);
     channels_.tick(nowMs);
-    const bool columnsChanged = channels_.setTwoPorts(status_ && status_->Port2Flag != 0);
+    const bool columnsChanged = channels_.setTwoPorts(status_ && READ_STATUS(status_, Port2Flag) != 0);
     if (shown(kLevel2)) {
         bool changed = columnsChanged;
         for (int i = 0; i < channels_.columns() && !changed; ++i)
@@ -656,9 +710,13 @@ bool PlayerSkin::tick(int64_t nowMs) {
 
 void PlayerSkin::noteOn(int port, int channel, int velocity) {
     if (!status_ || port < 0 || port > 3 || channel < 0 || channel > 15) return;
-    const ChannelStatus& c = status_->Ports[port].Channels[channel];
-    levels_.noteOn(c.LeftLevel, c.RightLevel, velocity);
-    channels_.noteOn(port, channel, c.Level, velocity);
+    // The engine's timer thread writes these bytes while we read them.
+    const size_t at = offsetof(StatusBlock, Ports) + static_cast<size_t>(port) * sizeof(PortStatus) +
+                      offsetof(PortStatus, Channels) + static_cast<size_t>(channel) * sizeof(ChannelStatus);
+    const auto byte = [this, at](size_t field) { return readStatusField<uint8_t>(status_, at + field); };
+    levels_.noteOn(byte(offsetof(ChannelStatus, LeftLevel)), byte(offsetof(ChannelStatus, RightLevel)),
+                   velocity);
+    channels_.noteOn(port, channel, byte(offsetof(ChannelStatus, Level)), velocity);
 }
 
 void PlayerSkin::resetDisplay() {
@@ -708,8 +766,10 @@ void PlayerSkin::setPressedButton(int button) {
     const int before = pressed_;
     pressed_ = button;
     for (int b : {before, button}) {
-        if (b == static_cast<int>(SkinButton::Power)) refresh(kPowerButton);
-        else if (b >= 0) refresh(kButtons);
+        if (b == static_cast<int>(SkinButton::Power))
+            refresh(kPowerButton);
+        else if (b >= 0)
+            refresh(kButtons);
     }
 }
 

@@ -97,6 +97,8 @@ public:
     Colorref lineDark(int y) const;
 
     // ---- what the parts show (the controller's update entry points) ----
+    // The engine's status block (the caller's). The engine's timer thread writes it while the
+    // face reads it, so every field is read as a relaxed atomic.
     void setStatusBlock(const StatusBlock* status) noexcept { status_ = status; }
     void songChanged(const SongDisplay& song);
     void songLoaded(int64_t nowMs);
@@ -149,6 +151,7 @@ private:
         int percent = 0;
     };
 
+    const Line& line(int y) const;  // y kept within the face
     const PartSettings& settings(int part) const { return design_.parts[static_cast<size_t>(part)]; }
     void measure();
     int gaugeBoxWidth(int part, int rowHeight) const;

@@ -16,7 +16,8 @@ const char* const kGothic = "ＭＳ ゴシック";
 void installFaceSubstitutions() {
     static const bool done = [] {
         QFont::insertSubstitutions(QString::fromUtf8(kPGothic), {"IPAPGothic", "IPAGothic", "DejaVu Sans"});
-        QFont::insertSubstitutions(QString::fromUtf8(kGothic), {"IPAGothic", "IPAPGothic", "DejaVu Sans Mono"});
+        QFont::insertSubstitutions(QString::fromUtf8(kGothic),
+                                   {"IPAGothic", "IPAPGothic", "DejaVu Sans Mono"});
         QFont::insertSubstitutions(QString::fromUtf8("ＨＧｺﾞｼｯｸE-PRO"), {"IPAPGothic", "IPAGothic"});
         QFont::insertSubstitutions("Arial", {"Liberation Sans", "DejaVu Sans", "IPAPGothic"});
         QFont::insertSubstitutions("Verdana", {"DejaVu Sans", "Liberation Sans", "IPAPGothic"});
@@ -39,7 +40,9 @@ int fontPixelHeight(const FontSpec& spec) noexcept {
     return std::clamp(std::abs(spec.height), 1, 400);
 }
 
-QFont makeFont(const FontSpec& spec) { return makeFont(spec, fontPixelHeight(spec)); }
+QFont makeFont(const FontSpec& spec) {
+    return makeFont(spec, fontPixelHeight(spec));
+}
 
 QFont makeFont(const FontSpec& spec, int pixelHeight) {
     installFaceSubstitutions();

@@ -19,11 +19,11 @@ struct PartMeasure {
 };
 
 struct SkinLayout {
-    std::array<QRect, kPartCount> rects{};   // empty: not shown on this side
+    std::array<QRect, kPartCount> rects{};    // empty: not shown on this side
     std::array<int, kPartCount> baseWidth{};  // width before stretching
-    std::array<bool, kPartCount> stretch{};  // StretchFlag of this side
-    std::array<int, 2> rowHeight{};          // upper, lower (0 when there is no lower row)
-    std::array<int, 2> rowWidth{};           // natural widths of the rows
+    std::array<bool, kPartCount> stretch{};   // StretchFlag of this side
+    std::array<int, 2> rowHeight{};           // upper, lower (0 when there is no lower row)
+    std::array<int, 2> rowWidth{};            // natural widths of the rows
     SideRows rows{};
     bool hasLower = false;
     bool stretchable = false;  // a shown part stretches

@@ -68,14 +68,14 @@ int32_t selectMode(ModeTable* table, const char* name, const ModeRecord* custom)
     return 0;
 }
 
-int32_t loadModeToneTables(const ModeRecord& mode, ToneTables& tones) noexcept {
+ToneResult loadModeToneTables(const ModeRecord& mode, ToneTables& tones) noexcept {
     const int n = portCount(mode);
     for (int p = 0; p < ToneTables::kPorts; ++p) {
         const PortSettings& port = mode.Ports[p];
         if (p < n && port.UseToneFile) {
             char name[sizeof port.ToneFileName + 1] = {};
             std::memcpy(name, port.ToneFileName, sizeof port.ToneFileName);
-            int32_t result = tones.load(p, name);
+            const ToneResult result = tones.load(p, name);
             if (result != kToneOk) return result;
         } else {
             tones.clear(p);

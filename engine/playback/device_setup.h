@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/formats/tone_file.h"
 #include "shared/file_info.h"
 #include "shared/mode_table.h"
 
@@ -36,8 +37,8 @@ int32_t selectMode(ModeTable* table, const char* name, const ModeRecord* custom)
 
 // The first step of vorInit: each port below the mode's port count loads its tone file when
 // the mode asks for one, every other port is cleared. Returns the first failing ToneResult
-// (0 when all loaded); the ports after a failing one are left as they were.
-int32_t loadModeToneTables(const ModeRecord& mode, ToneTables& tones) noexcept;
+// (kToneOk when all loaded); the ports after a failing one are left as they were.
+ToneResult loadModeToneTables(const ModeRecord& mode, ToneTables& tones) noexcept;
 
 // Whether the port's InitMode message is to be sent, given the reset the song itself sends
 // last to that port.

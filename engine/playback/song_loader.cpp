@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/formats/smf_event.h"
 #include "engine/formats/smf_reader.h"
 #include "engine/playback/errors.h"
 #include "shared/cp932.h"
@@ -17,11 +18,6 @@
 
 namespace vorla {
 namespace {
-
-constexpr char kRcpSongMagic[] = "RCM-PC98V2.0(C)COME ON MUSIC";      // 28 characters
-constexpr char kG36SongMagic[] = "COME ON MUSIC RECOMPOSER RCP3.0";   // 31 characters and a 0 byte
-constexpr size_t kPrefixSize = 128;                                // a header some tools put before "MThd"
-constexpr size_t kMinimalImage = 22;                               // header chunk and a track chunk's head
 
 constexpr const char* kTextReading = "読み込み中...";
 constexpr const char* kTextPorts = "MIDIポート準備中...";
@@ -62,10 +58,6 @@ int openRegular(const std::string& path, int extraFlags, off_t& length, bool* to
     int fd = openRegularForReading(path, kMaxSongFileBytes, length, problem, extraFlags);
     if (tooLarge) *tooLarge = problem == OpenProblem::TooLarge;
     return fd;
-}
-
-bool startsWith(const uint8_t* data, size_t size, size_t offset, const char* magic, size_t count) noexcept {
-    return size >= offset + count && std::memcmp(data + offset, magic, count) == 0;
 }
 
 // The folder part of a path, its final "/" included; empty when there is none.
@@ -167,29 +159,28 @@ bool SongLoader::readSource(const SongSource& source, int32_t& result) {
 }
 
 int32_t SongLoader::identify() {
-    const uint8_t* data = song_.start();
-    const size_t size = song_.size();
+    const SongKind kind = identifySong(song_.start(), song_.size());
     desc_.songOffset = 0;
-    desc_.imageLength = static_cast<int32_t>(size);
-    if (startsWith(data, size, 0, "MThd", 4)) return kLoadOk;
-
-    const bool rcp = startsWith(data, size, 0, kRcpSongMagic, sizeof kRcpSongMagic - 1);
-    const bool g36 = !rcp && startsWith(data, size, 0, kG36SongMagic, sizeof kG36SongMagic);  // with its 0 byte
-    if (rcp || g36) {
+    desc_.imageLength = static_cast<int32_t>(song_.size());
+    switch (kind) {
+    case SongKind::Smf:
+        return kLoadOk;
+    case SongKind::Rcp:
+    case SongKind::G36:
         if (StatusBlock* status = env_.statusBlock()) status->RecomposerOrigin = 1;
-        if (!recomposer_.convert(rcp ? RecomposerKind::Rcp : RecomposerKind::G36, song_, writer_)) {
+        if (!recomposer_.convert(kind == SongKind::Rcp ? RecomposerKind::Rcp : RecomposerKind::G36, song_, writer_)) {
             return failLoaded(kLoadBadFormat, kErrBadMidiFile);
         }
         cm6Name_ = recomposer_.cm6Name();
         gsdName_ = recomposer_.gsdName();
-        desc_.songOffset = 0;
         desc_.imageLength = static_cast<int32_t>(song_.size());
         return kLoadOk;
-    }
-    if (startsWith(data, size, kPrefixSize, "MThd", 4)) {
-        desc_.songOffset = kPrefixSize;
-        desc_.imageLength = static_cast<int32_t>(size - kPrefixSize);
+    case SongKind::PrefixedSmf:
+        desc_.songOffset = kSmfPrefixSize;
+        desc_.imageLength = static_cast<int32_t>(song_.size() - kSmfPrefixSize);
         return kLoadOk;
+    case SongKind::Unknown:
+        break;
     }
     return failLoaded(kLoadBadFormat, kErrBadMidiFile);
 }
@@ -295,8 +286,8 @@ int32_t SongLoader::runConverter() {
     }
     // The converter promises a Standard MIDI File; anything else is a failed conversion, not
     // a song to play.
-    if (!readAll(out.get(), song_.start(), song_.size()) || !startsWith(song_.start(), song_.size(), 0, "MThd", 4) ||
-        song_.size() < kMinimalImage) {
+    if (!readAll(out.get(), song_.start(), song_.size()) || identifySong(song_.start(), song_.size()) != SongKind::Smf ||
+        song_.size() < kFirstEventOffset) {
         song_.release();
         return failKeep(kLoadFailed, kErrSmfk, true);
     }

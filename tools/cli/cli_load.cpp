@@ -40,15 +40,35 @@ void setAllPorts(ModeRecord& record, uint16_t device) {
     for (PortSettings& port : record.Ports) port.DeviceID = device;
 }
 
+std::string engineHint(uint32_t errorNumber) {
+    switch (errorNumber) {
+    case 1:
+        return "the engine could not hold the song (too large, or too little memory)";
+    case 2:
+        return "not a song this player reads (a Standard MIDI File, or a Recomposer .rcp .r36 .g36 .g18 song)";
+    case 3:
+        return "the built-in synth found no audio output; use 'vorla-cli render', or pick a port with --device "
+               "(see 'vorla-cli devices')";
+    case 12:
+        return "the engine has no temp folder; set TMPDIR to a writable folder";
+    case 13:
+        return "the SMF converter plug-in failed; try a mode that does not use it (--mode)";
+    default:
+        return {};
+    }
+}
+
 bool loadSong(Session& session, const SongFile& song, const ModeRecord& record, std::string& error) {
     int32_t result = session.api().vorSetMidiData(song.path().c_str(), kCustomMode, &record);
     if (result == 0) return true;
+    const uint32_t number = session.api().vorGetLastError();
     std::string text = session.errorText();
     if (text.empty()) text = "the song cannot be loaded (result " + std::to_string(result) + ")";
     error = song.name() + ": " + text;
     if (!song.fromArchive()) {
         if (std::string problem = fileProblem(song.path()); !problem.empty()) error += " (" + problem + ")";
     }
+    if (std::string hint = engineHint(number); !hint.empty()) error += "; " + hint;
     return false;
 }
 

@@ -33,6 +33,10 @@ bool loadSong(Session& session, const SongFile& song, const ModeRecord& record, 
 bool loadSongWithPortsOff(Session& session, SongFile& song, const std::string& path, const std::string& modeName,
                           std::string& error);
 
+// A short English hint on what went wrong and what to try, for the engine's error number; ""
+// when the engine's text (and the system's reason beside it) says enough.
+std::string engineHint(uint32_t errorNumber);
+
 // The title (UTF-8) the probe finds.
 SongTexts probeTexts(Session& session, const SongFile& song);
 

@@ -24,6 +24,7 @@ constexpr const char kHelp[] =
     "  --json      one JSON object per line and file, with the keys path, result (0 not a\n"
     "              song, 1 Standard MIDI File, 2 RCP, 3 G36), kind, tracks, title, memo,\n"
     "              reset (0 none, 1 GM, 2 GS, 3 XG) and length (seconds, -1 when unknown);\n"
+    "              the memo's lines are joined by \\n without their padding blanks;\n"
     "              always UTF-8: a path that is not UTF-8 is read as CP932, and a byte that\n"
     "              is neither is written as U+FFFD\n"
     "  -h, --help  this text\n"
@@ -40,6 +41,21 @@ struct Probe {
     int32_t length = -1;
 };
 
+// A Recomposer memo is lines of fixed width (28 bytes, 30 in the newer kind) padded with blanks;
+// it is given line by line without the padding, trailing blank lines left out.
+std::vector<std::string> memoLines(const Probe& p) {
+    const size_t width = p.result == 2 ? 28 : p.result == 3 ? 30 : sizeof p.memo;
+    const size_t used = strnlen(p.memo, sizeof p.memo);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < used; at += width) {
+        std::string line = fromCp932(p.memo + at, std::min(width, used - at));
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        lines.push_back(line);
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
 void printText(const std::string& name, const Probe& p) {
     std::printf("%s\n", name.c_str());
     if (p.result == 0) {
@@ -50,17 +66,7 @@ void printText(const std::string& name, const Probe& p) {
     std::printf("  kind    %s\n", fromCp932(p.info.Kind, sizeof p.info.Kind).c_str());
     std::printf("  tracks  %d\n", p.info.Tracks);
     std::printf("  title   %s\n", fromCp932(p.title, sizeof p.title).c_str());
-    // A Recomposer memo is lines of fixed width (28 bytes, 30 in the newer kind) padded with
-    // blanks; it is shown line by line, trailing blank lines left out.
-    const size_t width = p.result == 2 ? 28 : p.result == 3 ? 30 : sizeof p.memo;
-    const size_t used = strnlen(p.memo, sizeof p.memo);
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < used; at += width) {
-        std::string line = fromCp932(p.memo + at, std::min(width, used - at));
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        lines.push_back(line);
-    }
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    const std::vector<std::string> lines = memoLines(p);
     std::printf("  memo    %s\n", lines.empty() ? "" : lines.front().c_str());
     for (size_t i = 1; i < lines.size(); ++i) std::printf("          %s\n", lines[i].c_str());
     std::printf("  reset   %s\n", resetName(p.info.Reset));
@@ -68,11 +74,13 @@ void printText(const std::string& name, const Probe& p) {
 }
 
 void printJson(const std::string& name, const Probe& p) {
+    std::string memo;
+    for (const std::string& line : memoLines(p)) memo += (memo.empty() ? "" : "\n") + line;
     std::printf("{\"path\":%s,\"result\":%d,\"kind\":%s,\"tracks\":%d,\"title\":%s,\"memo\":%s,"
                 "\"reset\":%d,\"length\":%d}\n",
                 jsonString(name).c_str(), p.result, jsonString(fromCp932(p.info.Kind, sizeof p.info.Kind)).c_str(),
                 p.info.Tracks, jsonString(fromCp932(p.title, sizeof p.title)).c_str(),
-                jsonString(fromCp932(p.memo, sizeof p.memo)).c_str(), p.info.Reset, p.length);
+                jsonString(memo).c_str(), p.info.Reset, p.length);
 }
 
 }  // namespace

@@ -122,10 +122,13 @@ Outcome playSong(Session& session, Terminal& term, const Settings& settings, con
     api.vorRapid(static_cast<int16_t>(speed));
     api.vorShiftKey(static_cast<int16_t>(keyShift));
     if (api.vorPlay() != 0) {
+        const uint32_t number = api.vorGetLastError();
         std::string text = session.errorText();
         api.vorUnsetMidiData();
         term.endStatus();
-        printError("play", song.name() + ": " + (text.empty() ? "cannot start playing" : text));
+        std::string hint = engineHint(number);
+        printError("play", song.name() + ": " + (text.empty() ? "cannot start playing" : text) +
+                               (hint.empty() ? "" : "; " + hint));
         return Outcome::Failed;
     }
     if (!term.statusInPlace()) {

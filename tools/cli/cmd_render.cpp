@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -35,6 +36,13 @@ constexpr const char kHelp[] =
 
 constexpr OptionDef kOptions[] = {
     {"output", 'o', true}, {"soundfont", 0, true}, {"rate", 0, true}, {"mode", 0, true}};
+
+// "-3.2 dBFS" for a peak magnitude (1.0 full scale).
+std::string formatDecibels(float peak) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f dBFS", 20.0 * std::log10(static_cast<double>(peak)));
+    return buffer;
+}
 
 struct RenderState {
     WavWriter* wav = nullptr;
@@ -140,6 +148,10 @@ int runRender(std::span<const std::string> args) {
     const bool toStdout = output == "-";
     std::fprintf(toStdout ? stderr : stdout, "%s: %.1f s of audio, %ld Hz, 16-bit stereo, rendered in %.2f s (%.0fx real time)\n",
                  toStdout ? "standard output" : output.c_str(), audio, rate, seconds, seconds > 0 ? audio / seconds : 0.0);
+    // How loud the synth played: the peak against full scale, and any samples it clipped.
+    std::string level = wav.peak() > 0 ? formatDecibels(wav.peak()) : "silent";
+    std::fprintf(toStdout ? stderr : stdout, "  peak %s%s\n", level.c_str(),
+                 wav.clippedSamples() ? (", " + std::to_string(wav.clippedSamples()) + " samples clipped").c_str() : "");
     return kExitOk;
 }
 

@@ -47,7 +47,8 @@ bool WavWriter::open(const std::string& path, int32_t sampleRate, std::string& e
     abandon();
     path_ = path;
     rate_ = sampleRate;
-    frames_ = nonSilent_ = 0;
+    frames_ = nonSilent_ = clipped_ = 0;
+    peak_ = 0;
     failed_ = false;
     failedErrno_ = 0;
     if (!(path == "-" ? file_.beginStandardOutput(error) : file_.begin(path, 0666, error))) return false;
@@ -82,6 +83,9 @@ bool WavWriter::write(const float* samples, size_t frames) {
     buffer_.resize(start + frames * kChannels * kBytesPerSample);
     for (size_t i = 0; i < frames * kChannels; ++i) {
         float v = samples[i];
+        const float magnitude = std::fabs(v);
+        if (magnitude > peak_) peak_ = magnitude;
+        if (magnitude > 1.0f) ++clipped_;
         if (!(v > -1.0f)) v = -1.0f;  // NaN too
         if (v > 1.0f) v = 1.0f;
         auto s = static_cast<int16_t>(std::lround(v * 32767.0f));

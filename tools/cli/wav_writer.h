@@ -28,6 +28,10 @@ public:
 
     uint64_t frames() const noexcept { return frames_; }
     uint64_t nonSilentSamples() const noexcept { return nonSilent_; }
+    // The largest magnitude of the synth's samples (1.0 is full scale) and how many were beyond
+    // it and clipped.
+    float peak() const noexcept { return peak_; }
+    uint64_t clippedSamples() const noexcept { return clipped_; }
 
 private:
     void abandon() noexcept;
@@ -41,6 +45,8 @@ private:
     int32_t rate_ = 0;
     uint64_t frames_ = 0;
     uint64_t nonSilent_ = 0;
+    float peak_ = 0;
+    uint64_t clipped_ = 0;
     bool failed_ = false;
     int failedErrno_ = 0;  // why a write failed
 };

@@ -23,6 +23,10 @@ Qt::WindowFlags frameFlags(bool taskbar, bool topmost) {
 
 }  // namespace
 
+QScreen* CMpFrame::currentScreen() const {
+    return screen() ? screen() : QGuiApplication::primaryScreen();
+}
+
 CMpFrame::CMpFrame(SettingsStore& store, PlayerCommands* commands, QWidget* parent)
     : QWidget(parent), store_(store) {
     setObjectName(QStringLiteral("CMpFrame"));
@@ -36,7 +40,8 @@ CMpFrame::CMpFrame(SettingsStore& store, PlayerCommands* commands, QWidget* pare
     placing_ = true;
     updateLimits();
     resize(view_->skin().size());
-    move(static_cast<int>(readNumberSetting(store, kSettingPosX)), static_cast<int>(readNumberSetting(store, kSettingPosY)));
+    move(static_cast<int>(readNumberSetting(store, kSettingPosX)),
+         static_cast<int>(readNumberSetting(store, kSettingPosY)));
     const int64_t edge = readNumberSetting(store, kSettingDocked);
     if (dock_.registered() && (edge == 1 || edge == 3)) {
         const QRect r = dock_.dockAt(static_cast<DockEdge>(edge), workArea(), view_->skin().size().width(),
@@ -47,7 +52,8 @@ CMpFrame::CMpFrame(SettingsStore& store, PlayerCommands* commands, QWidget* pare
     }
     placing_ = false;
     keepOnDesktop();
-    if (QScreen* s = screen()) connect(s, &QScreen::availableGeometryChanged, this, &CMpFrame::workAreaChanged);
+    if (QScreen* s = screen())
+        connect(s, &QScreen::availableGeometryChanged, this, &CMpFrame::workAreaChanged);
 }
 
 CMpFrame::~CMpFrame() {
@@ -64,18 +70,20 @@ void CMpFrame::saveState() {
     writeNumberSetting(store_, kSettingShowInTaskbar, showInTaskbar_ ? 1 : 0);
 }
 
-void CMpFrame::setMainFrameHooks(std::function<bool()> mainFrameHidden, std::function<void()> closeMainFrame) {
+void CMpFrame::setMainFrameHooks(std::function<bool()> mainFrameHidden,
+                                 std::function<void()> closeMainFrame) {
     mainFrameHidden_ = std::move(mainFrameHidden);
     closeMainFrame_ = std::move(closeMainFrame);
 }
 
 QRect CMpFrame::workArea() const {
-    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    QScreen* s = currentScreen();
     if (!s) return QRect(0, 0, 1024, 768);
     QRect wa = s->availableGeometry();
     if (reserved_) {  // our own reservation is no part of what we dock against
         const QRect full = s->geometry();
-        if (dock_.edge() == DockEdge::Top && wa.top() >= full.top() + height()) wa.setTop(wa.top() - height());
+        if (dock_.edge() == DockEdge::Top && wa.top() >= full.top() + height())
+            wa.setTop(wa.top() - height());
         if (dock_.edge() == DockEdge::Bottom && wa.bottom() <= full.bottom() - height())
             wa.setBottom(wa.bottom() + height());
     }
@@ -101,7 +109,7 @@ void CMpFrame::applyRect(const QRect& rect) {
 }
 
 void CMpFrame::keepOnDesktop() {
-    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    QScreen* s = currentScreen();
     if (!s || dock_.docked()) return;
     const QPoint p = keepOnScreen(geometry(), s->virtualGeometry());
     if (p != pos()) {
@@ -113,7 +121,7 @@ void CMpFrame::keepOnDesktop() {
 }
 
 void CMpFrame::updateReservation() {
-    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    QScreen* s = currentScreen();
     if (!s || !edgeReservationAvailable()) return;
     if (dock_.docked()) {
         reserved_ = reserveScreenEdge(this, dock_.edge() == DockEdge::Top, geometry(), s->geometry());
@@ -141,19 +149,22 @@ void CMpFrame::dragTo(QPoint global) {
     const QPoint delta = global - dragStart_;
     const PlayerSkin& skin = view_->skin();
     switch (drag_) {
-    case Drag::Move:
-        applyRect(dock_.moving(frameStart_.translated(delta), global, skin.size().width(), skin.size().height()));
-        break;
-    case Drag::SizeLeft: {
-        const int width = std::max(frameStart_.width() - delta.x(), skin.naturalWidth());
-        applyRect(QRect(frameStart_.right() + 1 - width, frameStart_.top(), width, frameStart_.height()));
-        break;
-    }
-    case Drag::SizeRight:
-        applyRect(QRect(frameStart_.topLeft(), QSize(std::max(frameStart_.width() + delta.x(), skin.naturalWidth()),
-                                                     frameStart_.height())));
-        break;
-    case Drag::None: break;
+        case Drag::Move:
+            applyRect(dock_.moving(frameStart_.translated(delta), global, skin.size().width(),
+                                   skin.size().height()));
+            break;
+        case Drag::SizeLeft: {
+            const int width = std::max(frameStart_.width() - delta.x(), skin.naturalWidth());
+            applyRect(QRect(frameStart_.right() + 1 - width, frameStart_.top(), width, frameStart_.height()));
+            break;
+        }
+        case Drag::SizeRight:
+            applyRect(QRect(
+                frameStart_.topLeft(),
+                QSize(std::max(frameStart_.width() + delta.x(), skin.naturalWidth()), frameStart_.height())));
+            break;
+        case Drag::None:
+            break;
     }
 }
 
@@ -230,13 +241,16 @@ void CMpFrame::workAreaChanged() {
 
 void CMpFrame::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
-    if (text.size() == 1) view_->character(text.front());
-    else QWidget::keyPressEvent(event);
+    if (text.size() == 1)
+        view_->character(text.front());
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void CMpFrame::closeEvent(QCloseEvent* event) {
     saveState();
     event->accept();
+    emit closed();
     if (mainFrameHidden_ && closeMainFrame_ && mainFrameHidden_()) closeMainFrame_();
 }
 
@@ -252,8 +266,9 @@ void CMpFrame::showEvent(QShowEvent* event) {
         connect(window, &QWindow::screenChanged, this, [this](QScreen* screen) {
             view_->skin().setDevicePixelRatio(devicePixelRatioF());
             view_->update();
-            if (screen) connect(screen, &QScreen::availableGeometryChanged, this, &CMpFrame::workAreaChanged,
-                                Qt::UniqueConnection);
+            if (screen)
+                connect(screen, &QScreen::availableGeometryChanged, this, &CMpFrame::workAreaChanged,
+                        Qt::UniqueConnection);
         });
     }
     if (dock_.docked() && !reserved_) updateReservation();  // a stored edge docked at creation

@@ -11,6 +11,8 @@
 #include "app/player/player_dock.h"
 #include "app/shell/settings_store.h"
 
+class QScreen;
+
 namespace vorla {
 
 class PlayerSkinView;
@@ -48,6 +50,11 @@ public:
     // reserves itself given back.
     QRect workArea() const;
 
+signals:
+    // The frame was closed (its settings are written): the owner drops its display hook and
+    // deletes the frame.
+    void closed();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -56,6 +63,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QScreen* currentScreen() const;
     void applyRect(const QRect& rect);
     void keepOnDesktop();
     void updateLimits();

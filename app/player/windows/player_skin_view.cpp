@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "app/control/status_reader.h"
 #include "app/player/windows/mp_frame.h"
 #include "app/player/windows/player_menu.h"
 #include "app/shell/program_settings.h"
@@ -22,7 +23,8 @@ constexpr int kRightSizeZone = 10;
 
 }  // namespace
 
-PlayerSkinView::PlayerSkinView(SettingsStore& store, PlayerCommands* commands, CMpFrame* frame, QWidget* parent)
+PlayerSkinView::PlayerSkinView(SettingsStore& store, PlayerCommands* commands, CMpFrame* frame,
+                               QWidget* parent)
     : QWidget(parent), store_(store), commands_(commands), frame_(frame) {
     setObjectName(QStringLiteral("PlayerSkinView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -56,8 +58,10 @@ void PlayerSkinView::flushFace() {
 }
 
 void PlayerSkinView::faceRebuilt() {
-    if (frame_) frame_->faceChanged();
-    else resize(skin_.size());
+    if (frame_)
+        frame_->faceChanged();
+    else
+        resize(skin_.size());
     update();
 }
 
@@ -72,39 +76,54 @@ PlayerSkinView::Hit PlayerSkinView::hitTest(QPoint p) const {
     return {};
 }
 
-bool PlayerSkinView::sizable() const { return skin_.canChangeWidth() && !(frame_ && frame_->docked()); }
-bool PlayerSkinView::nearLeftEdge(QPoint p) const { return p.x() < kLeftSizeZone; }
-bool PlayerSkinView::nearRightEdge(QPoint p) const { return p.x() >= width() - kRightSizeZone; }
+bool PlayerSkinView::sizable() const {
+    return skin_.canChangeWidth() && !(frame_ && frame_->docked());
+}
+bool PlayerSkinView::nearLeftEdge(QPoint p) const {
+    return p.x() < kLeftSizeZone;
+}
+bool PlayerSkinView::nearRightEdge(QPoint p) const {
+    return p.x() >= width() - kRightSizeZone;
+}
 
 void PlayerSkinView::pressTarget(QPoint p) {
     switch (capture_.target) {
-    case Target::Button: skin_.setPressedButton(capture_.button); break;
-    case Target::PositionBar: {
-        const QRect bar = skin_.partRect(kPosBar);
-        const auto seek = skin_.positionBar().press(p.x() - bar.left(), commands_ && commands_->songLoaded());
-        if (seek && commands_) commands_->seek(*seek);
-        skin_.redrawPositionBar();
-        break;
-    }
-    case Target::Tempo: stepGauge(kTempo, p, 10); break;
-    case Target::Volume: stepGauge(kVolume, p, 10); break;
-    case Target::None: break;
+        case Target::Button:
+            skin_.setPressedButton(capture_.button);
+            break;
+        case Target::PositionBar: {
+            const QRect bar = skin_.partRect(kPosBar);
+            const auto seek =
+                skin_.positionBar().press(p.x() - bar.left(), commands_ && commands_->songLoaded());
+            if (seek && commands_) commands_->seek(*seek);
+            skin_.redrawPositionBar();
+            break;
+        }
+        case Target::Tempo:
+            stepGauge(kTempo, p, 10);
+            break;
+        case Target::Volume:
+            stepGauge(kVolume, p, 10);
+            break;
+        case Target::None:
+            break;
     }
     flushFace();
 }
 
 void PlayerSkinView::moveTarget(QPoint p) {
     switch (capture_.target) {
-    case Target::Button:
-        skin_.setPressedButton(skin_.buttonRect(capture_.button).contains(p) ? capture_.button : -1);
-        break;
-    case Target::PositionBar:
-        if (skin_.positionBar().dragging()) {
-            skin_.positionBar().move(p.x() - skin_.partRect(kPosBar).left());
-            skin_.redrawPositionBar();
-        }
-        break;
-    default: break;
+        case Target::Button:
+            skin_.setPressedButton(skin_.buttonRect(capture_.button).contains(p) ? capture_.button : -1);
+            break;
+        case Target::PositionBar:
+            if (skin_.positionBar().dragging()) {
+                skin_.positionBar().move(p.x() - skin_.partRect(kPosBar).left());
+                skin_.redrawPositionBar();
+            }
+            break;
+        default:
+            break;
     }
     flushFace();
 }
@@ -113,26 +132,27 @@ void PlayerSkinView::releaseTarget(QPoint p) {
     const Hit target = capture_;
     capture_ = {};
     switch (target.target) {
-    case Target::Button: {
-        const bool inside = skin_.buttonRect(target.button).contains(p);
-        skin_.setPressedButton(-1);
-        flushFace();
-        if (!inside) break;
-        if (target.button == static_cast<int>(SkinButton::Power)) {
-            if (frame_) frame_->close();
-        } else {
-            pressKey(kButtonKeys[std::clamp(target.button, 0, 4)]);
+        case Target::Button: {
+            const bool inside = skin_.buttonRect(target.button).contains(p);
+            skin_.setPressedButton(-1);
+            flushFace();
+            if (!inside) break;
+            if (target.button == static_cast<int>(SkinButton::Power)) {
+                if (frame_) frame_->close();
+            } else {
+                pressKey(kButtonKeys[std::clamp(target.button, 0, 4)]);
+            }
+            break;
         }
-        break;
-    }
-    case Target::PositionBar: {
-        const auto seek = skin_.positionBar().release(p.x() - skin_.partRect(kPosBar).left());
-        if (seek && commands_) commands_->seek(*seek);
-        skin_.redrawPositionBar();
-        flushFace();
-        break;
-    }
-    default: break;
+        case Target::PositionBar: {
+            const auto seek = skin_.positionBar().release(p.x() - skin_.partRect(kPosBar).left());
+            if (seek && commands_) commands_->seek(*seek);
+            skin_.redrawPositionBar();
+            flushFace();
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -142,12 +162,12 @@ void PlayerSkinView::stepGauge(int part, QPoint p, int step) {
     const int sign = p.x() < box.left() + box.width() / 2 ? -1 : 1;
     const StatusBlock* status = skin_.statusBlock();
     if (part == kTempo) {
-        const int now = status ? status->Speed : skin_.shownSpeed();
+        const int now = status ? READ_STATUS(status, Speed) : skin_.shownSpeed();
         const int speed = std::clamp(now + sign * step, 10, 500);
         if (commands_) commands_->setSpeed(speed);
         skin_.showSpeed(speed);
     } else {
-        const int now = status ? status->Volume : skin_.shownVolume();
+        const int now = status ? READ_STATUS(status, Volume) : skin_.shownVolume();
         const int volume = std::clamp(now + sign * step, 0, 100);
         if (commands_) commands_->setVolume(volume);
         skin_.showVolume(volume);
@@ -179,9 +199,12 @@ void PlayerSkinView::mousePressEvent(QMouseEvent* event) {
     if (!frame_) return;
     dragging_ = true;
     const QPoint global = event->globalPosition().toPoint();
-    if (sizable() && nearLeftEdge(p)) frame_->beginSize(CMpFrame::SizeEdge::Left, global);
-    else if (sizable() && nearRightEdge(p)) frame_->beginSize(CMpFrame::SizeEdge::Right, global);
-    else frame_->beginMove(global);
+    if (sizable() && nearLeftEdge(p))
+        frame_->beginSize(CMpFrame::SizeEdge::Left, global);
+    else if (sizable() && nearRightEdge(p))
+        frame_->beginSize(CMpFrame::SizeEdge::Right, global);
+    else
+        frame_->beginMove(global);
 }
 
 void PlayerSkinView::mouseMoveEvent(QMouseEvent* event) {
@@ -197,8 +220,10 @@ void PlayerSkinView::mouseMoveEvent(QMouseEvent* event) {
         flushFace();
     }
     if (capture_.target != Target::None) moveTarget(p);
-    if (sizable() && rect().contains(p) && (nearLeftEdge(p) || nearRightEdge(p))) setCursor(Qt::SizeHorCursor);
-    else unsetCursor();
+    if (sizable() && rect().contains(p) && (nearLeftEdge(p) || nearRightEdge(p)))
+        setCursor(Qt::SizeHorCursor);
+    else
+        unsetCursor();
 }
 
 void PlayerSkinView::mouseReleaseEvent(QMouseEvent* event) {
@@ -294,40 +319,51 @@ void PlayerSkinView::runCommand(int id) {
         return;
     }
     switch (id) {
-    case kCmdPlay: pressKey('P'); break;
-    case kCmdPause: pressKey('A'); break;
-    case kCmdStop: pressKey('S'); break;
-    case kCmdRewind: pressKey('R'); break;
-    case kCmdFastForward: pressKey('F'); break;
-    case kCmdShowDocument:
-        if (commands_ && commands_->hasCurrentEntry()) commands_->showDocument();
-        break;
-    case kCmdProperties:
-        if (commands_ && commands_->hasCurrentEntry()) commands_->showProperties();
-        break;
-    case kCmdSwitchSide:
-        skin_.switchSide();
-        faceRebuilt();
-        break;
-    case kCmdTopmost:
-        showTopmost_ = !showTopmost_;
-        if (frame_) frame_->setTopmost(showTopmost_);
-        break;
-    case kCmdDocking:
-        if (frame_ && frame_->hasTaskbarButton()) break;
-        dock_ = !dock_;
-        if (frame_) frame_->setDockingEnabled(dock_);
-        break;
-    case kCmdShowFileList:
-        if (commands_) commands_->showFileList();
-        break;
-    case kCmdMinimise:
-        if (frame_) frame_->minimise();
-        break;
-    case kCmdClose:
-        if (frame_) frame_->close();
-        break;
-    default: break;
+        case kCmdPlay:
+            pressKey('P');
+            break;
+        case kCmdPause:
+            pressKey('A');
+            break;
+        case kCmdStop:
+            pressKey('S');
+            break;
+        case kCmdRewind:
+            pressKey('R');
+            break;
+        case kCmdFastForward:
+            pressKey('F');
+            break;
+        case kCmdShowDocument:
+            if (commands_ && commands_->hasCurrentEntry()) commands_->showDocument();
+            break;
+        case kCmdProperties:
+            if (commands_ && commands_->hasCurrentEntry()) commands_->showProperties();
+            break;
+        case kCmdSwitchSide:
+            skin_.switchSide();
+            faceRebuilt();
+            break;
+        case kCmdTopmost:
+            showTopmost_ = !showTopmost_;
+            if (frame_) frame_->setTopmost(showTopmost_);
+            break;
+        case kCmdDocking:
+            if (frame_ && frame_->hasTaskbarButton()) break;
+            dock_ = !dock_;
+            if (frame_) frame_->setDockingEnabled(dock_);
+            break;
+        case kCmdShowFileList:
+            if (commands_) commands_->showFileList();
+            break;
+        case kCmdMinimise:
+            if (frame_) frame_->minimise();
+            break;
+        case kCmdClose:
+            if (frame_) frame_->close();
+            break;
+        default:
+            break;
     }
 }
 

@@ -28,7 +28,8 @@ TEST(DisplayFormats, EveryStyleAndItsLimits) {
         {"total capped at 100 hours", formatTotal(true, 360000, 999999), "99:59:59/99:59:59"},
         {"total negative counts 0", formatTotal(true, -5, 59), " 0:00:00/ 0:00:59"},
         {"position current", formatPosition(0, true, {12, 3, 240}, {99, 4, 0}), "  12: 3: 240"},
-        {"position with end", formatPosition(1, false, {12, 3, 240}, {99, 4, 0}), "0012:03:0240/0099:04:0000"},
+        {"position with end", formatPosition(1, false, {12, 3, 240}, {99, 4, 0}),
+         "0012:03:0240/0099:04:0000"},
         {"position capped", formatPosition(0, false, {65535, 100, 10000}, {}), "9999:99:9999"},
         {"volume", formatPercent(7), "007%"},
         {"volume full", formatPercent(100), "100%"},
@@ -44,13 +45,9 @@ TEST(DisplayFormats, TempoIncludesTheSpeed) {
         bool erase;
         const char* expected;
     } cases[] = {
-        {500000, 100, 0, true, "120"},
-        {500000, 100, 1, true, "120.0"},
-        {500000, 50, 1, false, "060.0"},
-        {500000, 50, 0, true, " 60"},
-        {0, 100, 1, true, "120.0"},  // no tempo yet
-        {461538, 100, 1, false, "130.0"},
-        {750000, 133, 1, true, "106.4"},
+        {500000, 100, 0, true, "120"},    {500000, 100, 1, true, "120.0"}, {500000, 50, 1, false, "060.0"},
+        {500000, 50, 0, true, " 60"},     {0, 100, 1, true, "120.0"},  // no tempo yet
+        {461538, 100, 1, false, "130.0"}, {750000, 133, 1, true, "106.4"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatTempo(c.style, c.erase, tempoTenths(c.tempo, c.speed)), c.expected)

@@ -1,7 +1,8 @@
 #include "app/player/level_meters.h"
-#include "app/player/position_bar.h"
 
 #include <gtest/gtest.h>
+
+#include "app/player/position_bar.h"
 
 namespace vorla {
 namespace {
@@ -21,18 +22,13 @@ TEST(LevelMeters, DecayByElapsedMilliseconds) {
     const struct {
         int64_t elapsed;
         MeterPair after;
-    } cases[] = {
-        {0, {16000, 16000}},
-        {10, {15600, 15940}},
-        {100, {12000, 15400}},
-        {400, {0, 13600}},    // the level is gone, the peak lingers
-        {818, {0, 11092}},
-        {819, {0, 11086}},
-        {2666, {0, 4}},
-        {5460, {0, 0}},
-        {5461, {0, 0}},
-        {10000, {0, 0}},
-    };
+    } cases[] =
+        {
+            {0, {16000, 16000}}, {10, {15600, 15940}}, {100, {12000, 15400}},
+            {400, {0, 13600}},  // the level is gone, the peak lingers
+            {818, {0, 11092}},   {819, {0, 11086}},    {2666, {0, 4}},
+            {5460, {0, 0}},      {5461, {0, 0}},       {10000, {0, 0}},
+        };
     for (const auto& c : cases) {
         MeterPair m{16000, 16000};
         m.decay(c.elapsed);
@@ -94,12 +90,9 @@ TEST(PositionBar, ClicksSeekAcrossTheWholeBar) {
         long seek;
         int knob;
     } cases[] = {
-        {0, 0, 0},            // far left
-        {3, 0, 0},
-        {6, 0, 0},
-        {56, 50000, 50},
-        {111, 100000, 100},   // far right
-        {500, 100000, 100},   // beyond the bar
+        {0, 0, 0},                                                           // far left
+        {3, 0, 0},          {6, 0, 0}, {56, 50000, 50}, {111, 100000, 100},  // far right
+        {500, 100000, 100},                                                  // beyond the bar
         {-20, 0, 0},
     };
     for (const auto& c : cases) {

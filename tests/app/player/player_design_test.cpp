@@ -12,7 +12,9 @@ namespace {
 
 const DefaultFontTable kFonts = {"ＭＳ Ｐゴシック", "ＭＳ Ｐゴシック", "Arial", "Verdana"};
 
-std::string section(int part) { return std::string("MIDI Player/") + std::string(partName(part)); }
+std::string section(int part) {
+    return std::string("MIDI Player/") + std::string(partName(part));
+}
 
 TEST(PlayerDesign, DefaultRowsOfBothSides) {
     const RowTable rows = buildRowTable(defaultPlayerDesign(kFonts));
@@ -43,7 +45,8 @@ TEST(PlayerDesign, RowsFromShowValues) {
     for (const auto& c : cases) {
         PlayerDesign d = defaultPlayerDesign(kFonts);
         for (auto& p : d.parts) p.show[kSideA] = -1;
-        for (auto [part, show] : c.shows) d.parts[static_cast<size_t>(part)].show[kSideA] = normaliseShow(show);
+        for (auto [part, show] : c.shows)
+            d.parts[static_cast<size_t>(part)].show[kSideA] = normaliseShow(show);
         const RowTable rows = buildRowTable(d);
         const auto& upper = rows[kSideA][0];
         const auto& lower = rows[kSideA][1];
@@ -56,8 +59,8 @@ TEST(PlayerDesign, ShowNormalised) {
     const struct {
         int64_t stored;
         int show;
-    } cases[] = {{-1, -1}, {-7, -1}, {0, 0}, {14, 14}, {15, -1}, {999, -1}, {1000, 1000}, {1014, 1014},
-                 {1015, -1}, {99999, -1}};
+    } cases[] = {{-1, -1},  {-7, -1},     {0, 0},       {14, 14},   {15, -1},
+                 {999, -1}, {1000, 1000}, {1014, 1014}, {1015, -1}, {99999, -1}};
     for (const auto& c : cases) EXPECT_EQ(normaliseShow(c.stored), c.show) << c.stored;
 }
 
@@ -165,7 +168,8 @@ TEST(PlayerDesign, VersionUpgrade) {
         const PlayerDesign loaded = loadPlayerDesign(store, defaultPlayerDesign(kFonts));
         EXPECT_EQ(loaded == changedDesign(), c.designKept) << c.what;
         EXPECT_EQ(store.contains("MIDI Player", "Width"), c.designKept) << c.what;
-        EXPECT_EQ(readNumberSetting(store, kSettingCurrentVersion), std::max<int64_t>(c.version.value_or(0), 2511))
+        EXPECT_EQ(readNumberSetting(store, kSettingCurrentVersion),
+                  std::max<int64_t>(c.version.value_or(0), 2511))
             << c.what;
     }
 }

@@ -13,9 +13,13 @@
 namespace vorla {
 namespace {
 
-Colorref pixelAt(const QImage& image, int x, int y) { return fromQColor(image.pixelColor(x, y)); }
+Colorref pixelAt(const QImage& image, int x, int y) {
+    return fromQColor(image.pixelColor(x, y));
+}
 
-PlayerDesign defaults() { return defaultPlayerDesign(defaultFontTable()); }
+PlayerDesign defaults() {
+    return defaultPlayerDesign(defaultFontTable());
+}
 
 class FaceTest : public ::testing::Test {
 protected:
@@ -38,7 +42,9 @@ TEST_F(FaceTest, RimAndGradient) {
         const int w = skin.size().width();
         const int h = skin.size().height();
         ASSERT_EQ(face.width(), static_cast<int>(w * dpr));
-        const auto at = [&](int x, int y) { return pixelAt(face, static_cast<int>(x * dpr), static_cast<int>(y * dpr)); };
+        const auto at = [&](int x, int y) {
+            return pixelAt(face, static_cast<int>(x * dpr), static_cast<int>(y * dpr));
+        };
         EXPECT_EQ(skin.lineColor(0), rgb(127, 127, 127));
         EXPECT_EQ(skin.lineLight(0), shade(rgb(127, 127, 127), 130));
         for (int x : {1, w / 2, w - 2}) {
@@ -69,14 +75,17 @@ TEST_F(FaceTest, LevelAtSilenceLightsItsFirstSegments) {
     for (int row = 0; row < 2; ++row) {
         const int y = r.top() + row * (r.height() - 3) / 2 + 2;
         EXPECT_EQ(pixelAt(skin.picture(), r.left() + 2, y), level.color1[kSideA]) << row;
-        EXPECT_EQ(pixelAt(skin.picture(), r.left() + (r.width() - 3) / 16 + 2, y), level.backColor[kSideA]) << row;
+        EXPECT_EQ(pixelAt(skin.picture(), r.left() + (r.width() - 3) / 16 + 2, y), level.backColor[kSideA])
+            << row;
     }
     // A loud note lights the row up to its segment, and the peak stays after the level fell.
     status.Ports[0].Channels[0].LeftLevel = 127;
     status.Ports[0].Channels[0].RightLevel = 0;
     skin.noteOn(0, 0, 127);
     skin.tick(1000);
-    const auto segment = [&](int k) { return pixelAt(skin.picture(), r.left() + k * (r.width() - 3) / 16 + 2, r.top() + 2); };
+    const auto segment = [&](int k) {
+        return pixelAt(skin.picture(), r.left() + k * (r.width() - 3) / 16 + 2, r.top() + 2);
+    };
     // 127 x 127 = 16129 of 22000: segment 11, coloured on its way from Color2 to Color3.
     EXPECT_EQ(segment(11), level.color2[kSideA]);
     EXPECT_EQ(segment(12), level.backColor[kSideA]);
@@ -98,7 +107,8 @@ TEST_F(FaceTest, LongTitleIsClippedToItsField) {
     const QImage& face = skin.picture();
     int foreInside = 0;
     for (int y = title.top(); y <= title.bottom(); ++y) {
-        EXPECT_EQ(pixelAt(face, title.right(), y), y == title.top() ? skin.lineDark(y) : skin.lineLight(y)) << y;
+        EXPECT_EQ(pixelAt(face, title.right(), y), y == title.top() ? skin.lineDark(y) : skin.lineLight(y))
+            << y;
         EXPECT_EQ(pixelAt(face, title.right() + 2, y), skin.lineColor(y - y % 2)) << y;  // the gap after it
         for (int x = title.left(); x < title.right(); ++x) foreInside += pixelAt(face, x, y) == fore;
     }

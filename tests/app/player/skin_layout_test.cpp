@@ -50,7 +50,8 @@ TEST(SkinLayout, RowHeightsAndFaceSize) {
 }
 
 TEST(SkinLayout, PlacesPartsFromTheMargins) {
-    const SkinLayout l = layOutSide(makeRows({kFileName, kButtons, kPowerButton, kLogo}, {kPosBar, kLevel}), measures(), {});
+    const SkinLayout l =
+        layOutSide(makeRows({kFileName, kButtons, kPowerButton, kLogo}, {kPosBar, kLevel}), measures(), {});
     EXPECT_EQ(l.rects[kFileName], QRect(5, 3, 40, 15));
     EXPECT_EQ(l.rects[kButtons], QRect(48, 3, 5 * 22, 15));  // 5 buttons 1.5 rows wide
     EXPECT_EQ(l.rects[kPowerButton], QRect(161, 3, 24, 15));
@@ -111,12 +112,8 @@ TEST(SkinLayout, ExtraWidthShares) {
         std::vector<int> widths;
         std::vector<int> shares;
     } cases[] = {
-        {10, {30, 10}, {7, 3}},
-        {10, {10, 30}, {2, 8}},
-        {7, {1, 1, 1}, {2, 2, 3}},
-        {0, {30, 10}, {0, 0}},
-        {5, {0, 0}, {0, 5}},
-        {9, {50}, {9}},
+        {10, {30, 10}, {7, 3}}, {10, {10, 30}, {2, 8}}, {7, {1, 1, 1}, {2, 2, 3}},
+        {0, {30, 10}, {0, 0}},  {5, {0, 0}, {0, 5}},    {9, {50}, {9}},
     };
     for (const auto& c : cases) EXPECT_EQ(shareExtraWidth(c.extra, c.widths), c.shares) << c.extra;
 }

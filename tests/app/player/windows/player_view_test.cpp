@@ -1,5 +1,3 @@
-#include "app/player/windows/player_skin_view.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -14,6 +12,7 @@
 #include "app/player/skin_fonts.h"
 #include "app/player/windows/mp_frame.h"
 #include "app/player/windows/player_menu.h"
+#include "app/player/windows/player_skin_view.h"
 #include "app/shell/memory_settings_store.h"
 #include "app/shell/program_settings.h"
 #include "tests/app/player/windows/support/recording_commands.h"
@@ -68,7 +67,8 @@ TEST_F(PlayerViewTest, PressOnAnEmptyAreaMovesAndNearTheLeftEdgeSizes) {
         const QPoint press = c.nearLeft ? QPoint(5, 10) : emptyArea();
         QTest::mousePress(&view(), Qt::LeftButton, {}, press);
         QTest::mouseMove(&view(), view().mapFromGlobal(view().mapToGlobal(press) + c.drag));
-        QTest::mouseRelease(&view(), Qt::LeftButton, {}, view().mapFromGlobal(before.topLeft() + press + c.drag));
+        QTest::mouseRelease(&view(), Qt::LeftButton, {},
+                            view().mapFromGlobal(before.topLeft() + press + c.drag));
         EXPECT_EQ(f.geometry().topLeft() - before.topLeft(), c.moved) << c.what;
         EXPECT_EQ(f.width() - before.width(), c.wider) << c.what;
         EXPECT_EQ(skin().size().width(), f.width()) << c.what;
@@ -219,7 +219,7 @@ TEST_F(PlayerViewTest, MenuCommands) {
     const struct {
         int id;
         int speed;
-    } speeds[] = {{32815, 25}, {32816, 50}, {32817, 75}, {32818, 100},
+    } speeds[] = {{32815, 25},  {32816, 50},  {32817, 75},  {32818, 100},
                   {32819, 200}, {32820, 300}, {32821, 400}, {32822, 500}};
     for (const auto& s : speeds) {
         commands.speeds.clear();

@@ -2,10 +2,12 @@
 // of their own, the frame docks at the top edge from its stored edge, reserves it with
 // _NET_WM_STRUT_PARTIAL, and gives it back when dragged into the middle.
 #include <gtest/gtest.h>
+#include <qguiapplication_platform.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,10 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <qguiapplication_platform.h>
 #include <string>
 #include <vector>
-#include <xcb/xcb.h>
 
 #include "app/player/windows/mp_frame.h"
 #include "app/player/windows/player_skin_view.h"
@@ -27,8 +27,17 @@
 extern char** environ;
 
 // Qt's X11 platform opens a D-Bus connection whose buffer libdbus keeps until the process ends;
-// LeakSanitizer would call that ours. Read only when the program runs under it.
-extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// LeakSanitizer would call that ours. And its own threads (the xcb event queue, D-Bus) hand
+// events over through Qt's futex-based locks, which ThreadSanitizer cannot see in an
+// uninstrumented Qt (and glib, whose wake-ups the D-Bus thread uses). Both are read only when the program
+// runs under the sanitizer.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+extern "C" __attribute__((used, visibility("default"))) const char* __tsan_default_suppressions() {
+    return "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6XcbQpa.so\nrace:libQt6DBus.so\nrace:libglib-2."
+           "0.so\n";
+}
 
 namespace {
 
@@ -70,8 +79,9 @@ bool startDisplay() {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    g_xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                   &actions);
+    g_xvfb = spawn(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+        &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     std::string number;
@@ -97,8 +107,8 @@ bool startDisplay() {
     std::free(atomReply);
     bool ready = false;
     for (int i = 0; i < 300 && !ready; ++i) {  // up to 30 s on a busy machine
-        auto* reply = xcb_get_property_reply(
-            x, xcb_get_property(x, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        auto* reply =
+            xcb_get_property_reply(x, xcb_get_property(x, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
         ready = reply && xcb_get_property_value_length(reply) > 0;
         std::free(reply);
         if (!ready) usleep(100000);
@@ -167,10 +177,11 @@ TEST(PlayerDockX11, StoredEdgeDocksAndReservesItUntilDraggedAway) {
     const std::vector<uint32_t> reserved = strut(frame.get());
     ASSERT_EQ(reserved.size(), 12u);
     EXPECT_EQ(reserved[2], static_cast<uint32_t>(height));  // top
-    EXPECT_EQ(reserved[8], 0u);                                // top start x
+    EXPECT_EQ(reserved[8], 0u);                             // top start x
     EXPECT_EQ(reserved[9], static_cast<uint32_t>(screen.width() - 1));
     // The window manager takes the edge out of the work area; the dock stays where it is.
-    EXPECT_TRUE(waitFor([&] { return QGuiApplication::primaryScreen()->availableGeometry().top() == height; }));
+    EXPECT_TRUE(
+        waitFor([&] { return QGuiApplication::primaryScreen()->availableGeometry().top() == height; }));
     EXPECT_EQ(frame->workArea().top(), 0);
     EXPECT_EQ(frame->geometry().topLeft(), QPoint(0, 0));
 

@@ -1,0 +1,94 @@
+#include "app/player/windows/controller_player_commands.h"
+
+#include <algorithm>
+
+#include "app/control/command_ids.h"
+#include "app/control/view_hooks.h"
+#include "app/control/vorla_view.h"
+#include "app/library/song_item.h"
+#include "shared/engine_api.h"
+
+namespace vorla {
+
+ControllerPlayerCommands::ControllerPlayerCommands(CVorlaView& controller, EngineApi& api, SongLibrary& library,
+                                                   ViewWindows* windows, DropHandler drop)
+    : controller_(controller), api_(api), library_(library), windows_(windows), drop_(std::move(drop)) {}
+
+void ControllerPlayerCommands::playerKey(char key) { controller_.playerKey(key); }
+
+void ControllerPlayerCommands::seek(long ms) { api_.vorSeek(static_cast<int32_t>(std::max(ms, 0L))); }
+
+void ControllerPlayerCommands::setSpeed(int percent) {
+    api_.vorRapid(static_cast<int16_t>(std::clamp(percent, 10, 500)));
+}
+
+void ControllerPlayerCommands::setVolume(int percent) {
+    percent = std::clamp(percent, 0, 100);
+    api_.vorSetVolume(percent);
+    // The entry keeps its volume, so the lists show it and the next start uses it.
+    if (SongItem* song = controller_.currentSong()) song->setVolume(percent);
+    if (windows_) windows_->repaintFileList();
+}
+
+bool ControllerPlayerCommands::hasCurrentEntry() const { return controller_.currentSong() != nullptr; }
+
+bool ControllerPlayerCommands::songLoaded() const {
+    const int state = controller_.statusState();
+    return state >= kStateStopped && state <= kStateFinished;
+}
+
+void ControllerPlayerCommands::showDocument() { controller_.executeCommand(kCmdDocuments); }
+
+void ControllerPlayerCommands::showProperties() {
+    if (windows_) windows_->runWindowCommand(kCmdProperties);
+}
+
+void ControllerPlayerCommands::showFileList() {
+    if (windows_) windows_->runWindowCommand(kCmdShowFileList);
+}
+
+bool ControllerPlayerCommands::playingFromPlayList() const {
+    return controller_.currentSong() && controller_.source() == SongSource::PlayList;
+}
+
+int ControllerPlayerCommands::addToPlayList(const std::vector<std::string>& paths) {
+    const int before = library_.plays().count();
+    if (drop_) drop_(ListKind::Plays, paths);
+    return std::max(0, library_.plays().count() - before);
+}
+
+std::vector<int> ControllerPlayerCommands::addToFileList(const std::vector<std::string>& paths) {
+    // New songs are appended; a path already in the list names its old entry.
+    const int before = library_.files().count();
+    if (drop_) drop_(ListKind::Files, paths);
+    std::vector<int> added;
+    for (int i = before; i < library_.files().count(); ++i) added.push_back(i);
+    return added;
+}
+
+int ControllerPlayerCommands::playListSize() const { return library_.plays().count(); }
+
+void ControllerPlayerCommands::replacePlayList(const std::vector<int>& fileIndices) {
+    PlayList& plays = library_.plays();
+    plays.deleteAllItems();
+    for (int index : fileIndices) plays.addIndex(index);
+}
+
+// Starting a play-list entry marks the controller as playing from the play list.
+void ControllerPlayerCommands::setPlayingFromPlayList(bool) {}
+
+bool ControllerPlayerCommands::playAtOnce() const {
+    return controller_.statusState() == kStatePlaying || controller_.pendingAction() != PendingAction::None;
+}
+
+void ControllerPlayerCommands::startPlayListEntry(int position) { controller_.selectEntry(position, playAtOnce()); }
+
+void ControllerPlayerCommands::startFileEntry(int fileIndex) {
+    const bool play = playAtOnce();
+    SongItem* song = library_.files().getItem(fileIndex);
+    if (!song) return;
+    controller_.makeCurrent(song);
+    controller_.selectEntry(-1, play);
+}
+
+}  // namespace vorla

@@ -1,0 +1,58 @@
+// PlayerCommands over the playback controller: the player keys through its dispatcher, the
+// bar and the gauges straight to the engine (vorSeek, vorRapid, vorSetVolume), the menu's
+// window commands through the windows' hooks, and dropped files into the library.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/library/song_library.h"
+#include "app/player/player_commands.h"
+
+namespace vorla {
+
+class CVorlaView;
+class ViewWindows;
+struct EngineApi;
+
+class ControllerPlayerCommands final : public PlayerCommands {
+public:
+    // Adds dropped paths to a list by the lists' own drop rules (list files, archives, songs the
+    // engine can read); the program passes the list windows' drop handling.
+    using DropHandler = std::function<void(ListKind list, const std::vector<std::string>& paths)>;
+
+    // Everything stays the caller's; windows may be null.
+    ControllerPlayerCommands(CVorlaView& controller, EngineApi& api, SongLibrary& library, ViewWindows* windows,
+                             DropHandler drop);
+
+    void playerKey(char key) override;
+    void seek(long ms) override;
+    void setSpeed(int percent) override;
+    void setVolume(int percent) override;
+    bool hasCurrentEntry() const override;
+    bool songLoaded() const override;
+    void showDocument() override;
+    void showProperties() override;
+    void showFileList() override;
+    bool playingFromPlayList() const override;
+    int addToPlayList(const std::vector<std::string>& paths) override;
+    std::vector<int> addToFileList(const std::vector<std::string>& paths) override;
+    int playListSize() const override;
+    void replacePlayList(const std::vector<int>& fileIndices) override;
+    void setPlayingFromPlayList(bool on) override;
+    void startPlayListEntry(int position) override;
+    void startFileEntry(int fileIndex) override;
+
+private:
+    // Play at once when the engine plays or the controller is in a blank between songs.
+    bool playAtOnce() const;
+
+    CVorlaView& controller_;
+    EngineApi& api_;
+    SongLibrary& library_;
+    ViewWindows* windows_;
+    DropHandler drop_;
+};
+
+}  // namespace vorla
