@@ -1,6 +1,7 @@
 // The program's start-up as a user meets it: command lines and stored options, the first start,
 // files that cannot be read, later openings. Real windows (offscreen), the real engine with the
 // capture devices, the real settings file.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -51,9 +52,12 @@ std::string shortSong() {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The engine reads the capture folder once per process: one folder for every run.
+// The engine reads the capture folder once per process: one folder for every run. The engine
+// also stays mapped for the whole process, as in the program's one run, although each run here
+// binds and unbinds it.
 const std::string& captureFolder() {
     static const std::string folder = [] {
+        dlopen(VORLA_ENGINE_SO, RTLD_NOW);
         std::string pattern = (fs::temp_directory_path() / "vorla-program-capture-XXXXXX").string();
         std::string made = mkdtemp(pattern.data());
         setenv("VORLA_MIDI_CAPTURE", made.c_str(), 1);
