@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -168,6 +169,7 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
         ~Cleanup() {
             std::error_code ignored;
             if (!::testing::Test::HasFailure()) fs::remove_all(folder, ignored);
+            else std::cerr << "the session's files are kept in " << folder << "\n";
         }
     } cleanup{scratch};
     for (const char* dir : {"config", "data", "capture", "songs"}) fs::create_directories(scratch + "/" + dir);
@@ -236,10 +238,16 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
 
     // "全選択" puts both songs into the play list; a double click on the first entry plays it.
     ASSERT_TRUE(x.click(points->selectAll.x, points->selectAll.y));
-    ASSERT_TRUE(x.click(points->firstPlayRow.x, points->firstPlayRow.y, 2));
-    ASSERT_TRUE(waitUntil([&] { return noteOns(readCapture(capture, kChosenDevice), kFirstNote).size() >= 3; },
-                          seconds(60)))
-        << "the first song's notes did not reach Capture " << kChosenDevice << log();
+    // A busy machine may part the two clicks by more than the double-click time: then they
+    // are two clicks, and the double click is made again (once more it only starts the entry
+    // again).
+    auto firstSongPlays = [&] { return noteOns(readCapture(capture, kChosenDevice), kFirstNote).size() >= 3; };
+    bool played = false;
+    for (int attempt = 0; attempt < 3 && !played; ++attempt) {
+        ASSERT_TRUE(x.click(points->firstPlayRow.x, points->firstPlayRow.y, 2));
+        played = waitUntil(firstSongPlays, seconds(20));
+    }
+    ASSERT_TRUE(played) << "the first song's notes did not reach Capture " << kChosenDevice << log();
     EXPECT_TRUE(noteOns(readCapture(capture, 0), kFirstNote).empty()) << "the quick setup's answer was not used";
 
     ASSERT_TRUE(x.click(points->showPlayer.x, points->showPlayer.y));
@@ -295,6 +303,9 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
     const std::optional<int> status = vorla.wait(seconds(60));
     ASSERT_TRUE(status) << "the program did not end after Ctrl+Q" << log();
     EXPECT_EQ(*status, 0) << log();
+
+    // The first start saved the empty list where the program keeps its data.
+    EXPECT_TRUE(fs::is_regular_file(scratch + "/data/Vorla95/Default.mls"));
 
     // The settings: the quick setup's port, the list to load next time with its play list, the
     // file-list window's placement.
