@@ -486,9 +486,10 @@ void DesignDialog::keyPressEvent(QKeyEvent* event) {
 
 std::vector<QWidget*> DesignDialog::pageControls() const {
     // The page's order: the three lists, the row buttons by id, the copy button, the preview.
-    const std::vector<QPushButton*>& b = rowButtons_;
-    std::vector<QWidget*> all{parts_, upper_, lower_, b[0], b[1], b[4], b[5], b[2], b[3], b[6], b[7],
-                              copy_, previewView_};
+    std::vector<QWidget*> all{parts_, upper_, lower_};
+    for (size_t i : {0, 1, 4, 5, 2, 3, 6, 7}) all.push_back(rowButtons_[i]);  // 1029, 1030, ... 1074
+    all.push_back(copy_);
+    all.push_back(previewView_);
     std::vector<QWidget*> usable;
     for (QWidget* widget : all)
         if (widget->isEnabled()) usable.push_back(widget);
