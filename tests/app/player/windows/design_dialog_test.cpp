@@ -355,6 +355,28 @@ TEST_F(DesignDialogTest, TabAndShiftTabFollowThePageAndThePanel) {
     }
 }
 
+TEST_F(DesignDialogTest, EscapeAnywhereClosesWithoutSaving) {
+    for (const char* focus : {"ctl1011", "VorlaPreview", "ctl1070", "Texture", "Opacity"}) {
+        SCOPED_TRACE(focus);
+        {
+            auto dialog = open();
+            pick(dialog.get(), "ctl1005", "Time");
+            press(dialog.get(), "ctl1032");  // Time leaves the lower row
+            ASSERT_FALSE(entries(dialog.get(), "ctl1005").contains(QStringLiteral("Time")));
+            pick(dialog.get(), "ctl1011", "(Surface)");
+            QApplication::processEvents();
+            QWidget* target = dialog->findChild<QWidget*>(QLatin1String(focus));
+            ASSERT_NE(target, nullptr);
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Escape);
+            EXPECT_EQ(dialog->result(), QDialog::Rejected);
+            EXPECT_FALSE(dialog->isVisible());
+        }
+        auto again = open();
+        EXPECT_TRUE(entries(again.get(), "ctl1005").contains(QStringLiteral("Time")));
+    }
+}
+
 TEST_F(DesignDialogTest, EveryButtonShowsItsText) {
     auto dialog = open();
     pick(dialog.get(), "ctl1005", "Time");
