@@ -303,6 +303,80 @@ TEST_F(DesignDialogTest, EnterIsOkOnlyFromTheListsAndThePreview) {
     }
 }
 
+TEST_F(DesignDialogTest, TabAndShiftTabFollowThePageAndThePanel) {
+    struct Case {
+        const char* selected;  // entry of the lower list or the parts list; nullptr: none
+        const char* from;
+        bool forward;
+        const char* to;
+    };
+    const Case cases[] = {
+        {nullptr, "tabs", true, "ctl1011"},
+        {nullptr, "ctl1011", true, "ctl1002"},
+        {nullptr, "ctl1005", true, "ctl1029"},
+        {nullptr, "ctl1032", true, "ctl1071"},
+        {nullptr, "ctl1011", false, "tabs"},
+        {nullptr, "ctl1074", true, "ctl1"},
+        {"POWER Button", "ctl1074", true, "ctl1"},
+        {"Time", "ctl1074", true, "ctl1070"},
+        {"Time", "ctl1070", true, "ForeColor"},
+        {"Time", "Style", true, "ctl1"},
+        {"Time", "ForeColor", false, "ctl1070"},
+        {"Time", "ctl1070", false, "ctl1074"},
+        {"(Surface)", "ctl1070", true, "TopColor"},
+        {"(Surface)", "Texture", true, "browse"},
+        {"(Surface)", "Opacity", true, "ctl1"},
+        {"Time", "ctl1", false, "VorlaPreview"},
+        {nullptr, "VorlaPreview", false, "ctl1074"},  // the copy button is disabled
+        {nullptr, "ctl1", true, "ctl2"},
+        {nullptr, "ctl2", true, "tabs"},
+        {nullptr, "tabs", false, "ctl2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.selected ? c.selected : "nothing") + ": " + c.from +
+                     (c.forward ? " Tab" : " Shift+Tab"));
+        auto dialog = open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        if (c.selected)
+            pick(dialog.get(), std::string_view(c.selected) == "Time" ? "ctl1005" : "ctl1011", c.selected);
+        QApplication::processEvents();
+        QWidget* from = dialog->findChild<QWidget*>(QLatin1String(c.from));
+        ASSERT_NE(from, nullptr);
+        from->setFocus();
+        ASSERT_EQ(dialog->focusWidget(), from);
+        if (c.forward) {
+            QTest::keyClick(from, Qt::Key_Tab);
+        } else {
+            QTest::keyClick(from, Qt::Key_Backtab, Qt::ShiftModifier);
+        }
+        ASSERT_NE(dialog->focusWidget(), nullptr);
+        EXPECT_EQ(dialog->focusWidget()->objectName().toStdString(), c.to);
+        EXPECT_TRUE(dialog->isVisible());
+    }
+}
+
+TEST_F(DesignDialogTest, EscapeAnywhereClosesWithoutSaving) {
+    for (const char* focus : {"ctl1011", "VorlaPreview", "ctl1070", "Texture", "Opacity"}) {
+        SCOPED_TRACE(focus);
+        {
+            auto dialog = open();
+            pick(dialog.get(), "ctl1005", "Time");
+            press(dialog.get(), "ctl1032");  // Time leaves the lower row
+            ASSERT_FALSE(entries(dialog.get(), "ctl1005").contains(QStringLiteral("Time")));
+            pick(dialog.get(), "ctl1011", "(Surface)");
+            QApplication::processEvents();
+            QWidget* target = dialog->findChild<QWidget*>(QLatin1String(focus));
+            ASSERT_NE(target, nullptr);
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Escape);
+            EXPECT_EQ(dialog->result(), QDialog::Rejected);
+            EXPECT_FALSE(dialog->isVisible());
+        }
+        auto again = open();
+        EXPECT_TRUE(entries(again.get(), "ctl1005").contains(QStringLiteral("Time")));
+    }
+}
+
 TEST_F(DesignDialogTest, EveryButtonShowsItsText) {
     auto dialog = open();
     pick(dialog.get(), "ctl1005", "Time");
