@@ -73,9 +73,7 @@ const SongItem* FoundSongList::rowItem(int row) const {
     return row >= 0 && row < rowCount() ? rows_[size_t(row)].item.get() : nullptr;
 }
 
-int FoundSongList::foundIndex(int row) const {
-    return row >= 0 && row < rowCount() ? rows_[size_t(row)].found : -1;
-}
+int FoundSongList::foundIndex(int row) const { return row >= 0 && row < rowCount() ? rows_[size_t(row)].found : -1; }
 
 void FoundSongList::sortByColumn(int kind) {
     if (kind < int(ColumnKind::FileName) || kind > int(ColumnKind::Volume) || rows_.empty()) return;
@@ -91,21 +89,11 @@ void FoundSongList::sortByColumn(int kind) {
         Keyed& k = keyed[row];
         k.row = row;
         switch (ColumnKind(kind)) {
-            case ColumnKind::FileName:
-                k.text = sortKeyIgnoringCase(displayName(item.path()));
-                break;
-            case ColumnKind::Title:
-                k.text = sortKeyIgnoringCase(item.title());
-                break;
-            case ColumnKind::Mode:
-                k.text = sortKeyIgnoringCase(item.modeName());
-                break;
-            case ColumnKind::Time:
-                k.number = item.time();
-                break;
-            case ColumnKind::Volume:
-                k.number = item.volume();
-                break;
+        case ColumnKind::FileName: k.text = sortKeyIgnoringCase(displayName(item.path())); break;
+        case ColumnKind::Title: k.text = sortKeyIgnoringCase(item.title()); break;
+        case ColumnKind::Mode: k.text = sortKeyIgnoringCase(item.modeName()); break;
+        case ColumnKind::Time: k.number = item.time(); break;
+        case ColumnKind::Volume: k.number = item.volume(); break;
         }
     }
     const bool byNumber = kind == int(ColumnKind::Time) || kind == int(ColumnKind::Volume);
@@ -144,10 +132,11 @@ void SearchProgressWindow::setCount(unsigned found) {
 
 AddFilesDialog::AddFilesDialog(AddFilesMode mode, AddFilesServices services, const std::string& folder,
                                bool probeMembers, QWidget* parent)
-    : QDialog(parent), mode_(mode), services_(std::move(services)),
+    : QDialog(parent),
+      mode_(mode),
+      services_(std::move(services)),
       search_(services_.prober, services_.archive, services_.detect, *this, services_.clock) {
-    setWindowTitle(mode_ == AddFilesMode::FromFolder ? QStringLiteral("ﾌｫﾙﾀﾞから追加")
-                                                     : QStringLiteral("ﾌｧｲﾙを追加"));
+    setWindowTitle(mode_ == AddFilesMode::FromFolder ? QStringLiteral("ﾌｫﾙﾀﾞから追加") : QStringLiteral("ﾌｧｲﾙを追加"));
     auto* grid = new QGridLayout(this);
 
     auto* folderTitle = new QLabel(QStringLiteral("フォルダ(&F):"), this);
@@ -159,9 +148,8 @@ AddFilesDialog::AddFilesDialog(AddFilesMode mode, AddFilesServices services, con
     grid->addWidget(folderLabel_, 1, 0);
     folders_ = new QListWidget(this);
     folders_->setObjectName(QStringLiteral("ctl1121"));
-    connect(folders_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        openFolder(item->data(Qt::UserRole).toString().toStdString());
-    });
+    connect(folders_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { openFolder(item->data(Qt::UserRole).toString().toStdString()); });
     folderTitle->setBuddy(folders_);
     grid->addWidget(folders_, 2, 0);
 
@@ -210,9 +198,7 @@ AddFilesDialog::AddFilesDialog(AddFilesMode mode, AddFilesServices services, con
 
     auto* subfolders = new QPushButton(QStringLiteral("サブフォルダを検索(&S)"), this);
     subfolders->setObjectName(QStringLiteral("ctl1014"));
-    connect(subfolders, &QPushButton::clicked, this, [this] {
-        runSearch([this] { search_.searchSubfolders(); });
-    });
+    connect(subfolders, &QPushButton::clicked, this, [this] { runSearch([this] { search_.searchSubfolders(); }); });
     grid->addWidget(subfolders, 3, 1, Qt::AlignLeft);
     probeMembers_ = new QCheckBox(QStringLiteral("LZHファイルの中も表示"), this);
     probeMembers_->setObjectName(QStringLiteral("ctl1086"));

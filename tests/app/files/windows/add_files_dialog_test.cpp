@@ -44,9 +44,7 @@ QString cell(const ListWindow* list, int row, ColumnKind kind) {
 }
 
 // The middle of a row in the list's viewport (the rows of these tests all fit).
-QPoint rowPoint(const ListWindow* list, int row) {
-    return QPoint(10, row * list->rowHeight() + list->rowHeight() / 2);
-}
+QPoint rowPoint(const ListWindow* list, int row) { return QPoint(10, row * list->rowHeight() + list->rowHeight() / 2); }
 
 template <class Widget>
 Widget* control(QWidget* dialog, const QString& name) {
@@ -57,9 +55,7 @@ Widget* control(QWidget* dialog, const QString& name) {
 
 class AddFilesDialogTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_NE(dlopen(VORLA_ENGINE_SO, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr);
-    }
+    static void SetUpTestSuite() { ASSERT_NE(dlopen(VORLA_ENGINE_SO, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr); }
     void SetUp() override {
         ASSERT_TRUE(api_.load(VORLA_ENGINE_SO)) << api_.error();
         ASSERT_FALSE(scratch_.empty());
@@ -83,8 +79,8 @@ protected:
         AddFilesServices services{prober_, &songs_, detect_, messages_,
                                   [this](std::vector<FoundSong> songs) { added_.push_back(std::move(songs)); }};
         if (clock_) services.clock = clock_;
-        auto dialog = std::make_unique<AddFilesDialog>(mode, std::move(services), folder.empty() ? root_ : folder,
-                                                       false);
+        auto dialog =
+            std::make_unique<AddFilesDialog>(mode, std::move(services), folder.empty() ? root_ : folder, false);
         dialog->show();
         return dialog;
     }
@@ -159,8 +155,7 @@ TEST_F(AddFilesDialogTest, OkAddsTheSelectionOrEverySongByMode) {
         ListWindow* songs = list(dialog.get());
         ASSERT_EQ(songs->rowCount(), 4);
         for (int row : c.rows)
-            QTest::mouseClick(songs->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                              rowPoint(songs, row));
+            QTest::mouseClick(songs->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(songs, row));
         QTest::mouseClick(control<QPushButton>(dialog.get(), "ctl1"), Qt::LeftButton);
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
         ASSERT_EQ(added_.size(), 1u);
@@ -195,18 +190,29 @@ TEST_F(AddFilesDialogTest, ATitleClickSortsTheDialogsListAndTheSelectionFollowsI
     struct Case {
         const char* name;
         AddFilesMode mode;
-        const char* selected;  // selected after the first title click; nullptr: nothing
+        const char* selected;            // selected after the first title click; nullptr: nothing
         std::vector<ColumnKind> titles;  // clicked in this order
         std::vector<std::string> shown;  // file names
         std::vector<std::string> added;
     };
     const Case cases[] = {
-        {"file names without case", AddFilesMode::Files, "song.mid", {ColumnKind::FileName},
-         {"a.mid", "B.mid", "song.mid"}, {"c.lzh/song.mid"}},
-        {"modes keep the order of equal keys, the selection follows", AddFilesMode::Files, "B.mid",
-         {ColumnKind::FileName, ColumnKind::Mode}, {"song.mid", "a.mid", "B.mid"}, {"B.mid"}},
-        {"add from folder adds them as shown", AddFilesMode::FromFolder, nullptr,
-         {ColumnKind::FileName, ColumnKind::Mode}, {"song.mid", "a.mid", "B.mid"},
+        {"file names without case",
+         AddFilesMode::Files,
+         "song.mid",
+         {ColumnKind::FileName},
+         {"a.mid", "B.mid", "song.mid"},
+         {"c.lzh/song.mid"}},
+        {"modes keep the order of equal keys, the selection follows",
+         AddFilesMode::Files,
+         "B.mid",
+         {ColumnKind::FileName, ColumnKind::Mode},
+         {"song.mid", "a.mid", "B.mid"},
+         {"B.mid"}},
+        {"add from folder adds them as shown",
+         AddFilesMode::FromFolder,
+         nullptr,
+         {ColumnKind::FileName, ColumnKind::Mode},
+         {"song.mid", "a.mid", "B.mid"},
          {"c.lzh/song.mid", "a.mid", "B.mid"}},
     };
     for (const Case& c : cases) {
@@ -222,9 +228,9 @@ TEST_F(AddFilesDialogTest, ATitleClickSortsTheDialogsListAndTheSelectionFollowsI
             int x = frame->contentsRect().left();
             size_t column = 0;
             while (columns[column].kind != c.titles[click]) x += columns[column++].width;
-            QTest::mouseClick(frame, Qt::LeftButton, {},
-                              QPoint(x + columns[column].width / 2,
-                                     frame->contentsRect().top() + frame->stripHeight() / 2));
+            QTest::mouseClick(
+                frame, Qt::LeftButton, {},
+                QPoint(x + columns[column].width / 2, frame->contentsRect().top() + frame->stripHeight() / 2));
             if (click == 0 && c.selected) {
                 int row = 0;
                 while (row < 3 && cell(songs, row, ColumnKind::FileName) != QString::fromUtf8(c.selected)) ++row;
