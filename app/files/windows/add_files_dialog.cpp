@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -61,8 +62,12 @@ private:
 
 void FoundSongList::assign(const std::vector<FoundSong>& songs) {
     rows_.clear();
+    appendNew(songs);
+}
+
+void FoundSongList::appendNew(const std::vector<FoundSong>& songs) {
     rows_.reserve(songs.size());
-    for (size_t i = 0; i < songs.size(); ++i) {
+    for (size_t i = rows_.size(); i < songs.size(); ++i) {
         auto item = std::make_unique<SongItem>(songs[i].path, songs[i].title);
         item->setModeName(songs[i].modeName);
         rows_.push_back({std::move(item), int(i)});
@@ -198,7 +203,8 @@ AddFilesDialog::AddFilesDialog(AddFilesMode mode, AddFilesServices services, con
 
     auto* subfolders = new QPushButton(QStringLiteral("サブフォルダを検索(&S)"), this);
     subfolders->setObjectName(QStringLiteral("ctl1014"));
-    connect(subfolders, &QPushButton::clicked, this, [this] { runSearch([this] { search_.searchSubfolders(); }); });
+    connect(subfolders, &QPushButton::clicked, this,
+            [this] { runSearch([this] { search_.searchSubfolders(); }, true); });
     grid->addWidget(subfolders, 3, 1, Qt::AlignLeft);
     probeMembers_ = new QCheckBox(QStringLiteral("LZHファイルの中も表示"), this);
     probeMembers_->setObjectName(QStringLiteral("ctl1086"));
@@ -228,18 +234,18 @@ AddFilesDialog::~AddFilesDialog() {
 bool AddFilesDialog::probeArchiveMembers() const { return probeMembers_->isChecked(); }
 
 void AddFilesDialog::openFolder(const std::string& folder) {
-    runSearch([this, folder] { search_.openFolder(folder); });
+    runSearch([this, folder] { search_.openFolder(folder); }, false);
     showFolder();
 }
 
-void AddFilesDialog::runSearch(const std::function<void()>& work) {
+void AddFilesDialog::runSearch(const std::function<void()>& work, bool keepList) {
     if (search_.searching()) return;
     // The check box applies from the next search.
     search_.setProbeArchiveMembers(probeMembers_->isChecked());
     setEnabled(false);
     work();
     setEnabled(true);
-    showSongs();
+    showSongs(keepList);
 }
 
 void AddFilesDialog::showFolder() {
@@ -265,9 +271,14 @@ void AddFilesDialog::showFolder() {
     for (const std::string& name : names) addEntry(shownPath(name), current / name);
 }
 
-void AddFilesDialog::showSongs() {
-    found_.assign(search_.songs());
-    songs_->selection().resize(0);
+void AddFilesDialog::showSongs(bool keepList) {
+    if (keepList) {
+        found_.appendNew(search_.songs());
+    } else {
+        found_.assign(search_.songs());
+        songs_->selection().resize(0);
+        songs_->verticalScrollBar()->setValue(0);
+    }
     songs_->rowsChanged();
     count_->setText(countText(search_.songs().size()));
 }

@@ -187,11 +187,13 @@ TEST_F(AddFilesDialogTest, ATitleClickSortsTheDialogsListAndTheSelectionFollowsI
     song("B.mid");
     song("a.mid");
     archive("c.lzh", "plain.lzh");  // song.mid, listed as "?" with no mode
+    song("sub/A0.mid");
     struct Case {
         const char* name;
         AddFilesMode mode;
         const char* selected;            // selected after the first title click; nullptr: nothing
         std::vector<ColumnKind> titles;  // clicked in this order
+        bool subfolders;                 // "サブフォルダを検索(&S)" pressed after the clicks
         std::vector<std::string> shown;  // file names
         std::vector<std::string> added;
     };
@@ -200,18 +202,28 @@ TEST_F(AddFilesDialogTest, ATitleClickSortsTheDialogsListAndTheSelectionFollowsI
          AddFilesMode::Files,
          "song.mid",
          {ColumnKind::FileName},
+         false,
          {"a.mid", "B.mid", "song.mid"},
          {"c.lzh/song.mid"}},
         {"modes keep the order of equal keys, the selection follows",
          AddFilesMode::Files,
          "B.mid",
          {ColumnKind::FileName, ColumnKind::Mode},
+         false,
          {"song.mid", "a.mid", "B.mid"},
+         {"B.mid"}},
+        {"a sub-folder search adds at the end, keeping order and selection",
+         AddFilesMode::Files,
+         "B.mid",
+         {ColumnKind::FileName},
+         true,
+         {"a.mid", "B.mid", "song.mid", "A0.mid"},
          {"B.mid"}},
         {"add from folder adds them as shown",
          AddFilesMode::FromFolder,
          nullptr,
          {ColumnKind::FileName, ColumnKind::Mode},
+         false,
          {"song.mid", "a.mid", "B.mid"},
          {"c.lzh/song.mid", "a.mid", "B.mid"}},
     };
@@ -238,6 +250,7 @@ TEST_F(AddFilesDialogTest, ATitleClickSortsTheDialogsListAndTheSelectionFollowsI
                 QTest::mouseClick(songs->viewport(), Qt::LeftButton, {}, rowPoint(songs, row));
             }
         }
+        if (c.subfolders) QTest::mouseClick(control<QPushButton>(dialog.get(), "ctl1014"), Qt::LeftButton);
         std::vector<std::string> shown;
         for (int row = 0; row < songs->rowCount(); ++row)
             shown.push_back(cell(songs, row, ColumnKind::FileName).toStdString());
