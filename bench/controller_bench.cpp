@@ -21,13 +21,13 @@
 #include <memory>
 #include <string>
 
-#include "app/control/status_reader.h"
 #include "app/control/vorla_view.h"
 #include "app/files/archive_access.h"
 #include "app/library/engine_song_prober.h"
 #include "app/library/files_song_archive.h"
 #include "app/library/song_library.h"
 #include "app/shell/memory_settings_store.h"
+#include "shared/status_access.h"
 #include "tests/engine/support/smf_builder.h"
 
 namespace {
@@ -62,13 +62,10 @@ public:
     void songChanged(const SongItem*) override {}
     void songLoaded(const SongItem&, const StatusBlock&) override {}
     void displayTick(const StatusBlock& status) override {
-        sum += READ_STATUS(&status, CurrentTime) + READ_STATUS(&status, Bar) + READ_STATUS(&status, Tempo);
+        sum += VOR_STATUS_GET(&status, CurrentTime) + VOR_STATUS_GET(&status, Bar) + VOR_STATUS_GET(&status, Tempo);
         for (int port = 0; port < 4; ++port) {
             for (int channel = 0; channel < 16; ++channel) {
-                sum += readStatusField<uint8_t>(&status, offsetof(StatusBlock, Ports) + port * sizeof(PortStatus) +
-                                                             offsetof(PortStatus, Channels) +
-                                                             channel * sizeof(ChannelStatus) +
-                                                             offsetof(ChannelStatus, Level));
+                sum += statusLoad<uint8_t>(&status, channelOffset(port, channel, VOR_CHANNEL_FIELD(Level)));
             }
         }
     }

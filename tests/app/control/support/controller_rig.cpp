@@ -8,7 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "app/control/status_reader.h"
+#include "shared/status_access.h"
 #include "tests/engine/support/capture_log.h"
 
 namespace vorla::test {
@@ -164,7 +164,8 @@ bool ControllerRig::waitFor(const std::function<bool()>& done, int timeoutMs) {
 
 uint32_t ControllerRig::currentTime() {
     api.vorUpdateMSTime();
-    return READ_STATUS(view->statusBlock(), CurrentTime);
+    const StatusBlock* status = view->statusBlock();
+    return status ? VOR_STATUS_GET(status, CurrentTime) : 0;
 }
 
 }  // namespace vorla::test
