@@ -9,6 +9,7 @@
 #include "app/modes/mode_editing.h"
 #include "app/modes/mode_storage.h"
 #include "app/modes/port_setup.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vorla {
 namespace {
@@ -65,8 +66,8 @@ TEST(ModeEditing, DeletesKeepTheirLimits) {
 }
 
 TEST(ModeEditing, FileNamesMustExistAndFit) {
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / "vorla-mode-files";
-    std::filesystem::remove_all(root);
+    const test::ScratchFolder scratch("vorla-mode-files");
+    const std::filesystem::path root = scratch.path();
     // A real file whose path is 259 bytes, one too many for the record.
     std::filesystem::path deep = root;
     while (deep.string().size() < 200) deep /= "dddddddddd";
@@ -88,7 +89,6 @@ TEST(ModeEditing, FileNamesMustExistAndFit) {
         {root.string() + "/tones.ltn", FieldCheck::Ok},  // found as the engine finds it
     };
     for (const auto& c : cases) EXPECT_EQ(checkFileName(c.path), c.check) << c.path.size() << " " << c.path;
-    std::filesystem::remove_all(root);
 }
 
 TEST(ModeEditing, TidyOnOk) {

@@ -23,6 +23,7 @@
 #include "app/library/files_song_archive.h"
 #include "app/shell/memory_settings_store.h"
 #include "app/shell/program_settings.h"
+#include "tests/app/files/support/archive_fixture.h"
 #include "tests/app/library/support/quiet_library_host.h"
 #include "tests/app/support/scripted_message_boxes.h"
 
@@ -81,8 +82,6 @@ protected:
     void TearDown() override {
         library_->stopLengthWorker();
         library_.reset();
-        std::error_code ignored;
-        fs::remove_all(scratch_, ignored);
     }
     void put(const std::string& name, const std::string& bytes) {
         fs::create_directories(fs::path(root_ + "/" + name).parent_path());
@@ -97,16 +96,11 @@ protected:
         std::sort(paths.begin(), paths.end());
         return paths;
     }
-    static std::string makeScratch() {
-        std::string pattern = (fs::temp_directory_path() / "vorla-cmd-XXXXXX").string();
-        return mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-
-    std::string scratch_ = makeScratch();
-    std::string root_ = scratch_ + "/gsongs";
+    test::ScratchTemp scratch_;
+    std::string root_ = scratch_.root() + "/gsongs";
     EngineApi api_;
     std::unique_ptr<EngineSongProber> prober_;
-    archive::FixedTempFolder temp_{(fs::create_directories(scratch_ + "/~VORTMP~/EXT"), scratch_ + "/~VORTMP~")};
+    archive::FixedTempFolder temp_{scratch_.temp()};
     archive::ArchiveAccess access_{temp_};
     FilesSongArchive archive_{access_};
     ModeTable modes_ = twoModes("gsongs");

@@ -19,6 +19,7 @@
 #include "app/library/windows/list_frame.h"
 #include "app/library/windows/list_window.h"
 #include "tests/app/files/add_files_test_support.h"
+#include "tests/app/files/support/archive_fixture.h"
 #include "tests/app/support/scripted_message_boxes.h"
 
 namespace vorla {
@@ -58,15 +59,10 @@ protected:
     static void SetUpTestSuite() { ASSERT_NE(dlopen(VORLA_ENGINE_SO, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr); }
     void SetUp() override {
         ASSERT_TRUE(api_.load(VORLA_ENGINE_SO)) << api_.error();
-        ASSERT_FALSE(scratch_.empty());
-        root_ = scratch_ + "/songs";
-        fs::create_directories(scratch_ + "/~VORTMP~/EXT");
+        ASSERT_FALSE(scratch_.root().empty());
+        root_ = scratch_.root() + "/songs";
         fs::create_directories(root_);
         ASSERT_TRUE(access_.load());
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(scratch_, ignored);
     }
     void put(const std::string& name, const std::string& bytes) {
         fs::create_directories(fs::path(root_ + "/" + name).parent_path());
@@ -91,16 +87,11 @@ protected:
     }
     static ListWindow* list(AddFilesDialog* dialog) { return dialog->findChild<ListWindow*>(); }
 
-    static std::string makeScratch() {
-        std::string pattern = (fs::temp_directory_path() / "vorla-add-XXXXXX").string();
-        return mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-
-    std::string scratch_ = makeScratch();
+    test::ScratchTemp scratch_;
     std::string root_;
     EngineApi api_;
     test::EngineTitles prober_{api_};
-    archive::FixedTempFolder temp_{scratch_ + "/~VORTMP~"};
+    archive::FixedTempFolder temp_{scratch_.temp()};
     archive::ArchiveAccess access_{temp_};
     test::LzhSongs songs_{access_};
     ModeDetector detect_ = [](std::string_view, std::string_view, std::string_view, const FileInformation*) {
