@@ -4,15 +4,12 @@
 
 #include "app/library/library_text.h"
 #include "shared/cp932.h"
+#include "shared/path_lookup.h"
 
 namespace vorla {
 namespace {
 
 std::atomic<uint64_t> nextSerial{1};
-
-constexpr char lowerAscii(char c) noexcept {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 }  // namespace
 
@@ -91,7 +88,8 @@ std::optional<ArchiveMember> splitArchivePath(std::string_view path) {
     static constexpr std::string_view kMarker = ".lzh/";
     for (size_t i = 0; i + kMarker.size() <= path.size(); ++i) {
         bool match = true;
-        for (size_t k = 0; k < kMarker.size() && match; ++k) match = lowerAscii(path[i + k]) == kMarker[k];
+        for (size_t k = 0; k < kMarker.size() && match; ++k)
+            match = foldAscii(static_cast<unsigned char>(path[i + k])) == kMarker[k];
         if (!match) continue;
         const size_t end = i + kMarker.size() - 1;  // the '/'
         return ArchiveMember{std::string(path.substr(0, end)), std::string(path.substr(end + 1))};
@@ -127,7 +125,7 @@ bool hasExtension(std::string_view name, std::string_view ext) noexcept {
     if (name.size() < ext.size()) return false;
     std::string_view tail = name.substr(name.size() - ext.size());
     for (size_t i = 0; i < ext.size(); ++i) {
-        if (lowerAscii(tail[i]) != ext[i]) return false;
+        if (foldAscii(static_cast<unsigned char>(tail[i])) != static_cast<unsigned char>(ext[i])) return false;
     }
     return true;
 }

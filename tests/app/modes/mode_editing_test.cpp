@@ -30,8 +30,9 @@ TEST(ModeEditing, NamesComparedWithAsciiCaseOnly) {
         {"GS", "gs", true},
         {"Default", "DEFAULT", true},
         {"GS", "GS ", false},
-        {"\x83\x41", "\x83\x61", false},  // ア and ャ: the second byte is not a letter to fold
-        {"\x82\x60", "\x82\x60", true},   // Ａ
+        {"\x83\x41", "\x83\x61", false},          // ア and ャ: the second byte is not a letter to fold
+        {"\x82\x60", "\x82\x60", true},           // Ａ
+        {"\xC3\x81\x41", "\xC3\x81\x61", false},  // ﾃ and a double-byte character, though valid UTF-8 too
     };
     for (const auto& c : cases) EXPECT_EQ(modeNamesEqual(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }
