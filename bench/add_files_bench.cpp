@@ -18,6 +18,7 @@
 #include "app/modes/mode_storage.h"
 #include "engine/formats/song_probe.h"
 #include "tests/engine/support/smf_builder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vorla {
 namespace {
@@ -54,9 +55,6 @@ std::string song(int n) {
 class SongTree {
 public:
     SongTree() {
-        std::string pattern = (fs::temp_directory_path() / "vorla-addbench-XXXXXX").string();
-        root = mkdtemp(pattern.data());
-        temp = root + "/~VORTMP~";
         fs::create_directories(temp + "/EXT");
         const fs::path lzh = fs::path(__FILE__).parent_path().parent_path() / "tests/app/files/fixtures/plain.lzh";
         std::ifstream in(lzh, std::ios::binary);
@@ -72,11 +70,9 @@ public:
             std::ofstream(folder + "/readme.txt") << "not a song\n";
         }
     }
-    ~SongTree() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    std::string root, temp;
+    test::ScratchFolder scratch{"vorla-addbench"};
+    std::string root = scratch.path();
+    std::string temp = root + "/~VORTMP~";
 };
 
 class QuietProgress final : public SearchProgress {

@@ -17,6 +17,7 @@
 #include "engine/formats/song_probe.h"
 #include "shared/cp932.h"
 #include "tests/app/library/support/quiet_library_host.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vorla {
 namespace {
@@ -157,19 +158,14 @@ std::string generatedSong(int n) {
 class SongFolder {
 public:
     SongFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorla-bench-XXXXXX").string();
-        path = mkdtemp(pattern.data());
         for (int i = 0; i < kFolderSongs; ++i) {
             std::ofstream(path + "/song" + std::to_string(i) + (i % 2 ? ".mid" : ".MID"), std::ios::binary)
                 << generatedSong(i);
         }
         std::ofstream(path + "/readme.txt") << "not a song\n";
     }
-    ~SongFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
+    test::ScratchFolder scratch{"vorla-bench"};
+    std::string path = scratch.path();
 };
 
 void BM_AddFolderSongs(benchmark::State& state) {
