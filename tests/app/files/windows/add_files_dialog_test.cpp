@@ -27,17 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-std::string fixture(const std::string& name) {
-    return std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/" + name;
-}
-
 // A cell of the song list as it is drawn (the fixtures' names and titles are ASCII).
 QString cell(const ListWindow* list, int row, ColumnKind kind) {
     const SongItem* item = list->rowItem(row);
@@ -68,8 +57,8 @@ protected:
         fs::create_directories(fs::path(root_ + "/" + name).parent_path());
         std::ofstream(root_ + "/" + name, std::ios::binary) << bytes;
     }
-    void song(const std::string& name) { put(name, readBytes(fixture("song.mid"))); }
-    void archive(const std::string& name, const std::string& from) { put(name, readBytes(fixture(from))); }
+    void song(const std::string& name) { put(name, test::readFile(test::fixture("song.mid"))); }
+    void archive(const std::string& name, const std::string& from) { put(name, test::readFile(test::fixture(from))); }
 
     std::unique_ptr<AddFilesDialog> open(AddFilesMode mode, std::string folder = {}) {
         AddFilesServices services{prober_, &songs_, detect_, messages_,
