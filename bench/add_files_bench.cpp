@@ -16,6 +16,7 @@
 #include "app/library/files_song_archive.h"
 #include "app/modes/mode_detection.h"
 #include "app/modes/mode_storage.h"
+#include "bench/support/built_in_modes.h"
 #include "engine/formats/song_probe.h"
 #include "tests/engine/support/smf_builder.h"
 #include "tests/support/scratch_folder.h"
@@ -28,14 +29,7 @@ namespace fs = std::filesystem;
 constexpr int kFolders = 2000;
 constexpr int kSongsPerFolder = 10;
 
-const ModeTable& modes() {
-    static const ModeTable table = [] {
-        ModeTable t{};
-        installBuiltInModes(t);
-        return t;
-    }();
-    return table;
-}
+using bench::builtInModes;
 
 // A format-0 song of one bar with its title in a track-name event.
 std::string song(int n) {
@@ -109,7 +103,7 @@ void BM_SearchSongTree(benchmark::State& state) {
     QuietProgress progress;
     const ModeDetector detect = [](std::string_view path, std::string_view title, std::string_view memo,
                                    const FileInformation* info) {
-        return std::string(modes().Modes[detectModeSlot(modes(), path, title, memo, info)].Name);
+        return std::string(builtInModes().Modes[detectModeSlot(builtInModes(), path, title, memo, info)].Name);
     };
     size_t listed = 0;
     double firstMs = 0;
