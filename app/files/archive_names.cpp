@@ -56,17 +56,20 @@ constexpr std::string_view kMarker = ".lzh/";
 
 }  // namespace
 
-std::optional<MemberPath> splitItemPath(std::string_view itemPath) {
-    for (size_t i = 0; i + kMarker.size() <= itemPath.size(); ++i) {
+size_t archiveSeparator(std::string_view path) noexcept {
+    for (size_t i = 0; i + kMarker.size() <= path.size(); ++i) {
         bool match = true;
         for (size_t k = 0; k < kMarker.size() && match; ++k)
-            match = foldAscii(static_cast<unsigned char>(itemPath[i + k])) == kMarker[k];
-        if (!match) continue;
-        size_t end = i + kMarker.size() - 1;  // at the "/"
-        if (end + 1 >= itemPath.size()) return std::nullopt;
-        return MemberPath{std::string(itemPath.substr(0, end)), std::string(itemPath.substr(end + 1))};
+            match = foldAscii(static_cast<unsigned char>(path[i + k])) == kMarker[k];
+        if (match) return i + kMarker.size() - 1;
     }
-    return std::nullopt;
+    return std::string_view::npos;
+}
+
+std::optional<MemberPath> splitItemPath(std::string_view itemPath) {
+    const size_t end = archiveSeparator(itemPath);
+    if (end == std::string_view::npos || end + 1 >= itemPath.size()) return std::nullopt;
+    return MemberPath{std::string(itemPath.substr(0, end)), std::string(itemPath.substr(end + 1))};
 }
 
 bool isMemberPath(std::string_view itemPath) {
