@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/modes/windows/dialog_parts.h"
 #include "shared/cp932.h"
 
 namespace vorla {
@@ -29,15 +30,7 @@ RefreshDialog::RefreshDialog(QWidget* parent) : QDialog(parent) {
         box->setChecked(entry.checked);
         layout->addWidget(box);
     }
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("ctl1"));
-    ok->setDefault(true);
-    buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("ctl2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(okCancelButtons(this, QStringLiteral("キャンセル")));
 }
 
 RefreshOptions RefreshDialog::options() const {

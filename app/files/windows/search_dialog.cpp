@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/modes/windows/dialog_parts.h"
 #include "shared/cp932.h"
 
 namespace vorla {
@@ -22,15 +23,7 @@ StringSearchDialog::StringSearchDialog(QWidget* parent) : QDialog(parent) {
     text_ = new QLineEdit(this);
     text_->setObjectName(QStringLiteral("text"));
     layout->addWidget(text_);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("ctl1"));
-    ok->setDefault(true);
-    buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("ctl2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(okCancelButtons(this, QStringLiteral("キャンセル")));
 }
 
 std::string StringSearchDialog::text() const { return cp932::fromUtf8Lossy(text_->text().toStdString()); }

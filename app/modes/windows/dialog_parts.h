@@ -29,11 +29,12 @@ inline QPushButton* plainButton(const QString& text, int id, QWidget* parent) {
     return button;
 }
 
-// "OK" (id 1, the default) and "ｷｬﾝｾﾙ" (id 2); Cancel rejects the dialog, OK runs accept().
-inline QDialogButtonBox* okCancelButtons(QDialog* dialog) {
+// "OK" (id 1, the default) and "ｷｬﾝｾﾙ" (id 2); Cancel rejects the dialog, OK runs accept(). Some
+// dialogs spell Cancel in full-width kana ("キャンセル"): they pass it as cancelText.
+inline QDialogButtonBox* okCancelButtons(QDialog* dialog, const QString& cancelText = QStringLiteral("ｷｬﾝｾﾙ")) {
     auto* buttons = new QDialogButtonBox(dialog);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = buttons->addButton(cancelText, QDialogButtonBox::RejectRole);
     ok->setObjectName(QStringLiteral("ctl1"));
     cancel->setObjectName(QStringLiteral("ctl2"));
     ok->setDefault(true);
