@@ -265,6 +265,7 @@ void CVorlaApp::createDocumentAndFrame() {
         if (library()) library()->stopLengthWorker();
     });
     connect(&frame, &CMainFrame::frameClosed, this, [this] {
+        if (!doc_ || !windows_) return;  // the program is being torn down already
         doc_->onCloseDocument();
         windows_->destroyWindow();
         emit finished();

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QColorDialog>
 #include <QTest>
 #include <QWidget>
@@ -281,6 +283,23 @@ TEST(ProgramStartTest, UnreadableThingsStartEmptyAndSayWhyOnce) {
             EXPECT_EQ(readAll(rig.env.settingsPath + ".broken"), before) << c.name;
         }
     }
+}
+
+TEST(ProgramStartTest, ClosingRulesWithThePlayerFrame) {
+    ProgramRig rig;
+    rig.settings("StartupOption1=32\n");  // N: the player and the file list
+    ASSERT_TRUE(rig.start({}));
+    QSignalSpy finished(rig.app.get(), &CVorlaApp::finished);
+    QPointer<QWidget> player = rig.player();
+    ASSERT_TRUE(player && player->isVisible());
+    // With the player open, closing the file list only hides it.
+    rig.frame().close();
+    EXPECT_FALSE(rig.frame().isVisible());
+    EXPECT_EQ(finished.count(), 0);
+    // Closing the player while the file list is hidden ends the program.
+    player->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
+    EXPECT_TRUE(player.isNull());
 }
 
 TEST(ProgramStartTest, SecondStartHandsItsFilesToTheFirst) {
