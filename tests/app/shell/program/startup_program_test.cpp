@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QColorDialog>
 #include <QTest>
@@ -305,10 +306,19 @@ TEST(ProgramStartTest, ClosingRulesWithThePlayerFrame) {
 TEST(ProgramStartTest, SecondStartHandsItsFilesToTheFirst) {
     ProgramRig rig;
     rig.settings("");
+    fs::create_directories(rig.env.instanceFolder);
+    fs::permissions(rig.env.instanceFolder, fs::perms::owner_all);
     ASSERT_TRUE(rig.start({}));
-    const std::string song = rig.song("second.mid");
-    CVorlaApp second(rig.env);
-    EXPECT_FALSE(second.initInstance({song}));
+    rig.song("second.mid");
+    // The real program started again, in the song's folder, with a relative name.
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(rig.env.instanceFolder));
+    second.setProcessEnvironment(environment);
+    second.setWorkingDirectory(QString::fromStdString(rig.at("")));
+    second.start(QStringLiteral(VORLA_PROGRAM), {QStringLiteral("second.mid")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return rig.app->library()->files().count() == 1; }, 10000));
 }
