@@ -1,6 +1,7 @@
 #include "app/shell/program/program_windows.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -15,6 +16,8 @@
 #include "app/library/windows/list_frame.h"
 #include "app/library/windows/list_window.h"
 #include "app/modes/windows/midi_settings_dialog.h"
+#include "app/shell/mpris/desktop_remote.h"
+#include "app/shell/mpris/mpris_service.h"
 #include "app/player/windows/controller_player_commands.h"
 #include "app/player/windows/mp_frame.h"
 #include "app/player/windows/player_face_display.h"
@@ -92,10 +95,33 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
                 if (index >= 0 && list == ListKind::Plays) library_->plays().addIndex(index);
             }
         });
+
+    ViewRemotePlayer::Hooks remoteHooks;
+    remoteHooks.openFile = [this](const std::string& path) {
+        const int index = library_->files().addSong(path, path);
+        if (index < 0) return;
+        view_->makeCurrent(library_->files().getItem(index));
+        view_->playCurrent();
+    };
+    remoteHooks.raise = [this] { frame_->showAndRaise(); };
+    remoteHooks.quit = [this] { frame_->exitCommand(); };
+    remote_ = std::make_unique<ViewRemotePlayer>(*view_, api, std::move(remoteHooks));
+    mpris_ = std::make_unique<MprisService>(*remote_);
+    if (mpris_->registerOnSessionBus()) {
+        connect(view_.get(), &CVorlaView::currentSongChanged, this, [this] {
+            remote_->songChanged();
+            mpris_->announceSeek();
+        });
+        auto* announce = new QTimer(this);
+        connect(announce, &QTimer::timeout, this, [this] { mpris_->refresh(); });
+        announce->start(250);
+    }
 }
 
 ProgramWindows::~ProgramWindows() {
     destroyWindow();
+    mpris_.reset();
+    remote_.reset();
     // A player frame waiting for its deferred deletion goes now, while the settings it writes
     // and the controller it shows are still there.
     display_.reset();

@@ -38,6 +38,8 @@ class ArchiveAccess;
 }
 
 class CMpFrame;
+class MprisService;
+class ViewRemotePlayer;
 class ControllerPlayerCommands;
 class PlayerFaceDisplay;
 
@@ -130,6 +132,9 @@ private:
     QPointer<CMpFrame> player_;
     std::unique_ptr<PlayerFaceDisplay> display_;
     std::map<int, QPointer<TextViewerWindow>> viewers_;
+    // The player on the session bus (media keys, the desktop's player widgets), when there is one.
+    std::unique_ptr<ViewRemotePlayer> remote_;
+    std::unique_ptr<MprisService> mpris_;
     int nextViewer_ = 1;
     bool destroyed_ = false;
 };
