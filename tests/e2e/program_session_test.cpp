@@ -30,6 +30,12 @@
 #include "tests/e2e/x_session.h"
 #include "tests/engine/support/smf_builder.h"
 
+// Qt's X11 platform in this test process opens a D-Bus connection whose buffer libdbus keeps
+// until the process ends; LeakSanitizer would call that ours. Read only under it.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace vorla::e2e {
 namespace {
 
