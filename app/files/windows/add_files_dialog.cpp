@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -61,8 +62,12 @@ private:
 
 void FoundSongList::assign(const std::vector<FoundSong>& songs) {
     rows_.clear();
+    appendNew(songs);
+}
+
+void FoundSongList::appendNew(const std::vector<FoundSong>& songs) {
     rows_.reserve(songs.size());
-    for (size_t i = 0; i < songs.size(); ++i) {
+    for (size_t i = rows_.size(); i < songs.size(); ++i) {
         auto item = std::make_unique<SongItem>(songs[i].path, songs[i].title);
         item->setModeName(songs[i].modeName);
         rows_.push_back({std::move(item), int(i)});
@@ -73,9 +78,7 @@ const SongItem* FoundSongList::rowItem(int row) const {
     return row >= 0 && row < rowCount() ? rows_[size_t(row)].item.get() : nullptr;
 }
 
-int FoundSongList::foundIndex(int row) const {
-    return row >= 0 && row < rowCount() ? rows_[size_t(row)].found : -1;
-}
+int FoundSongList::foundIndex(int row) const { return row >= 0 && row < rowCount() ? rows_[size_t(row)].found : -1; }
 
 void FoundSongList::sortByColumn(int kind) {
     if (kind < int(ColumnKind::FileName) || kind > int(ColumnKind::Volume) || rows_.empty()) return;
@@ -91,21 +94,11 @@ void FoundSongList::sortByColumn(int kind) {
         Keyed& k = keyed[row];
         k.row = row;
         switch (ColumnKind(kind)) {
-            case ColumnKind::FileName:
-                k.text = sortKeyIgnoringCase(displayName(item.path()));
-                break;
-            case ColumnKind::Title:
-                k.text = sortKeyIgnoringCase(item.title());
-                break;
-            case ColumnKind::Mode:
-                k.text = sortKeyIgnoringCase(item.modeName());
-                break;
-            case ColumnKind::Time:
-                k.number = item.time();
-                break;
-            case ColumnKind::Volume:
-                k.number = item.volume();
-                break;
+        case ColumnKind::FileName: k.text = sortKeyIgnoringCase(displayName(item.path())); break;
+        case ColumnKind::Title: k.text = sortKeyIgnoringCase(item.title()); break;
+        case ColumnKind::Mode: k.text = sortKeyIgnoringCase(item.modeName()); break;
+        case ColumnKind::Time: k.number = item.time(); break;
+        case ColumnKind::Volume: k.number = item.volume(); break;
         }
     }
     const bool byNumber = kind == int(ColumnKind::Time) || kind == int(ColumnKind::Volume);
@@ -144,10 +137,11 @@ void SearchProgressWindow::setCount(unsigned found) {
 
 AddFilesDialog::AddFilesDialog(AddFilesMode mode, AddFilesServices services, const std::string& folder,
                                bool probeMembers, QWidget* parent)
-    : QDialog(parent), mode_(mode), services_(std::move(services)),
+    : QDialog(parent),
+      mode_(mode),
+      services_(std::move(services)),
       search_(services_.prober, services_.archive, services_.detect, *this, services_.clock) {
-    setWindowTitle(mode_ == AddFilesMode::FromFolder ? QStringLiteral("ﾌｫﾙﾀﾞから追加")
-                                                     : QStringLiteral("ﾌｧｲﾙを追加"));
+    setWindowTitle(mode_ == AddFilesMode::FromFolder ? QStringLiteral("ﾌｫﾙﾀﾞから追加") : QStringLiteral("ﾌｧｲﾙを追加"));
     auto* grid = new QGridLayout(this);
 
     auto* folderTitle = new QLabel(QStringLiteral("フォルダ(&F):"), this);
@@ -159,9 +153,8 @@ AddFilesDialog::AddFilesDialog(AddFilesMode mode, AddFilesServices services, con
     grid->addWidget(folderLabel_, 1, 0);
     folders_ = new QListWidget(this);
     folders_->setObjectName(QStringLiteral("ctl1121"));
-    connect(folders_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        openFolder(item->data(Qt::UserRole).toString().toStdString());
-    });
+    connect(folders_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { openFolder(item->data(Qt::UserRole).toString().toStdString()); });
     folderTitle->setBuddy(folders_);
     grid->addWidget(folders_, 2, 0);
 
@@ -210,9 +203,8 @@ AddFilesDialog::AddFilesDialog(AddFilesMode mode, AddFilesServices services, con
 
     auto* subfolders = new QPushButton(QStringLiteral("サブフォルダを検索(&S)"), this);
     subfolders->setObjectName(QStringLiteral("ctl1014"));
-    connect(subfolders, &QPushButton::clicked, this, [this] {
-        runSearch([this] { search_.searchSubfolders(); });
-    });
+    connect(subfolders, &QPushButton::clicked, this,
+            [this] { runSearch([this] { search_.searchSubfolders(); }, true); });
     grid->addWidget(subfolders, 3, 1, Qt::AlignLeft);
     probeMembers_ = new QCheckBox(QStringLiteral("LZHファイルの中も表示"), this);
     probeMembers_->setObjectName(QStringLiteral("ctl1086"));
@@ -242,18 +234,18 @@ AddFilesDialog::~AddFilesDialog() {
 bool AddFilesDialog::probeArchiveMembers() const { return probeMembers_->isChecked(); }
 
 void AddFilesDialog::openFolder(const std::string& folder) {
-    runSearch([this, folder] { search_.openFolder(folder); });
+    runSearch([this, folder] { search_.openFolder(folder); }, false);
     showFolder();
 }
 
-void AddFilesDialog::runSearch(const std::function<void()>& work) {
+void AddFilesDialog::runSearch(const std::function<void()>& work, bool keepList) {
     if (search_.searching()) return;
     // The check box applies from the next search.
     search_.setProbeArchiveMembers(probeMembers_->isChecked());
     setEnabled(false);
     work();
     setEnabled(true);
-    showSongs();
+    showSongs(keepList);
 }
 
 void AddFilesDialog::showFolder() {
@@ -279,9 +271,14 @@ void AddFilesDialog::showFolder() {
     for (const std::string& name : names) addEntry(shownPath(name), current / name);
 }
 
-void AddFilesDialog::showSongs() {
-    found_.assign(search_.songs());
-    songs_->selection().resize(0);
+void AddFilesDialog::showSongs(bool keepList) {
+    if (keepList) {
+        found_.appendNew(search_.songs());
+    } else {
+        found_.assign(search_.songs());
+        songs_->selection().resize(0);
+        songs_->verticalScrollBar()->setValue(0);
+    }
     songs_->rowsChanged();
     count_->setText(countText(search_.songs().size()));
 }

@@ -32,6 +32,8 @@ public:
     using SortedCallback = std::function<void(const std::vector<int>& rowOf)>;
 
     void assign(const std::vector<FoundSong>& songs);
+    // The songs after those the list has (a sub-folder search adds to the list), at its end.
+    void appendNew(const std::vector<FoundSong>& songs);
     void setOnSorted(SortedCallback sorted) { sorted_ = std::move(sorted); }
 
     int rowCount() const override { return static_cast<int>(rows_.size()); }
@@ -105,9 +107,10 @@ private:
     void closeProgress() override;
     void tellAborted() override;
 
-    void runSearch(const std::function<void()>& work);
+    // keepList: the search adds to the songs listed (which keep their order and selection).
+    void runSearch(const std::function<void()>& work, bool keepList);
     void showFolder();
-    void showSongs();
+    void showSongs(bool keepList);
     // The selection follows its songs when the list is sorted.
     void keepSelection(const std::vector<int>& rowOf);
 

@@ -64,8 +64,8 @@ namespace {
 constexpr int kNoPart = -2;
 
 QString partTitle(int part) {
-    return part == kDesignSurface ? QStringLiteral("(Surface)") : QString::fromUtf8(partName(part).data(),
-                                                                                   qsizetype(partName(part).size()));
+    return part == kDesignSurface ? QStringLiteral("(Surface)")
+                                  : QString::fromUtf8(partName(part).data(), qsizetype(partName(part).size()));
 }
 
 // The preview's fixed song: "VORLA.MID", "Title:タイトル", mode "Default", song 57 of 1024.
@@ -146,7 +146,8 @@ DesignDialog::DesignDialog(SettingsStore& store, DesignDialogHooks hooks, QWidge
         QPushButton* lowerButton = button(down, "▼");
         const DesignRow target = row == List::Upper ? DesignRow::Upper : DesignRow::Lower;
         connect(in, &QPushButton::clicked, this, [this, target, row] {
-            rowMove(List::Parts, [target](SideShows& s, int p) { return moveIntoRow(s, p, target); }, row);
+            rowMove(
+                List::Parts, [target](SideShows& s, int p) { return moveIntoRow(s, p, target); }, row);
         });
         connect(back, &QPushButton::clicked, this, [this, row] { rowMove(row, moveOutOfRow, List::Parts); });
         connect(raise, &QPushButton::clicked, this, [this, row] { rowMove(row, moveUpInRow, row); });
@@ -181,7 +182,8 @@ DesignDialog::DesignDialog(SettingsStore& store, DesignDialogHooks hooks, QWidge
     previewArea_ = new QScrollArea(previewBox);
     previewArea_->setMinimumHeight(110);
     previewArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    previewView_ = new DesignPreview(skin_, [this](int part) { selectPart(part); }, previewArea_);
+    previewView_ = new DesignPreview(
+        skin_, [this](int part) { selectPart(part); }, previewArea_);
     previewArea_->setWidget(previewView_);
     previewArea_->horizontalScrollBar()->setSingleStep(2);
     previewArea_->verticalScrollBar()->setSingleStep(2);
@@ -346,8 +348,8 @@ QWidget* DesignDialog::buildPanel(int part) {
         connect(texture, &QLineEdit::textChanged, this, [&value](const QString& text) { value = text.toStdString(); });
         connect(texture, &QLineEdit::editingFinished, this, [this] { refreshPreview(); });
         connect(browse, &QPushButton::clicked, this, [this, texture] {
-            const QString chosen = QFileDialog::getOpenFileName(this, QString(), texture->text(),
-                                                                QStringLiteral("BMPファイル (*.bmp)"));
+            const QString chosen =
+                QFileDialog::getOpenFileName(this, QString(), texture->text(), QStringLiteral("BMPファイル (*.bmp)"));
             if (chosen.isEmpty()) return;
             texture->setText(chosen);
             refreshPreview();
@@ -390,9 +392,9 @@ QWidget* DesignDialog::buildPanel(int part) {
     case PartKind::Title:
     case PartKind::Number: {
         const bool number = partKind(part) == PartKind::Number;
-        panel->setObjectName(number ? QStringLiteral("panel124")
-                                    : partKind(part) == PartKind::Title ? QStringLiteral("panel164")
-                                                                        : QStringLiteral("panel121"));
+        panel->setObjectName(number                              ? QStringLiteral("panel124")
+                             : partKind(part) == PartKind::Title ? QStringLiteral("panel164")
+                                                                 : QStringLiteral("panel121"));
         colour(number ? "文字色の設定" : "文字色", "ForeColor", settings.foreColor[s]);
         colour(number ? "背景色の設定" : "背景色", "BackColor", settings.backColor[s]);
         colour(number ? "ラベルの文字色の設定" : "ラベルの文字色", "ExForeColor", settings.exForeColor[s]);
@@ -501,8 +503,7 @@ std::vector<QWidget*> DesignDialog::panelControls() const {
     if (!panel_) return controls;
     // Child order is the order the panel was built in, row by row.
     for (QWidget* widget : panel_->findChildren<QWidget*>()) {
-        if (widget->focusPolicy() & Qt::TabFocus && widget->isEnabled() && !widget->isHidden() &&
-            !widget->focusProxy())
+        if (widget->focusPolicy() & Qt::TabFocus && widget->isEnabled() && !widget->isHidden() && !widget->focusProxy())
             controls.push_back(widget);
     }
     return controls;

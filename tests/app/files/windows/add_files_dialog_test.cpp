@@ -44,9 +44,7 @@ QString cell(const ListWindow* list, int row, ColumnKind kind) {
 }
 
 // The middle of a row in the list's viewport (the rows of these tests all fit).
-QPoint rowPoint(const ListWindow* list, int row) {
-    return QPoint(10, row * list->rowHeight() + list->rowHeight() / 2);
-}
+QPoint rowPoint(const ListWindow* list, int row) { return QPoint(10, row * list->rowHeight() + list->rowHeight() / 2); }
 
 template <class Widget>
 Widget* control(QWidget* dialog, const QString& name) {
@@ -57,9 +55,7 @@ Widget* control(QWidget* dialog, const QString& name) {
 
 class AddFilesDialogTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_NE(dlopen(VORLA_ENGINE_SO, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr);
-    }
+    static void SetUpTestSuite() { ASSERT_NE(dlopen(VORLA_ENGINE_SO, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr); }
     void SetUp() override {
         ASSERT_TRUE(api_.load(VORLA_ENGINE_SO)) << api_.error();
         ASSERT_FALSE(scratch_.empty());
@@ -83,8 +79,8 @@ protected:
         AddFilesServices services{prober_, &songs_, detect_, messages_,
                                   [this](std::vector<FoundSong> songs) { added_.push_back(std::move(songs)); }};
         if (clock_) services.clock = clock_;
-        auto dialog = std::make_unique<AddFilesDialog>(mode, std::move(services), folder.empty() ? root_ : folder,
-                                                       false);
+        auto dialog =
+            std::make_unique<AddFilesDialog>(mode, std::move(services), folder.empty() ? root_ : folder, false);
         dialog->show();
         return dialog;
     }
@@ -159,8 +155,7 @@ TEST_F(AddFilesDialogTest, OkAddsTheSelectionOrEverySongByMode) {
         ListWindow* songs = list(dialog.get());
         ASSERT_EQ(songs->rowCount(), 4);
         for (int row : c.rows)
-            QTest::mouseClick(songs->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                              rowPoint(songs, row));
+            QTest::mouseClick(songs->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(songs, row));
         QTest::mouseClick(control<QPushButton>(dialog.get(), "ctl1"), Qt::LeftButton);
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
         ASSERT_EQ(added_.size(), 1u);
@@ -192,21 +187,44 @@ TEST_F(AddFilesDialogTest, ATitleClickSortsTheDialogsListAndTheSelectionFollowsI
     song("B.mid");
     song("a.mid");
     archive("c.lzh", "plain.lzh");  // song.mid, listed as "?" with no mode
+    song("sub/A0.mid");
     struct Case {
         const char* name;
         AddFilesMode mode;
-        const char* selected;  // selected after the first title click; nullptr: nothing
+        const char* selected;            // selected after the first title click; nullptr: nothing
         std::vector<ColumnKind> titles;  // clicked in this order
+        bool subfolders;                 // "サブフォルダを検索(&S)" pressed after the clicks
         std::vector<std::string> shown;  // file names
         std::vector<std::string> added;
     };
     const Case cases[] = {
-        {"file names without case", AddFilesMode::Files, "song.mid", {ColumnKind::FileName},
-         {"a.mid", "B.mid", "song.mid"}, {"c.lzh/song.mid"}},
-        {"modes keep the order of equal keys, the selection follows", AddFilesMode::Files, "B.mid",
-         {ColumnKind::FileName, ColumnKind::Mode}, {"song.mid", "a.mid", "B.mid"}, {"B.mid"}},
-        {"add from folder adds them as shown", AddFilesMode::FromFolder, nullptr,
-         {ColumnKind::FileName, ColumnKind::Mode}, {"song.mid", "a.mid", "B.mid"},
+        {"file names without case",
+         AddFilesMode::Files,
+         "song.mid",
+         {ColumnKind::FileName},
+         false,
+         {"a.mid", "B.mid", "song.mid"},
+         {"c.lzh/song.mid"}},
+        {"modes keep the order of equal keys, the selection follows",
+         AddFilesMode::Files,
+         "B.mid",
+         {ColumnKind::FileName, ColumnKind::Mode},
+         false,
+         {"song.mid", "a.mid", "B.mid"},
+         {"B.mid"}},
+        {"a sub-folder search adds at the end, keeping order and selection",
+         AddFilesMode::Files,
+         "B.mid",
+         {ColumnKind::FileName},
+         true,
+         {"a.mid", "B.mid", "song.mid", "A0.mid"},
+         {"B.mid"}},
+        {"add from folder adds them as shown",
+         AddFilesMode::FromFolder,
+         nullptr,
+         {ColumnKind::FileName, ColumnKind::Mode},
+         false,
+         {"song.mid", "a.mid", "B.mid"},
          {"c.lzh/song.mid", "a.mid", "B.mid"}},
     };
     for (const Case& c : cases) {
@@ -222,9 +240,9 @@ TEST_F(AddFilesDialogTest, ATitleClickSortsTheDialogsListAndTheSelectionFollowsI
             int x = frame->contentsRect().left();
             size_t column = 0;
             while (columns[column].kind != c.titles[click]) x += columns[column++].width;
-            QTest::mouseClick(frame, Qt::LeftButton, {},
-                              QPoint(x + columns[column].width / 2,
-                                     frame->contentsRect().top() + frame->stripHeight() / 2));
+            QTest::mouseClick(
+                frame, Qt::LeftButton, {},
+                QPoint(x + columns[column].width / 2, frame->contentsRect().top() + frame->stripHeight() / 2));
             if (click == 0 && c.selected) {
                 int row = 0;
                 while (row < 3 && cell(songs, row, ColumnKind::FileName) != QString::fromUtf8(c.selected)) ++row;
@@ -232,6 +250,7 @@ TEST_F(AddFilesDialogTest, ATitleClickSortsTheDialogsListAndTheSelectionFollowsI
                 QTest::mouseClick(songs->viewport(), Qt::LeftButton, {}, rowPoint(songs, row));
             }
         }
+        if (c.subfolders) QTest::mouseClick(control<QPushButton>(dialog.get(), "ctl1014"), Qt::LeftButton);
         std::vector<std::string> shown;
         for (int row = 0; row < songs->rowCount(); ++row)
             shown.push_back(cell(songs, row, ColumnKind::FileName).toStdString());

@@ -73,7 +73,7 @@ protected:
         // Side A: an upper row of three and a lower row of four; everything else hidden.
         PlayerDesign design = defaultPlayerDesign(defaultFontTable());
         for (PartSettings& part : design.parts) part.show[kSideA] = -1;
-        const std::pair<int, int> shown[] = {{kFileName, 0}, {kTitle, 1},  {kButtons, 2},  {kSongNumber, 1000},
+        const std::pair<int, int> shown[] = {{kFileName, 0}, {kTitle, 1},    {kButtons, 2},    {kSongNumber, 1000},
                                              {kTime, 1001},  {kTempo, 1002}, {kPosition, 1003}};
         for (auto [part, show] : shown) design.parts[size_t(part)].show[kSideA] = show;
         savePlayerDesign(store_, design);
@@ -232,8 +232,7 @@ TEST_F(DesignDialogTest, TabsKeepBothSidesChangesAndOkStoresThem) {
     dialog->findChild<QTabBar*>()->setCurrentIndex(1);  // Side-B
     EXPECT_EQ(dialog->side(), kSideB);
     EXPECT_EQ(control<QLabel>(dialog.get(), "ctl1075")->text(), QString());
-    EXPECT_EQ(entries(dialog.get(), "ctl1002"),
-              (QStringList{"Title", "Time", "Level2", "Buttons", "POWER Button"}));
+    EXPECT_EQ(entries(dialog.get(), "ctl1002"), (QStringList{"Title", "Time", "Level2", "Buttons", "POWER Button"}));
     pick(dialog.get(), "ctl1002", "Time");
     press(dialog.get(), "ctl1030");
     dialog->findChild<QTabBar*>()->setCurrentIndex(0);
@@ -337,8 +336,7 @@ TEST_F(DesignDialogTest, TabAndShiftTabFollowThePageAndThePanel) {
                      (c.forward ? " Tab" : " Shift+Tab"));
         auto dialog = open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-        if (c.selected)
-            pick(dialog.get(), std::string_view(c.selected) == "Time" ? "ctl1005" : "ctl1011", c.selected);
+        if (c.selected) pick(dialog.get(), std::string_view(c.selected) == "Time" ? "ctl1005" : "ctl1011", c.selected);
         QApplication::processEvents();
         QWidget* from = dialog->findChild<QWidget*>(QLatin1String(c.from));
         ASSERT_NE(from, nullptr);
