@@ -46,7 +46,7 @@ bool resolveDevice(Session& session, const std::string& text, uint16_t& device, 
     long number = 0;
     if (parseNumber(text, 0, 0xFFFD, number)) {
         if (number >= static_cast<long>(devices.size())) {
-            error = "no output device number " + text + " (see 'vorla-cli devices')";
+            error = "no output device number " + text + "; 'vorla-cli devices' lists them";
             return false;
         }
         device = static_cast<uint16_t>(number);
@@ -66,7 +66,7 @@ bool resolveDevice(Session& session, const std::string& text, uint16_t& device, 
         return true;
     }
     error = (matches.empty() ? "no output device named '" : "more than one output device matches '") + text +
-            "' (see 'vorla-cli devices')";
+            "'; 'vorla-cli devices' lists them";
     return false;
 }
 

@@ -13,17 +13,27 @@ namespace {
 constexpr const char kCustomMode[] = "<CUSTOM>";
 }
 
+namespace {
+
+int namedMode(const ModeTable& table, const std::string& modeName, std::string& error) {
+    int slot = findMode(table, cp932::fromUtf8(modeName).value_or(modeName));
+    if (slot < 0) error = "no mode named '" + modeName + "'; the modes are: " + modeNames(table);
+    return slot;
+}
+
+}  // namespace
+
+bool checkModeName(const ModeTable& table, const std::string& modeName, std::string& error) {
+    return modeName.empty() || namedMode(table, modeName, error) >= 0;
+}
+
 bool chooseModeRecord(Session& session, const SongFile& song, const std::string& modeName, ModeRecord& out,
                       std::string& error) {
     const ModeTable& table = *session.modeTable();
     int slot = 0;
     if (!modeName.empty()) {
-        std::string name = cp932::fromUtf8(modeName).value_or(modeName);
-        slot = findMode(table, name);
-        if (slot < 0) {
-            error = "no mode named '" + modeName + "' (the modes are: " + modeNames(table) + ")";
-            return false;
-        }
+        slot = namedMode(table, modeName, error);
+        if (slot < 0) return false;
     } else {
         char title[256] = {};
         char memo[361] = {};

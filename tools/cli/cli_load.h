@@ -21,6 +21,10 @@ struct SongTexts {
 bool chooseModeRecord(Session& session, const SongFile& song, const std::string& modeName, ModeRecord& out,
                       std::string& error);
 
+// A --mode name (UTF-8) checked against the table before any song is opened, so that a bad
+// name is a usage error. false with error set to what the modes are.
+bool checkModeName(const ModeTable& table, const std::string& modeName, std::string& error);
+
 // Every port of the record plays on device (0xFFFF mapper, 0xFFFE off, else a device number).
 void setAllPorts(ModeRecord& record, uint16_t device);
 

@@ -245,14 +245,14 @@ int runPlay(std::span<const std::string> args) {
         printError("play", error);
         return kExitFailed;
     }
+    // A device or mode that does not exist is a mistake on the command line, found before any
+    // song is opened.
     if (parsed.has("device")) {
-        if (!resolveDevice(session, parsed.value("device"), settings.device, error)) {
-            printError("play", error);
-            return kExitFailed;
-        }
+        if (!resolveDevice(session, parsed.value("device"), settings.device, error)) return usageError("play", error);
         settings.hasDevice = true;
     }
     loadUserModes(*session.modeTable());
+    if (!checkModeName(*session.modeTable(), settings.mode, error)) return usageError("play", error);
     const Margins margins = loadMargins();
 
     int exitCode = kExitOk;

@@ -84,8 +84,7 @@ int runRender(std::span<const std::string> args) {
     std::string error;
     long rate = 44100;
     if (parsed.has("rate") && !parseNumber(parsed.value("rate"), 8000, 192000, rate)) {
-        printError("render", "--rate needs a whole number of Hz from 8000 to 192000");
-        return kExitUsage;
+        return usageError("render", "--rate needs a whole number of Hz from 8000 to 192000");
     }
     if (parsed.files.size() != 1 || !parsed.has("output")) {
         return usageError("render", "give one FILE and -o OUT.wav");
@@ -105,6 +104,7 @@ int runRender(std::span<const std::string> args) {
         return kExitFailed;
     }
     loadUserModes(*session.modeTable());
+    if (!checkModeName(*session.modeTable(), parsed.value("mode"), error)) return usageError("render", error);
     SongFile song;
     // The render plays every port on a synth of its own.
     if (!loadSongWithPortsOff(session, song, parsed.files.front(), parsed.value("mode"), error)) {
