@@ -10,7 +10,7 @@
 // Options reach the list through setOption (the vorSetOption export); these environment
 // variables override them:
 //   "soundfont"      VORLA_SOUNDFONT      SoundFont file, tried before the Debian SoundFonts
-//   "gain"           VORLA_SYNTH_GAIN     synth gain 0..10 (default 0.5)
+//   "gain"           VORLA_SYNTH_GAIN     synth gain 0..10 (default 0.3)
 //   "audio-driver"   VORLA_AUDIO_DRIVER   FluidSynth audio driver; "none": no audio output,
 //                                         the caller renders (renderSynth)
 //   "mapper-device"  VORLA_MAPPER_DEVICE  the mapper's device: a device number or name
@@ -33,7 +33,7 @@ inline constexpr const char* kSoundFontFolder = "/usr/share/sounds/sf2";
 
 struct DeviceOptions {
     std::string soundFont;
-    double gain = 0.5;
+    double gain = kDefaultSynthGain;
     std::string audioDriver;
     std::string mapperDevice;
     // Searched in order after soundFont, each for the Debian SoundFonts, the GS set first.

@@ -11,9 +11,13 @@
 
 namespace vorla {
 
+// The built-in synth's gain unless one is set: loud, yet dense GS and XG songs (all 16
+// channels at full expression) keep about 3 dB below full scale, where 0.5 clipped them.
+inline constexpr double kDefaultSynthGain = 0.3;
+
 struct SynthConfig {
     std::string soundFont;        // path of the .sf2/.sf3 file
-    double gain = 0.5;            // FluidSynth's master gain, 0..10
+    double gain = kDefaultSynthGain;  // FluidSynth's master gain, 0..10
     std::string audioDriver;      // FluidSynth driver name ("pulseaudio", "alsa", ...); empty:
                                   // FluidSynth's default; kOfflineDriver: no audio output
     double sampleRate = 44100.0;  // Hz

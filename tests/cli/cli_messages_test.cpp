@@ -50,7 +50,7 @@ TEST(CliMessages, RenderSaysHowLoudItCameOutAndWhenItClipped) {
     const struct {
         const char* gain;
         bool clipped;
-    } cases[] = {{"0.5", false}, {"10", true}};
+    } cases[] = {{"", false}, {"0.5", false}, {"10", true}};  // "": the default gain
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gain);
         box.env["VORLA_SYNTH_GAIN"] = c.gain;
