@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/platform/midi_device.h"
 
@@ -29,8 +30,10 @@ inline constexpr const char* kOfflineDriver = "none";
 class FluidSynthDevice final : public MidiOutDevice {
 public:
     // nullptr when the SoundFont cannot be loaded or the audio driver cannot be started (no
-    // sound server, no audio device); *diagnostic then holds one line saying why.
-    static std::unique_ptr<FluidSynthDevice> open(const SynthConfig& config, std::string* diagnostic) noexcept;
+    // sound server, no audio device); *diagnostic then holds one line saying why, and
+    // *soundFontFailed whether the SoundFont was the cause.
+    static std::unique_ptr<FluidSynthDevice> open(const SynthConfig& config, std::string* diagnostic,
+                                                  bool* soundFontFailed = nullptr) noexcept;
     ~FluidSynthDevice() override;
     FluidSynthDevice(const FluidSynthDevice&) = delete;
     FluidSynthDevice& operator=(const FluidSynthDevice&) = delete;
@@ -55,9 +58,12 @@ public:
     bool offline() const noexcept;
     double sampleRate() const noexcept;
 
-    // Routes FluidSynth's log and libasound's error printing away from stderr (once per
-    // process); the last error text is kept for the diagnostics.
+    // Routes FluidSynth's log, GLib's default log (the SoundFont loaders print through it) and
+    // libasound's error printing away from stderr (once per process); FluidSynth's last error
+    // text is kept for the diagnostics.
     static void quietLibraries() noexcept;
+    // The audio drivers this FluidSynth was built with ("alsa", "pulseaudio", ...).
+    static std::vector<std::string> audioDrivers();
 
 private:
     struct Impl;  // FluidSynth's objects

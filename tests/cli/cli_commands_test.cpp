@@ -334,7 +334,8 @@ TEST(CliPlay, PlaysEachSongThroughTheChosenDeviceAndSilencesItAtTheEnd) {
                            demo("demo.lzh/DEMO.RCP")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << r.err;
-    EXPECT_EQ(r.out, "playing デモ曲 (RCP) ループと同小節 (0:11)\nplaying デモ曲 (RCP) ループと同小節 (0:11)\n");
+    // The device is said once, as it stays the same for the second song.
+    EXPECT_EQ(r.out, "output: 2 Capture 2\nplaying デモ曲 (RCP) ループと同小節 (0:11)\nplaying デモ曲 (RCP) ループと同小節 (0:11)\n");
     std::string log = captureLog(box, 2);
     // Two runs of the melody's first note (channel 1, key 72), the bass and the drums.
     EXPECT_GE(messages(log, "90 48"), 2u) << log;

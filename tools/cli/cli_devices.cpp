@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "shared/mode_table.h"
+#include "tools/cli/cli_load.h"
 #include "tools/cli/cli_options.h"
 
 namespace vorla::cli {
@@ -11,6 +13,7 @@ namespace vorla::cli {
 namespace {
 
 constexpr const char kBuiltInSynthName[] = "Vorla Synth";
+constexpr uint32_t kErrorDevice = 3;
 
 std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -68,6 +71,57 @@ bool resolveDevice(Session& session, const std::string& text, uint16_t& device, 
     error = (matches.empty() ? "no output device named '" : "more than one output device matches '") + text +
             "'; 'vorla-cli devices' lists them";
     return false;
+}
+
+std::string deviceInfo(Session& session, const char* key) {
+    int32_t size = session.api().vorGetDeviceInfo(key, nullptr, 0);
+    if (size <= 1) return {};
+    std::string text(static_cast<size_t>(size), '\0');
+    session.api().vorGetDeviceInfo(key, text.data(), size);
+    text.resize(static_cast<size_t>(size - 1));
+    return text;
+}
+
+void printEnvironmentWarnings(Session& session, const std::string& command) {
+    const std::string warnings = deviceInfo(session, "warnings");
+    size_t start = 0;
+    while (start < warnings.size()) {
+        size_t end = warnings.find('\n', start);
+        if (end == std::string::npos) end = warnings.size();
+        printError(command, "warning: " + warnings.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+bool soundFontFailure(Session& session, uint32_t errorNumber, const std::string& text, std::string& line) {
+    if (errorNumber != kErrorDevice) return false;
+    const std::string why = deviceInfo(session, "soundfont-error");
+    if (why.empty()) return false;
+    line = deviceInfo(session, "soundfont") + ": " + text + "; " + kSoundFontHint + "VORLA_SOUNDFONT";
+    return true;
+}
+
+std::string describeOutput(Session& session, const ModeRecord& record) {
+    const int ports = std::clamp<int>(record.NumberOfPorts, 0, kMaxPorts);
+    std::vector<uint16_t> seen;
+    std::string out;
+    bool synth = false;
+    const int32_t synthNumber = builtInSynth(session);
+    for (int i = 0; i < ports; ++i) {
+        const uint16_t id = record.Ports[i].DeviceID;
+        if (id == kDeviceOff || std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+        seen.push_back(id);
+        const int32_t number = id == kDeviceMapper ? mapperDevice(session) : id;
+        std::string name = number >= 0 ? std::to_string(number) + " " + deviceName(session, number) : "no device";
+        synth = synth || (number >= 0 && number == synthNumber);
+        if (!out.empty()) out += "; ";
+        out += id == kDeviceMapper ? "the mapper (" + name + ")" : name;
+    }
+    if (synth) {
+        const std::string soundFont = deviceInfo(session, "soundfont");
+        out += ", SoundFont " + (soundFont.empty() ? std::string("none") : soundFont);
+    }
+    return out;
 }
 
 int32_t builtInSynth(Session& session) {

@@ -4,6 +4,7 @@
 
 #include "shared/cp932.h"
 #include "shared/file_info.h"
+#include "tools/cli/cli_devices.h"
 #include "tools/cli/cli_modes.h"
 #include "tools/cli/cli_text.h"
 
@@ -74,6 +75,7 @@ bool loadSong(Session& session, const SongFile& song, const ModeRecord& record, 
     const uint32_t number = session.api().vorGetLastError();
     std::string text = session.errorText();
     if (text.empty()) text = "the song cannot be loaded (result " + std::to_string(result) + ")";
+    if (soundFontFailure(session, number, text, error)) return false;
     error = song.name() + ": " + text;
     if (!song.fromArchive()) {
         if (std::string problem = fileProblem(song.path()); !problem.empty()) error += " (" + problem + ")";

@@ -37,6 +37,10 @@ bool loadSong(Session& session, const SongFile& song, const ModeRecord& record, 
 bool loadSongWithPortsOff(Session& session, SongFile& song, const std::string& path, const std::string& modeName,
                           std::string& error);
 
+// What to try when the built-in synth cannot load a SoundFont, followed by the way to name one.
+inline constexpr const char kSoundFontHint[] =
+    "the built-in synth cannot load this SoundFont (not an .sf2/.sf3 file, or damaged); name another with ";
+
 // A short English hint on what went wrong and what to try, for the engine's error number; ""
 // when the engine's text (and the system's reason beside it) says enough.
 std::string engineHint(uint32_t errorNumber);
