@@ -20,13 +20,20 @@ std::string lower(std::string text) {
     return text;
 }
 
+// A text from an export that copies it into (buffer, size) and returns its length + 1 (0 when
+// there is none): asked for its size first, then read whole.
+template <class Copy>
+std::string sizedText(Copy copy) {
+    int32_t size = copy(nullptr, 0);
+    if (size <= 1) return {};
+    std::string text(static_cast<size_t>(size), '\0');
+    if (copy(text.data(), size) != size) return {};  // changed in between
+    text.resize(static_cast<size_t>(size - 1));
+    return text;
+}
+
 std::string deviceName(Session& session, int32_t device) {
-    int32_t size = session.api().vorGetDeviceName(device, nullptr, 0);
-    if (size <= 0) return {};
-    std::string name(static_cast<size_t>(size), '\0');
-    session.api().vorGetDeviceName(device, name.data(), size);
-    name.resize(static_cast<size_t>(size - 1));
-    return name;
+    return sizedText([&](char* buffer, int32_t size) { return session.api().vorGetDeviceName(device, buffer, size); });
 }
 
 }  // namespace
@@ -74,12 +81,7 @@ bool resolveDevice(Session& session, const std::string& text, uint16_t& device, 
 }
 
 std::string deviceInfo(Session& session, const char* key) {
-    int32_t size = session.api().vorGetDeviceInfo(key, nullptr, 0);
-    if (size <= 1) return {};
-    std::string text(static_cast<size_t>(size), '\0');
-    session.api().vorGetDeviceInfo(key, text.data(), size);
-    text.resize(static_cast<size_t>(size - 1));
-    return text;
+    return sizedText([&](char* buffer, int32_t size) { return session.api().vorGetDeviceInfo(key, buffer, size); });
 }
 
 void printEnvironmentWarnings(Session& session, const std::string& command) {
