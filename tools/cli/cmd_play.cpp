@@ -21,7 +21,8 @@ namespace {
 
 constexpr const char kHelp[] =
     "Usage: vorla-cli play [OPTIONS] FILE...\n"
-    "Plays the songs one after another, with the program's blanks before and after each.\n"
+    "Plays the songs one after another, with the program's blanks before and after each,\n"
+    "and says on which devices (and SoundFont) they play whenever that changes.\n"
     "\n"
     "  --mode NAME            play with this mode (default: chosen by the song's name, title\n"
     "                         and memo, from the modes of the program's settings)\n"
