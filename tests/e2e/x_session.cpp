@@ -218,8 +218,11 @@ bool XSession::activate(const std::string& window) const {
 }
 
 bool XSession::click(int x, int y, int count) const {
-    return xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}) &&
-           xdotool({"click", "--repeat", std::to_string(count), "--delay", "60", "1"});
+    // One command: the server takes the move before the press. (A synchronous move to where the
+    // pointer already is would wait for a motion that never comes.)
+    return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", std::to_string(count),
+                    "--delay", "60", "1"})
+        .has_value();
 }
 
 bool XSession::key(const std::string& keys) const {
