@@ -45,6 +45,7 @@ TEST(CliMessages, FailuresCarryAHintAPersonCanActOn) {
         int exitCode;
         std::string says;     // the engine's text and the hint after it
         std::string notSaid;  // what must not be named
+        std::string outSays = "";  // what play says it plays on
     } cases[] = {
         {"a file that is no song", {"convert", garbage, "-o", box.root() + "/x.mid"}, {}, 1,
          "garbage.mid: MIDIファイルのフォーマットが不正です; not a song this player reads (a Standard MIDI File, or a "
@@ -54,7 +55,7 @@ TEST(CliMessages, FailuresCarryAHintAPersonCanActOn) {
         {"no output device", {"play", demo("demo.rcp")}, noAudio, 1,
          "demo.rcp: MIDIデバイスが使用不能です; the built-in synth found no audio output; use 'vorla-cli render', or "
          "pick a port with --device (see 'vorla-cli devices')",
-         ""},
+         "", "output: the mapper (0 Vorla Synth), SoundFont /"},
         {"a SoundFont that cannot be loaded, rendered",
          {"render", demo("demo.rcp"), "-o", box.root() + "/x.wav", "--soundfont", badFont}, {}, 1,
          "bad.sf2: MIDIデバイスが使用不能です; the built-in synth cannot load this SoundFont (not an .sf2/.sf3 file, "
@@ -64,7 +65,7 @@ TEST(CliMessages, FailuresCarryAHintAPersonCanActOn) {
          with(noAudio, "VORLA_SOUNDFONT", badFont), 1,
          "bad.sf2: MIDIデバイスが使用不能です; the built-in synth cannot load this SoundFont (not an .sf2/.sf3 file, "
          "or damaged); name another with VORLA_SOUNDFONT",
-         "demo.rcp"},
+         "demo.rcp", "output: the mapper (0 Vorla Synth), SoundFont " + badFont + "\n"},
         {"a SoundFont that is no file", {"render", demo("demo.rcp"), "-o", box.root() + "/x.wav", "--soundfont",
                                          box.root() + "/missing.sf2"}, {}, 1,
          "missing.sf2: ", "demo.rcp"},
@@ -84,6 +85,7 @@ TEST(CliMessages, FailuresCarryAHintAPersonCanActOn) {
             EXPECT_FALSE(contains(r.err, c.notSaid)) << r.err;
         }
         expectNoLibraryNoise(r.err);
+        EXPECT_TRUE(contains(r.out, c.outSays)) << r.out;
         EXPECT_FALSE(fs::exists(box.root() + "/x.wav"));
     }
 }
