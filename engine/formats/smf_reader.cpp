@@ -45,8 +45,8 @@ struct TrackCursor {
 // (2^28 ticks) ahead of the first, and the base is moved up long before a key could overflow.
 class TrackOrder {
 public:
-    // Throws std::bad_alloc.
-    explicit TrackOrder(const std::vector<TrackCursor>& cursors) {
+    // Enters the tracks at their first ticks. Throws std::bad_alloc.
+    void build(const std::vector<TrackCursor>& cursors) {
         const size_t count = cursors.size();
         while (leaves_ < count) leaves_ <<= 1;
         // Winners of every subtree, from the leaves up; each node keeps the loser of its match.
@@ -164,9 +164,9 @@ MergeResult mergeTracks(const SongHeader& header, SongMemory& song, size_t image
         if ((multiPortMode == 1 && t >= 1) || (multiPortMode == 2 && t >= 16)) c.port = 1;
         offset = chunk.position() + *length;
     }
-    std::optional<TrackOrder> order;
+    TrackOrder order;
     try {
-        order.emplace(cursors);
+        order.build(cursors);
     } catch (const std::bad_alloc&) {
         return {1, 1};
     }
@@ -185,7 +185,7 @@ MergeResult mergeTracks(const SongHeader& header, SongMemory& song, size_t image
     };
 
     while (true) {
-        TrackCursor& c = cursors[order->first()];
+        TrackCursor& c = cursors[order.first()];
         const uint8_t* p = c.next;
         const size_t left = static_cast<size_t>(c.end - p);
 
@@ -219,7 +219,7 @@ MergeResult mergeTracks(const SongHeader& header, SongMemory& song, size_t image
         if (endOfTrack) {
             if (playing > 1) {
                 --playing;
-                order->remove();
+                order.remove();
                 continue;
             }
             out.appendNumber(static_cast<uint32_t>(c.nextTick - writtenTick));
@@ -259,7 +259,7 @@ MergeResult mergeTracks(const SongHeader& header, SongMemory& song, size_t image
         }
         c.next = p;
         // The track's next event can only come later.
-        order->replay(c.nextTick);
+        order.replay(c.nextTick);
         if (out.failed()) return fail(1);
     }
     out.flush();

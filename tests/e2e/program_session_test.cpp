@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -28,6 +29,21 @@
 #include "tests/e2e/program_fonts.h"
 #include "tests/e2e/x_session.h"
 #include "tests/engine/support/smf_builder.h"
+
+// Qt's X11 platform in this test process opens a D-Bus connection whose buffer libdbus keeps
+// until the process ends; LeakSanitizer would call that ours. And Qt's own threads (the xcb event
+// queue, the thread pool, D-Bus) hand work over through futex-based locks that ThreadSanitizer
+// cannot see in the uninstrumented Qt and glib. Read only under the sanitizers.
+constexpr const char* kDbusBuffer = "leak:libdbus-1.so\n";
+constexpr const char* kUninstrumentedRaces =
+    "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Widgets.so\nrace:libQt6XcbQpa.so\nrace:libQt6DBus.so\n"
+    "race:libglib-2.0.so\n";
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+    return kDbusBuffer;
+}
+extern "C" __attribute__((used, visibility("default"))) const char* __tsan_default_suppressions() {
+    return kUninstrumentedRaces;
+}
 
 namespace vorla::e2e {
 namespace {
@@ -51,10 +67,14 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// One minute of one note, eight times a second (120 ticks of 480 at 120 beats a minute).
+// One minute of one note, eight times a second (120 ticks of 480 at 120 beats a minute). The
+// velocity counts the notes, 1 to 120 and again, so the log tells where in the song a note is.
 std::string oneNoteSong(uint8_t note) {
     test::TrackBuilder track;
-    for (int i = 0; i < 480; ++i) track.event(i == 0 ? 0 : 60, {0x90, note, 100}).event(60, {0x80, note, 0});
+    for (int i = 0; i < 480; ++i) {
+        const uint8_t velocity = static_cast<uint8_t>(1 + i % 120);
+        track.event(i == 0 ? 0 : 60, {0x90, note, velocity}).event(60, {0x80, note, 0});
+    }
     track.end(60);
     const test::Bytes bytes = test::smfFile(0, 480, {track});
     return std::string(bytes.begin(), bytes.end());
@@ -93,14 +113,19 @@ std::vector<Captured> readCapture(const std::string& folder, int device) {
     return lines;
 }
 
-// The times of the note-ons of note, at or after since.
-std::vector<int64_t> noteOns(const std::vector<Captured>& lines, uint8_t note, int64_t since = 0) {
-    std::vector<int64_t> times;
+struct NoteOn {
+    int64_t micros = 0;
+    int velocity = 0;
+};
+
+// The note-ons of note, at or after since.
+std::vector<NoteOn> noteOns(const std::vector<Captured>& lines, uint8_t note, int64_t since = 0) {
+    std::vector<NoteOn> notes;
     for (const Captured& c : lines)
         if (c.micros >= since && c.bytes.size() == 3 && (c.bytes[0] & 0xF0) == 0x90 && c.bytes[1] == note &&
             c.bytes[2] > 0)
-            times.push_back(c.micros);
-    return times;
+            notes.push_back({c.micros, c.bytes[2]});
+    return notes;
 }
 
 struct Point {
@@ -168,6 +193,7 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
         ~Cleanup() {
             std::error_code ignored;
             if (!::testing::Test::HasFailure()) fs::remove_all(folder, ignored);
+            else std::cerr << "the session's files are kept in " << folder << "\n";
         }
     } cleanup{scratch};
     for (const char* dir : {"config", "data", "capture", "songs"}) fs::create_directories(scratch + "/" + dir);
@@ -197,11 +223,21 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
 
     const std::string capture = scratch + "/capture";
     const std::string programLog = scratch + "/program.log";
-    Process vorla({program, list},
-                  {x.displayVariable(), "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + scratch + "/config",
-                   "XDG_DATA_HOME=" + scratch + "/data", "XDG_RUNTIME_DIR=" + scratch + "/run",
-                   "VORLA_MIDI_CAPTURE=" + capture},
-                  programLog, {"LD_LIBRARY_PATH", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"});
+    std::vector<std::string> environment{x.displayVariable(), "QT_QPA_PLATFORM=xcb",
+                                         "XDG_CONFIG_HOME=" + scratch + "/config", "XDG_DATA_HOME=" + scratch + "/data",
+                                         "XDG_RUNTIME_DIR=" + scratch + "/run", "VORLA_MIDI_CAPTURE=" + capture};
+    // The program of a sanitizer build is under the sanitizer too, on the same Qt: the same
+    // reports are not its own.
+#if defined(__SANITIZE_THREAD__)
+    writeFile(scratch + "/tsan.supp", kUninstrumentedRaces);
+    environment.push_back("TSAN_OPTIONS=suppressions=" + scratch + "/tsan.supp");
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+    writeFile(scratch + "/lsan.supp", kDbusBuffer);
+    environment.push_back("LSAN_OPTIONS=suppressions=" + scratch + "/lsan.supp");
+#endif
+    Process vorla({program, list}, environment, programLog,
+                  {"LD_LIBRARY_PATH", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"});
     ASSERT_TRUE(vorla.started());
     auto log = [&] { return "\n--- program output ---\n" + readAll(programLog); };
 
@@ -236,10 +272,16 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
 
     // "全選択" puts both songs into the play list; a double click on the first entry plays it.
     ASSERT_TRUE(x.click(points->selectAll.x, points->selectAll.y));
-    ASSERT_TRUE(x.click(points->firstPlayRow.x, points->firstPlayRow.y, 2));
-    ASSERT_TRUE(waitUntil([&] { return noteOns(readCapture(capture, kChosenDevice), kFirstNote).size() >= 3; },
-                          seconds(60)))
-        << "the first song's notes did not reach Capture " << kChosenDevice << log();
+    // A busy machine may part the two clicks by more than the double-click time: then they
+    // are two clicks, and the double click is made again (once more it only starts the entry
+    // again).
+    auto firstSongPlays = [&] { return noteOns(readCapture(capture, kChosenDevice), kFirstNote).size() >= 3; };
+    bool played = false;
+    for (int attempt = 0; attempt < 3 && !played; ++attempt) {
+        ASSERT_TRUE(x.click(points->firstPlayRow.x, points->firstPlayRow.y, 2));
+        played = waitUntil(firstSongPlays, seconds(20));
+    }
+    ASSERT_TRUE(played) << "the first song's notes did not reach Capture " << kChosenDevice << log();
     EXPECT_TRUE(noteOns(readCapture(capture, 0), kFirstNote).empty()) << "the quick setup's answer was not used";
 
     ASSERT_TRUE(x.click(points->showPlayer.x, points->showPlayer.y));
@@ -263,31 +305,33 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
 
     // Pause: the notes stop. Eight notes a second, so a second and a half without one is paused.
     ASSERT_TRUE(pause());
-    int64_t pausedSince = 0;
+    NoteOn lastBeforePause;
     ASSERT_TRUE(waitUntil(
         [&] {
-            const auto notes = noteOns(readCapture(capture, kChosenDevice), kFirstNote);
-            pausedSince = notes.back();
-            return monotonicMicros() - notes.back() >= 1500000;
+            lastBeforePause = noteOns(readCapture(capture, kChosenDevice), kFirstNote).back();
+            return monotonicMicros() - lastBeforePause.micros >= 1500000;
         },
         seconds(60)))
         << "the notes went on after pause" << log();
 
-    // Pause again resumes, and next plays the other song from its start.
+    // Pause again resumes where the song stopped, not from its start.
     const int64_t resumed = monotonicMicros();
     ASSERT_TRUE(pause());
     ASSERT_TRUE(waitUntil([&] { return !noteOns(readCapture(capture, kChosenDevice), kFirstNote, resumed).empty(); },
                           seconds(60)))
         << "pause did not resume" << log();
-    const auto afterPause = noteOns(readCapture(capture, kChosenDevice), kFirstNote, pausedSince + 1);
-    EXPECT_TRUE(afterPause.empty() || afterPause.front() >= resumed) << "a note played while paused";
+    EXPECT_EQ(noteOns(readCapture(capture, kChosenDevice), kFirstNote, resumed).front().velocity,
+              lastBeforePause.velocity % 120 + 1);
+
+    // Next plays the other song from its start, and the first one no more.
     ASSERT_TRUE(next());
     ASSERT_TRUE(waitUntil([&] { return noteOns(readCapture(capture, kChosenDevice), kSecondNote).size() >= 3; },
                           seconds(60)))
         << "next did not play the second song" << log();
     const auto captured = readCapture(capture, kChosenDevice);
-    EXPECT_TRUE(noteOns(captured, kFirstNote, noteOns(captured, kSecondNote).front()).empty())
-        << "the first song went on beside the second";
+    const NoteOn secondStarts = noteOns(captured, kSecondNote).front();
+    EXPECT_EQ(secondStarts.velocity, 1);
+    EXPECT_TRUE(noteOns(captured, kFirstNote, secondStarts.micros).empty()) << "the first song went on beside the second";
 
     // Ctrl+Q on the file-list window ends the program.
     ASSERT_TRUE(x.activate(*frame));
@@ -295,6 +339,9 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
     const std::optional<int> status = vorla.wait(seconds(60));
     ASSERT_TRUE(status) << "the program did not end after Ctrl+Q" << log();
     EXPECT_EQ(*status, 0) << log();
+
+    // The first start saved the empty list where the program keeps its data.
+    EXPECT_TRUE(fs::is_regular_file(scratch + "/data/Vorla95/Default.mls"));
 
     // The settings: the quick setup's port, the list to load next time with its play list, the
     // file-list window's placement.

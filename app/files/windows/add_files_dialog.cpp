@@ -5,15 +5,20 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFontInfo>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
+#include "app/library/library_text.h"
+#include "app/library/list_columns.h"
+#include "app/library/windows/list_frame.h"
+#include "app/library/windows/list_window.h"
 #include "shared/cp932.h"
 
 namespace vorla {
@@ -33,7 +38,83 @@ std::string startFolder(const std::string& folder) {
     return QDir::homePath().toStdString();
 }
 
+// The columns the dialog shows.
+constexpr int kSongListColumns = 1 | 2 | 4;  // file name, title, mode
+
+// The song list window; a double click on a row goes to the dialog.
+class FoundSongWindow final : public ListWindow {
+public:
+    FoundSongWindow(ListSource* source, std::function<void()> doubleClicked, QWidget* parent)
+        : ListWindow(source, kSongListColumns, parent), doubleClicked_(std::move(doubleClicked)) {
+        setAcceptDrops(false);
+        viewport()->setAcceptDrops(false);
+        setTabSwitching(false);  // Tab moves through the dialog's controls
+    }
+
+protected:
+    void rowDoubleClicked(int) override { doubleClicked_(); }
+
+private:
+    std::function<void()> doubleClicked_;
+};
+
 }  // namespace
+
+void FoundSongList::assign(const std::vector<FoundSong>& songs) {
+    rows_.clear();
+    appendNew(songs);
+}
+
+void FoundSongList::appendNew(const std::vector<FoundSong>& songs) {
+    rows_.reserve(songs.size());
+    for (size_t i = rows_.size(); i < songs.size(); ++i) {
+        auto item = std::make_unique<SongItem>(songs[i].path, songs[i].title);
+        item->setModeName(songs[i].modeName);
+        rows_.push_back({std::move(item), int(i)});
+    }
+}
+
+const SongItem* FoundSongList::rowItem(int row) const {
+    return row >= 0 && row < rowCount() ? rows_[size_t(row)].item.get() : nullptr;
+}
+
+int FoundSongList::foundIndex(int row) const { return row >= 0 && row < rowCount() ? rows_[size_t(row)].found : -1; }
+
+void FoundSongList::sortByColumn(int kind) {
+    if (kind < int(ColumnKind::FileName) || kind > int(ColumnKind::Volume) || rows_.empty()) return;
+    // Each key is made once: the folded form of a text is not made again in every comparison.
+    struct Keyed {
+        std::string text;
+        int32_t number = 0;
+        size_t row = 0;
+    };
+    std::vector<Keyed> keyed(rows_.size());
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        const SongItem& item = *rows_[row].item;
+        Keyed& k = keyed[row];
+        k.row = row;
+        switch (ColumnKind(kind)) {
+        case ColumnKind::FileName: k.text = sortKeyIgnoringCase(displayName(item.path())); break;
+        case ColumnKind::Title: k.text = sortKeyIgnoringCase(item.title()); break;
+        case ColumnKind::Mode: k.text = sortKeyIgnoringCase(item.modeName()); break;
+        case ColumnKind::Time: k.number = item.time(); break;
+        case ColumnKind::Volume: k.number = item.volume(); break;
+        }
+    }
+    const bool byNumber = kind == int(ColumnKind::Time) || kind == int(ColumnKind::Volume);
+    std::stable_sort(keyed.begin(), keyed.end(), [byNumber](const Keyed& a, const Keyed& b) {
+        return byNumber ? a.number < b.number : a.text < b.text;
+    });
+    std::vector<Row> sorted;
+    sorted.reserve(rows_.size());
+    std::vector<int> rowOf(rows_.size());
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        rowOf[keyed[i].row] = int(i);
+        sorted.push_back(std::move(rows_[keyed[i].row]));
+    }
+    rows_ = std::move(sorted);
+    if (sorted_) sorted_(rowOf);
+}
 
 SearchProgressWindow::SearchProgressWindow() {
     setObjectName(QStringLiteral("searchProgress"));
@@ -56,10 +137,11 @@ void SearchProgressWindow::setCount(unsigned found) {
 
 AddFilesDialog::AddFilesDialog(AddFilesMode mode, AddFilesServices services, const std::string& folder,
                                bool probeMembers, QWidget* parent)
-    : QDialog(parent), mode_(mode), services_(std::move(services)),
+    : QDialog(parent),
+      mode_(mode),
+      services_(std::move(services)),
       search_(services_.prober, services_.archive, services_.detect, *this, services_.clock) {
-    setWindowTitle(mode_ == AddFilesMode::FromFolder ? QStringLiteral("ﾌｫﾙﾀﾞから追加")
-                                                     : QStringLiteral("ﾌｧｲﾙを追加"));
+    setWindowTitle(mode_ == AddFilesMode::FromFolder ? QStringLiteral("ﾌｫﾙﾀﾞから追加") : QStringLiteral("ﾌｧｲﾙを追加"));
     auto* grid = new QGridLayout(this);
 
     auto* folderTitle = new QLabel(QStringLiteral("フォルダ(&F):"), this);
@@ -71,9 +153,8 @@ AddFilesDialog::AddFilesDialog(AddFilesMode mode, AddFilesServices services, con
     grid->addWidget(folderLabel_, 1, 0);
     folders_ = new QListWidget(this);
     folders_->setObjectName(QStringLiteral("ctl1121"));
-    connect(folders_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        openFolder(item->data(Qt::UserRole).toString().toStdString());
-    });
+    connect(folders_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { openFolder(item->data(Qt::UserRole).toString().toStdString()); });
     folderTitle->setBuddy(folders_);
     grid->addWidget(folders_, 2, 0);
 
@@ -105,25 +186,25 @@ AddFilesDialog::AddFilesDialog(AddFilesMode mode, AddFilesServices services, con
     count_ = new QLabel(countText(0), this);
     count_->setObjectName(QStringLiteral("ctl1083"));
     grid->addWidget(count_, 1, 1);
-    songs_ = new QTreeWidget(this);
-    songs_->setObjectName(QStringLiteral("ctl%1").arg(mode_ == AddFilesMode::FromFolder ? 12004 : 12005));
-    songs_->setRootIsDecorated(false);
-    songs_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    songs_->setHeaderLabels({QStringLiteral("ファイル名"), QStringLiteral("タイトル"), QStringLiteral("モード")});
-    songs_->setSortingEnabled(true);  // a click on a title sorts the dialog's own list
-    songs_->sortByColumn(-1, Qt::AscendingOrder);
-    songs_->setMinimumSize(420, 260);
-    connect(songs_, &QTreeWidget::itemDoubleClicked, this, [this] {
+    auto doubleClicked = [this] {
         if (mode_ == AddFilesMode::Files && !search_.searching()) accept();
-    });
+    };
+    songs_ = new FoundSongWindow(&found_, doubleClicked, this);
+    songs_->setObjectName(QStringLiteral("ctl%1").arg(mode_ == AddFilesMode::FromFolder ? 12004 : 12005));
+    ListAppearance appearance = defaultAppearance(false);
+    appearance.font = {font().family().toStdString(), -QFontInfo(font()).pixelSize(), 400, 0};
+    songs_->setAppearance(appearance);
+    songs_->setDefaultColumnWidths();
+    found_.setOnSorted([this](const std::vector<int>& rowOf) { keepSelection(rowOf); });
+    songFrame_ = new ListFrame(songs_, true, false, this);
+    songFrame_->setMinimumSize(420, 260);
     listLabel->setBuddy(songs_);
-    grid->addWidget(songs_, 2, 1, 1, 2);
+    grid->addWidget(songFrame_, 2, 1, 1, 2);
 
     auto* subfolders = new QPushButton(QStringLiteral("サブフォルダを検索(&S)"), this);
     subfolders->setObjectName(QStringLiteral("ctl1014"));
-    connect(subfolders, &QPushButton::clicked, this, [this] {
-        runSearch([this] { search_.searchSubfolders(); });
-    });
+    connect(subfolders, &QPushButton::clicked, this,
+            [this] { runSearch([this] { search_.searchSubfolders(); }, true); });
     grid->addWidget(subfolders, 3, 1, Qt::AlignLeft);
     probeMembers_ = new QCheckBox(QStringLiteral("LZHファイルの中も表示"), this);
     probeMembers_->setObjectName(QStringLiteral("ctl1086"));
@@ -145,23 +226,26 @@ AddFilesDialog::AddFilesDialog(AddFilesMode mode, AddFilesServices services, con
     openFolder(startFolder(folder));
 }
 
-AddFilesDialog::~AddFilesDialog() = default;
+AddFilesDialog::~AddFilesDialog() {
+    // The list window outlives the dialog's members: it must not look at the songs any more.
+    songs_->setSource(nullptr);
+}
 
 bool AddFilesDialog::probeArchiveMembers() const { return probeMembers_->isChecked(); }
 
 void AddFilesDialog::openFolder(const std::string& folder) {
-    runSearch([this, folder] { search_.openFolder(folder); });
+    runSearch([this, folder] { search_.openFolder(folder); }, false);
     showFolder();
 }
 
-void AddFilesDialog::runSearch(const std::function<void()>& work) {
+void AddFilesDialog::runSearch(const std::function<void()>& work, bool keepList) {
     if (search_.searching()) return;
     // The check box applies from the next search.
     search_.setProbeArchiveMembers(probeMembers_->isChecked());
     setEnabled(false);
     work();
     setEnabled(true);
-    showSongs();
+    showSongs(keepList);
 }
 
 void AddFilesDialog::showFolder() {
@@ -187,26 +271,43 @@ void AddFilesDialog::showFolder() {
     for (const std::string& name : names) addEntry(shownPath(name), current / name);
 }
 
-void AddFilesDialog::showSongs() {
-    songs_->setSortingEnabled(false);
-    songs_->clear();
-    const std::vector<FoundSong>& found = search_.songs();
-    for (size_t row = 0; row < found.size(); ++row) {
-        const FoundSong& song = found[row];
-        const std::string_view name = std::string_view(song.path).substr(song.path.rfind('/') + 1);
-        auto* item = new QTreeWidgetItem(songs_, {shownPath(name), QString::fromStdString(cp932::toUtf8(song.title)),
-                                                  QString::fromStdString(cp932::toUtf8(song.modeName))});
-        item->setData(0, Qt::UserRole, int(row));
+void AddFilesDialog::showSongs(bool keepList) {
+    if (keepList) {
+        found_.appendNew(search_.songs());
+    } else {
+        found_.assign(search_.songs());
+        songs_->selection().resize(0);
+        songs_->verticalScrollBar()->setValue(0);
     }
-    songs_->setSortingEnabled(true);
-    count_->setText(countText(found.size()));
+    songs_->rowsChanged();
+    count_->setText(countText(search_.songs().size()));
+}
+
+void AddFilesDialog::keepSelection(const std::vector<int>& rowOf) {
+    ListSelection& selection = songs_->selection();
+    const std::vector<int> selected = selection.selectedRows();
+    const int caret = selection.caret();
+    selection.clear();
+    for (int row : selected)
+        if (size_t(row) < rowOf.size()) selection.toggle(rowOf[size_t(row)]);
+    if (caret >= 0 && size_t(caret) < rowOf.size()) selection.setCaret(rowOf[size_t(caret)]);
 }
 
 void AddFilesDialog::accept() {
     if (search_.searching()) return;
-    std::vector<int> selected;
-    for (QTreeWidgetItem* item : songs_->selectedItems()) selected.push_back(item->data(0, Qt::UserRole).toInt());
-    std::vector<FoundSong> taken = search_.takeSongs(selected, mode_ == AddFilesMode::FromFolder);
+    // The songs go in the order the list shows them.
+    std::vector<int> rows;
+    if (mode_ == AddFilesMode::FromFolder) {
+        rows.resize(size_t(found_.rowCount()));
+        for (size_t row = 0; row < rows.size(); ++row) rows[row] = int(row);
+    } else {
+        rows = songs_->selection().selectedRows();
+    }
+    std::vector<FoundSong> taken;
+    for (int row : rows) {
+        std::vector<FoundSong> one = search_.takeSongs({found_.foundIndex(row)}, false);
+        if (!one.empty()) taken.push_back(std::move(one.front()));
+    }
     if (services_.addSongs) services_.addSongs(std::move(taken));
     QDialog::accept();
 }

@@ -11,14 +11,45 @@
 
 #include "app/control/message_boxes.h"
 #include "app/files/add_files.h"
+#include "app/library/list_view_source.h"
+#include "app/library/song_item.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
-class QTreeWidget;
 
 namespace vorla {
+
+class ListFrame;
+class ListWindow;
+
+// The dialog's own song list: an item for each song the search found, in the order shown. A
+// click on a column title sorts it with the key of the column's kind, as in the file list.
+class FoundSongList final : public ListSource {
+public:
+    // rowOf[old row] is the row the song moved to.
+    using SortedCallback = std::function<void(const std::vector<int>& rowOf)>;
+
+    void assign(const std::vector<FoundSong>& songs);
+    // The songs after those the list has (a sub-folder search adds to the list), at its end.
+    void appendNew(const std::vector<FoundSong>& songs);
+    void setOnSorted(SortedCallback sorted) { sorted_ = std::move(sorted); }
+
+    int rowCount() const override { return static_cast<int>(rows_.size()); }
+    const SongItem* rowItem(int row) const override;
+    void sortByColumn(int kind) override;
+    // The row's song in the search's list (AddFilesSearch::songs), -1 outside the rows.
+    int foundIndex(int row) const;
+
+private:
+    struct Row {
+        std::unique_ptr<SongItem> item;
+        int found = 0;
+    };
+    std::vector<Row> rows_;
+    SortedCallback sorted_;
+};
 
 // The modeless window "ファイルの検索" of a long search; its cancel button sets cancelled().
 class SearchProgressWindow : public QDialog {
@@ -76,9 +107,12 @@ private:
     void closeProgress() override;
     void tellAborted() override;
 
-    void runSearch(const std::function<void()>& work);
+    // keepList: the search adds to the songs listed (which keep their order and selection).
+    void runSearch(const std::function<void()>& work, bool keepList);
     void showFolder();
-    void showSongs();
+    void showSongs(bool keepList);
+    // The selection follows its songs when the list is sorted.
+    void keepSelection(const std::vector<int>& rowOf);
 
     AddFilesMode mode_;
     AddFilesServices services_;
@@ -89,7 +123,9 @@ private:
     QComboBox* places_ = nullptr;
     QCheckBox* probeMembers_ = nullptr;
     QLabel* count_ = nullptr;
-    QTreeWidget* songs_ = nullptr;
+    FoundSongList found_;
+    ListWindow* songs_ = nullptr;
+    ListFrame* songFrame_ = nullptr;
 };
 
 }  // namespace vorla

@@ -64,8 +64,8 @@ namespace {
 constexpr int kNoPart = -2;
 
 QString partTitle(int part) {
-    return part == kDesignSurface ? QStringLiteral("(Surface)") : QString::fromUtf8(partName(part).data(),
-                                                                                   qsizetype(partName(part).size()));
+    return part == kDesignSurface ? QStringLiteral("(Surface)")
+                                  : QString::fromUtf8(partName(part).data(), qsizetype(partName(part).size()));
 }
 
 // The preview's fixed song: "VORLA.MID", "Title:タイトル", mode "Default", song 57 of 1024.
@@ -146,12 +146,14 @@ DesignDialog::DesignDialog(SettingsStore& store, DesignDialogHooks hooks, QWidge
         QPushButton* lowerButton = button(down, "▼");
         const DesignRow target = row == List::Upper ? DesignRow::Upper : DesignRow::Lower;
         connect(in, &QPushButton::clicked, this, [this, target, row] {
-            rowMove(List::Parts, [target](SideShows& s, int p) { return moveIntoRow(s, p, target); }, row);
+            rowMove(
+                List::Parts, [target](SideShows& s, int p) { return moveIntoRow(s, p, target); }, row);
         });
         connect(back, &QPushButton::clicked, this, [this, row] { rowMove(row, moveOutOfRow, List::Parts); });
         connect(raise, &QPushButton::clicked, this, [this, row] { rowMove(row, moveUpInRow, row); });
         connect(lowerButton, &QPushButton::clicked, this, [this, row] { rowMove(row, moveDownInRow, row); });
         for (QPushButton* b : {in, back, raise, lowerButton}) column->addWidget(b);
+        rowButtons_.insert(rowButtons_.end(), {in, back, raise, lowerButton});
         column->addStretch();
         lists->addLayout(column, gridRow + 1, 1);
     };
@@ -180,7 +182,8 @@ DesignDialog::DesignDialog(SettingsStore& store, DesignDialogHooks hooks, QWidge
     previewArea_ = new QScrollArea(previewBox);
     previewArea_->setMinimumHeight(110);
     previewArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    previewView_ = new DesignPreview(skin_, [this](int part) { selectPart(part); }, previewArea_);
+    previewView_ = new DesignPreview(
+        skin_, [this](int part) { selectPart(part); }, previewArea_);
     previewArea_->setWidget(previewView_);
     previewArea_->horizontalScrollBar()->setSingleStep(2);
     previewArea_->verticalScrollBar()->setSingleStep(2);
@@ -188,11 +191,11 @@ DesignDialog::DesignDialog(SettingsStore& store, DesignDialogHooks hooks, QWidge
     layout->addWidget(previewBox);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("ctl1"));
-    ok->setDefault(true);
-    buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("ctl2"));
+    ok_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok_->setObjectName(QStringLiteral("ctl1"));
+    ok_->setDefault(true);
+    cancel_ = buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
+    cancel_->setObjectName(QStringLiteral("ctl2"));
     connect(buttons, &QDialogButtonBox::accepted, this, &DesignDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -334,6 +337,7 @@ QWidget* DesignDialog::buildPanel(int part) {
         texture->setMinimumWidth(180);
         row->addWidget(texture, 1);
         auto* browse = new QPushButton(QStringLiteral("参照..."), textureRow);
+        browse->setObjectName(QStringLiteral("browse"));
         browse->setAutoDefault(false);
         auto* none = new QPushButton(QStringLiteral("使用しない"), textureRow);
         none->setObjectName(QStringLiteral("noTexture"));
@@ -344,8 +348,8 @@ QWidget* DesignDialog::buildPanel(int part) {
         connect(texture, &QLineEdit::textChanged, this, [&value](const QString& text) { value = text.toStdString(); });
         connect(texture, &QLineEdit::editingFinished, this, [this] { refreshPreview(); });
         connect(browse, &QPushButton::clicked, this, [this, texture] {
-            const QString chosen = QFileDialog::getOpenFileName(this, QString(), texture->text(),
-                                                                QStringLiteral("BMPファイル (*.bmp)"));
+            const QString chosen =
+                QFileDialog::getOpenFileName(this, QString(), texture->text(), QStringLiteral("BMPファイル (*.bmp)"));
             if (chosen.isEmpty()) return;
             texture->setText(chosen);
             refreshPreview();
@@ -364,6 +368,7 @@ QWidget* DesignDialog::buildPanel(int part) {
         bar->setRange(0, 100);
         bar->setSingleStep(1);
         bar->setPageStep(10);
+        bar->setFocusPolicy(Qt::StrongFocus);  // the arrow and page keys step it
         bar->setValue(surface.opacity[s]);
         auto* percent = new QLabel(QStringLiteral("%1%").arg(surface.opacity[s]), opacityRow);
         percent->setObjectName(QStringLiteral("OpacityLabel"));
@@ -387,9 +392,9 @@ QWidget* DesignDialog::buildPanel(int part) {
     case PartKind::Title:
     case PartKind::Number: {
         const bool number = partKind(part) == PartKind::Number;
-        panel->setObjectName(number ? QStringLiteral("panel124")
-                                    : partKind(part) == PartKind::Title ? QStringLiteral("panel164")
-                                                                        : QStringLiteral("panel121"));
+        panel->setObjectName(number                              ? QStringLiteral("panel124")
+                             : partKind(part) == PartKind::Title ? QStringLiteral("panel164")
+                                                                 : QStringLiteral("panel121"));
         colour(number ? "文字色の設定" : "文字色", "ForeColor", settings.foreColor[s]);
         colour(number ? "背景色の設定" : "背景色", "BackColor", settings.backColor[s]);
         colour(number ? "ラベルの文字色の設定" : "ラベルの文字色", "ExForeColor", settings.exForeColor[s]);
@@ -479,6 +484,66 @@ void DesignDialog::keyPressEvent(QKeyEvent* event) {
         }
     }
     QDialog::keyPressEvent(event);
+}
+
+std::vector<QWidget*> DesignDialog::pageControls() const {
+    // The page's order: the three lists, the row buttons by id, the copy button, the preview.
+    std::vector<QWidget*> all{parts_, upper_, lower_};
+    for (size_t i : {0, 1, 4, 5, 2, 3, 6, 7}) all.push_back(rowButtons_[i]);  // 1029, 1030, ... 1074
+    all.push_back(copy_);
+    all.push_back(previewView_);
+    std::vector<QWidget*> usable;
+    for (QWidget* widget : all)
+        if (widget->isEnabled()) usable.push_back(widget);
+    return usable;
+}
+
+std::vector<QWidget*> DesignDialog::panelControls() const {
+    std::vector<QWidget*> controls;
+    if (!panel_) return controls;
+    // Child order is the order the panel was built in, row by row.
+    for (QWidget* widget : panel_->findChildren<QWidget*>()) {
+        if (widget->focusPolicy() & Qt::TabFocus && widget->isEnabled() && !widget->isHidden() && !widget->focusProxy())
+            controls.push_back(widget);
+    }
+    return controls;
+}
+
+QWidget* DesignDialog::focusTarget(QWidget* from, bool next) const {
+    const std::vector<QWidget*> page = pageControls();
+    const std::vector<QWidget*> panel = panelControls();
+    auto indexIn = [](const std::vector<QWidget*>& controls, QWidget* widget) -> int {
+        for (QWidget* w = widget; w; w = w->parentWidget())
+            for (size_t i = 0; i < controls.size(); ++i)
+                if (controls[i] == w) return int(i);
+        return -1;
+    };
+    if (from == previewArea_) from = previewView_;
+
+    if (from == tabs_) return next ? page.front() : cancel_;
+    if (from == ok_) return next ? static_cast<QWidget*>(cancel_) : previewView_;
+    if (from == cancel_) return next ? static_cast<QWidget*>(tabs_) : ok_;
+
+    if (const int at = indexIn(panel, from); at >= 0) {
+        if (next) return size_t(at) + 1 < panel.size() ? panel[size_t(at) + 1] : ok_;
+        return at > 0 ? panel[size_t(at) - 1] : copy_;
+    }
+    const int at = indexIn(page, from);
+    if (at < 0) return nullptr;
+    if (next) {
+        if (from == copy_ && !panel.empty()) return panel.front();
+        if (from == rowButtons_[7] && panel.empty()) return ok_;
+        return size_t(at) + 1 < page.size() ? page[size_t(at) + 1] : ok_;
+    }
+    if (from == parts_) return tabs_;
+    return at > 0 ? page[size_t(at) - 1] : tabs_;
+}
+
+bool DesignDialog::focusNextPrevChild(bool next) {
+    QWidget* target = focusTarget(focusWidget(), next);
+    if (!target) return QDialog::focusNextPrevChild(next);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void DesignDialog::accept() {

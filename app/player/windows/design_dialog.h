@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/player/design_edit.h"
 #include "app/player/player_skin.h"
@@ -51,6 +52,9 @@ protected:
     // Enter is OK only from the three lists, the preview and the dialog's buttons; a colour
     // button takes it to open its chooser; anywhere else it does nothing.
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab follow the page's order, with the panel of the selected part entered
+    // from the copy button and left to the OK button.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     enum class List { Parts, Upper, Lower };
@@ -64,6 +68,10 @@ private:
     void rowMove(List list, const std::function<bool(SideShows&, int)>& move, List afterwards);
     QListWidget* listOf(List list) const;
     QWidget* buildPanel(int part);
+    // The controls Tab visits: the page's in order, and the shown panel's.
+    std::vector<QWidget*> pageControls() const;
+    std::vector<QWidget*> panelControls() const;
+    QWidget* focusTarget(QWidget* from, bool next) const;
 
     SettingsStore& store_;
     DesignDialogHooks hooks_;
@@ -83,6 +91,9 @@ private:
     QWidget* panel_ = nullptr;
     DesignPreview* previewView_ = nullptr;
     QScrollArea* previewArea_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    std::vector<QPushButton*> rowButtons_;  // 1029, 1030, 1031, 1032, 1071, 1072, 1073, 1074
 };
 
 }  // namespace vorla

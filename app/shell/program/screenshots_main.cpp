@@ -114,12 +114,12 @@ int main(int argc, char** argv) {
              return static_cast<QWidget*>(sheet);
          }},
         {"midi_settings_32779", [&](vorla::CVorlaApp&) {
-             auto* dialog = new vorla::MidiSettingsDialog(table, &settings, engine, boxes);
+             auto* dialog = new vorla::MidiSettingsDialog(table, nullptr, engine, boxes);
              dialog->show();
              return static_cast<QWidget*>(dialog);
          }},
         {"port_quick_setup_32829", [&](vorla::CVorlaApp&) {
-             auto* dialog = new vorla::QuickPortSetupDialog(table, &settings, engine, boxes);
+             auto* dialog = new vorla::QuickPortSetupDialog(table, nullptr, engine, boxes);
              dialog->show();
              return static_cast<QWidget*>(dialog);
          }},

@@ -70,9 +70,7 @@ ModeTable twoModes(const char* gsSearch) {
 
 class LibraryCommandsTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_NE(dlopen(VORLA_ENGINE_SO, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr);
-    }
+    static void SetUpTestSuite() { ASSERT_NE(dlopen(VORLA_ENGINE_SO, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr); }
     void SetUp() override {
         ASSERT_TRUE(api_.load(VORLA_ENGINE_SO)) << api_.error();
         ASSERT_TRUE(access_.load());

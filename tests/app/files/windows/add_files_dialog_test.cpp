@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "app/files/windows/add_files_dialog.h"
+#include "app/library/list_columns.h"
+#include "app/library/windows/list_frame.h"
+#include "app/library/windows/list_window.h"
 #include "tests/app/files/add_files_test_support.h"
 #include "tests/app/support/scripted_message_boxes.h"
 
@@ -35,6 +37,15 @@ std::string fixture(const std::string& name) {
     return std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/" + name;
 }
 
+// A cell of the song list as it is drawn (the fixtures' names and titles are ASCII).
+QString cell(const ListWindow* list, int row, ColumnKind kind) {
+    const SongItem* item = list->rowItem(row);
+    return item ? QString::fromStdString(cellText(*item, kind)) : QString();
+}
+
+// The middle of a row in the list's viewport (the rows of these tests all fit).
+QPoint rowPoint(const ListWindow* list, int row) { return QPoint(10, row * list->rowHeight() + list->rowHeight() / 2); }
+
 template <class Widget>
 Widget* control(QWidget* dialog, const QString& name) {
     auto* found = dialog->findChild<Widget*>(name);
@@ -44,9 +55,7 @@ Widget* control(QWidget* dialog, const QString& name) {
 
 class AddFilesDialogTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_NE(dlopen(VORLA_ENGINE_SO, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr);
-    }
+    static void SetUpTestSuite() { ASSERT_NE(dlopen(VORLA_ENGINE_SO, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr); }
     void SetUp() override {
         ASSERT_TRUE(api_.load(VORLA_ENGINE_SO)) << api_.error();
         ASSERT_FALSE(scratch_.empty());
@@ -70,8 +79,8 @@ protected:
         AddFilesServices services{prober_, &songs_, detect_, messages_,
                                   [this](std::vector<FoundSong> songs) { added_.push_back(std::move(songs)); }};
         if (clock_) services.clock = clock_;
-        auto dialog = std::make_unique<AddFilesDialog>(mode, std::move(services), folder.empty() ? root_ : folder,
-                                                       false);
+        auto dialog =
+            std::make_unique<AddFilesDialog>(mode, std::move(services), folder.empty() ? root_ : folder, false);
         dialog->show();
         return dialog;
     }
@@ -80,7 +89,7 @@ protected:
         for (const FoundSong& song : songs) shown.push_back(song.path.substr(root_.size() + 1));
         return shown;
     }
-    static QTreeWidget* list(AddFilesDialog* dialog) { return dialog->findChild<QTreeWidget*>(); }
+    static ListWindow* list(AddFilesDialog* dialog) { return dialog->findChild<ListWindow*>(); }
 
     static std::string makeScratch() {
         std::string pattern = (fs::temp_directory_path() / "vorla-add-XXXXXX").string();
@@ -112,13 +121,13 @@ TEST_F(AddFilesDialogTest, TheListShowsTheFoldersSongsWithTheirCount) {
         auto dialog = open(mode);
         EXPECT_EQ(dialog->windowTitle(),
                   mode == AddFilesMode::Files ? QStringLiteral("ﾌｧｲﾙを追加") : QStringLiteral("ﾌｫﾙﾀﾞから追加"));
-        QTreeWidget* songs = control<QTreeWidget>(dialog.get(), mode == AddFilesMode::Files ? "ctl12005" : "ctl12004");
+        ListWindow* songs = control<ListWindow>(dialog.get(), mode == AddFilesMode::Files ? "ctl12005" : "ctl12004");
         ASSERT_NE(songs, nullptr);
-        ASSERT_EQ(songs->topLevelItemCount(), 2);
-        EXPECT_EQ(songs->topLevelItem(0)->text(0), QStringLiteral("a.mid"));
-        EXPECT_EQ(songs->topLevelItem(0)->text(2), QStringLiteral("GM"));
-        EXPECT_EQ(songs->topLevelItem(1)->text(0), QStringLiteral("song.mid"));
-        EXPECT_EQ(songs->topLevelItem(1)->text(1), QStringLiteral("?"));
+        ASSERT_EQ(songs->rowCount(), 2);
+        EXPECT_EQ(cell(songs, 0, ColumnKind::FileName), QStringLiteral("a.mid"));
+        EXPECT_EQ(cell(songs, 0, ColumnKind::Mode), QStringLiteral("GM"));
+        EXPECT_EQ(cell(songs, 1, ColumnKind::FileName), QStringLiteral("song.mid"));
+        EXPECT_EQ(cell(songs, 1, ColumnKind::Title), QStringLiteral("?"));
         EXPECT_EQ(control<QLabel>(dialog.get(), "ctl1083")->text(), QStringLiteral("2個のMIDIファイルがあります"));
     }
 }
@@ -143,11 +152,10 @@ TEST_F(AddFilesDialogTest, OkAddsTheSelectionOrEverySongByMode) {
         SCOPED_TRACE(c.name);
         added_.clear();
         auto dialog = open(c.mode);
-        QTreeWidget* songs = list(dialog.get());
-        ASSERT_EQ(songs->topLevelItemCount(), 4);
+        ListWindow* songs = list(dialog.get());
+        ASSERT_EQ(songs->rowCount(), 4);
         for (int row : c.rows)
-            QTest::mouseClick(songs->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                              songs->visualItemRect(songs->topLevelItem(row)).center());
+            QTest::mouseClick(songs->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(songs, row));
         QTest::mouseClick(control<QPushButton>(dialog.get(), "ctl1"), Qt::LeftButton);
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
         ASSERT_EQ(added_.size(), 1u);
@@ -161,8 +169,8 @@ TEST_F(AddFilesDialogTest, ADoubleClickIsOkOnlyWhenAddingFiles) {
     for (AddFilesMode mode : {AddFilesMode::Files, AddFilesMode::FromFolder}) {
         added_.clear();
         auto dialog = open(mode);
-        QTreeWidget* songs = list(dialog.get());
-        const QPoint row = songs->visualItemRect(songs->topLevelItem(1)).center();
+        ListWindow* songs = list(dialog.get());
+        const QPoint row = rowPoint(songs, 1);
         QTest::mouseClick(songs->viewport(), Qt::LeftButton, {}, row);
         QTest::mouseDClick(songs->viewport(), Qt::LeftButton, {}, row);
         if (mode == AddFilesMode::Files) {
@@ -175,6 +183,84 @@ TEST_F(AddFilesDialogTest, ADoubleClickIsOkOnlyWhenAddingFiles) {
     }
 }
 
+TEST_F(AddFilesDialogTest, ATitleClickSortsTheDialogsListAndTheSelectionFollowsItsSongs) {
+    song("B.mid");
+    song("a.mid");
+    archive("c.lzh", "plain.lzh");  // song.mid, listed as "?" with no mode
+    song("sub/A0.mid");
+    struct Case {
+        const char* name;
+        AddFilesMode mode;
+        const char* selected;            // selected after the first title click; nullptr: nothing
+        std::vector<ColumnKind> titles;  // clicked in this order
+        bool subfolders;                 // "サブフォルダを検索(&S)" pressed after the clicks
+        std::vector<std::string> shown;  // file names
+        std::vector<std::string> added;
+    };
+    const Case cases[] = {
+        {"file names without case",
+         AddFilesMode::Files,
+         "song.mid",
+         {ColumnKind::FileName},
+         false,
+         {"a.mid", "B.mid", "song.mid"},
+         {"c.lzh/song.mid"}},
+        {"modes keep the order of equal keys, the selection follows",
+         AddFilesMode::Files,
+         "B.mid",
+         {ColumnKind::FileName, ColumnKind::Mode},
+         false,
+         {"song.mid", "a.mid", "B.mid"},
+         {"B.mid"}},
+        {"a sub-folder search adds at the end, keeping order and selection",
+         AddFilesMode::Files,
+         "B.mid",
+         {ColumnKind::FileName},
+         true,
+         {"a.mid", "B.mid", "song.mid", "A0.mid"},
+         {"B.mid"}},
+        {"add from folder adds them as shown",
+         AddFilesMode::FromFolder,
+         nullptr,
+         {ColumnKind::FileName, ColumnKind::Mode},
+         false,
+         {"song.mid", "a.mid", "B.mid"},
+         {"c.lzh/song.mid", "a.mid", "B.mid"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        added_.clear();
+        auto dialog = open(c.mode);
+        ListWindow* songs = list(dialog.get());
+        auto* frame = dialog->findChild<ListFrame*>();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(songs->rowCount(), 3);
+        for (size_t click = 0; click < c.titles.size(); ++click) {
+            const std::vector<ListColumn>& columns = songs->columns();
+            int x = frame->contentsRect().left();
+            size_t column = 0;
+            while (columns[column].kind != c.titles[click]) x += columns[column++].width;
+            QTest::mouseClick(
+                frame, Qt::LeftButton, {},
+                QPoint(x + columns[column].width / 2, frame->contentsRect().top() + frame->stripHeight() / 2));
+            if (click == 0 && c.selected) {
+                int row = 0;
+                while (row < 3 && cell(songs, row, ColumnKind::FileName) != QString::fromUtf8(c.selected)) ++row;
+                ASSERT_LT(row, 3);
+                QTest::mouseClick(songs->viewport(), Qt::LeftButton, {}, rowPoint(songs, row));
+            }
+        }
+        if (c.subfolders) QTest::mouseClick(control<QPushButton>(dialog.get(), "ctl1014"), Qt::LeftButton);
+        std::vector<std::string> shown;
+        for (int row = 0; row < songs->rowCount(); ++row)
+            shown.push_back(cell(songs, row, ColumnKind::FileName).toStdString());
+        EXPECT_EQ(shown, c.shown);
+        QTest::mouseClick(control<QPushButton>(dialog.get(), "ctl1"), Qt::LeftButton);
+        ASSERT_EQ(added_.size(), 1u);
+        EXPECT_EQ(names(added_[0]), c.added);
+    }
+}
+
 TEST_F(AddFilesDialogTest, SubfoldersAreSearchedOnceAndFoldersOpenFromTheList) {
     song("a.mid");
     song("sub/b.mid");
@@ -182,7 +268,7 @@ TEST_F(AddFilesDialogTest, SubfoldersAreSearchedOnceAndFoldersOpenFromTheList) {
     auto dialog = open(AddFilesMode::FromFolder);
     auto* button = control<QPushButton>(dialog.get(), "ctl1014");
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(list(dialog.get())->topLevelItemCount(), 3);
+    EXPECT_EQ(list(dialog.get())->rowCount(), 3);
     const int probes = prober_.calls;
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(prober_.calls, probes);
@@ -196,9 +282,9 @@ TEST_F(AddFilesDialogTest, SubfoldersAreSearchedOnceAndFoldersOpenFromTheList) {
     QTest::mouseDClick(folders->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(dialog->currentFolder(), root_ + "/sub");
     EXPECT_EQ(control<QLabel>(dialog.get(), "ctl1088")->text(), QString::fromStdString(root_ + "/sub"));
-    EXPECT_EQ(list(dialog.get())->topLevelItemCount(), 1);
+    EXPECT_EQ(list(dialog.get())->rowCount(), 1);
     QTest::mouseClick(button, Qt::LeftButton);  // a new folder: its sub-folders are searched
-    EXPECT_EQ(list(dialog.get())->topLevelItemCount(), 2);
+    EXPECT_EQ(list(dialog.get())->rowCount(), 2);
 }
 
 TEST_F(AddFilesDialogTest, CancelDuringASearchKeepsTheFoundSongsAndAddsNothingUntilOk) {
@@ -231,7 +317,7 @@ TEST_F(AddFilesDialogTest, CancelDuringASearchKeepsTheFoundSongsAndAddsNothingUn
     EXPECT_EQ(dialog->progressWindow(), nullptr);
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.shown[0].text, kSearchAbortedMessage);
-    const int kept = list(dialog.get())->topLevelItemCount();
+    const int kept = list(dialog.get())->rowCount();
     EXPECT_GT(kept, 0);
     EXPECT_LT(kept, 200);
     EXPECT_TRUE(added_.empty());

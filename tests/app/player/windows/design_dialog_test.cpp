@@ -73,7 +73,7 @@ protected:
         // Side A: an upper row of three and a lower row of four; everything else hidden.
         PlayerDesign design = defaultPlayerDesign(defaultFontTable());
         for (PartSettings& part : design.parts) part.show[kSideA] = -1;
-        const std::pair<int, int> shown[] = {{kFileName, 0}, {kTitle, 1},  {kButtons, 2},  {kSongNumber, 1000},
+        const std::pair<int, int> shown[] = {{kFileName, 0}, {kTitle, 1},    {kButtons, 2},    {kSongNumber, 1000},
                                              {kTime, 1001},  {kTempo, 1002}, {kPosition, 1003}};
         for (auto [part, show] : shown) design.parts[size_t(part)].show[kSideA] = show;
         savePlayerDesign(store_, design);
@@ -232,8 +232,7 @@ TEST_F(DesignDialogTest, TabsKeepBothSidesChangesAndOkStoresThem) {
     dialog->findChild<QTabBar*>()->setCurrentIndex(1);  // Side-B
     EXPECT_EQ(dialog->side(), kSideB);
     EXPECT_EQ(control<QLabel>(dialog.get(), "ctl1075")->text(), QString());
-    EXPECT_EQ(entries(dialog.get(), "ctl1002"),
-              (QStringList{"Title", "Time", "Level2", "Buttons", "POWER Button"}));
+    EXPECT_EQ(entries(dialog.get(), "ctl1002"), (QStringList{"Title", "Time", "Level2", "Buttons", "POWER Button"}));
     pick(dialog.get(), "ctl1002", "Time");
     press(dialog.get(), "ctl1030");
     dialog->findChild<QTabBar*>()->setCurrentIndex(0);
@@ -300,6 +299,79 @@ TEST_F(DesignDialogTest, EnterIsOkOnlyFromTheListsAndThePreview) {
         QTest::keyClick(target, Qt::Key_Return);
         EXPECT_EQ(dialog->result() == QDialog::Accepted, c.accepted);
         EXPECT_EQ(dialog->isVisible(), !c.accepted);
+    }
+}
+
+TEST_F(DesignDialogTest, TabAndShiftTabFollowThePageAndThePanel) {
+    struct Case {
+        const char* selected;  // entry of the lower list or the parts list; nullptr: none
+        const char* from;
+        bool forward;
+        const char* to;
+    };
+    const Case cases[] = {
+        {nullptr, "tabs", true, "ctl1011"},
+        {nullptr, "ctl1011", true, "ctl1002"},
+        {nullptr, "ctl1005", true, "ctl1029"},
+        {nullptr, "ctl1032", true, "ctl1071"},
+        {nullptr, "ctl1011", false, "tabs"},
+        {nullptr, "ctl1074", true, "ctl1"},
+        {"POWER Button", "ctl1074", true, "ctl1"},
+        {"Time", "ctl1074", true, "ctl1070"},
+        {"Time", "ctl1070", true, "ForeColor"},
+        {"Time", "Style", true, "ctl1"},
+        {"Time", "ForeColor", false, "ctl1070"},
+        {"Time", "ctl1070", false, "ctl1074"},
+        {"(Surface)", "ctl1070", true, "TopColor"},
+        {"(Surface)", "Texture", true, "browse"},
+        {"(Surface)", "Opacity", true, "ctl1"},
+        {"Time", "ctl1", false, "VorlaPreview"},
+        {nullptr, "VorlaPreview", false, "ctl1074"},  // the copy button is disabled
+        {nullptr, "ctl1", true, "ctl2"},
+        {nullptr, "ctl2", true, "tabs"},
+        {nullptr, "tabs", false, "ctl2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.selected ? c.selected : "nothing") + ": " + c.from +
+                     (c.forward ? " Tab" : " Shift+Tab"));
+        auto dialog = open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        if (c.selected) pick(dialog.get(), std::string_view(c.selected) == "Time" ? "ctl1005" : "ctl1011", c.selected);
+        QApplication::processEvents();
+        QWidget* from = dialog->findChild<QWidget*>(QLatin1String(c.from));
+        ASSERT_NE(from, nullptr);
+        from->setFocus();
+        ASSERT_EQ(dialog->focusWidget(), from);
+        if (c.forward) {
+            QTest::keyClick(from, Qt::Key_Tab);
+        } else {
+            QTest::keyClick(from, Qt::Key_Backtab, Qt::ShiftModifier);
+        }
+        ASSERT_NE(dialog->focusWidget(), nullptr);
+        EXPECT_EQ(dialog->focusWidget()->objectName().toStdString(), c.to);
+        EXPECT_TRUE(dialog->isVisible());
+    }
+}
+
+TEST_F(DesignDialogTest, EscapeAnywhereClosesWithoutSaving) {
+    for (const char* focus : {"ctl1011", "VorlaPreview", "ctl1070", "Texture", "Opacity"}) {
+        SCOPED_TRACE(focus);
+        {
+            auto dialog = open();
+            pick(dialog.get(), "ctl1005", "Time");
+            press(dialog.get(), "ctl1032");  // Time leaves the lower row
+            ASSERT_FALSE(entries(dialog.get(), "ctl1005").contains(QStringLiteral("Time")));
+            pick(dialog.get(), "ctl1011", "(Surface)");
+            QApplication::processEvents();
+            QWidget* target = dialog->findChild<QWidget*>(QLatin1String(focus));
+            ASSERT_NE(target, nullptr);
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Escape);
+            EXPECT_EQ(dialog->result(), QDialog::Rejected);
+            EXPECT_FALSE(dialog->isVisible());
+        }
+        auto again = open();
+        EXPECT_TRUE(entries(again.get(), "ctl1005").contains(QStringLiteral("Time")));
     }
 }
 

@@ -1,12 +1,16 @@
 // The program's start-up as a user meets it: command lines and stored options, the first start,
 // files that cannot be read, later openings. Real windows (offscreen), the real engine with the
 // capture devices, the real settings file.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QColorDialog>
 #include <QTest>
 #include <QWidget>
@@ -51,9 +55,12 @@ std::string shortSong() {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The engine reads the capture folder once per process: one folder for every run.
+// The engine reads the capture folder once per process: one folder for every run. The engine
+// also stays mapped for the whole process, as in the program's one run, although each run here
+// binds and unbinds it.
 const std::string& captureFolder() {
     static const std::string folder = [] {
+        dlopen(VORLA_ENGINE_SO, RTLD_NOW);
         std::string pattern = (fs::temp_directory_path() / "vorla-program-capture-XXXXXX").string();
         std::string made = mkdtemp(pattern.data());
         setenv("VORLA_MIDI_CAPTURE", made.c_str(), 1);
@@ -279,13 +286,39 @@ TEST(ProgramStartTest, UnreadableThingsStartEmptyAndSayWhyOnce) {
     }
 }
 
+TEST(ProgramStartTest, ClosingRulesWithThePlayerFrame) {
+    ProgramRig rig;
+    rig.settings("StartupOption1=32\n");  // N: the player and the file list
+    ASSERT_TRUE(rig.start({}));
+    QSignalSpy finished(rig.app.get(), &CVorlaApp::finished);
+    QPointer<QWidget> player = rig.player();
+    ASSERT_TRUE(player && player->isVisible());
+    // With the player open, closing the file list only hides it.
+    rig.frame().close();
+    EXPECT_FALSE(rig.frame().isVisible());
+    EXPECT_EQ(finished.count(), 0);
+    // Closing the player while the file list is hidden ends the program.
+    player->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
+    EXPECT_TRUE(player.isNull());
+}
+
 TEST(ProgramStartTest, SecondStartHandsItsFilesToTheFirst) {
     ProgramRig rig;
     rig.settings("");
+    fs::create_directories(rig.env.instanceFolder);
+    fs::permissions(rig.env.instanceFolder, fs::perms::owner_all);
     ASSERT_TRUE(rig.start({}));
-    const std::string song = rig.song("second.mid");
-    CVorlaApp second(rig.env);
-    EXPECT_FALSE(second.initInstance({song}));
+    rig.song("second.mid");
+    // The real program started again, in the song's folder, with a relative name.
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(rig.env.instanceFolder));
+    second.setProcessEnvironment(environment);
+    second.setWorkingDirectory(QString::fromStdString(rig.at("")));
+    second.start(QStringLiteral(VORLA_PROGRAM), {QStringLiteral("second.mid")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return rig.app->library()->files().count() == 1; }, 10000));
 }
