@@ -104,9 +104,11 @@ TEST(CliMessages, BadEnvironmentValuesGiveOneWarningAndTheValueUsed) {
          "warning: VORLA_SOUNDFONT '" + box.root() + "/missing.sf2' cannot be read (No such file or directory); using /"},
         {"VORLA_MAPPER_DEVICE", "Speaker", "warning: VORLA_MAPPER_DEVICE 'Speaker' names no output device; the mapper is "},
     };
+    const auto sandboxEnv = box.env;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variable);
-        box.env = {{c.variable, c.value}};
+        box.env = sandboxEnv;
+        box.env[c.variable] = c.value;
         CliResult r = box.run({"render", demo("demo.rcp"), "-o", box.root() + "/out.wav", "--rate", "8000"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_TRUE(contains(r.err, "vorla-cli: render: " + c.warning)) << r.err;
@@ -114,7 +116,8 @@ TEST(CliMessages, BadEnvironmentValuesGiveOneWarningAndTheValueUsed) {
         expectNoLibraryNoise(r.err);
     }
     // A good value says nothing, and render names the SoundFont it played with.
-    box.env = {{"VORLA_SYNTH_GAIN", "0.2"}};
+    box.env = sandboxEnv;
+    box.env["VORLA_SYNTH_GAIN"] = "0.2";
     CliResult r = box.run({"render", demo("demo.rcp"), "-o", box.root() + "/out.wav", "--rate", "8000"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.err.empty()) << r.err;
