@@ -146,7 +146,16 @@ TEST(CliMessages, BadEnvironmentValuesGiveOneWarningAndTheValueUsed) {
     CliResult r = box.run({"render", demo("demo.rcp"), "-o", box.root() + "/out.wav", "--rate", "8000"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.err.empty()) << r.err;
-    EXPECT_TRUE(contains(r.out, "\n  SoundFont /")) << r.out;
+    const size_t at = r.out.find("\n  SoundFont /");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string font = r.out.substr(at + 13, r.out.find('\n', at + 1) - at - 13);
+    // --soundfont replaces VORLA_SOUNDFONT: what is wrong with that one is not said.
+    box.env = sandboxEnv;
+    box.env["VORLA_SOUNDFONT"] = box.root() + "/missing.sf2";
+    r = box.run({"render", demo("demo.rcp"), "-o", box.root() + "/out.wav", "--rate", "8000", "--soundfont", font});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_TRUE(contains(r.out, "\n  SoundFont " + font + "\n")) << r.out;
 }
 
 TEST(CliMessages, RenderSaysHowLoudItCameOutAndWhenItClipped) {
