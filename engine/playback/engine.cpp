@@ -13,6 +13,7 @@
 #include "engine/playback/errors.h"
 #include "shared/notifications.h"
 #include "shared/file_io.h"
+#include "shared/status_access.h"
 
 namespace vorla {
 
@@ -92,9 +93,10 @@ int32_t Engine::setPointers(ModeTable** modeTable, StatusBlock** statusBlock) no
         setError(kErrNoMemory);
         return 1;
     }
-    statusBlock_->Speed = 100;
-    statusBlock_->Volume = 100;
-    statusBlock_->Port2Flag = 0;
+    // A second call hands out the block the timer thread may be reading.
+    VOR_STATUS_SET(statusBlock_.get(), Speed, 100);
+    VOR_STATUS_SET(statusBlock_.get(), Volume, 100);
+    VOR_STATUS_SET(statusBlock_.get(), Port2Flag, 0);
     sequencer.attachStatus(statusBlock_.get());
     if (modeTable) *modeTable = modeTable_.get();
     if (statusBlock) *statusBlock = statusBlock_.get();
@@ -144,7 +146,7 @@ void Engine::setMode(const char* name, const ModeRecord* custom) noexcept {
     sequencer.setMode(currentMode());
 }
 
-int32_t Engine::init() noexcept {
+int32_t Engine::init() {
     const ModeRecord& mode = currentMode();
     int32_t tones = loadModeToneTables(mode, this->tones);
     if (tones != kToneOk) {
@@ -186,7 +188,7 @@ uint32_t Engine::timerPeriod() const noexcept {
     return std::clamp<uint32_t>(period, 1, 15);
 }
 
-int32_t Engine::play() noexcept {
+int32_t Engine::play() {
     if (!songDesc.loaded) sequencer.releaseSong();  // nothing to play
     int32_t result = sequencer.play(timerPeriod(), [this] { return init(); });
     if (result != 0 && sequencer.error() != 0) setError(sequencer.error());
@@ -207,7 +209,7 @@ void Engine::stop() noexcept {
     finish();
 }
 
-int32_t Engine::seek(int32_t ms) noexcept {
+int32_t Engine::seek(int32_t ms) {
     if (!songDesc.loaded) sequencer.releaseSong();
     return sequencer.seek(ms, timerPeriod(), [this] { return init(); });
 }
