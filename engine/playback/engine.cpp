@@ -42,15 +42,12 @@ intptr_t Notifier::send(uint32_t message, uintptr_t wParam, intptr_t lParam) noe
     return t.send ? t.send(t.context, message, wParam, lParam) : 0;
 }
 
-int32_t Notifier::messageBox(const char* textCp932, const char* captionCp932, uint32_t flags) noexcept {
+int32_t Notifier::messageBox(const char* textCp932, const char* captionCp932, uint32_t flags) {
     auto t = snapshot();
     if (t.messageBox) return t.messageBox(t.context, textCp932, captionCp932, flags);
-    try {
-        std::string caption = captionCp932 ? cp932::toUtf8(captionCp932) : std::string();
-        std::string text = cp932::toUtf8(textCp932 ? textCp932 : "");
-        std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
-    } catch (...) {
-    }
+    std::string caption = captionCp932 ? cp932::toUtf8(captionCp932) : std::string();
+    std::string text = cp932::toUtf8(textCp932 ? textCp932 : "");
+    std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
     return kIdOk;
 }
 

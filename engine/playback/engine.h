@@ -34,8 +34,9 @@ public:
     bool hasTarget() const noexcept;
     void post(uint32_t message, uintptr_t wParam, intptr_t lParam) noexcept;
     intptr_t send(uint32_t message, uintptr_t wParam, intptr_t lParam) noexcept;
-    // Without a target the text goes to stderr (as UTF-8) and the answer is OK.
-    int32_t messageBox(const char* textCp932, const char* captionCp932, uint32_t flags) noexcept;
+    // Without a target the text goes to stderr (as UTF-8) and the answer is OK; converting it
+    // allocates (std::bad_alloc).
+    int32_t messageBox(const char* textCp932, const char* captionCp932, uint32_t flags);
 
 private:
     VorNotificationTarget snapshot() const noexcept;
