@@ -30,6 +30,21 @@
 #include "tests/e2e/x_session.h"
 #include "tests/engine/support/smf_builder.h"
 
+// Qt's X11 platform in this test process opens a D-Bus connection whose buffer libdbus keeps
+// until the process ends; LeakSanitizer would call that ours. And Qt's own threads (the xcb event
+// queue, the thread pool, D-Bus) hand work over through futex-based locks that ThreadSanitizer
+// cannot see in the uninstrumented Qt and glib. Read only under the sanitizers.
+constexpr const char* kDbusBuffer = "leak:libdbus-1.so\n";
+constexpr const char* kUninstrumentedRaces =
+    "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Widgets.so\nrace:libQt6XcbQpa.so\nrace:libQt6DBus.so\n"
+    "race:libglib-2.0.so\n";
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+    return kDbusBuffer;
+}
+extern "C" __attribute__((used, visibility("default"))) const char* __tsan_default_suppressions() {
+    return kUninstrumentedRaces;
+}
+
 namespace vorla::e2e {
 namespace {
 
@@ -208,11 +223,21 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
 
     const std::string capture = scratch + "/capture";
     const std::string programLog = scratch + "/program.log";
-    Process vorla({program, list},
-                  {x.displayVariable(), "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + scratch + "/config",
-                   "XDG_DATA_HOME=" + scratch + "/data", "XDG_RUNTIME_DIR=" + scratch + "/run",
-                   "VORLA_MIDI_CAPTURE=" + capture},
-                  programLog, {"LD_LIBRARY_PATH", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"});
+    std::vector<std::string> environment{x.displayVariable(), "QT_QPA_PLATFORM=xcb",
+                                         "XDG_CONFIG_HOME=" + scratch + "/config", "XDG_DATA_HOME=" + scratch + "/data",
+                                         "XDG_RUNTIME_DIR=" + scratch + "/run", "VORLA_MIDI_CAPTURE=" + capture};
+    // The program of a sanitizer build is under the sanitizer too, on the same Qt: the same
+    // reports are not its own.
+#if defined(__SANITIZE_THREAD__)
+    writeFile(scratch + "/tsan.supp", kUninstrumentedRaces);
+    environment.push_back("TSAN_OPTIONS=suppressions=" + scratch + "/tsan.supp");
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+    writeFile(scratch + "/lsan.supp", kDbusBuffer);
+    environment.push_back("LSAN_OPTIONS=suppressions=" + scratch + "/lsan.supp");
+#endif
+    Process vorla({program, list}, environment, programLog,
+                  {"LD_LIBRARY_PATH", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"});
     ASSERT_TRUE(vorla.started());
     auto log = [&] { return "\n--- program output ---\n" + readAll(programLog); };
 

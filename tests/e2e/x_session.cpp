@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -62,8 +63,10 @@ std::string readFile(const std::string& path) {
 }  // namespace
 
 std::string findTool(const std::string& name) {
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-        const std::string path = std::string(dir) + "/" + name;
+    const char* search = std::getenv("PATH");
+    std::istringstream dirs(search ? search : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string path = (dir.empty() ? "." : dir) + "/" + name;
         if (access(path.c_str(), X_OK) == 0) return path;
     }
     return {};

@@ -1,10 +1,9 @@
 #include "app/shell/program/program_windows.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QTimer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 #include "app/control/command_ids.h"
 #include "app/control/message_boxes.h"
@@ -17,6 +16,12 @@
 #include "app/library/windows/list_frame.h"
 #include "app/library/windows/list_window.h"
 #include "app/modes/windows/midi_settings_dialog.h"
+#include "app/shell/mpris/desktop_remote.h"
+#include "app/shell/mpris/mpris_service.h"
+#include "app/player/windows/controller_player_commands.h"
+#include "app/player/windows/mp_frame.h"
+#include "app/player/windows/player_face_display.h"
+#include "app/player/windows/player_skin_view.h"
 #include "app/modes/windows/quick_port_setup_dialog.h"
 #include "app/shell/other_settings_model.h"
 #include "app/shell/program_settings.h"
@@ -29,39 +34,6 @@
 #include "shared/cp932.h"
 
 namespace vorla {
-
-class PlayerStandIn final : public QWidget, public PlayerDisplay {
-public:
-    explicit PlayerStandIn(ProgramWindows& windows)
-        : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), title_(new QLabel(this)), state_(new QLabel(this)) {
-        setObjectName(QStringLiteral("CMpFrame"));
-        setWindowTitle(QStringLiteral("Vorla[MIDI Player]"));
-        setWindowIcon(programIcon());
-        setAttribute(Qt::WA_DeleteOnClose);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(title_);
-        layout->addWidget(state_);
-        title_->setObjectName(QStringLiteral("songTitle"));
-        setGeometry(100, 100, 300, 80);
-        (void)windows;
-    }
-    void songChanged(const SongItem* song) override {
-        title_->setText(song ? QString::fromStdString(cp932::toUtf8(song->title().empty() ? std::string(displayName(song->path())) : song->title()))
-                             : QString());
-    }
-    void songLoaded(const SongItem& song, const StatusBlock&) override { songChanged(&song); }
-    void displayTick(const StatusBlock&) override {}
-    void noteOn(int, int, int) override {}
-    void progressText(std::string_view text) override { state_->setText(QString::fromStdString(cp932::toUtf8(text))); }
-    void refresh() override { update(); }
-    void playStateChanged(bool playing) override {
-        state_->setText(playing ? QStringLiteral("PLAY") : QStringLiteral("STOP"));
-    }
-
-private:
-    QLabel* title_;
-    QLabel* state_;
-};
 
 ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes,
                                archive::ArchiveAccess* archive)
@@ -110,10 +82,51 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
 
     tray_ = std::make_unique<TrayIcon>();
     tray_->setController(this);
+
+    // Files dropped on the player join the lists as the lists take dropped files.
+    playerCommands_ = std::make_unique<ControllerPlayerCommands>(
+        *view_, api, *library_, this, [this](ListKind list, const std::vector<std::string>& paths) {
+            for (const std::string& path : paths) {
+                if (hasExtension(path, ".mls")) {
+                    if (openList) openList(path);
+                    return;
+                }
+                const int index = library_->files().addSong(path, path);
+                if (index >= 0 && list == ListKind::Plays) library_->plays().addIndex(index);
+            }
+        });
+
+    ViewRemotePlayer::Hooks remoteHooks;
+    remoteHooks.openFile = [this](const std::string& path) {
+        const int index = library_->files().addSong(path, path);
+        if (index < 0) return;
+        view_->makeCurrent(library_->files().getItem(index));
+        view_->playCurrent();
+    };
+    remoteHooks.raise = [this] { frame_->showAndRaise(); };
+    remoteHooks.quit = [this] { frame_->exitCommand(); };
+    remote_ = std::make_unique<ViewRemotePlayer>(*view_, api, std::move(remoteHooks));
+    mpris_ = std::make_unique<MprisService>(*remote_);
+    if (mpris_->registerOnSessionBus()) {
+        connect(view_.get(), &CVorlaView::currentSongChanged, this, [this] {
+            remote_->songChanged();
+            mpris_->announceSeek();
+        });
+        auto* announce = new QTimer(this);
+        connect(announce, &QTimer::timeout, this, [this] { mpris_->refresh(); });
+        announce->start(250);
+    }
 }
 
 ProgramWindows::~ProgramWindows() {
     destroyWindow();
+    mpris_.reset();
+    remote_.reset();
+    // A player frame waiting for its deferred deletion goes now, while the settings it writes
+    // and the controller it shows are still there.
+    display_.reset();
+    if (player_) QObject::disconnect(player_, nullptr, frame_.get(), nullptr);
+    delete player_.data();
     view_->setWindows(nullptr);
     view_->setModeDialogs(nullptr);
     library_->stopLengthWorker();
@@ -143,18 +156,25 @@ QWidget* ProgramWindows::playerWindow() const {
 void ProgramWindows::buttonsChanged() {
     if (!frame_) return;  // the library reports its empty lists while it is being made
     frame_->refreshCommands();
-    if (player_) player_->playStateChanged(view_->playButtonShowsStop());
+    if (display_) display_->playStateChanged(view_->playButtonShowsStop());
 }
 
 PlayerDisplay* ProgramWindows::playerDisplay() {
-    return player_.data();
+    return player_ ? display_.get() : nullptr;
 }
 
 void ProgramWindows::showPlayerWindow() {
     if (!player_) {
-        player_ = new PlayerStandIn(*this);
-        player_->songChanged(view_->currentSong());
+        player_ = new CMpFrame(settings_, playerCommands_.get());
+        display_ = std::make_unique<PlayerFaceDisplay>(*player_->view(), view_.get(), library_.get());
+        // Closed: its settings are written; the frame goes once its close has finished, and the
+        // main frame, watching it, ends the program when it is hidden then.
+        connect(player_, &CMpFrame::closed, this, [this] {
+            display_.reset();
+            if (player_) player_->deleteLater();
+        });
         frame_->setPlayerFrame(player_);
+        display_->songChanged(view_->currentSong());
     }
     player_->show();
     player_->raise();
@@ -258,7 +278,7 @@ void ProgramWindows::fileListChanged() {
 
 void ProgramWindows::playListChanged() {
     if (playList_) playList_->listsChanged();
-    if (player_) player_->playListChanged();
+    if (display_) display_->playListChanged();
 }
 
 void ProgramWindows::processPendingMessage() {

@@ -16,7 +16,6 @@
 #include "app/shell/windows/frame_controller.h"
 #include "shared/mode_table.h"
 
-class QLabel;
 class QWidget;
 
 namespace vorla {
@@ -38,9 +37,11 @@ namespace archive {
 class ArchiveAccess;
 }
 
-// The player window until the player face's own frame takes its place: the song's name and the
-// play state in a small window titled "Vorla[MIDI Player]".
-class PlayerStandIn;
+class CMpFrame;
+class MprisService;
+class ViewRemotePlayer;
+class ControllerPlayerCommands;
+class PlayerFaceDisplay;
 
 class ProgramWindows final : public QObject,
                              public ViewWindows,
@@ -127,8 +128,13 @@ private:
     ListFrame* fileFrame_ = nullptr;
     ListFrame* playFrame_ = nullptr;
     std::unique_ptr<TrayIcon> tray_;
-    QPointer<PlayerStandIn> player_;
+    std::unique_ptr<ControllerPlayerCommands> playerCommands_;
+    QPointer<CMpFrame> player_;
+    std::unique_ptr<PlayerFaceDisplay> display_;
     std::map<int, QPointer<TextViewerWindow>> viewers_;
+    // The player on the session bus (media keys, the desktop's player widgets), when there is one.
+    std::unique_ptr<ViewRemotePlayer> remote_;
+    std::unique_ptr<MprisService> mpris_;
     int nextViewer_ = 1;
     bool destroyed_ = false;
 };

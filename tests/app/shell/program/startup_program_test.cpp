@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QColorDialog>
 #include <QTest>
 #include <QWidget>
@@ -283,13 +286,39 @@ TEST(ProgramStartTest, UnreadableThingsStartEmptyAndSayWhyOnce) {
     }
 }
 
+TEST(ProgramStartTest, ClosingRulesWithThePlayerFrame) {
+    ProgramRig rig;
+    rig.settings("StartupOption1=32\n");  // N: the player and the file list
+    ASSERT_TRUE(rig.start({}));
+    QSignalSpy finished(rig.app.get(), &CVorlaApp::finished);
+    QPointer<QWidget> player = rig.player();
+    ASSERT_TRUE(player && player->isVisible());
+    // With the player open, closing the file list only hides it.
+    rig.frame().close();
+    EXPECT_FALSE(rig.frame().isVisible());
+    EXPECT_EQ(finished.count(), 0);
+    // Closing the player while the file list is hidden ends the program.
+    player->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
+    EXPECT_TRUE(player.isNull());
+}
+
 TEST(ProgramStartTest, SecondStartHandsItsFilesToTheFirst) {
     ProgramRig rig;
     rig.settings("");
+    fs::create_directories(rig.env.instanceFolder);
+    fs::permissions(rig.env.instanceFolder, fs::perms::owner_all);
     ASSERT_TRUE(rig.start({}));
-    const std::string song = rig.song("second.mid");
-    CVorlaApp second(rig.env);
-    EXPECT_FALSE(second.initInstance({song}));
+    rig.song("second.mid");
+    // The real program started again, in the song's folder, with a relative name.
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(rig.env.instanceFolder));
+    second.setProcessEnvironment(environment);
+    second.setWorkingDirectory(QString::fromStdString(rig.at("")));
+    second.start(QStringLiteral(VORLA_PROGRAM), {QStringLiteral("second.mid")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return rig.app->library()->files().count() == 1; }, 10000));
 }
