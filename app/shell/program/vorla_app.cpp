@@ -1,3 +1,4 @@
+#include "app/library/list_view_drop.h"
 #include "app/shell/program/vorla_app.h"
 
 #include <QColorDialog>
@@ -172,10 +173,31 @@ void CVorlaApp::receiveFiles(const InstanceMessage& message) {
     // are not applied here.
     std::vector<std::string> args;
     for (const QByteArray& arg : message.arguments) args.push_back(arg.toStdString());
-    for (const std::string& file : parseCommandLine(args).files) {
-        const std::string path = file.starts_with('/') ? file : message.workingFolder.toStdString() + "/" + file;
-        if (mainFrame()) emit mainFrame()->openPathRequested(QString::fromStdString(path));
+    const std::vector<std::string> files = parseCommandLine(args).files;
+    if (!mainFrame()) return;
+    // Without files the later start only asks for the program: its window comes forward.
+    if (files.empty()) {
+        QWidget* player = windows_ ? windows_->playerWindow() : nullptr;
+        if (!mainFrame()->isVisible() && player && player->isVisible()) {
+            player->raise();
+            player->activateWindow();
+        } else {
+            mainFrame()->showAndRaise();
+        }
+        return;
     }
+    std::vector<std::string> paths;
+    for (const std::string& file : files)
+        paths.push_back(file.starts_with('/') ? file : message.workingFolder.toStdString() + "/" + file);
+    // One file is opened as message 0x463 opens a path, byte for byte (a path need not be
+    // UTF-8). Several (a selection opened from the file manager) would each replace the one
+    // before: they join the file list as files dropped on it do, a list file among them opened.
+    if (paths.size() == 1) {
+        openDocumentFile(paths.front());
+        return;
+    }
+    if (const DropOutcome outcome = dropPaths(*library(), ListKind::Files, paths); outcome.listFile)
+        openDocumentFile(*outcome.listFile);
 }
 
 void CVorlaApp::checkSettingsFile() {

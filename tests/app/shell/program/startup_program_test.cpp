@@ -310,17 +310,29 @@ TEST(ProgramStartTest, SecondStartHandsItsFilesToTheFirst) {
     fs::permissions(rig.env.instanceFolder, fs::perms::owner_all);
     ASSERT_TRUE(rig.start({}));
     rig.song("second.mid");
-    // The real program started again, in the song's folder, with a relative name.
-    QProcess second;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(rig.env.instanceFolder));
-    second.setProcessEnvironment(environment);
-    second.setWorkingDirectory(QString::fromStdString(rig.at("")));
-    second.start(QStringLiteral(VORLA_PROGRAM), {QStringLiteral("second.mid")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.app->library()->files().count() == 1; }, 10000));
+    rig.song("third.mid");
+    // The real program started again, in the songs' folder, with relative names.
+    auto startAgain = [&](const QStringList& args) {
+        QProcess later;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(rig.env.instanceFolder));
+        later.setProcessEnvironment(environment);
+        later.setWorkingDirectory(QString::fromStdString(rig.at("")));
+        later.start(QStringLiteral(VORLA_PROGRAM), args);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+        return later.exitCode();
+    };
+    EXPECT_EQ(startAgain({QStringLiteral("second.mid"), QStringLiteral("third.mid")}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.app->library()->files().count() == 2; }, 10000));
+    EXPECT_EQ(fs::path(rig.app->library()->files().getItem(0)->path()).filename(), "second.mid");
+    EXPECT_EQ(fs::path(rig.app->library()->files().getItem(1)->path()).filename(), "third.mid");
+
+    // Without files it brings the program forward: the hidden file list shows again.
+    rig.app->mainFrame()->hide();
+    EXPECT_EQ(startAgain({}), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.app->mainFrame()->isVisible(); }, 10000));
+    EXPECT_EQ(rig.app->library()->files().count(), 2);
 }
 
 TEST(ProgramStartTest, EngineThatCannotBeBoundEndsWithOneMessage) {
