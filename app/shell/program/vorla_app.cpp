@@ -1,4 +1,3 @@
-#include "app/library/list_view_drop.h"
 #include "app/shell/program/vorla_app.h"
 
 #include <QColorDialog>
@@ -19,6 +18,7 @@
 #include "app/control/vorla_view.h"
 #include "app/control/windows/qt_message_boxes.h"
 #include "app/files/archive_access.h"
+#include "app/library/list_view_drop.h"
 #include "app/library/song_library.h"
 #include "app/library/windows/list_window.h"
 #include "app/shell/command_line.h"
