@@ -165,7 +165,6 @@ std::optional<MainFramePoints> mainFramePoints(const ScreenRect& window) {
     return MainFramePoints{*selectAll, *showPlayer, Point{window.x + row.x(), window.y + row.y()}};
 }
 
-#if VORLA_PLAYER_FACE
 // The centre of a button of the player face, on the screen: the default face (nothing stored)
 // stretched to the player window's width, the face filling the window.
 std::optional<Point> playerButton(const ScreenRect& window, SkinButton button) {
@@ -178,7 +177,6 @@ std::optional<Point> playerButton(const ScreenRect& window, SkinButton button) {
     if (r.isEmpty()) return std::nullopt;
     return Point{window.x + r.center().x(), window.y + r.center().y()};
 }
-#endif
 
 TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritten) {
     for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"})
@@ -289,19 +287,12 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
     ASSERT_TRUE(player) << "the player window did not appear" << log();
     const auto playerRect = x.windowRect(*player);
     ASSERT_TRUE(playerRect);
-#if VORLA_PLAYER_FACE
     const auto pauseButton = playerButton(*playerRect, SkinButton::Pause);
     const auto nextButton = playerButton(*playerRect, SkinButton::FastForward);
     ASSERT_TRUE(pauseButton && nextButton) << "the player window (" << playerRect->width << "x" << playerRect->height
                                            << ") is not the default player face";
     auto pause = [&] { return x.click(pauseButton->x, pauseButton->y); };
     auto next = [&] { return x.click(nextButton->x, nextButton->y); };
-#else
-    // The program's player window has no face yet: the same player keys through the menu
-    // "演奏(&P)" of the file-list window, "P&AUSE" and "&FF".
-    auto pause = [&] { return x.activate(*frame) && x.key("alt+p") && x.key("a"); };
-    auto next = [&] { return x.activate(*frame) && x.key("alt+p") && x.key("f"); };
-#endif
 
     // Pause: the notes stop. Eight notes a second, so a second and a half without one is paused.
     ASSERT_TRUE(pause());
