@@ -335,7 +335,7 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
     EXPECT_TRUE(fs::is_regular_file(scratch + "/data/Vorla95/Default.mls"));
 
     // The settings: the quick setup's port, the list to load next time with its play list, the
-    // file-list window's placement.
+    // places of the file-list window and of the (floating) player.
     const std::string settingsFile = scratch + "/config/PeltoSounds/Vorla - Vorla95 MIDI Player.ini";
     ASSERT_TRUE(fs::exists(settingsFile)) << log();
     IniSettingsStore stored(settingsFile);
@@ -346,6 +346,9 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
     ASSERT_TRUE(placement) << readTextSetting(stored, kSettingWindowPos);
     EXPECT_EQ(placement->showState, kShowNormal);
     EXPECT_EQ(placement->right - placement->left, frameRect->width);
+    EXPECT_EQ(readNumberSetting(stored, kSettingPosX), playerRect->x);
+    EXPECT_EQ(readNumberSetting(stored, kSettingPosY), playerRect->y);
+    EXPECT_EQ(readNumberSetting(stored, kSettingDocked), -1);
 
     // The list file: saved again at the end, with the lengths the program measured.
     EXPECT_EQ(readAll(list),
