@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -153,7 +153,8 @@ std::vector<std::string> DeviceList::environmentWarnings() {
     if (const char* v = environment("VORLA_SYNTH_GAIN")) {
         double gain = 0.0;
         if (!parseGain(v, gain)) {
-            out.push_back("VORLA_SYNTH_GAIN " + quoted(v) + " is not a number from 0 to 10; using " + formatGain(used.gain));
+            out.push_back("VORLA_SYNTH_GAIN " + quoted(v) + " is not a number from 0 to 10; using " +
+                          formatGain(used.gain));
         }
     }
     if (const char* v = environment("VORLA_AUDIO_DRIVER"); v && !knownAudioDriver(v)) {
@@ -168,8 +169,8 @@ std::vector<std::string> DeviceList::environmentWarnings() {
                       (found.empty() ? std::string("no other SoundFont found") : "using " + found));
     }
     ensureScannedLocked();
-    if (const char* v = environment("VORLA_MAPPER_DEVICE"); v && !devices_.empty() && !useFixed_ &&
-                                                               devices_.front().kind != DeviceKind::Capture) {
+    if (const char* v = environment("VORLA_MAPPER_DEVICE");
+        v && !devices_.empty() && !useFixed_ && devices_.front().kind != DeviceKind::Capture) {
         std::vector<DeviceInfo> infos;
         for (const Device& d : devices_) infos.push_back({d.name, d.kind});
         const int32_t chosen = chooseMapper(infos, v);

@@ -107,7 +107,7 @@ FluidSynthDevice::FluidSynthDevice(std::unique_ptr<Impl> impl) noexcept : impl_(
 FluidSynthDevice::~FluidSynthDevice() = default;
 
 std::unique_ptr<FluidSynthDevice> FluidSynthDevice::open(const SynthConfig& config, std::string* diagnostic,
-                                                        bool* soundFontFailed) noexcept {
+                                                         bool* soundFontFailed) noexcept {
     quietLibraries();
     if (soundFontFailed) *soundFontFailed = false;
     try {

@@ -248,7 +248,8 @@ TEST(CliConvert, AFailedLoadGivesTheEnginesTextAndWritesNothing) {
         {{folder}, "folder.mid: "},
         // A mode that does not exist is a usage error.
         {{demo("demo.mid"), "--mode", "NoSuchMode"},
-         "no mode named 'NoSuchMode'; the modes are: Default, GS, GS(SC55map), XG (see 'vorla-cli convert --help')", 2},
+         "no mode named 'NoSuchMode'; the modes are: Default, GS, GS(SC55map), XG (see 'vorla-cli convert --help')",
+         2},
         {{demo("demo.lzh/NOTHERE.MID")}, "LZHﾌｧｲﾙが見つからないか、解凍できません"},
     };
     for (const Case& c : cases) {
@@ -335,7 +336,9 @@ TEST(CliPlay, PlaysEachSongThroughTheChosenDeviceAndSilencesItAtTheEnd) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << r.err;
     // The device is said once, as it stays the same for the second song.
-    EXPECT_EQ(r.out, "output: 2 Capture 2\nplaying デモ曲 (RCP) ループと同小節 (0:11)\nplaying デモ曲 (RCP) ループと同小節 (0:11)\n");
+    EXPECT_EQ(r.out,
+              "output: 2 Capture 2\nplaying デモ曲 (RCP) ループと同小節 (0:11)\nplaying デモ曲 (RCP) ループと同小節 "
+              "(0:11)\n");
     std::string log = captureLog(box, 2);
     // Two runs of the melody's first note (channel 1, key 72), the bass and the drums.
     EXPECT_GE(messages(log, "90 48"), 2u) << log;

@@ -43,33 +43,57 @@ TEST(CliMessages, FailuresCarryAHintAPersonCanActOn) {
         std::vector<std::string> args;
         std::map<std::string, std::string> env;
         int exitCode;
-        std::string says;     // the engine's text and the hint after it
-        std::string notSaid;  // what must not be named
+        std::string says;          // the engine's text and the hint after it
+        std::string notSaid;       // what must not be named
+        std::string outSays = "";  // what play says it plays on
     } cases[] = {
-        {"a file that is no song", {"convert", garbage, "-o", box.root() + "/x.mid"}, {}, 1,
+        {"a file that is no song",
+         {"convert", garbage, "-o", box.root() + "/x.mid"},
+         {},
+         1,
          "garbage.mid: MIDIファイルのフォーマットが不正です; not a song this player reads (a Standard MIDI File, or a "
-         "Recomposer", ""},
-        {"a file that is no song, played", {"play", garbage}, {}, 1,
-         "garbage.mid: MIDIファイルのフォーマットが不正です; not a song this player reads", ""},
-        {"no output device", {"play", demo("demo.rcp")}, noAudio, 1,
+         "Recomposer",
+         ""},
+        {"a file that is no song, played",
+         {"play", garbage},
+         {},
+         1,
+         "garbage.mid: MIDIファイルのフォーマットが不正です; not a song this player reads",
+         ""},
+        {"no output device",
+         {"play", demo("demo.rcp")},
+         noAudio,
+         1,
          "demo.rcp: MIDIデバイスが使用不能です; the built-in synth found no audio output; use 'vorla-cli render', or "
          "pick a port with --device (see 'vorla-cli devices')",
-         ""},
+         "",
+         "output: the mapper (0 Vorla Synth), SoundFont /"},
         {"a SoundFont that cannot be loaded, rendered",
-         {"render", demo("demo.rcp"), "-o", box.root() + "/x.wav", "--soundfont", badFont}, {}, 1,
+         {"render", demo("demo.rcp"), "-o", box.root() + "/x.wav", "--soundfont", badFont},
+         {},
+         1,
          "bad.sf2: MIDIデバイスが使用不能です; the built-in synth cannot load this SoundFont (not an .sf2/.sf3 file, "
          "or damaged); name another with --soundfont",
          "demo.rcp"},
-        {"a SoundFont that cannot be loaded, played", {"play", demo("demo.rcp")},
-         with(noAudio, "VORLA_SOUNDFONT", badFont), 1,
+        {"a SoundFont that cannot be loaded, played",
+         {"play", demo("demo.rcp")},
+         with(noAudio, "VORLA_SOUNDFONT", badFont),
+         1,
          "bad.sf2: MIDIデバイスが使用不能です; the built-in synth cannot load this SoundFont (not an .sf2/.sf3 file, "
          "or damaged); name another with VORLA_SOUNDFONT",
+         "demo.rcp",
+         "output: the mapper (0 Vorla Synth), SoundFont " + badFont + "\n"},
+        {"a SoundFont that is no file",
+         {"render", demo("demo.rcp"), "-o", box.root() + "/x.wav", "--soundfont", box.root() + "/missing.sf2"},
+         {},
+         1,
+         "missing.sf2: ",
          "demo.rcp"},
-        {"a SoundFont that is no file", {"render", demo("demo.rcp"), "-o", box.root() + "/x.wav", "--soundfont",
-                                         box.root() + "/missing.sf2"}, {}, 1,
-         "missing.sf2: ", "demo.rcp"},
-        {"a mode that does not exist", {"render", demo("demo.rcp"), "-o", box.root() + "/x.wav", "--mode", "Nope"},
-         {}, 2, "no mode named 'Nope'; the modes are: Default, GS, GS(SC55map), XG (see 'vorla-cli render --help')",
+        {"a mode that does not exist",
+         {"render", demo("demo.rcp"), "-o", box.root() + "/x.wav", "--mode", "Nope"},
+         {},
+         2,
+         "no mode named 'Nope'; the modes are: Default, GS, GS(SC55map), XG (see 'vorla-cli render --help')",
          ""},
     };
     for (const Case& c : cases) {
@@ -84,6 +108,7 @@ TEST(CliMessages, FailuresCarryAHintAPersonCanActOn) {
             EXPECT_FALSE(contains(r.err, c.notSaid)) << r.err;
         }
         expectNoLibraryNoise(r.err);
+        EXPECT_TRUE(contains(r.out, c.outSays)) << r.out;
         EXPECT_FALSE(fs::exists(box.root() + "/x.wav"));
     }
 }
@@ -99,12 +124,16 @@ TEST(CliMessages, BadEnvironmentValuesGiveOneWarningAndTheValueUsed) {
         {"VORLA_SYNTH_GAIN", "11", "warning: VORLA_SYNTH_GAIN '11' is not a number from 0 to 10; using 0.3"},
         {"VORLA_AUDIO_DRIVER", "nonesuch", "warning: VORLA_AUDIO_DRIVER 'nonesuch' is not an audio driver (they are: "},
         {"VORLA_SOUNDFONT", box.root() + "/missing.sf2",
-         "warning: VORLA_SOUNDFONT '" + box.root() + "/missing.sf2' cannot be read (No such file or directory); using /"},
-        {"VORLA_MAPPER_DEVICE", "Speaker", "warning: VORLA_MAPPER_DEVICE 'Speaker' names no output device; the mapper is "},
+         "warning: VORLA_SOUNDFONT '" + box.root() +
+             "/missing.sf2' cannot be read (No such file or directory); using /"},
+        {"VORLA_MAPPER_DEVICE", "Speaker",
+         "warning: VORLA_MAPPER_DEVICE 'Speaker' names no output device; the mapper is "},
     };
+    const auto sandboxEnv = box.env;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variable);
-        box.env = {{c.variable, c.value}};
+        box.env = sandboxEnv;
+        box.env[c.variable] = c.value;
         CliResult r = box.run({"render", demo("demo.rcp"), "-o", box.root() + "/out.wav", "--rate", "8000"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_TRUE(contains(r.err, "vorla-cli: render: " + c.warning)) << r.err;
@@ -112,11 +141,21 @@ TEST(CliMessages, BadEnvironmentValuesGiveOneWarningAndTheValueUsed) {
         expectNoLibraryNoise(r.err);
     }
     // A good value says nothing, and render names the SoundFont it played with.
-    box.env = {{"VORLA_SYNTH_GAIN", "0.2"}};
+    box.env = sandboxEnv;
+    box.env["VORLA_SYNTH_GAIN"] = "0.2";
     CliResult r = box.run({"render", demo("demo.rcp"), "-o", box.root() + "/out.wav", "--rate", "8000"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.err.empty()) << r.err;
-    EXPECT_TRUE(contains(r.out, "\n  SoundFont /")) << r.out;
+    const size_t at = r.out.find("\n  SoundFont /");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string font = r.out.substr(at + 13, r.out.find('\n', at + 1) - at - 13);
+    // --soundfont replaces VORLA_SOUNDFONT: what is wrong with that one is not said.
+    box.env = sandboxEnv;
+    box.env["VORLA_SOUNDFONT"] = box.root() + "/missing.sf2";
+    r = box.run({"render", demo("demo.rcp"), "-o", box.root() + "/out.wav", "--rate", "8000", "--soundfont", font});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_TRUE(contains(r.out, "\n  SoundFont " + font + "\n")) << r.out;
 }
 
 TEST(CliMessages, RenderSaysHowLoudItCameOutAndWhenItClipped) {

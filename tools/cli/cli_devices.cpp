@@ -84,13 +84,16 @@ std::string deviceInfo(Session& session, const char* key) {
     return sizedText([&](char* buffer, int32_t size) { return session.api().vorGetDeviceInfo(key, buffer, size); });
 }
 
-void printEnvironmentWarnings(Session& session, const std::string& command) {
+void printEnvironmentWarnings(Session& session, const std::string& command, const char* overridden) {
     const std::string warnings = deviceInfo(session, "warnings");
+    // Each line begins with the variable's name.
+    const std::string skipped = overridden ? std::string(overridden) + " " : std::string();
     size_t start = 0;
     while (start < warnings.size()) {
         size_t end = warnings.find('\n', start);
         if (end == std::string::npos) end = warnings.size();
-        printError(command, "warning: " + warnings.substr(start, end - start));
+        const std::string line = warnings.substr(start, end - start);
+        if (skipped.empty() || line.rfind(skipped, 0) != 0) printError(command, "warning: " + line);
         start = end + 1;
     }
 }

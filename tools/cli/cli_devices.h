@@ -29,8 +29,9 @@ int32_t builtInSynth(Session& session);
 // One of the engine's vorGetDeviceInfo texts ("soundfont", "soundfont-error", "warnings").
 std::string deviceInfo(Session& session, const char* key);
 
-// "vorla-cli: COMMAND: warning: ..." on stderr for each VORLA_* value that is not used.
-void printEnvironmentWarnings(Session& session, const std::string& command);
+// "vorla-cli: COMMAND: warning: ..." on stderr for each VORLA_* value that is not used, but
+// for the variable `overridden` (one the command line replaced, or null).
+void printEnvironmentWarnings(Session& session, const std::string& command, const char* overridden = nullptr);
 
 // The built-in synth failed (engine error number 3) because its SoundFont cannot be loaded:
 // true with line set to "SOUNDFONT: text; hint" (text the engine's). false when that was not

@@ -107,7 +107,8 @@ int runRender(std::span<const std::string> args) {
         printError("render", error);
         return kExitFailed;
     }
-    printEnvironmentWarnings(session, "render");
+    // --soundfont replaces VORLA_SOUNDFONT: what is wrong with that one does not matter here.
+    printEnvironmentWarnings(session, "render", soundFont.empty() ? nullptr : "VORLA_SOUNDFONT");
     // The SoundFont named, else the one the built-in synth plays with.
     const std::string usedSoundFont = soundFont.empty() ? deviceInfo(session, "soundfont") : soundFont;
     if (usedSoundFont.empty()) {
