@@ -165,7 +165,6 @@ std::optional<MainFramePoints> mainFramePoints(const ScreenRect& window) {
     return MainFramePoints{*selectAll, *showPlayer, Point{window.x + row.x(), window.y + row.y()}};
 }
 
-#if VORLA_PLAYER_FACE
 // The centre of a button of the player face, on the screen: the default face (nothing stored)
 // stretched to the player window's width, the face filling the window.
 std::optional<Point> playerButton(const ScreenRect& window, SkinButton button) {
@@ -178,7 +177,6 @@ std::optional<Point> playerButton(const ScreenRect& window, SkinButton button) {
     if (r.isEmpty()) return std::nullopt;
     return Point{window.x + r.center().x(), window.y + r.center().y()};
 }
-#endif
 
 TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritten) {
     for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"})
@@ -289,19 +287,12 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
     ASSERT_TRUE(player) << "the player window did not appear" << log();
     const auto playerRect = x.windowRect(*player);
     ASSERT_TRUE(playerRect);
-#if VORLA_PLAYER_FACE
     const auto pauseButton = playerButton(*playerRect, SkinButton::Pause);
     const auto nextButton = playerButton(*playerRect, SkinButton::FastForward);
     ASSERT_TRUE(pauseButton && nextButton) << "the player window (" << playerRect->width << "x" << playerRect->height
                                            << ") is not the default player face";
     auto pause = [&] { return x.click(pauseButton->x, pauseButton->y); };
     auto next = [&] { return x.click(nextButton->x, nextButton->y); };
-#else
-    // The program's player window has no face yet: the same player keys through the menu
-    // "演奏(&P)" of the file-list window, "P&AUSE" and "&FF".
-    auto pause = [&] { return x.activate(*frame) && x.key("alt+p") && x.key("a"); };
-    auto next = [&] { return x.activate(*frame) && x.key("alt+p") && x.key("f"); };
-#endif
 
     // Pause: the notes stop. Eight notes a second, so a second and a half without one is paused.
     ASSERT_TRUE(pause());
@@ -344,7 +335,7 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
     EXPECT_TRUE(fs::is_regular_file(scratch + "/data/Vorla95/Default.mls"));
 
     // The settings: the quick setup's port, the list to load next time with its play list, the
-    // file-list window's placement.
+    // places of the file-list window and of the (floating) player.
     const std::string settingsFile = scratch + "/config/PeltoSounds/Vorla - Vorla95 MIDI Player.ini";
     ASSERT_TRUE(fs::exists(settingsFile)) << log();
     IniSettingsStore stored(settingsFile);
@@ -355,6 +346,9 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
     ASSERT_TRUE(placement) << readTextSetting(stored, kSettingWindowPos);
     EXPECT_EQ(placement->showState, kShowNormal);
     EXPECT_EQ(placement->right - placement->left, frameRect->width);
+    EXPECT_EQ(readNumberSetting(stored, kSettingPosX), playerRect->x);
+    EXPECT_EQ(readNumberSetting(stored, kSettingPosY), playerRect->y);
+    EXPECT_EQ(readNumberSetting(stored, kSettingDocked), -1);
 
     // The list file: saved again at the end, with the lengths the program measured.
     EXPECT_EQ(readAll(list),
