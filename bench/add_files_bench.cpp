@@ -16,8 +16,10 @@
 #include "app/library/files_song_archive.h"
 #include "app/modes/mode_detection.h"
 #include "app/modes/mode_storage.h"
+#include "bench/support/built_in_modes.h"
 #include "engine/formats/song_probe.h"
 #include "tests/engine/support/smf_builder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vorla {
 namespace {
@@ -27,14 +29,7 @@ namespace fs = std::filesystem;
 constexpr int kFolders = 2000;
 constexpr int kSongsPerFolder = 10;
 
-const ModeTable& modes() {
-    static const ModeTable table = [] {
-        ModeTable t{};
-        installBuiltInModes(t);
-        return t;
-    }();
-    return table;
-}
+using bench::builtInModes;
 
 // A format-0 song of one bar with its title in a track-name event.
 std::string song(int n) {
@@ -54,9 +49,6 @@ std::string song(int n) {
 class SongTree {
 public:
     SongTree() {
-        std::string pattern = (fs::temp_directory_path() / "vorla-addbench-XXXXXX").string();
-        root = mkdtemp(pattern.data());
-        temp = root + "/~VORTMP~";
         fs::create_directories(temp + "/EXT");
         const fs::path lzh = fs::path(__FILE__).parent_path().parent_path() / "tests/app/files/fixtures/plain.lzh";
         std::ifstream in(lzh, std::ios::binary);
@@ -72,11 +64,9 @@ public:
             std::ofstream(folder + "/readme.txt") << "not a song\n";
         }
     }
-    ~SongTree() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    std::string root, temp;
+    test::ScratchFolder scratch{"vorla-addbench"};
+    std::string root = scratch.path();
+    std::string temp = root + "/~VORTMP~";
 };
 
 class QuietProgress final : public SearchProgress {
@@ -113,7 +103,7 @@ void BM_SearchSongTree(benchmark::State& state) {
     QuietProgress progress;
     const ModeDetector detect = [](std::string_view path, std::string_view title, std::string_view memo,
                                    const FileInformation* info) {
-        return std::string(modes().Modes[detectModeSlot(modes(), path, title, memo, info)].Name);
+        return std::string(builtInModes().Modes[detectModeSlot(builtInModes(), path, title, memo, info)].Name);
     };
     size_t listed = 0;
     double firstMs = 0;

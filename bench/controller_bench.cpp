@@ -21,25 +21,19 @@
 #include <memory>
 #include <string>
 
-#include "app/control/status_reader.h"
 #include "app/control/vorla_view.h"
 #include "app/files/archive_access.h"
 #include "app/library/engine_song_prober.h"
 #include "app/library/files_song_archive.h"
 #include "app/library/song_library.h"
 #include "app/shell/memory_settings_store.h"
+#include "shared/status_access.h"
 #include "tests/engine/support/smf_builder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 using namespace vorla;
-
-std::string makeFolder(const char* prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "XXXXXX";
-    std::string name = pattern;
-    if (!mkdtemp(name.data())) return {};
-    return name;
-}
 
 class Boxes final : public MessageBoxes {
 public:
@@ -62,13 +56,10 @@ public:
     void songChanged(const SongItem*) override {}
     void songLoaded(const SongItem&, const StatusBlock&) override {}
     void displayTick(const StatusBlock& status) override {
-        sum += READ_STATUS(&status, CurrentTime) + READ_STATUS(&status, Bar) + READ_STATUS(&status, Tempo);
+        sum += VOR_STATUS_GET(&status, CurrentTime) + VOR_STATUS_GET(&status, Bar) + VOR_STATUS_GET(&status, Tempo);
         for (int port = 0; port < 4; ++port) {
             for (int channel = 0; channel < 16; ++channel) {
-                sum += readStatusField<uint8_t>(&status, offsetof(StatusBlock, Ports) + port * sizeof(PortStatus) +
-                                                             offsetof(PortStatus, Channels) +
-                                                             channel * sizeof(ChannelStatus) +
-                                                             offsetof(ChannelStatus, Level));
+                sum += statusLoad<uint8_t>(&status, channelOffset(port, channel, VOR_CHANNEL_FIELD(Level)));
             }
         }
     }
@@ -105,6 +96,9 @@ test::Bytes denseSong() {
 }
 
 struct Player {
+    // First, so that they go after the engine that writes into them.
+    test::ScratchFolder capture{"vorla-bench-capture"};
+    test::ScratchFolder run{"vorla-bench-run"};
     EngineApi api;
     MemorySettingsStore settings;
     Boxes boxes;
@@ -119,10 +113,8 @@ struct Player {
     std::string error;
 
     Player() {
-        std::string capture = makeFolder("vorla-bench-capture-");
-        std::string run = makeFolder("vorla-bench-run-");
-        setenv("VORLA_MIDI_CAPTURE", capture.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        setenv("VORLA_MIDI_CAPTURE", capture.path().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", run.path().c_str(), 1);
         if (!api.load(VORLA_ENGINE_SO)) {
             error = api.error();
             return;
@@ -137,7 +129,7 @@ struct Player {
         view->setLibrary(library.get());
         view->onCreateWindow();
         view->onInitialUpdate();
-        std::string song = run + "/dense.mid";
+        std::string song = run.file("dense.mid");
         test::Bytes bytes = denseSong();
         std::ofstream(song, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<std::streamsize>(bytes.size()));

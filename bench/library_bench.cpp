@@ -14,9 +14,11 @@
 #include "app/library/list_file.h"
 #include "app/library/song_library.h"
 #include "app/modes/mode_storage.h"
+#include "bench/support/built_in_modes.h"
 #include "engine/formats/song_probe.h"
 #include "shared/cp932.h"
 #include "tests/app/library/support/quiet_library_host.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vorla {
 namespace {
@@ -27,19 +29,12 @@ constexpr int kFolderSongs = 2000;
 using test::NoProber;
 using test::QuietHost;
 
-const ModeTable& modes() {
-    static const ModeTable table = [] {
-        ModeTable t{};
-        installBuiltInModes(t);
-        return t;
-    }();
-    return table;
-}
+using bench::builtInModes;
 
 struct Collection {
     QuietHost host;
     NoProber prober;
-    SongLibrary library{host, prober, nullptr, modes(), 1, LengthWorkerOptions{}};
+    SongLibrary library{host, prober, nullptr, builtInModes(), 1, LengthWorkerOptions{}};
 };
 
 // 10,000 songs as a collection has them: folders of about 50 songs, Japanese titles.
@@ -157,19 +152,14 @@ std::string generatedSong(int n) {
 class SongFolder {
 public:
     SongFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorla-bench-XXXXXX").string();
-        path = mkdtemp(pattern.data());
         for (int i = 0; i < kFolderSongs; ++i) {
             std::ofstream(path + "/song" + std::to_string(i) + (i % 2 ? ".mid" : ".MID"), std::ios::binary)
                 << generatedSong(i);
         }
         std::ofstream(path + "/readme.txt") << "not a song\n";
     }
-    ~SongFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
+    test::ScratchFolder scratch{"vorla-bench"};
+    std::string path = scratch.path();
 };
 
 void BM_AddFolderSongs(benchmark::State& state) {
@@ -179,8 +169,7 @@ void BM_AddFolderSongs(benchmark::State& state) {
     int added = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto library =
-            std::make_unique<SongLibrary>(host, prober, nullptr, modes(), 1, LengthWorkerOptions{});
+        auto library = std::make_unique<SongLibrary>(host, prober, nullptr, builtInModes(), 1, LengthWorkerOptions{});
         state.ResumeTiming();
         library->files().beginBulk();
         library->addFolderSongs(folder.path);

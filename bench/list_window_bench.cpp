@@ -15,6 +15,7 @@
 #include "app/library/song_library.h"
 #include "app/library/windows/list_frame.h"
 #include "app/library/windows/list_window.h"
+#include "bench/support/widget_bench_main.h"
 #include "shared/cp932.h"
 #include "tests/app/library/support/quiet_library_host.h"
 
@@ -131,11 +132,4 @@ BENCHMARK(BM_SortByTitleThroughTheStrip)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return vorla::bench::runWidgetBenchmarks(argc, argv); }

@@ -19,6 +19,7 @@
 #include "app/player/windows/player_skin_view.h"
 #include "app/shell/memory_settings_store.h"
 #include "app/shell/program_settings.h"
+#include "bench/support/widget_bench_main.h"
 #include "shared/cp932.h"
 
 namespace vorla {
@@ -143,11 +144,4 @@ BENCHMARK(BM_ProcessCpuAt55ms)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 }  // namespace
 }  // namespace vorla
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return vorla::bench::runWidgetBenchmarks(argc, argv); }

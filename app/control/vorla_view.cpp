@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/control/status_reader.h"
 #include "app/files/archive_access.h"
 #include "app/library/song_item.h"
 #include "app/library/song_library.h"
@@ -20,6 +19,7 @@
 #include "shared/cp932.h"
 #include "shared/notifications.h"
 #include "shared/path_lookup.h"
+#include "shared/status_access.h"
 
 namespace vorla {
 namespace {
@@ -226,7 +226,7 @@ int CVorlaView::statusState() const noexcept {
     // The engine's loader writes the block's state while it loads; it is 0 until the song is
     // ready, and nothing here reads the block under the loader.
     if (preparation_.joinable()) return kStateNoSong;
-    return READ_STATUS(status_, State);
+    return status_ ? static_cast<int>(VOR_STATUS_GET(status_, State)) : static_cast<int>(kStateNoSong);
 }
 
 bool CVorlaView::playingNow() const noexcept { return statusState() == kStatePlaying; }
@@ -358,7 +358,7 @@ void CVorlaView::prepare(Preparation& job) {
                 api_.vorShowErrorMessage();
             } else {
                 loaded = true;
-                seconds = static_cast<int32_t>(READ_STATUS(status_, SongLength) / 1000);
+                seconds = status_ ? static_cast<int32_t>(VOR_STATUS_GET(status_, SongLength) / 1000) : 0;
             }
         }
         {
@@ -575,7 +575,8 @@ void CVorlaView::previous() {
     pending_ = PendingAction::None;
     // The timer thread keeps the current time only as fresh as the last update.
     if (api_.vorUpdateMSTime) api_.vorUpdateMSTime();
-    if (source_ == SongSource::PlayList && READ_STATUS(status_, CurrentTime) < static_cast<uint32_t>(kRestartWithin)) {
+    if (source_ == SongSource::PlayList &&
+        (!status_ || VOR_STATUS_GET(status_, CurrentTime) < static_cast<uint32_t>(kRestartWithin))) {
         bool playing = rememberedPlaying(remembered);
         int position = position_ - 1;
         if (position < 0) {

@@ -1,4 +1,5 @@
 #include "app/files/add_files.h"
+#include "shared/path_lookup.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +15,7 @@ bool endsWithNoCase(std::string_view name, std::string_view ext) noexcept {
     if (name.size() < ext.size()) return false;
     const std::string_view tail = name.substr(name.size() - ext.size());
     return std::equal(tail.begin(), tail.end(), ext.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+        return foldAscii(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
     });
 }
 

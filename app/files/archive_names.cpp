@@ -3,6 +3,7 @@
 #include <array>
 
 #include "shared/cp932.h"
+#include "shared/path_lookup.h"
 
 namespace vorla::archive {
 namespace {
@@ -34,7 +35,7 @@ private:
 
 Unit folded(Unit unit) noexcept {
     if (unit.second == 0) {
-        if (unit.first >= 'A' && unit.first <= 'Z') unit.first = static_cast<unsigned char>(unit.first + 32);
+        unit.first = foldAscii(unit.first);
     } else if (unit.first == 0x82 && unit.second >= 0x60 && unit.second <= 0x79) {
         unit.second = static_cast<unsigned char>(unit.second + 0x21);  // full-width A..Z -> a..z
     }
@@ -51,24 +52,24 @@ bool isSeparator(Unit unit) noexcept {
     return unit.second == 0 && (unit.first == '/' || unit.first == '\\');
 }
 
-char lowerAscii(char c) noexcept {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
 constexpr std::string_view kMarker = ".lzh/";
 
 }  // namespace
 
-std::optional<MemberPath> splitItemPath(std::string_view itemPath) {
-    for (size_t i = 0; i + kMarker.size() <= itemPath.size(); ++i) {
+size_t archiveSeparator(std::string_view path) noexcept {
+    for (size_t i = 0; i + kMarker.size() <= path.size(); ++i) {
         bool match = true;
-        for (size_t k = 0; k < kMarker.size() && match; ++k) match = lowerAscii(itemPath[i + k]) == kMarker[k];
-        if (!match) continue;
-        size_t end = i + kMarker.size() - 1;  // at the "/"
-        if (end + 1 >= itemPath.size()) return std::nullopt;
-        return MemberPath{std::string(itemPath.substr(0, end)), std::string(itemPath.substr(end + 1))};
+        for (size_t k = 0; k < kMarker.size() && match; ++k)
+            match = foldAscii(static_cast<unsigned char>(path[i + k])) == kMarker[k];
+        if (match) return i + kMarker.size() - 1;
     }
-    return std::nullopt;
+    return std::string_view::npos;
+}
+
+std::optional<MemberPath> splitItemPath(std::string_view itemPath) {
+    const size_t end = archiveSeparator(itemPath);
+    if (end == std::string_view::npos || end + 1 >= itemPath.size()) return std::nullopt;
+    return MemberPath{std::string(itemPath.substr(0, end)), std::string(itemPath.substr(end + 1))};
 }
 
 bool isMemberPath(std::string_view itemPath) {
@@ -121,7 +122,8 @@ bool hasExtension(std::string_view name, std::string_view extension) noexcept {
     if (name.size() < extension.size()) return false;
     std::string_view tail = name.substr(name.size() - extension.size());
     for (size_t i = 0; i < tail.size(); ++i) {
-        if (lowerAscii(tail[i]) != lowerAscii(extension[i])) return false;
+        if (foldAscii(static_cast<unsigned char>(tail[i])) != foldAscii(static_cast<unsigned char>(extension[i])))
+            return false;
     }
     return true;
 }

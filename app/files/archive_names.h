@@ -16,6 +16,8 @@ struct MemberPath {
     std::string member;   // the member's name inside it, never empty
 };
 
+// The position of the "/" that ends the first ".lzh/" (any case) of path; npos when there is none.
+size_t archiveSeparator(std::string_view path) noexcept;
 // nullopt for an ordinary path (no ".lzh/" with a name after it).
 std::optional<MemberPath> splitItemPath(std::string_view itemPath);
 bool isMemberPath(std::string_view itemPath);

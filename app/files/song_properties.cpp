@@ -10,12 +10,11 @@
 namespace vorla {
 namespace {
 
-char lowerAscii(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) noexcept {
     if (text.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
-        if (lowerAscii(text[i]) != lowerAscii(prefix[i])) return false;
+        if (foldAscii(static_cast<unsigned char>(text[i])) != foldAscii(static_cast<unsigned char>(prefix[i])))
+            return false;
     return true;
 }
 
@@ -81,7 +80,7 @@ std::string informationText(std::string_view kind, int32_t tracks, std::string_v
 bool isGreyedRelatedFile(std::string_view name) noexcept {
     if (name.size() < 4) return false;
     std::string last(name.substr(name.size() - 4));
-    for (char& c : last) c = lowerAscii(c);
+    for (char& c : last) c = static_cast<char>(foldAscii(static_cast<unsigned char>(c)));
     static constexpr std::string_view kGreyed[] = {".mag", ".com", ".exe", ".mid", ".rcp", ".r36",
                                                    ".g18", ".g36", ".lzh", ".gsd", ".cm6"};
     return std::find(std::begin(kGreyed), std::end(kGreyed), last) != std::end(kGreyed);

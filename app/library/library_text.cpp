@@ -2,13 +2,10 @@
 
 #include "app/modes/normalise_text.h"
 #include "shared/cp932.h"
+#include "shared/path_lookup.h"
 
 namespace vorla {
 namespace {
-
-constexpr unsigned foldAscii(unsigned c) noexcept {
-    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
-}
 
 int compareUtf8(std::string_view a, std::string_view b) noexcept {
     const size_t n = a.size() < b.size() ? a.size() : b.size();

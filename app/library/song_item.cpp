@@ -2,17 +2,15 @@
 
 #include <cstring>
 
+#include "app/files/archive_names.h"
 #include "app/library/library_text.h"
 #include "shared/cp932.h"
+#include "shared/path_lookup.h"
 
 namespace vorla {
 namespace {
 
 std::atomic<uint64_t> nextSerial{1};
-
-constexpr char lowerAscii(char c) noexcept {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 }  // namespace
 
@@ -88,15 +86,10 @@ void SongItem::setDetectedMode(const ModeRecord& mode) noexcept {
 }
 
 std::optional<ArchiveMember> splitArchivePath(std::string_view path) {
-    static constexpr std::string_view kMarker = ".lzh/";
-    for (size_t i = 0; i + kMarker.size() <= path.size(); ++i) {
-        bool match = true;
-        for (size_t k = 0; k < kMarker.size() && match; ++k) match = lowerAscii(path[i + k]) == kMarker[k];
-        if (!match) continue;
-        const size_t end = i + kMarker.size() - 1;  // the '/'
-        return ArchiveMember{std::string(path.substr(0, end)), std::string(path.substr(end + 1))};
-    }
-    return std::nullopt;
+    // Unlike the archive layer's split, "x.lzh/" still names the archive (with no member).
+    const size_t end = archive::archiveSeparator(path);
+    if (end == std::string_view::npos) return std::nullopt;
+    return ArchiveMember{std::string(path.substr(0, end)), std::string(path.substr(end + 1))};
 }
 
 std::string joinArchivePath(std::string_view archive, std::string_view member) {
@@ -104,11 +97,6 @@ std::string joinArchivePath(std::string_view archive, std::string_view member) {
     path += '/';
     path += member;
     return path;
-}
-
-std::string_view displayName(std::string_view path) noexcept {
-    size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 std::string existenceFile(std::string_view path) {
@@ -127,7 +115,7 @@ bool hasExtension(std::string_view name, std::string_view ext) noexcept {
     if (name.size() < ext.size()) return false;
     std::string_view tail = name.substr(name.size() - ext.size());
     for (size_t i = 0; i < ext.size(); ++i) {
-        if (lowerAscii(tail[i]) != ext[i]) return false;
+        if (foldAscii(static_cast<unsigned char>(tail[i])) != static_cast<unsigned char>(ext[i])) return false;
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/files/archive_names.h"
 #include "shared/mode_table.h"
 
 namespace vorla {
@@ -96,7 +97,7 @@ inline bool isArchiveMemberPath(std::string_view path) {
 std::string joinArchivePath(std::string_view archive, std::string_view member);
 
 // The text after the last '/' (a member's name, or the file name with its extension).
-std::string_view displayName(std::string_view path) noexcept;
+using archive::displayName;
 
 // The file whose existence decides whether a song is still there: the archive for a member,
 // else the path.

@@ -321,6 +321,36 @@ void SongLibrary::deleteAllCommand(ListKind list) {
     }
 }
 
+std::vector<size_t> sortOrder(const std::vector<const SongItem*>& items, SortKey key) {
+    struct Keyed {
+        std::string text;
+        int32_t number = 0;
+        size_t index = 0;
+    };
+    std::vector<Keyed> keyed(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        const SongItem& item = *items[i];
+        Keyed& k = keyed[i];
+        k.index = i;
+        switch (key) {
+        case SortKey::FullPath: k.text = sortKeyIgnoringCase(item.path()); break;
+        case SortKey::FileName: k.text = sortKeyIgnoringCase(displayName(item.path())); break;
+        case SortKey::Title: k.text = sortKeyIgnoringCase(item.title()); break;
+        case SortKey::Mode: k.text = sortKeyIgnoringCase(item.modeName()); break;
+        case SortKey::Time: k.number = item.time(); break;
+        case SortKey::Volume: k.number = item.volume(); break;
+        }
+    }
+    const bool byNumber = key == SortKey::Time || key == SortKey::Volume;
+    std::stable_sort(keyed.begin(), keyed.end(), [byNumber](const Keyed& a, const Keyed& b) {
+        if (byNumber) return a.number < b.number;
+        return a.text < b.text;
+    });
+    std::vector<size_t> order(keyed.size());
+    for (size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].index;
+    return order;
+}
+
 void SongLibrary::sort(ListKind list, int key) {
     if (key < 0 || key > static_cast<int>(SortKey::Volume)) return;
     std::vector<SongItem*> items;
@@ -330,47 +360,12 @@ void SongLibrary::sort(ListKind list, int key) {
         for (int i = 0; i < plays_.count(); ++i) items.push_back(plays_.getItem(i));
     }
     if (items.empty()) return;
-
-    // Keys taken once per item: the length worker may fill in a time meanwhile, and a text's
-    // folded form is made once instead of in every comparison.
-    struct Keyed {
-        std::string text;
-        int32_t number;
-        SongItem* item;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(items.size());
-    const SortKey sortKey = static_cast<SortKey>(key);
-    for (SongItem* item : items) {
-        Keyed k{{}, 0, item};
-        switch (sortKey) {
-            case SortKey::FullPath:
-                k.text = sortKeyIgnoringCase(item->path());
-                break;
-            case SortKey::FileName:
-                k.text = sortKeyIgnoringCase(displayName(item->path()));
-                break;
-            case SortKey::Title:
-                k.text = sortKeyIgnoringCase(item->title());
-                break;
-            case SortKey::Mode:
-                k.text = sortKeyIgnoringCase(item->modeName());
-                break;
-            case SortKey::Time:
-                k.number = item->time();
-                break;
-            case SortKey::Volume:
-                k.number = item->volume();
-                break;
-        }
-        keyed.push_back(std::move(k));
-    }
-    const bool byNumber = sortKey == SortKey::Time || sortKey == SortKey::Volume;
-    std::stable_sort(keyed.begin(), keyed.end(), [byNumber](const Keyed& a, const Keyed& b) {
-        if (byNumber) return a.number < b.number;
-        return a.text < b.text;
-    });
-    for (size_t i = 0; i < items.size(); ++i) items[i] = keyed[i].item;
+    const std::vector<size_t> order =
+        sortOrder(std::vector<const SongItem*>(items.begin(), items.end()), static_cast<SortKey>(key));
+    std::vector<SongItem*> sorted;
+    sorted.reserve(items.size());
+    for (size_t from : order) sorted.push_back(items[from]);
+    items = std::move(sorted);
     if (list == ListKind::Files) {
         files_.reorder(items);
     } else {

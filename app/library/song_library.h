@@ -26,6 +26,11 @@ class SongLibrary;
 // Sort keys, as the list windows pass them (a column title's kind number is its key).
 enum class SortKey : int { FullPath = 0, FileName = 1, Title = 2, Mode = 3, Time = 4, Volume = 5 };
 
+// The items in the order of key, stable: element i is the index in items of the i-th. Texts
+// compare without regard to case. Each item's key is taken once: the length worker may fill in
+// a time meanwhile, and a text's folded form is made once instead of in every comparison.
+std::vector<size_t> sortOrder(const std::vector<const SongItem*>& items, SortKey key);
+
 class FileList final : public LengthSource {
 public:
     explicit FileList(SongLibrary& library) : library_(library) {}

@@ -5,18 +5,10 @@
 #include <string>
 
 #include "app/modes/normalise_text.h"
+#include "shared/path_lookup.h"
 
 namespace vorla {
 namespace {
-
-bool equalsAsciiIgnoringCase(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
-}
 
 std::string_view systemName(int32_t type) noexcept {
     switch (type) {
@@ -50,7 +42,7 @@ bool matchSearchString(std::string_view searchString, std::string_view text,
         while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
         while (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);
         if (entry.empty()) continue;
-        if (!name.empty() && equalsAsciiIgnoringCase(entry, name)) return true;
+        if (!name.empty() && namesEqualIgnoringCase(entry, name)) return true;
         if (findNormalised(text, entry)) return true;
     }
     return false;

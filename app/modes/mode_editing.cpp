@@ -18,12 +18,11 @@ int portCount(const ModeRecord& record) noexcept {
     return std::clamp<int>(record.NumberOfPorts, 0, kMaxPorts);
 }
 
-char foldAscii(char c) noexcept {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
+// Mode names are always CP932, as the mode table stores them: unlike namesEqualIgnoringCase, a
+// name that also reads as UTF-8 ("\xC3\x81A") is still walked as CP932, so the "A" after the
+// lead byte 0x81 stays a trail byte and is not folded.
 bool modeNamesEqual(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -32,7 +31,7 @@ bool modeNamesEqual(std::string_view a, std::string_view b) noexcept {
             ++i;
             continue;
         }
-        if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+        if (foldAscii(static_cast<unsigned char>(a[i])) != foldAscii(static_cast<unsigned char>(b[i]))) return false;
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shared/cp932.h"
+#include "shared/path_lookup.h"
 
 namespace vorla {
 namespace {
@@ -135,8 +136,7 @@ private:
 
         if (cp == 0x3000) return set(lead, trail, " ");
         if (cp >= 0xFF01 && cp <= 0xFF5E) {
-            char ascii = static_cast<char>(cp - 0xFEE0);
-            if (ascii >= 'A' && ascii <= 'Z') ascii = static_cast<char>(ascii - 'A' + 'a');
+            const char ascii = static_cast<char>(foldAscii(static_cast<unsigned char>(cp - 0xFEE0)));
             return set(lead, trail, std::string_view(&ascii, 1));
         }
         char32_t kana = cp;
@@ -197,7 +197,7 @@ std::string normaliseText(std::string_view text) {
             ++i;
             continue;
         }
-        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+        out += static_cast<char>(foldAscii(c));
     }
     return out;
 }

@@ -7,12 +7,12 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "app/control/status_reader.h"
 #include "app/player/skin_fonts.h"
 #include "app/player/skin_glyphs.h"
 #include "app/shell/program_settings.h"
 #include "shared/cp932.h"
 #include "shared/path_lookup.h"
+#include "shared/status_access.h"
 
 namespace vorla {
 namespace {
@@ -225,7 +225,7 @@ void PlayerSkin::makePicture() {
     loadTexture();
     paintBackground();
     bar_.setWidth(partRect(kPosBar).width());
-    channels_.setTwoPorts(status_ && READ_STATUS(status_, Port2Flag) != 0);
+    channels_.setTwoPorts(status_ && VOR_STATUS_GET(status_, Port2Flag) != 0);
     paintAll();
 }
 
@@ -639,8 +639,8 @@ void PlayerSkin::songChanged(const SongDisplay& song) {
 
 void PlayerSkin::songLoaded(int64_t nowMs) {
     if (status_) {
-        lengthMs_ = static_cast<long>(READ_STATUS(status_, SongLength));
-        end_ = {READ_STATUS(status_, EndBar), READ_STATUS(status_, EndBeat), READ_STATUS(status_, EndTick)};
+        lengthMs_ = static_cast<long>(VOR_STATUS_GET(status_, SongLength));
+        end_ = {VOR_STATUS_GET(status_, EndBar), VOR_STATUS_GET(status_, EndBeat), VOR_STATUS_GET(status_, EndTick)};
         bar_.setLength(lengthMs_);
     }
     refresh(kTime);
@@ -657,7 +657,7 @@ void PlayerSkin::playListChanged(long count, long totalSeconds) {
 }
 
 long PlayerSkin::currentTempoTenths() const {
-    return status_ ? tempoTenths(READ_STATUS(status_, Tempo), READ_STATUS(status_, Speed)) : tempoTenths_;
+    return status_ ? tempoTenths(VOR_STATUS_GET(status_, Tempo), VOR_STATUS_GET(status_, Speed)) : tempoTenths_;
 }
 
 bool PlayerSkin::tick(int64_t nowMs) {
@@ -667,22 +667,22 @@ bool PlayerSkin::tick(int64_t nowMs) {
         if (shown(part) && numberText(part) != drawn_[static_cast<size_t>(part)]) drawPart(part);
     };
     if (status_) {
-        position_ = {READ_STATUS(status_, Bar), READ_STATUS(status_, Beat), READ_STATUS(status_, Tick)};
-        currentMs_ = static_cast<long>(READ_STATUS(status_, CurrentTime));
+        position_ = {VOR_STATUS_GET(status_, Bar), VOR_STATUS_GET(status_, Beat), VOR_STATUS_GET(status_, Tick)};
+        currentMs_ = static_cast<long>(VOR_STATUS_GET(status_, CurrentTime));
         totalElapsed_ = currentMs_ / 1000;
         tempoTenths_ = currentTempoTenths();
     }
     redrawIfChanged(kPosition);
     redrawIfChanged(kTime);
     redrawIfChanged(kTotal);
-    if (status_ && READ_STATUS(status_, Speed) != speed_) {
-        speed_ = READ_STATUS(status_, Speed);
+    if (status_ && VOR_STATUS_GET(status_, Speed) != speed_) {
+        speed_ = VOR_STATUS_GET(status_, Speed);
         refresh(kTempo);
     } else {
         redrawIfChanged(kTempo);
     }
-    if (status_ && READ_STATUS(status_, Volume) != volume_) {
-        volume_ = READ_STATUS(status_, Volume);
+    if (status_ && VOR_STATUS_GET(status_, Volume) != volume_) {
+        volume_ = VOR_STATUS_GET(status_, Volume);
         refresh(kVolume);
     }
     bar_.setPosition(currentMs_);
@@ -690,7 +690,7 @@ bool PlayerSkin::tick(int64_t nowMs) {
     levels_.tick(nowMs);
     if (shown(kLevel) && levels_.pairs() != drawnLevels_) drawPart(kLevel);
     channels_.tick(nowMs);
-    const bool columnsChanged = channels_.setTwoPorts(status_ && READ_STATUS(status_, Port2Flag) != 0);
+    const bool columnsChanged = channels_.setTwoPorts(status_ && VOR_STATUS_GET(status_, Port2Flag) != 0);
     if (shown(kLevel2)) {
         bool changed = columnsChanged;
         for (int i = 0; i < channels_.columns() && !changed; ++i)
@@ -711,9 +711,9 @@ bool PlayerSkin::tick(int64_t nowMs) {
 void PlayerSkin::noteOn(int port, int channel, int velocity) {
     if (!status_ || port < 0 || port > 3 || channel < 0 || channel > 15) return;
     // The engine's timer thread writes these bytes while we read them.
-    const size_t at = offsetof(StatusBlock, Ports) + static_cast<size_t>(port) * sizeof(PortStatus) +
-                      offsetof(PortStatus, Channels) + static_cast<size_t>(channel) * sizeof(ChannelStatus);
-    const auto byte = [this, at](size_t field) { return readStatusField<uint8_t>(status_, at + field); };
+    const auto byte = [this, port, channel](size_t field) {
+        return statusLoad<uint8_t>(status_, channelOffset(port, channel, field));
+    };
     levels_.noteOn(byte(offsetof(ChannelStatus, LeftLevel)), byte(offsetof(ChannelStatus, RightLevel)),
                    velocity);
     channels_.noteOn(port, channel, byte(offsetof(ChannelStatus, Level)), velocity);

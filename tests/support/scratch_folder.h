@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -33,6 +34,17 @@ public:
 
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // The same as file(); the shell's tests still call it by this name.
+    std::string at(const std::string& name) const { return file(name); }
+    // Writes bytes to relative (its folders made as needed); the file's full path.
+    std::string write(const std::string& relative, const std::string& bytes) const {
+        const std::string full = file(relative);
+        std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+        std::ofstream out(full, std::ios::binary | std::ios::trunc);
+        out << bytes;
+        if (!out) throw std::runtime_error("cannot write " + full);
+        return full;
+    }
 
 private:
     std::string path_;

@@ -17,6 +17,7 @@
 
 #include "app/library/library_text.h"
 #include "app/library/list_columns.h"
+#include "app/library/song_library.h"
 #include "app/library/windows/list_frame.h"
 #include "app/library/windows/list_window.h"
 #include "shared/cp932.h"
@@ -82,35 +83,20 @@ int FoundSongList::foundIndex(int row) const { return row >= 0 && row < rowCount
 
 void FoundSongList::sortByColumn(int kind) {
     if (kind < int(ColumnKind::FileName) || kind > int(ColumnKind::Volume) || rows_.empty()) return;
-    // Each key is made once: the folded form of a text is not made again in every comparison.
-    struct Keyed {
-        std::string text;
-        int32_t number = 0;
-        size_t row = 0;
-    };
-    std::vector<Keyed> keyed(rows_.size());
-    for (size_t row = 0; row < rows_.size(); ++row) {
-        const SongItem& item = *rows_[row].item;
-        Keyed& k = keyed[row];
-        k.row = row;
-        switch (ColumnKind(kind)) {
-        case ColumnKind::FileName: k.text = sortKeyIgnoringCase(displayName(item.path())); break;
-        case ColumnKind::Title: k.text = sortKeyIgnoringCase(item.title()); break;
-        case ColumnKind::Mode: k.text = sortKeyIgnoringCase(item.modeName()); break;
-        case ColumnKind::Time: k.number = item.time(); break;
-        case ColumnKind::Volume: k.number = item.volume(); break;
-        }
-    }
-    const bool byNumber = kind == int(ColumnKind::Time) || kind == int(ColumnKind::Volume);
-    std::stable_sort(keyed.begin(), keyed.end(), [byNumber](const Keyed& a, const Keyed& b) {
-        return byNumber ? a.number < b.number : a.text < b.text;
-    });
+    // A column's kind number is its sort key, as in the list windows.
+    static_assert(int(ColumnKind::FileName) == int(SortKey::FileName) &&
+                  int(ColumnKind::Title) == int(SortKey::Title) && int(ColumnKind::Mode) == int(SortKey::Mode) &&
+                  int(ColumnKind::Time) == int(SortKey::Time) && int(ColumnKind::Volume) == int(SortKey::Volume));
+    std::vector<const SongItem*> items;
+    items.reserve(rows_.size());
+    for (const Row& row : rows_) items.push_back(row.item.get());
+    const std::vector<size_t> order = sortOrder(items, SortKey(kind));
     std::vector<Row> sorted;
     sorted.reserve(rows_.size());
     std::vector<int> rowOf(rows_.size());
-    for (size_t i = 0; i < keyed.size(); ++i) {
-        rowOf[keyed[i].row] = int(i);
-        sorted.push_back(std::move(rows_[keyed[i].row]));
+    for (size_t i = 0; i < order.size(); ++i) {
+        rowOf[order[i]] = int(i);
+        sorted.push_back(std::move(rows_[order[i]]));
     }
     rows_ = std::move(sorted);
     if (sorted_) sorted_(rowOf);

@@ -9,10 +9,10 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "app/control/status_reader.h"
 #include "app/player/windows/mp_frame.h"
 #include "app/player/windows/player_menu.h"
 #include "app/shell/program_settings.h"
+#include "shared/status_access.h"
 
 namespace vorla {
 namespace {
@@ -162,12 +162,12 @@ void PlayerSkinView::stepGauge(int part, QPoint p, int step) {
     const int sign = p.x() < box.left() + box.width() / 2 ? -1 : 1;
     const StatusBlock* status = skin_.statusBlock();
     if (part == kTempo) {
-        const int now = status ? READ_STATUS(status, Speed) : skin_.shownSpeed();
+        const int now = status ? VOR_STATUS_GET(status, Speed) : skin_.shownSpeed();
         const int speed = std::clamp(now + sign * step, 10, 500);
         if (commands_) commands_->setSpeed(speed);
         skin_.showSpeed(speed);
     } else {
-        const int now = status ? READ_STATUS(status, Volume) : skin_.shownVolume();
+        const int now = status ? VOR_STATUS_GET(status, Volume) : skin_.shownVolume();
         const int volume = std::clamp(now + sign * step, 0, 100);
         if (commands_) commands_->setVolume(volume);
         skin_.showVolume(volume);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/control/status_reader.h"
 #include "app/modes/mode_storage.h"
 #include "app/shell/program_settings.h"
+#include "shared/status_access.h"
 #include "tests/app/control/support/controller_rig.h"
 
 namespace vorla::test {
@@ -347,7 +347,7 @@ TEST(Commands, SpeedsGoToTheEngine) {
     ControllerRig rig;
     for (const SpeedCommand& speed : kSpeedCommands) {
         EXPECT_TRUE(rig.view->executeCommand(speed.id));
-        EXPECT_EQ(READ_STATUS(rig.view->statusBlock(), Speed), speed.percent) << speed.id;
+        EXPECT_EQ(VOR_STATUS_GET(rig.view->statusBlock(), Speed), speed.percent) << speed.id;
     }
     rig.api.vorRapid(100);
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/control/status_reader.h"
+#include "shared/status_access.h"
 #include "tests/app/control/support/controller_rig.h"
 
 namespace vorla::test {

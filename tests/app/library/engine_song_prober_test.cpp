@@ -35,7 +35,7 @@ TEST(EngineSongProber, ProbesThroughTheEnginesExports) {
     const std::string text = folder.write("notes.mid", "not a song at all");
     EXPECT_FALSE(prober.probeTitle(text).has_value());
     EXPECT_EQ(prober.probeLength(text), -1);
-    EXPECT_FALSE(prober.probeTitle(folder.at("missing.mid")).has_value());
+    EXPECT_FALSE(prober.probeTitle(folder.file("missing.mid")).has_value());
 }
 
 TEST(EngineSongProber, UnboundFunctionsReadNothing) {

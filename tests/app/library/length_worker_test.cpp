@@ -18,7 +18,7 @@ TEST(LengthWorker, MeasuresUnknownTimesOnlyAndRepaintsAtTheEnd) {
     f.files().addSong(a, a);
     f.files().addSong(b, b);
     f.files().getItem(1)->setTime(5);  // known: not measured again
-    f.files().addItem(std::make_unique<SongItem>(folder.at("gone.mid"), ""));
+    f.files().addItem(std::make_unique<SongItem>(folder.file("gone.mid"), ""));
     f.files().endBulk();
     f.library.lengthWorker().waitUntilDone();
     EXPECT_EQ(f.files().getItem(0)->time(), 185);

@@ -272,7 +272,7 @@ TEST(ListFile, SavingReplacesTheFileWholeOrNotAtAll) {
     const std::string path = folder.write("list.mls", "old contents");
     EXPECT_TRUE(writeFileAtomically(path, "new contents"));
     EXPECT_EQ(readWholeFile(path), "new contents");
-    EXPECT_FALSE(writeFileAtomically(folder.at("missing/list.mls"), "x"));
+    EXPECT_FALSE(writeFileAtomically(folder.file("missing/list.mls"), "x"));
     EXPECT_EQ(readWholeFile(path), "new contents");
 }
 

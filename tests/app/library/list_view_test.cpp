@@ -133,7 +133,7 @@ TEST(ListDrop, DroppedFilesByTheirEnds) {
         folder.write("PACK.LZH", "not read");
         test::LibraryFixture f;
         std::vector<std::string> paths;
-        for (const std::string& name : c.dropped) paths.push_back(folder.at(name));
+        for (const std::string& name : c.dropped) paths.push_back(folder.file(name));
         const DropOutcome outcome = dropPaths(f.library, c.target, paths);
         auto names = [&](std::vector<std::string> full) {
             for (std::string& path : full) path = path.substr(folder.path().size() + 1);
@@ -142,7 +142,7 @@ TEST(ListDrop, DroppedFilesByTheirEnds) {
         EXPECT_EQ(names(f.filePaths()), c.files) << c.name;
         EXPECT_EQ(names(f.playPaths()), c.plays) << c.name;
         if (c.listFile)
-            EXPECT_EQ(outcome.listFile, folder.at(c.listFile)) << c.name;
+            EXPECT_EQ(outcome.listFile, folder.file(c.listFile)) << c.name;
         else
             EXPECT_FALSE(outcome.listFile) << c.name;
         f.library.stopLengthWorker();

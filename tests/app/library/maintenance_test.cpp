@@ -78,7 +78,7 @@ TEST(AddFromSameFolders, AddsNewSongsOfTheLibrarysFoldersOnly) {
     t.tree.write("a/sub/deeper.mid", songBytes());
     t.tree.write("a/bad.rcp", "not a song");
     t.tree.write("a/.m", songBytes());
-    mkdir(t.tree.at("a/folder.mid").c_str(), 0700);
+    mkdir(t.tree.file("a/folder.mid").c_str(), 0700);
     t.lib->library.addFromSameFolders();
 
     EXPECT_EQ(t.lib->filePaths(), (Strings{t.one, second, fresh, t.pack + "/song.mid", t.pack + "/A.MID",
@@ -104,7 +104,7 @@ TEST(AddFolderSongs, WithoutArchiveSupportSkipsArchives) {
     const std::string song = tree.write("x/song.mid", fakeSong("s"));
     tree.write("x/pack.lzh", "whatever");
     LibraryFixture f;
-    f.library.addFolderSongs(tree.at("x"));
+    f.library.addFolderSongs(tree.file("x"));
     EXPECT_EQ(f.filePaths(), (Strings{song}));
 }
 

@@ -94,14 +94,14 @@ TEST_P(SongPaths, SplitAsTheArchiveRuleSays) {
     EXPECT_EQ(SongFolder(c.path), c.folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SongPaths,
-                         ::testing::Values(PathCase{"/m/song.mid", "", "", "song.mid", "/m"},
-                                           PathCase{"/m/PACK.LZH/SONG01.MID", "/m/PACK.LZH", "SONG01.MID",
-                                                    "SONG01.MID", "/m"},
-                                           PathCase{"/m/x.lzh.d/a.Lzh/sub/b.rcp", "/m/x.lzh.d/a.Lzh",
-                                                    "sub/b.rcp", "b.rcp", "/m/x.lzh.d"},
-                                           PathCase{"/m/old.lzh", "", "", "old.lzh", "/m"},
-                                           PathCase{"/a.mid", "", "", "a.mid", "/"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, SongPaths,
+    ::testing::Values(PathCase{"/m/song.mid", "", "", "song.mid", "/m"},
+                      PathCase{"/m/PACK.LZH/SONG01.MID", "/m/PACK.LZH", "SONG01.MID", "SONG01.MID", "/m"},
+                      PathCase{"/m/x.lzh.d/a.Lzh/sub/b.rcp", "/m/x.lzh.d/a.Lzh", "sub/b.rcp", "b.rcp", "/m/x.lzh.d"},
+                      PathCase{"/m/old.lzh", "", "", "old.lzh", "/m"},
+                      // the archive with no member named: still the archive's item
+                      PathCase{"/m/pack.lzh/", "/m/pack.lzh", "", "", "/m"}, PathCase{"/a.mid", "", "", "a.mid", "/"}));
 
 struct CompareCase {
     const char* a;

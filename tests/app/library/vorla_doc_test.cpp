@@ -43,7 +43,7 @@ struct DocFixture : LibraryFixture {
 TEST(CVorlaDoc, SavesAndOpensAListFile) {
     DocFixture f;
     f.addPaths({"/m/a.mid", "/m/b.mid"});
-    const std::string path = f.folder.at("songs.mls");
+    const std::string path = f.folder.file("songs.mls");
     ASSERT_TRUE(f.doc.saveDocument(path));
     EXPECT_FALSE(f.doc.isModified());
     EXPECT_EQ(f.doc.title(), "songs.mls");
@@ -81,7 +81,7 @@ TEST(CVorlaDoc, ARefusedOrSongFileLeavesTheDocumentUntitled) {
     EXPECT_TRUE(f.docHost.singleSong);
     EXPECT_FALSE(f.doc.isModified());
 
-    EXPECT_FALSE(f.doc.openDocument(f.folder.at("missing.mls")));
+    EXPECT_FALSE(f.doc.openDocument(f.folder.file("missing.mls")));
     EXPECT_EQ(f.host.messages.back(), "ﾌｧｲﾙを開けません");
     EXPECT_EQ(f.filePaths(), (Strings{song}));
 }
@@ -141,7 +141,7 @@ TEST(CVorlaDoc, AutoSaveFollowsTheSettings) {
                  {1, 1, false, false, false, false}};
     for (const Case& c : cases) {
         DocFixture f;
-        const std::string path = f.folder.at("auto.mls");
+        const std::string path = f.folder.file("auto.mls");
         if (c.named) {
             ASSERT_TRUE(f.doc.saveDocument(path));
         }
@@ -165,7 +165,7 @@ TEST(CVorlaDoc, AutoSaveFollowsTheSettings) {
 TEST(CVorlaDoc, DeleteAllSavesTheListBeforeEmptyingIt) {
     DocFixture f;
     f.addPaths({"/a"});
-    const std::string path = f.folder.at("keep.mls");
+    const std::string path = f.folder.file("keep.mls");
     ASSERT_TRUE(f.doc.saveDocument(path));
     f.addPaths({"/b"});
     f.doc.onNewDocument();
@@ -189,7 +189,7 @@ TEST(CVorlaDoc, SaveModifiedCancelRefusesTheClose) {
 TEST(CVorlaDoc, LoadsTheStoredListAtStartAndRestoresThePlayList) {
     DocFixture f;
     f.addPaths({"/a", "/b"});
-    const std::string path = f.folder.at("start.mls");
+    const std::string path = f.folder.file("start.mls");
     ASSERT_TRUE(f.doc.saveDocument(path));
     f.plays().addIndex(1);
     f.doc.autoSave();
@@ -201,9 +201,9 @@ TEST(CVorlaDoc, LoadsTheStoredListAtStartAndRestoresThePlayList) {
     EXPECT_EQ(g.doc.pathName(), path);
 
     DocFixture first;
-    EXPECT_TRUE(first.doc.saveFirstStartList({first.folder.at("not-there"), first.folder.path()}));
-    EXPECT_EQ(first.settings.readText(kSelectedFilesSection, "Filename", ""), first.folder.at("Default.mls"));
-    EXPECT_EQ(readWholeFile(first.folder.at("Default.mls")), "VORLA_FILE_LIST 3.1\r\nWIN32\r\nFTMIV\r\n");
+    EXPECT_TRUE(first.doc.saveFirstStartList({first.folder.file("not-there"), first.folder.path()}));
+    EXPECT_EQ(first.settings.readText(kSelectedFilesSection, "Filename", ""), first.folder.file("Default.mls"));
+    EXPECT_EQ(readWholeFile(first.folder.file("Default.mls")), "VORLA_FILE_LIST 3.1\r\nWIN32\r\nFTMIV\r\n");
 }
 
 // An archive opened as a document, with the real LZH access and the engine's probes.

@@ -9,6 +9,7 @@
 #include "app/modes/mode_editing.h"
 #include "app/modes/mode_storage.h"
 #include "app/modes/port_setup.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vorla {
 namespace {
@@ -29,8 +30,9 @@ TEST(ModeEditing, NamesComparedWithAsciiCaseOnly) {
         {"GS", "gs", true},
         {"Default", "DEFAULT", true},
         {"GS", "GS ", false},
-        {"\x83\x41", "\x83\x61", false},  // ア and ャ: the second byte is not a letter to fold
-        {"\x82\x60", "\x82\x60", true},   // Ａ
+        {"\x83\x41", "\x83\x61", false},          // ア and ャ: the second byte is not a letter to fold
+        {"\x82\x60", "\x82\x60", true},           // Ａ
+        {"\xC3\x81\x41", "\xC3\x81\x61", false},  // ﾃ and a double-byte character, though valid UTF-8 too
     };
     for (const auto& c : cases) EXPECT_EQ(modeNamesEqual(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }
@@ -65,8 +67,8 @@ TEST(ModeEditing, DeletesKeepTheirLimits) {
 }
 
 TEST(ModeEditing, FileNamesMustExistAndFit) {
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / "vorla-mode-files";
-    std::filesystem::remove_all(root);
+    const test::ScratchFolder scratch("vorla-mode-files");
+    const std::filesystem::path root = scratch.path();
     // A real file whose path is 259 bytes, one too many for the record.
     std::filesystem::path deep = root;
     while (deep.string().size() < 200) deep /= "dddddddddd";
@@ -88,7 +90,6 @@ TEST(ModeEditing, FileNamesMustExistAndFit) {
         {root.string() + "/tones.ltn", FieldCheck::Ok},  // found as the engine finds it
     };
     for (const auto& c : cases) EXPECT_EQ(checkFileName(c.path), c.check) << c.path.size() << " " << c.path;
-    std::filesystem::remove_all(root);
 }
 
 TEST(ModeEditing, TidyOnOk) {

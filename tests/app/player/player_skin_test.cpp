@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
+#include <QFile>
 #include <cstdlib>
 
 #include "app/player/skin_fonts.h"
 #include "app/shell/memory_settings_store.h"
 #include "app/shell/program_settings.h"
 #include "shared/cp932.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vorla {
 namespace {
@@ -116,8 +117,9 @@ TEST_F(FaceTest, LongTitleIsClippedToItsField) {
 }
 
 TEST_F(FaceTest, TextureMixedByOpacity) {
-    QTemporaryDir dir;
-    const QString bmp = dir.filePath("cloth.bmp");
+    const test::ScratchFolder dir("vorla-skin");
+    const auto inDir = [&dir](const char* name) { return QString::fromStdString(dir.file(name)); };
+    const QString bmp = inDir("cloth.bmp");
     QImage texture(4, 4, QImage::Format_RGB32);
     texture.fill(QColor(200, 40, 0));
     texture.setPixelColor(1, 0, QColor(0, 0, 255));
@@ -131,10 +133,10 @@ TEST_F(FaceTest, TextureMixedByOpacity) {
         {"opacity 100: the texture unmixed", bmp, 100, true},
         {"opacity 0: the gradient only", bmp, 0, true},
         {"opacity 50: half and half", bmp, 50, true},
-        {"missing file: the gradient", dir.filePath("none.bmp"), 100, false},
-        {"not a picture: the gradient", dir.filePath("junk.bmp"), 100, false},
+        {"missing file: the gradient", inDir("none.bmp"), 100, false},
+        {"not a picture: the gradient", inDir("junk.bmp"), 100, false},
     };
-    QFile junk(dir.filePath("junk.bmp"));
+    QFile junk(inDir("junk.bmp"));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("BMnot really a bitmap");
     junk.close();

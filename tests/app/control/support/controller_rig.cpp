@@ -8,19 +8,11 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "app/control/status_reader.h"
+#include "shared/status_access.h"
 #include "tests/engine/support/capture_log.h"
 
 namespace vorla::test {
 namespace {
-
-std::string makeFolder(const char* prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
-    return name.data();
-}
 
 // The library's host as the program's shell would wire it to the controller.
 class ViewHost final : public LibraryHost {
@@ -50,10 +42,8 @@ CVorlaView* gView = nullptr;
 ProcessEngine& ProcessEngine::get() {
     static ProcessEngine* engine = [] {
         auto* e = new ProcessEngine;
-        e->captureDir = makeFolder("vorla-control-capture-");
-        e->scratch = makeFolder("vorla-control-songs-");
         setenv("VORLA_MIDI_CAPTURE", e->captureDir.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", makeFolder("vorla-control-run-").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", e->runtimeFolder.path().c_str(), 1);
         if (!e->api.load(VORLA_ENGINE_SO)) throw std::runtime_error(e->api.error());
         return e;
     }();
@@ -164,7 +154,8 @@ bool ControllerRig::waitFor(const std::function<bool()>& done, int timeoutMs) {
 
 uint32_t ControllerRig::currentTime() {
     api.vorUpdateMSTime();
-    return READ_STATUS(view->statusBlock(), CurrentTime);
+    const StatusBlock* status = view->statusBlock();
+    return status ? VOR_STATUS_GET(status, CurrentTime) : 0;
 }
 
 }  // namespace vorla::test

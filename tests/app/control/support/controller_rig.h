@@ -19,15 +19,20 @@
 #include "app/shell/memory_settings_store.h"
 #include "tests/app/support/scripted_message_boxes.h"
 #include "tests/engine/support/smf_builder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vorla::test {
 
 // The process's engine: loaded once with the capture devices and a private temp folder.
 struct ProcessEngine {
     static ProcessEngine& get();
+    // The engine lives as long as the process, and with it these folders.
+    ScratchFolder captureFolder{"vorla-control-capture"};
+    ScratchFolder songsFolder{"vorla-control-songs"};
+    ScratchFolder runtimeFolder{"vorla-control-run"};
     EngineApi api;
-    std::string captureDir;
-    std::string scratch;  // a folder for this process's song files
+    std::string captureDir = captureFolder.path();
+    std::string scratch = songsFolder.path();  // a folder for this process's song files
 };
 
 // Microseconds on the clock the capture devices stamp their messages with.

@@ -13,22 +13,10 @@
 
 namespace vorla::test {
 
-ScratchTemp::ScratchTemp() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vorla-lzh-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = buffer.data();
-    temp_ = root_ + "/~VORTMP~";
+ScratchTemp::ScratchTemp() : temp_(root_.file("~VORTMP~")) {
     if (mkdir(temp_.c_str(), 0700) != 0 || mkdir(ext().c_str(), 0700) != 0) {
         throw std::runtime_error("cannot make the temp folder");
     }
-}
-
-ScratchTemp::~ScratchTemp() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
 }
 
 std::string fixture(const std::string& name) {

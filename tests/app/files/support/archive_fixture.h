@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace vorla::test {
 
 // A private folder root/ with the temp folder root/~VORTMP~ and its EXT inside; removed with
@@ -12,15 +14,12 @@ namespace vorla::test {
 class ScratchTemp {
 public:
     ScratchTemp();
-    ~ScratchTemp();
-    ScratchTemp(const ScratchTemp&) = delete;
-    ScratchTemp& operator=(const ScratchTemp&) = delete;
-    const std::string& root() const { return root_; }
+    const std::string& root() const { return root_.path(); }
     const std::string& temp() const { return temp_; }
     std::string ext() const { return temp_ + "/EXT"; }
 
 private:
-    std::string root_;
+    ScratchFolder root_{"vorla-lzh"};
     std::string temp_;
 };
 

@@ -23,33 +23,15 @@
 #include "app/library/files_song_archive.h"
 #include "app/shell/memory_settings_store.h"
 #include "app/shell/program_settings.h"
+#include "tests/app/files/support/archive_fixture.h"
 #include "tests/app/library/support/quiet_library_host.h"
+#include "tests/app/modes/windows/support/dialog_driver.h"
 #include "tests/app/support/scripted_message_boxes.h"
 
 namespace vorla {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-std::string fixture(const std::string& name) {
-    return std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/" + name;
-}
-
-template <class Dialog>
-void whenOpen(std::function<void(Dialog*)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        act(dialog);
-    });
-}
 
 void press(QWidget* dialog, const char* name) {
     auto* button = dialog->findChild<QAbstractButton*>(QLatin1String(name));
@@ -81,14 +63,12 @@ protected:
     void TearDown() override {
         library_->stopLengthWorker();
         library_.reset();
-        std::error_code ignored;
-        fs::remove_all(scratch_, ignored);
     }
     void put(const std::string& name, const std::string& bytes) {
         fs::create_directories(fs::path(root_ + "/" + name).parent_path());
         std::ofstream(root_ + "/" + name, std::ios::binary) << bytes;
     }
-    void song(const std::string& name) { put(name, readBytes(fixture("song.mid"))); }
+    void song(const std::string& name) { put(name, test::readFile(test::fixture("song.mid"))); }
     std::vector<std::string> libraryPaths() const {
         std::vector<std::string> paths;
         for (int i = 0; i < library_->files().count(); ++i)
@@ -97,16 +77,11 @@ protected:
         std::sort(paths.begin(), paths.end());
         return paths;
     }
-    static std::string makeScratch() {
-        std::string pattern = (fs::temp_directory_path() / "vorla-cmd-XXXXXX").string();
-        return mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-
-    std::string scratch_ = makeScratch();
-    std::string root_ = scratch_ + "/gsongs";
+    test::ScratchTemp scratch_;
+    std::string root_ = scratch_.root() + "/gsongs";
     EngineApi api_;
     std::unique_ptr<EngineSongProber> prober_;
-    archive::FixedTempFolder temp_{(fs::create_directories(scratch_ + "/~VORTMP~/EXT"), scratch_ + "/~VORTMP~")};
+    archive::FixedTempFolder temp_{scratch_.temp()};
     archive::ArchiveAccess access_{temp_};
     FilesSongArchive archive_{access_};
     ModeTable modes_ = twoModes("gsongs");
@@ -118,10 +93,10 @@ protected:
 
 TEST_F(LibraryCommandsTest, AddingFromAFolderPutsTheSongsWithTheirModesIntoTheLibrary) {
     song("a.mid");
-    put("c.lzh", readBytes(fixture("plain.lzh")));
+    put("c.lzh", test::readFile(test::fixture("plain.lzh")));
     put("b.txt", "text");
     std::string lastFolder = root_;
-    whenOpen<AddFilesDialog>([](AddFilesDialog* dialog) {
+    test::whenModalOpens<AddFilesDialog>([](AddFilesDialog* dialog) {
         press(dialog, "ctl1086");  // kept for the next run
         press(dialog, "ctl1");
     });
@@ -135,7 +110,7 @@ TEST_F(LibraryCommandsTest, AddingFromAFolderPutsTheSongsWithTheirModesIntoTheLi
 TEST_F(LibraryCommandsTest, CancelAddsNothingAndRemembersTheFolder) {
     song("sub/a.mid");
     std::string lastFolder = root_;
-    whenOpen<AddFilesDialog>([this](AddFilesDialog* dialog) {
+    test::whenModalOpens<AddFilesDialog>([this](AddFilesDialog* dialog) {
         dialog->openFolder(root_ + "/sub");
         press(dialog, "ctl2");
     });
@@ -151,13 +126,13 @@ TEST_F(LibraryCommandsTest, RefreshAddsFromTheSongsFoldersRemovesTheMissingAndJu
     ASSERT_GE(library_->files().addSong(root_ + "/a.mid", root_ + "/a.mid"), 0);
     ASSERT_GE(library_->files().addSong(root_ + "/b.mid", root_ + "/b.mid"), 0);
     song("NEW.MID");
-    put("NEW.TXT", readBytes(fixture("song.mid")));
+    put("NEW.TXT", test::readFile(test::fixture("song.mid")));
     song("sub/deep.mid");
     fs::remove(root_ + "/b.mid");
     QWidget mainFrame;
     mainFrame.show();
     auto refresh = [this, &mainFrame](std::vector<const char*> clicks) {
-        whenOpen<RefreshDialog>([clicks](RefreshDialog* dialog) {
+        test::whenModalOpens<RefreshDialog>([clicks](RefreshDialog* dialog) {
             for (const char* box : clicks) press(dialog, box);
             press(dialog, "ctl1");
         });
@@ -177,7 +152,7 @@ TEST_F(LibraryCommandsTest, TheStringSearchAppendsEveryMatchingSongToThePlayList
     ASSERT_GE(library_->files().addSong(root_ + "/a.mid", root_ + "/a.mid"), 0);
     ASSERT_GE(library_->files().addSong(root_ + "/other/b.mid", root_ + "/other/b.mid"), 0);
     library_->plays().addIndex(0);
-    whenOpen<StringSearchDialog>([](StringSearchDialog* dialog) {
+    test::whenModalOpens<StringSearchDialog>([](StringSearchDialog* dialog) {
         QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ＯＴＨＥＲ"));
         QApplication::sendEvent(dialog->textField(), &typed);
         press(dialog, "ctl1");
@@ -185,7 +160,7 @@ TEST_F(LibraryCommandsTest, TheStringSearchAppendsEveryMatchingSongToThePlayList
     EXPECT_EQ(runStringSearchCommand(nullptr, [this](std::string_view text) { return library_->stringSearch(text); }),
               1);
     EXPECT_EQ(library_->plays().entries(), (std::vector<int>{0, 1}));
-    whenOpen<StringSearchDialog>([](StringSearchDialog* dialog) {
+    test::whenModalOpens<StringSearchDialog>([](StringSearchDialog* dialog) {
         QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral(".mid"));
         QApplication::sendEvent(dialog->textField(), &typed);
         press(dialog, "ctl1");

@@ -19,23 +19,13 @@
 #include "app/library/windows/list_frame.h"
 #include "app/library/windows/list_window.h"
 #include "tests/app/files/add_files_test_support.h"
+#include "tests/app/files/support/archive_fixture.h"
 #include "tests/app/support/scripted_message_boxes.h"
 
 namespace vorla {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-std::string fixture(const std::string& name) {
-    return std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/" + name;
-}
 
 // A cell of the song list as it is drawn (the fixtures' names and titles are ASCII).
 QString cell(const ListWindow* list, int row, ColumnKind kind) {
@@ -58,22 +48,17 @@ protected:
     static void SetUpTestSuite() { ASSERT_NE(dlopen(VORLA_ENGINE_SO, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr); }
     void SetUp() override {
         ASSERT_TRUE(api_.load(VORLA_ENGINE_SO)) << api_.error();
-        ASSERT_FALSE(scratch_.empty());
-        root_ = scratch_ + "/songs";
-        fs::create_directories(scratch_ + "/~VORTMP~/EXT");
+        ASSERT_FALSE(scratch_.root().empty());
+        root_ = scratch_.root() + "/songs";
         fs::create_directories(root_);
         ASSERT_TRUE(access_.load());
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(scratch_, ignored);
     }
     void put(const std::string& name, const std::string& bytes) {
         fs::create_directories(fs::path(root_ + "/" + name).parent_path());
         std::ofstream(root_ + "/" + name, std::ios::binary) << bytes;
     }
-    void song(const std::string& name) { put(name, readBytes(fixture("song.mid"))); }
-    void archive(const std::string& name, const std::string& from) { put(name, readBytes(fixture(from))); }
+    void song(const std::string& name) { put(name, test::readFile(test::fixture("song.mid"))); }
+    void archive(const std::string& name, const std::string& from) { put(name, test::readFile(test::fixture(from))); }
 
     std::unique_ptr<AddFilesDialog> open(AddFilesMode mode, std::string folder = {}) {
         AddFilesServices services{prober_, &songs_, detect_, messages_,
@@ -91,16 +76,11 @@ protected:
     }
     static ListWindow* list(AddFilesDialog* dialog) { return dialog->findChild<ListWindow*>(); }
 
-    static std::string makeScratch() {
-        std::string pattern = (fs::temp_directory_path() / "vorla-add-XXXXXX").string();
-        return mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-
-    std::string scratch_ = makeScratch();
+    test::ScratchTemp scratch_;
     std::string root_;
     EngineApi api_;
     test::EngineTitles prober_{api_};
-    archive::FixedTempFolder temp_{scratch_ + "/~VORTMP~"};
+    archive::FixedTempFolder temp_{scratch_.temp()};
     archive::ArchiveAccess access_{temp_};
     test::LzhSongs songs_{access_};
     ModeDetector detect_ = [](std::string_view, std::string_view, std::string_view, const FileInformation*) {

@@ -14,24 +14,15 @@
 #include "app/files/windows/refresh_dialog.h"
 #include "app/files/windows/search_dialog.h"
 #include "shared/cp932.h"
+#include "tests/app/modes/windows/support/dialog_driver.h"
 
 namespace vorla {
 namespace {
 
-// Runs act on the modal dialog of type Dialog once it is open.
-template <class Dialog>
-void whenOpen(std::function<void(Dialog*)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        act(dialog);
-    });
-}
-
 void clickBox(QWidget* dialog, const char* name) {
     auto* box = dialog->findChild<QCheckBox*>(QLatin1String(name));
     ASSERT_NE(box, nullptr) << name;
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    test::tick(box);
 }
 
 // Pictures for the screenshot folder, when VORLA_SCREENSHOT_DIR names one.
@@ -62,7 +53,7 @@ TEST(RefreshDialog, TheChosenStepsRunWithTheMainFrameDisabled) {
     for (const Case& c : cases) {
         std::optional<RefreshOptions> ran;
         bool frameEnabled = true, dialogShown = true;
-        whenOpen<RefreshDialog>([&c](RefreshDialog* dialog) {
+        test::whenModalOpens<RefreshDialog>([&c](RefreshDialog* dialog) {
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("ﾌｧｲﾙﾘｽﾄを更新"));
             savePicture(dialog, "refresh_dialog.png");
             for (const char* box : c.clicked) clickBox(dialog, box);
@@ -82,7 +73,7 @@ TEST(RefreshDialog, TheChosenStepsRunWithTheMainFrameDisabled) {
         EXPECT_FALSE(dialogShown);
         EXPECT_TRUE(mainFrame.isEnabled());
     }
-    whenOpen<RefreshDialog>([](RefreshDialog* dialog) { press(dialog, "ctl2"); });
+    test::whenModalOpens<RefreshDialog>([](RefreshDialog* dialog) { press(dialog, "ctl2"); });
     bool ran = false;
     EXPECT_FALSE(runRefreshCommand(&mainFrame, [&ran](const RefreshOptions&) { ran = true; }));
     EXPECT_FALSE(ran);
@@ -113,7 +104,7 @@ TEST(StringSearchDialog, OkWithATextSearchesForItsCp932Bytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        whenOpen<StringSearchDialog>([&c](StringSearchDialog* dialog) {
+        test::whenModalOpens<StringSearchDialog>([&c](StringSearchDialog* dialog) {
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("文字列検索"));
             savePicture(dialog, "string_search_dialog.png");
             // Typed text as an input method hands it over (QTest's key table is ASCII only).

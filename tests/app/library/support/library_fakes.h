@@ -15,6 +15,7 @@
 #include "app/library/library_services.h"
 #include "app/library/song_library.h"
 #include "shared/mode_table.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vorla::test {
 
@@ -82,22 +83,6 @@ public:
 
 // The four built-in modes.
 ModeTable BuiltInModes();
-
-// A private folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& path() const { return path_; }
-    // Writes relative (folders made as needed); its full path.
-    std::string write(const std::string& relative, const std::string& bytes) const;
-    std::string at(const std::string& relative) const { return path_ + "/" + relative; }
-
-private:
-    std::string path_;
-};
 
 std::string readWholeFile(const std::string& path);
 

@@ -138,7 +138,7 @@ bool drop(ListWindow* list, QMimeData* mime, int row) {
 
 TEST(ListDragAndDrop, FilesFromAFileManager) {
     test::ScratchFolder folder;
-    const std::string a = folder.write("A.MID", test::fakeSong("a")), b = folder.at("B.MLS"),
+    const std::string a = folder.write("A.MID", test::fakeSong("a")), b = folder.file("B.MLS"),
                       c = folder.write("C.MID", test::fakeSong("c"));
     ListWindowsFixture f(0);
     QMimeData mime;

@@ -25,6 +25,7 @@
 #include "shared/cp932.h"
 #include "support/dialog_driver.h"
 #include "tests/app/support/scripted_message_boxes.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vorla {
 namespace {
@@ -384,11 +385,8 @@ std::string fileBytes(const std::string& path) {
 }
 
 TEST_F(MidiSettingsTest, OkStoresWhatLoadsBackAndCancelStoresNothing) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("vorla-modes-ini-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / "settings.ini").string();
-    std::filesystem::remove(path);
+    const test::ScratchFolder folder("vorla-modes-ini");
+    const std::string path = folder.file("settings.ini");
     {
         IniSettingsStore ini(path);
         ASSERT_TRUE(saveModes(ini, *table));
@@ -442,7 +440,6 @@ TEST_F(MidiSettingsTest, OkStoresWhatLoadsBackAndCancelStoresNothing) {
     EXPECT_EQ(added.Ports[1].DeviceID, 2);
     EXPECT_EQ(added.Ports[1].ResetLength, 6);
     EXPECT_EQ(added.Ports[1].SC55map, 1);
-    std::filesystem::remove_all(folder);
 }
 
 class QuickPortSetupTest : public MidiSettingsTest {};

@@ -5,11 +5,11 @@
 
 #include <QTest>
 
-#include "app/control/status_reader.h"
 #include "app/player/windows/controller_player_commands.h"
 #include "app/player/windows/mp_frame.h"
 #include "app/player/windows/player_face_display.h"
 #include "app/player/windows/player_skin_view.h"
+#include "shared/status_access.h"
 #include "tests/app/control/support/controller_rig.h"
 
 namespace vorla {
@@ -61,7 +61,7 @@ TEST(PlayerOnController, TheFaceFollowsTheSongAndDrivesTheEngine) {
     // The speed box's right half raises the engine's speed by 10.
     const QRect box = p.skin().gaugeBox(kTempo);
     QTest::mouseClick(&p.view(), Qt::LeftButton, {}, QPoint(box.right() - 2, box.center().y()));
-    EXPECT_EQ(READ_STATUS(p.rig.view->statusBlock(), Speed), 110);
+    EXPECT_EQ(VOR_STATUS_GET(p.rig.view->statusBlock(), Speed), 110);
 
     // STOP on the strip stops the song; a drop while the song came from the play list joins it
     // and takes the new entry.

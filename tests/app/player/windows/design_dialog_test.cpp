@@ -24,6 +24,7 @@
 #include "app/shell/ini_settings_store.h"
 #include "app/shell/memory_settings_store.h"
 #include "app/shell/program_settings.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vorla {
 namespace {
@@ -247,10 +248,8 @@ TEST_F(DesignDialogTest, TabsKeepBothSidesChangesAndOkStoresThem) {
 }
 
 TEST_F(DesignDialogTest, CancelAfterChangesOnBothSidesStoresNothing) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vorla-design-cancel";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / "settings.ini").string();
+    const test::ScratchFolder folder("vorla-design-cancel");
+    const std::string path = folder.file("settings.ini");
     {
         IniSettingsStore file(path);
         savePlayerDesign(file, defaultPlayerDesign(defaultFontTable()));
@@ -279,7 +278,6 @@ TEST_F(DesignDialogTest, CancelAfterChangesOnBothSidesStoresNothing) {
         ASSERT_TRUE(file.flush());
     }
     EXPECT_EQ(bytes(), before);
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(DesignDialogTest, EnterIsOkOnlyFromTheListsAndThePreview) {

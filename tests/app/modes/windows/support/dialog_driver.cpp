@@ -11,16 +11,15 @@
 #include <filesystem>
 #include <memory>
 
+#include "tests/support/scratch_folder.h"
+
 namespace vorla::test {
 
 const EngineApi& captureEngine() {
     static const std::unique_ptr<EngineApi> engine = [] {
-        static const std::string folder = [] {
-            std::string pattern = (std::filesystem::temp_directory_path() / "vorla-modes-XXXXXX").string();
-            if (!mkdtemp(pattern.data())) return std::string("/tmp");
-            return pattern;
-        }();
-        setenv("VORLA_MIDI_CAPTURE", folder.c_str(), 1);
+        // Kept for the life of the process, as the engine is.
+        static const ScratchFolder* const folder = new ScratchFolder("vorla-modes");
+        setenv("VORLA_MIDI_CAPTURE", folder->path().c_str(), 1);
 #ifdef VORLA_SMFK_TEST_PLUGIN
         setenv("VORLA_SMFK_PLUGIN", VORLA_SMFK_TEST_PLUGIN, 1);
 #endif

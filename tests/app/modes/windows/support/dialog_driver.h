@@ -2,6 +2,8 @@
 // modal dialog answered when it opens, a field left as the user leaves it, pictures saved.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -23,6 +25,15 @@ const EngineApi& captureEngine();
 // Runs act on the next modal dialog that opens (polling the application), then lets the caller's
 // exec() go on; act closes the dialog (accept / reject) itself. Arms one dialog per call.
 void whenModalOpens(std::function<void(QDialog*)> act);
+// The same for a dialog of class Dialog; a failure when the modal dialog is of another class.
+template <class Dialog>
+void whenModalOpens(std::function<void(Dialog*)> act) {
+    whenModalOpens([act](QDialog* dialog) {
+        auto* typed = qobject_cast<Dialog*>(dialog);
+        ASSERT_NE(typed, nullptr);
+        act(typed);
+    });
+}
 
 // Types text at the field's cursor.
 void typeText(QLineEdit* edit, const QString& text);
