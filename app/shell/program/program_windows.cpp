@@ -1,5 +1,6 @@
 #include "app/shell/program/program_windows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QTimer>
 #include <QPushButton>
@@ -44,6 +45,7 @@
 namespace vorla {
 namespace {
 constexpr int kCmdSearch = 57636;  // "文字列検索"
+constexpr int kCmdLock = 32813;    // "ファイルリストをロック"
 }  // namespace
 
 ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes,
@@ -102,6 +104,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
     fileList_->setLocked(readNumberSetting(settings, kSettingLocked) != 0);
     fileList_->setSelectionType(readNumberSetting(settings, kSettingSelectionType) != 0 ? SelectionType::DoubleClick
                                                                                        : SelectionType::Click);
+    lockChanged(fileList_->locked());
     fileFrame_ = new ListFrame(fileList_, true, false);
     playFrame_ = new ListFrame(playList_, false, true);
     fileFrame_->setPlayListFrame(playFrame_);
@@ -279,6 +282,8 @@ bool ProgramWindows::runWindowCommand(int id) {
         case kCmdRefreshFileList: refreshCommand(); return true;
         // The search reads the file list and fills the play list, whichever list has the focus.
         case kCmdSearch: stringSearch(); return true;
+        // The lock belongs to the file list.
+        case kCmdLock: fileList_->runCommand(id); return true;
         default: break;
     }
     if (frameCommands && frameCommands(id)) return true;
@@ -384,6 +389,11 @@ void ProgramWindows::focusNextPane(bool forward) {
     if (next && !next->isEnabled()) next = nullptr;
     if (next) next->setFocus(reason);
     else if (focused) (forward ? focused->nextInFocusChain() : focused->previousInFocusChain())->setFocus(reason);
+}
+
+void ProgramWindows::lockChanged(bool locked) {
+    // The menu bar's item shows the lock however it was switched.
+    if (QAction* item = commandAction(frame_.get(), kCmdLock)) item->setChecked(locked);
 }
 
 bool ProgramWindows::executeCommand(int id) {

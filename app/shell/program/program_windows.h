@@ -111,6 +111,7 @@ public:
     void stringSearch() override;
     void openListFile(const std::string& path) override;
     void focusNextPane(bool forward) override;
+    void lockChanged(bool locked) override;
 
     // FrameController
     bool executeCommand(int id) override;

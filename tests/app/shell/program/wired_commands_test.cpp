@@ -181,5 +181,17 @@ TEST_F(WiredCommandsTest, RefreshDropsTheSongsWhoseFilesAreGone) {
     EXPECT_FALSE(step->isVisible());  // removed at the end of the step
 }
 
+TEST_F(WiredCommandsTest, TheLockIsTheFileListsWhicheverListHasTheFocus) {
+    windows().listFocused(ListKind::Plays);
+    QAction* item = commandAction(&rig_.frame(), 32813);
+    ASSERT_NE(item, nullptr);
+    run(32813);
+    EXPECT_TRUE(windows().fileList().locked());
+    EXPECT_TRUE(item->isChecked());
+    windows().fileList().runCommand(32813);  // the file list's own menu
+    EXPECT_FALSE(windows().fileList().locked());
+    EXPECT_FALSE(item->isChecked());
+}
+
 }  // namespace
 }  // namespace vorla
