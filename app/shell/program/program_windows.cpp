@@ -1,5 +1,6 @@
 #include "app/shell/program/program_windows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QTimer>
 #include <QPushButton>
@@ -9,16 +10,23 @@
 #include "app/control/message_boxes.h"
 #include "app/control/vorla_view.h"
 #include "app/files/archive_access.h"
+#include "app/files/windows/add_files_command.h"
+#include "app/files/windows/refresh_dialog.h"
+#include "app/files/windows/search_dialog.h"
+#include "app/files/windows/song_properties_dialog.h"
 #include "app/library/engine_song_prober.h"
 #include "app/library/files_song_archive.h"
 #include "app/library/song_item.h"
 #include "app/library/song_library.h"
 #include "app/library/windows/list_frame.h"
 #include "app/library/windows/list_window.h"
+#include "app/modes/port_setup.h"
 #include "app/modes/windows/midi_settings_dialog.h"
 #include "app/shell/mpris/desktop_remote.h"
 #include "app/shell/mpris/mpris_service.h"
+#include "app/player/player_design.h"
 #include "app/player/windows/controller_player_commands.h"
+#include "app/player/windows/design_dialog.h"
 #include "app/player/windows/mp_frame.h"
 #include "app/player/windows/player_face_display.h"
 #include "app/player/windows/player_skin_view.h"
@@ -28,12 +36,17 @@
 #include "app/shell/settings_store.h"
 #include "app/shell/windows/main_frame.h"
 #include "app/shell/windows/other_settings_sheet.h"
+#include "app/shell/windows/shell_menus.h"
 #include "app/shell/windows/shell_pictures.h"
 #include "app/shell/windows/text_viewer_window.h"
 #include "app/shell/windows/tray_icon.h"
 #include "shared/cp932.h"
 
 namespace vorla {
+namespace {
+constexpr int kCmdSearch = 57636;  // "文字列検索"
+constexpr int kCmdLock = 32813;    // "ファイルリストをロック"
+}  // namespace
 
 ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes,
                                archive::ArchiveAccess* archive)
@@ -46,6 +59,26 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
     const ModeTable& modes = view_->modeTable() ? *view_->modeTable() : fallbackModes_;
     library_ = std::make_unique<SongLibrary>(*this, *prober_, songArchive_.get(), modes);
     view_->setLibrary(library_.get());
+    devices_ = std::make_unique<EngineMidiDevices>(api);
+
+    SongPropertiesServices services;
+    services.modes = &modes;
+    services.prober = prober_.get();
+    services.archives = archive;
+    services.devices = devices_.get();
+    services.messages = &boxes;
+    services.openTextViewer = [this](const std::string& bytes, const std::string& title) {
+        return openTextViewer(bytes, TextEncoding::Cp932, title) != 0;
+    };
+    services.entryChanged = [this](SongItem&) {
+        if (fileList_) fileList_->viewport()->update();
+        if (playList_) playList_->viewport()->update();
+        if (display_) {
+            display_->songChanged(view_->currentSong());
+            display_->refresh();
+        }
+    };
+    properties_ = std::make_unique<SongPropertiesWindows>(std::move(services));
 
     frame_ = std::make_unique<CMainFrame>(settings);
     frame_->setController(this);
@@ -71,6 +104,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
     fileList_->setLocked(readNumberSetting(settings, kSettingLocked) != 0);
     fileList_->setSelectionType(readNumberSetting(settings, kSettingSelectionType) != 0 ? SelectionType::DoubleClick
                                                                                        : SelectionType::Click);
+    lockChanged(fileList_->locked());
     fileFrame_ = new ListFrame(fileList_, true, false);
     playFrame_ = new ListFrame(playList_, false, true);
     fileFrame_->setPlayListFrame(playFrame_);
@@ -141,6 +175,7 @@ ProgramWindows::~ProgramWindows() {
 void ProgramWindows::destroyWindow() {
     if (destroyed_) return;
     destroyed_ = true;
+    properties_->closeAll();
     tray_->setShown(false);
     view_->onDestroyWindow();
     fileList_->storeWidths(settings_);
@@ -238,9 +273,18 @@ bool ProgramWindows::runWindowCommand(int id) {
         frame_->exitCommand();
         return true;
     }
-    if (id == kCmdOtherSettings) {
-        otherSettingsCommand();
-        return true;
+    switch (id) {
+        case kCmdOtherSettings: otherSettingsCommand(); return true;
+        case kCmdPlayerDesign: designCommand(); return true;
+        case kCmdAddFiles:
+        case kCmdAddFolder: addFilesCommand(id); return true;
+        case kCmdProperties: openProperties(view_->currentSong()); return true;
+        case kCmdRefreshFileList: refreshCommand(); return true;
+        // The search reads the file list and fills the play list, whichever list has the focus.
+        case kCmdSearch: stringSearch(); return true;
+        // The lock belongs to the file list.
+        case kCmdLock: fileList_->runCommand(id); return true;
+        default: break;
     }
     if (frameCommands && frameCommands(id)) return true;
     // The list-editing commands go to the list that had the focus last.
@@ -293,6 +337,18 @@ void ProgramWindows::releaseCurrentSong() {
     view_->releaseCurrentSong();
 }
 
+void ProgramWindows::showStepText(std::string_view text) {
+    if (!frame_) return;
+    if (!stepWindow_) stepWindow_ = new RefreshStepWindow(frame_.get());
+    stepWindow_->showStepText(text);
+}
+
+void ProgramWindows::closeProperties(const SongItem* item) {
+    if (!properties_) return;
+    if (item) properties_->closeForEntry(item);
+    else properties_->closeAll();
+}
+
 void ProgramWindows::listFocused(ListKind list) {
     view_->setFocusedList(list == ListKind::Plays ? FocusedList::Plays : FocusedList::Files);
 }
@@ -304,6 +360,19 @@ void ProgramWindows::playAtOnce(int fileIndex) {
 
 void ProgramWindows::startPlayingFrom(int position) {
     view_->selectEntry(position, true);
+}
+
+void ProgramWindows::showProperties(ListKind list, int row) {
+    openProperties(list == ListKind::Plays ? library_->plays().getItem(row) : library_->files().getItem(row));
+}
+
+void ProgramWindows::stringSearch() {
+    runStringSearchCommand(frame_.get(), [this](std::string_view text) { return library_->stringSearch(text); });
+    frame_->refreshCommands();
+}
+
+void ProgramWindows::openProperties(SongItem* entry) {
+    if (entry) properties_->open(*entry);
 }
 
 void ProgramWindows::openListFile(const std::string& path) {
@@ -320,6 +389,11 @@ void ProgramWindows::focusNextPane(bool forward) {
     if (next && !next->isEnabled()) next = nullptr;
     if (next) next->setFocus(reason);
     else if (focused) (forward ? focused->nextInFocusChain() : focused->previousInFocusChain())->setFocus(reason);
+}
+
+void ProgramWindows::lockChanged(bool locked) {
+    // The menu bar's item shows the lock however it was switched.
+    if (QAction* item = commandAction(frame_.get(), kCmdLock)) item->setChecked(locked);
 }
 
 bool ProgramWindows::executeCommand(int id) {
@@ -345,6 +419,40 @@ bool ProgramWindows::editModes(int commandId, ModeTable& table) {
     }
     MidiSettingsDialog dialog(table, &settings_, api_, boxes_, frame_.get());
     return dialog.exec() == QDialog::Accepted;
+}
+
+void ProgramWindows::designCommand() {
+    DesignDialogHooks hooks;
+    hooks.openPlayerSide = [this]() -> std::optional<int> {
+        if (!player_) return std::nullopt;
+        return player_->view()->skin().side();
+    };
+    hooks.reloadPlayer = [this] { reloadPlayerDesign(); };
+    DesignDialog dialog(settings_, std::move(hooks), frame_.get());
+    dialog.exec();
+}
+
+void ProgramWindows::reloadPlayerDesign() {
+    if (!player_) return;
+    PlayerSkinView* face = player_->view();
+    face->skin().setDesign(loadPlayerDesign(settings_, face->skin().defaults()));
+    face->faceRebuilt();
+    // The new face starts blank: the song and the play list are written into it again.
+    if (display_) {
+        display_->songChanged(view_->currentSong());
+        display_->refresh();
+    }
+}
+
+void ProgramWindows::addFilesCommand(int id) {
+    const AddFilesMode mode = id == kCmdAddFolder ? AddFilesMode::FromFolder : AddFilesMode::Files;
+    runAddFilesCommand(mode, *library_, *prober_, settings_, view_->viewSettings().midiFileDir, boxes_, frame_.get());
+    frame_->refreshCommands();
+}
+
+void ProgramWindows::refreshCommand() {
+    runRefreshCommand(frame_.get(), [this](const RefreshOptions& options) { library_->refresh(options); });
+    frame_->refreshCommands();
 }
 
 void ProgramWindows::otherSettingsCommand() {

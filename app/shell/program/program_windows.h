@@ -38,7 +38,10 @@ class ArchiveAccess;
 }
 
 class CMpFrame;
+class EngineMidiDevices;
 class MprisService;
+class RefreshStepWindow;
+class SongPropertiesWindows;
 class ViewRemotePlayer;
 class ControllerPlayerCommands;
 class PlayerFaceDisplay;
@@ -68,6 +71,9 @@ public:
     // A list file dropped or pasted into a list.
     std::function<void(const std::string&)> openList;
 
+    // The properties windows open now, oldest first.
+    SongPropertiesWindows& propertiesWindows() const noexcept { return *properties_; }
+
     // The controller's window goes: store what it keeps, close the viewers and the player.
     void destroyWindow();
 
@@ -94,13 +100,18 @@ public:
     void processPendingMessage() override;
     bool isCurrentSong(const SongItem& item) override;
     void releaseCurrentSong() override;
+    void showStepText(std::string_view text) override;
+    void closeProperties(const SongItem* item) override;
 
     // ListWindowHost
     void listFocused(ListKind list) override;
     void playAtOnce(int fileIndex) override;
     void startPlayingFrom(int position) override;
+    void showProperties(ListKind list, int row) override;
+    void stringSearch() override;
     void openListFile(const std::string& path) override;
     void focusNextPane(bool forward) override;
+    void lockChanged(bool locked) override;
 
     // FrameController
     bool executeCommand(int id) override;
@@ -113,6 +124,12 @@ public:
 
 private:
     void otherSettingsCommand();
+    void designCommand();
+    // The open player takes the design the store holds now.
+    void reloadPlayerDesign();
+    void addFilesCommand(int id);
+    void refreshCommand();
+    void openProperties(SongItem* entry);
 
     EngineApi& api_;
     SettingsStore& settings_;
@@ -122,6 +139,9 @@ private:
     std::unique_ptr<SongProber> prober_;
     std::unique_ptr<SongArchive> songArchive_;
     std::unique_ptr<SongLibrary> library_;
+    std::unique_ptr<EngineMidiDevices> devices_;
+    std::unique_ptr<SongPropertiesWindows> properties_;
+    QPointer<RefreshStepWindow> stepWindow_;
     std::unique_ptr<CMainFrame> frame_;
     FileListWindow* fileList_ = nullptr;
     PlayListWindow* playList_ = nullptr;
