@@ -164,6 +164,7 @@ ProgramWindows::~ProgramWindows() {
     view_->setWindows(nullptr);
     view_->setModeDialogs(nullptr);
     library_->stopLengthWorker();
+    properties_->closeAll();  // they hold entries of the library
     frame_.reset();  // the list windows go with it
     fileList_ = nullptr;
     playList_ = nullptr;
