@@ -12,8 +12,11 @@ build: bootstrap
 	@cmake -S . -B $(BUILD) -G Ninja -DVORLA_WERROR=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Installs what is missing, builds and starts the player.
-run: build
+# Installs what is missing, builds the program, vorla-cli and the engine (nothing else: no
+# tests, no benchmarks) and starts the player.
+run: bootstrap
+	@cmake -S . -B $(BUILD) -G Ninja -DVORLA_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target vorla95_program vorla-cli vorla95
 	@./scripts/run $(BUILD) $(ARGS)
 
 # Installs what is missing, builds and runs every test.

@@ -15,7 +15,8 @@ struct EngineApi {
     X(vorMidiOutLongMsg) X(vorShowErrorMessage) X(vorGetDllVersionEx) X(vorGetDll16VersionEx)       \
     X(vorGetSmfk32Version) X(vorGetTmpDir) X(vorGetFileLength) X(vorGetFileTitle)                   \
     X(vorWriteToMidiFile) X(vorSetOption) X(vorGetLastError) X(vorSetTraceHook)             \
-    X(vorGetDeviceCount) X(vorGetDeviceName) X(vorGetMapperDevice) X(vorRenderSong)
+    X(vorGetDeviceCount) X(vorGetDeviceName) X(vorGetMapperDevice) X(vorRenderSong)   \
+    X(vorGetDeviceInfo)
 #define VORLA_DECLARE_EXPORT(name) decltype(&::name) name = nullptr;
     VORLA_ENGINE_EXPORTS(VORLA_DECLARE_EXPORT)
 #undef VORLA_DECLARE_EXPORT

@@ -104,6 +104,15 @@ VOR_EXPORT int32_t vorGetDeviceCount(void);
 VOR_EXPORT int32_t vorGetDeviceName(int32_t device, char* buffer, int32_t size);
 /* The device the MIDI mapper (0xFFFF) opens; -1 when there are no devices. */
 VOR_EXPORT int32_t vorGetMapperDevice(void);
+/* What the devices use, as UTF-8 text into buffer (size bytes, cut to size - 1 and NUL-terminated;
+ * buffer may be null with size 0), for key:
+ *   "soundfont"        the SoundFont file the built-in synth plays with ("" when none is found);
+ *   "soundfont-error"  why the SoundFont could not be loaded, when that is why the synth last
+ *                      failed to open ("" otherwise);
+ *   "warnings"         one line (ending in a newline) for each VORLA_* environment variable whose
+ *                      value is not used, saying what is used instead.
+ * Returns the whole text's length + 1, or 0 for an unknown key. */
+VOR_EXPORT int32_t vorGetDeviceInfo(const char* key, char* buffer, int32_t size);
 /* Receives rendered sound: frames of interleaved stereo float samples (-1..1) and the song
  * position in milliseconds. Returns 0 to go on, anything else to stop the render. */
 typedef int32_t (*VorRenderSink)(void* context, const float* samples, int32_t frames, int32_t songMs);

@@ -13,6 +13,8 @@ namespace vorla {
 inline constexpr size_t kTitleProbeBytes = 4000;
 inline constexpr uint32_t kTitleProbeTicks = 960;
 
+// vorGetFileLength and vorGetFileTitle, which need no engine: nothing escapes them, and a probe
+// that runs out of memory answers as for a file that cannot be read.
 // Whole seconds, or -1 when the source cannot be read or is not a song the engine understands.
 int32_t probeFileLength(const void* source) noexcept;
 // 0 not recognised, 1 SMF, 2 RCP, 3 G36. title (256 bytes), memo (361 bytes) and info may be null.

@@ -10,17 +10,13 @@
 
 namespace vorla {
 
-std::optional<SongSource> decodeSongSource(const void* source) noexcept {
+std::optional<SongSource> decodeSongSource(const void* source) {
     if (!source) return std::nullopt;
     const auto* first = static_cast<const uint8_t*>(source);
     SongSource s;
     if (*first != 0) {
         s.isPath = true;
-        try {
-            s.path = static_cast<const char*>(source);
-        } catch (...) {
-            return std::nullopt;
-        }
+        s.path = static_cast<const char*>(source);
         return s;
     }
     VorMemorySource d;
@@ -38,12 +34,13 @@ bool readFileBytes(const std::string& path, std::vector<uint8_t>& out, size_t ma
     int fd = openRegularForReading(path, kMaxSongFileBytes, length, problem);
     if (fd < 0) return false;
     const size_t want = std::min(static_cast<size_t>(length), maxBytes);
-    bool ok = true;
     try {
         out.resize(want);
     } catch (...) {
-        ok = false;
+        ::close(fd);
+        throw;
     }
+    bool ok = true;
     // The file may have shrunk since it was measured: what is there is read.
     size_t got = 0;
     while (ok && got < want) {

@@ -41,7 +41,7 @@ std::unique_ptr<RtMidiOut> newClient(std::atomic<bool>* failed) {
         auto out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, kAlsaClientName);
         out->setErrorCallback(noteRtMidiError, failed);
         return out;
-    } catch (...) {
+    } catch (...) {  // RtMidi throws when the sequencer refuses a client: there is none
         return nullptr;
     }
 }
@@ -58,7 +58,7 @@ AlsaDevice::AlsaDevice(std::unique_ptr<Impl> impl) noexcept : impl_(std::move(im
 AlsaDevice::~AlsaDevice() {
     try {
         if (impl_->out) impl_->out->closePort();
-    } catch (...) {
+    } catch (...) {  // nothing may leave a destructor; the port goes with the client anyway
     }
 }
 
@@ -74,6 +74,8 @@ std::vector<std::string> AlsaDevice::listPorts() noexcept {
             if (!name.empty() && !isOurOwn(name)) names.push_back(std::move(name));
         }
     } catch (...) {
+        // A driver failure (RtMidi throws) or no memory for the names: no ALSA ports, and the
+        // other devices of the list stay usable.
         names.clear();
     }
     return names;
@@ -98,7 +100,7 @@ std::unique_ptr<AlsaDevice> AlsaDevice::open(const std::string& portName, std::s
         }
         if (diagnostic) *diagnostic = portName + ": the port cannot be opened";
         return nullptr;
-    } catch (...) {
+    } catch (...) {  // RtMidi throws on a driver failure: a port that cannot be opened
         return nullptr;
     }
 }
@@ -109,7 +111,7 @@ bool AlsaDevice::sendShort(const uint8_t* bytes, size_t count) noexcept {
         impl_->failed.store(false, std::memory_order_relaxed);
         impl_->out->sendMessage(bytes, count);
         return !impl_->failed.load(std::memory_order_relaxed);
-    } catch (...) {
+    } catch (...) {  // called on the timer thread: a failed send is reported, never thrown
         return false;
     }
 }

@@ -29,7 +29,7 @@ std::unique_ptr<CaptureDevice> CaptureDevice::open(const std::string& folder, in
         std::unique_ptr<CaptureDevice> device(new (std::nothrow) CaptureDevice(fd));
         if (!device) ::close(fd);
         return device;
-    } catch (...) {
+    } catch (...) {  // no memory for the path: the device cannot be opened
         return nullptr;
     }
 }
@@ -66,7 +66,7 @@ bool CaptureDevice::writeLine(const uint8_t* bytes, size_t count) noexcept {
         }
         line[at++] = '\n';
         return writeAll(fd_, line.data(), at);
-    } catch (...) {
+    } catch (...) {  // called on the timer thread: a line that cannot be built is a failed send
         return false;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -40,6 +41,28 @@ bool parseGain(const char* text, double& gain) {
     }
     gain = value;
     return true;
+}
+
+// A driver FluidSynth knows, or "none" for no audio output. The list is read once: the
+// drivers are those FluidSynth was built with.
+bool knownAudioDriver(const std::string& name) {
+    if (name == kOfflineDriver) return true;
+    static const std::vector<std::string> drivers = FluidSynthDevice::audioDrivers();
+    for (const std::string& d : drivers)
+        if (d == name) return true;
+    return false;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
+    return out;
+}
+
+std::string formatGain(double gain) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", gain);
+    return buffer;
 }
 
 // "client:port 128:0" -> "client:port": ALSA addresses change between boots, names do not.
@@ -117,9 +140,57 @@ DeviceOptions DeviceList::effectiveOptions() const {
 DeviceOptions DeviceList::withEnvironment(DeviceOptions options) {
     if (const char* v = environment("VORLA_SOUNDFONT")) options.soundFont = v;
     if (const char* v = environment("VORLA_SYNTH_GAIN")) parseGain(v, options.gain);  // a bad value is ignored
-    if (const char* v = environment("VORLA_AUDIO_DRIVER")) options.audioDriver = v;
+    if (const char* v = environment("VORLA_AUDIO_DRIVER"); v && knownAudioDriver(v)) options.audioDriver = v;
     if (const char* v = environment("VORLA_MAPPER_DEVICE")) options.mapperDevice = v;
     return options;
+}
+
+std::vector<std::string> DeviceList::environmentWarnings() {
+    std::vector<std::string> out;
+    std::lock_guard lock(mutex_);
+    const DeviceOptions used = withEnvironment(options_);
+    auto quoted = [](const char* value) { return "'" + std::string(value) + "'"; };
+    if (const char* v = environment("VORLA_SYNTH_GAIN")) {
+        double gain = 0.0;
+        if (!parseGain(v, gain)) {
+            out.push_back("VORLA_SYNTH_GAIN " + quoted(v) + " is not a number from 0 to 10; using " +
+                          formatGain(used.gain));
+        }
+    }
+    if (const char* v = environment("VORLA_AUDIO_DRIVER"); v && !knownAudioDriver(v)) {
+        out.push_back("VORLA_AUDIO_DRIVER " + quoted(v) + " is not an audio driver (they are: " +
+                      joined(FluidSynthDevice::audioDrivers()) + ", none); using " +
+                      (used.audioDriver.empty() ? std::string("FluidSynth's default") : used.audioDriver));
+    }
+    if (const char* v = environment("VORLA_SOUNDFONT"); v && !readableFile(v)) {
+        const std::string why = std::strerror(errno);
+        const std::string found = findSoundFont(used);
+        out.push_back("VORLA_SOUNDFONT " + quoted(v) + " cannot be read (" + why + "); " +
+                      (found.empty() ? std::string("no other SoundFont found") : "using " + found));
+    }
+    ensureScannedLocked();
+    if (const char* v = environment("VORLA_MAPPER_DEVICE");
+        v && !devices_.empty() && !useFixed_ && devices_.front().kind != DeviceKind::Capture) {
+        std::vector<DeviceInfo> infos;
+        for (const Device& d : devices_) infos.push_back({d.name, d.kind});
+        const int32_t chosen = chooseMapper(infos, v);
+        const bool named = namedDevice(infos, v) >= 0;
+        if (!named) {
+            out.push_back("VORLA_MAPPER_DEVICE " + quoted(v) + " names no output device; the mapper is " +
+                          std::to_string(chosen) + " " + devices_[static_cast<size_t>(chosen)].name);
+        }
+    }
+    return out;
+}
+
+std::string DeviceList::soundFont() const {
+    std::lock_guard lock(mutex_);
+    return findSoundFont(withEnvironment(options_));
+}
+
+std::string DeviceList::soundFontError() const {
+    std::lock_guard lock(mutex_);
+    return soundFontError_;
 }
 
 std::string DeviceList::findSoundFont(const DeviceOptions& options) {
@@ -185,22 +256,26 @@ std::vector<DeviceInfo> DeviceList::devices() {
     return out;
 }
 
-int32_t DeviceList::chooseMapper(const std::vector<DeviceInfo>& devices, const std::string& wanted) {
-    if (devices.empty()) return -1;
+int32_t DeviceList::namedDevice(const std::vector<DeviceInfo>& devices, const std::string& wanted) {
     const auto count = static_cast<int32_t>(devices.size());
-    if (!wanted.empty()) {
-        char* end = nullptr;
-        errno = 0;
-        long number = std::strtol(wanted.c_str(), &end, 10);
-        if (errno == 0 && *end == '\0' && number >= 0 && number < count) return static_cast<int32_t>(number);
-        for (int32_t i = 0; i < count; ++i) {
-            if (devices[static_cast<size_t>(i)].name == wanted) return i;
-        }
-        for (int32_t i = 0; i < count; ++i) {
-            if (withoutAddress(devices[static_cast<size_t>(i)].name) == withoutAddress(wanted)) return i;
-        }
+    if (wanted.empty()) return -1;
+    char* end = nullptr;
+    errno = 0;
+    long number = std::strtol(wanted.c_str(), &end, 10);
+    if (errno == 0 && *end == '\0' && number >= 0 && number < count) return static_cast<int32_t>(number);
+    for (int32_t i = 0; i < count; ++i) {
+        if (devices[static_cast<size_t>(i)].name == wanted) return i;
     }
     for (int32_t i = 0; i < count; ++i) {
+        if (withoutAddress(devices[static_cast<size_t>(i)].name) == withoutAddress(wanted)) return i;
+    }
+    return -1;
+}
+
+int32_t DeviceList::chooseMapper(const std::vector<DeviceInfo>& devices, const std::string& wanted) {
+    if (devices.empty()) return -1;
+    if (int32_t named = namedDevice(devices, wanted); named >= 0) return named;
+    for (int32_t i = 0; i < static_cast<int32_t>(devices.size()); ++i) {
         if (devices[static_cast<size_t>(i)].kind == DeviceKind::Synth) return i;
     }
     return 0;
@@ -255,7 +330,9 @@ std::unique_ptr<MidiOutDevice> DeviceList::openLocked(const Device& device, cons
                 config.soundFont = device.address;
                 config.gain = options.gain;
                 config.audioDriver = options.audioDriver;
-                std::unique_ptr<FluidSynthDevice> opened = FluidSynthDevice::open(config, &why);
+                bool soundFontFailed = false;
+                std::unique_ptr<FluidSynthDevice> opened = FluidSynthDevice::open(config, &why, &soundFontFailed);
+                soundFontError_ = soundFontFailed ? why : std::string();
                 if (!opened) {
                     diagnostic_ = why;
                     return nullptr;

@@ -8,9 +8,10 @@
 // Capture 0), which log what they are sent into DIR (see capture_device.h).
 //
 // Options reach the list through setOption (the vorSetOption export); these environment
-// variables override them:
+// variables override them (a value that cannot be used is left out, and environmentWarnings
+// says so):
 //   "soundfont"      VORLA_SOUNDFONT      SoundFont file, tried before the Debian SoundFonts
-//   "gain"           VORLA_SYNTH_GAIN     synth gain 0..10 (default 0.5)
+//   "gain"           VORLA_SYNTH_GAIN     synth gain 0..10 (default 0.3)
 //   "audio-driver"   VORLA_AUDIO_DRIVER   FluidSynth audio driver; "none": no audio output,
 //                                         the caller renders (renderSynth)
 //   "mapper-device"  VORLA_MAPPER_DEVICE  the mapper's device: a device number or name
@@ -33,7 +34,7 @@ inline constexpr const char* kSoundFontFolder = "/usr/share/sounds/sf2";
 
 struct DeviceOptions {
     std::string soundFont;
-    double gain = 0.5;
+    double gain = kDefaultSynthGain;
     std::string audioDriver;
     std::string mapperDevice;
     // Searched in order after soundFont, each for the Debian SoundFonts, the GS set first.
@@ -70,6 +71,14 @@ public:
     int32_t setOption(const char* key, const char* value) noexcept;
     // The options with the environment applied.
     DeviceOptions effectiveOptions() const;
+    // One line for each environment variable whose value is not used, with the value used
+    // instead ("VORLA_SYNTH_GAIN 'loud' is not a number from 0 to 10; using 0.3").
+    std::vector<std::string> environmentWarnings();
+    // The SoundFont the built-in synth plays with; empty when there is none.
+    std::string soundFont() const;
+    // Why the SoundFont could not be loaded, when that is why the synth last failed to open;
+    // empty otherwise.
+    std::string soundFontError() const;
 
     // Looks for devices again (ports come and go). The list is also made on first use.
     void refresh() noexcept;
@@ -95,6 +104,8 @@ public:
     // the trailing ALSA address "c:p"), else the built-in synth, else the first device; -1 for
     // an empty list.
     static int32_t chooseMapper(const std::vector<DeviceInfo>& devices, const std::string& wanted);
+    // The device `wanted` names, by the mapper rule's first steps; -1 when it names none.
+    static int32_t namedDevice(const std::vector<DeviceInfo>& devices, const std::string& wanted);
 
     // The SoundFont the synth would use: options.soundFont when it is a readable file, else
     // the first Debian SoundFont found; empty when there is none.
@@ -122,6 +133,7 @@ private:
     bool scanned_ = false;
     std::vector<Device> devices_;
     std::string diagnostic_;
+    std::string soundFontError_;
     // The one synth: shared by every open handle (the mapper and device 0 play on the same
     // instance), kept with its SoundFont loaded but its audio stopped while no handle is open.
     std::shared_ptr<FluidSynthDevice> synth_;

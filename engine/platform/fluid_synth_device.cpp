@@ -1,6 +1,7 @@
 #include "engine/platform/fluid_synth_device.h"
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <climits>
@@ -24,6 +25,24 @@ void keepFluidError(int level, const char* message, void*) {
 }
 
 void discardAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// GLib's log function type (domain, level flags, message, user data), declared here so that
+// the engine needs GLib only as the library FluidSynth already loaded.
+using GLogFunction = void (*)(const char*, int, const char*, void*);
+void discardGLibMessage(const char*, int, const char*, void*) {}
+
+void quietGLib() {
+    using SetDefaultHandler = GLogFunction (*)(GLogFunction, void*);
+    void* symbol = ::dlsym(RTLD_DEFAULT, "g_log_set_default_handler");
+    if (symbol) reinterpret_cast<SetDefaultHandler>(symbol)(discardGLibMessage, nullptr);
+}
+
+void collectOption(void* data, const char*, const char* option) {
+    try {
+        static_cast<std::vector<std::string>*>(data)->push_back(option);
+    } catch (...) {
+    }
+}
 
 std::string takeLastError() {
     std::lock_guard lock(g_logMutex);
@@ -69,15 +88,28 @@ void FluidSynthDevice::quietLibraries() noexcept {
             fluid_set_log_function(level, keepFluidError, nullptr);
         }
         snd_lib_error_set_handler(discardAlsaError);
+        quietGLib();
     });
+}
+
+std::vector<std::string> FluidSynthDevice::audioDrivers() {
+    quietLibraries();
+    std::vector<std::string> drivers;
+    fluid_settings_t* settings = new_fluid_settings();
+    if (!settings) return drivers;
+    fluid_settings_foreach_option(settings, "audio.driver", &drivers, collectOption);
+    delete_fluid_settings(settings);
+    return drivers;
 }
 
 FluidSynthDevice::FluidSynthDevice(std::unique_ptr<Impl> impl) noexcept : impl_(std::move(impl)) {}
 
 FluidSynthDevice::~FluidSynthDevice() = default;
 
-std::unique_ptr<FluidSynthDevice> FluidSynthDevice::open(const SynthConfig& config, std::string* diagnostic) noexcept {
+std::unique_ptr<FluidSynthDevice> FluidSynthDevice::open(const SynthConfig& config, std::string* diagnostic,
+                                                         bool* soundFontFailed) noexcept {
     quietLibraries();
+    if (soundFontFailed) *soundFontFailed = false;
     try {
         takeLastError();
         std::unique_ptr<Impl> impl(new (std::nothrow) Impl);
@@ -104,6 +136,7 @@ std::unique_ptr<FluidSynthDevice> FluidSynthDevice::open(const SynthConfig& conf
         }
         if (fluid_synth_sfload(impl->synth, config.soundFont.c_str(), 1) == FLUID_FAILED) {
             setDiagnostic(diagnostic, "cannot load the SoundFont " + config.soundFont);
+            if (soundFontFailed) *soundFontFailed = true;
             return nullptr;
         }
         fluid_settings_getnum(impl->settings, "synth.sample-rate", &impl->sampleRate);

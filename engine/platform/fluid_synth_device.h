@@ -6,14 +6,19 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/platform/midi_device.h"
 
 namespace vorla {
 
+// The built-in synth's gain unless one is set: loud, yet dense GS and XG songs (all 16
+// channels at full expression) keep about 3 dB below full scale, where 0.5 clipped them.
+inline constexpr double kDefaultSynthGain = 0.3;
+
 struct SynthConfig {
     std::string soundFont;        // path of the .sf2/.sf3 file
-    double gain = 0.5;            // FluidSynth's master gain, 0..10
+    double gain = kDefaultSynthGain;  // FluidSynth's master gain, 0..10
     std::string audioDriver;      // FluidSynth driver name ("pulseaudio", "alsa", ...); empty:
                                   // FluidSynth's default; kOfflineDriver: no audio output
     double sampleRate = 44100.0;  // Hz
@@ -25,8 +30,10 @@ inline constexpr const char* kOfflineDriver = "none";
 class FluidSynthDevice final : public MidiOutDevice {
 public:
     // nullptr when the SoundFont cannot be loaded or the audio driver cannot be started (no
-    // sound server, no audio device); *diagnostic then holds one line saying why.
-    static std::unique_ptr<FluidSynthDevice> open(const SynthConfig& config, std::string* diagnostic) noexcept;
+    // sound server, no audio device); *diagnostic then holds one line saying why, and
+    // *soundFontFailed whether the SoundFont was the cause.
+    static std::unique_ptr<FluidSynthDevice> open(const SynthConfig& config, std::string* diagnostic,
+                                                  bool* soundFontFailed = nullptr) noexcept;
     ~FluidSynthDevice() override;
     FluidSynthDevice(const FluidSynthDevice&) = delete;
     FluidSynthDevice& operator=(const FluidSynthDevice&) = delete;
@@ -51,9 +58,12 @@ public:
     bool offline() const noexcept;
     double sampleRate() const noexcept;
 
-    // Routes FluidSynth's log and libasound's error printing away from stderr (once per
-    // process); the last error text is kept for the diagnostics.
+    // Routes FluidSynth's log, GLib's default log (the SoundFont loaders print through it) and
+    // libasound's error printing away from stderr (once per process); FluidSynth's last error
+    // text is kept for the diagnostics.
     static void quietLibraries() noexcept;
+    // The audio drivers this FluidSynth was built with ("alsa", "pulseaudio", ...).
+    static std::vector<std::string> audioDrivers();
 
 private:
     struct Impl;  // FluidSynth's objects

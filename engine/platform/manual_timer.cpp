@@ -1,16 +1,15 @@
 #include "engine/platform/manual_timer.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace vorla {
 
+static_assert(std::is_nothrow_move_assignable_v<Timer::Callback>, "start() takes the tick without allocating");
+
 bool ManualTimer::start(uint32_t periodMs, Callback tick) noexcept {
     if (periodMs == 0 || !tick) return false;
-    try {
-        tick_ = std::move(tick);
-    } catch (...) {
-        return false;
-    }
+    tick_ = std::move(tick);  // a move: nothing is allocated
     periodMs_ = periodMs;
     nextTickUs_ = nowUs() + uint64_t{periodMs} * 1000;
     running_.store(true, std::memory_order_release);

@@ -13,6 +13,7 @@
 #include "engine/playback/errors.h"
 #include "shared/notifications.h"
 #include "shared/file_io.h"
+#include "shared/status_access.h"
 
 namespace vorla {
 
@@ -41,15 +42,12 @@ intptr_t Notifier::send(uint32_t message, uintptr_t wParam, intptr_t lParam) noe
     return t.send ? t.send(t.context, message, wParam, lParam) : 0;
 }
 
-int32_t Notifier::messageBox(const char* textCp932, const char* captionCp932, uint32_t flags) noexcept {
+int32_t Notifier::messageBox(const char* textCp932, const char* captionCp932, uint32_t flags) {
     auto t = snapshot();
     if (t.messageBox) return t.messageBox(t.context, textCp932, captionCp932, flags);
-    try {
-        std::string caption = captionCp932 ? cp932::toUtf8(captionCp932) : std::string();
-        std::string text = cp932::toUtf8(textCp932 ? textCp932 : "");
-        std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
-    } catch (...) {
-    }
+    std::string caption = captionCp932 ? cp932::toUtf8(captionCp932) : std::string();
+    std::string text = cp932::toUtf8(textCp932 ? textCp932 : "");
+    std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
     return kIdOk;
 }
 
@@ -92,9 +90,10 @@ int32_t Engine::setPointers(ModeTable** modeTable, StatusBlock** statusBlock) no
         setError(kErrNoMemory);
         return 1;
     }
-    statusBlock_->Speed = 100;
-    statusBlock_->Volume = 100;
-    statusBlock_->Port2Flag = 0;
+    // A second call hands out the block the timer thread may be reading.
+    VOR_STATUS_SET(statusBlock_.get(), Speed, 100);
+    VOR_STATUS_SET(statusBlock_.get(), Volume, 100);
+    VOR_STATUS_SET(statusBlock_.get(), Port2Flag, 0);
     sequencer.attachStatus(statusBlock_.get());
     if (modeTable) *modeTable = modeTable_.get();
     if (statusBlock) *statusBlock = statusBlock_.get();
@@ -144,7 +143,7 @@ void Engine::setMode(const char* name, const ModeRecord* custom) noexcept {
     sequencer.setMode(currentMode());
 }
 
-int32_t Engine::init() noexcept {
+int32_t Engine::init() {
     const ModeRecord& mode = currentMode();
     int32_t tones = loadModeToneTables(mode, this->tones);
     if (tones != kToneOk) {
@@ -186,7 +185,7 @@ uint32_t Engine::timerPeriod() const noexcept {
     return std::clamp<uint32_t>(period, 1, 15);
 }
 
-int32_t Engine::play() noexcept {
+int32_t Engine::play() {
     if (!songDesc.loaded) sequencer.releaseSong();  // nothing to play
     int32_t result = sequencer.play(timerPeriod(), [this] { return init(); });
     if (result != 0 && sequencer.error() != 0) setError(sequencer.error());
@@ -207,7 +206,7 @@ void Engine::stop() noexcept {
     finish();
 }
 
-int32_t Engine::seek(int32_t ms) noexcept {
+int32_t Engine::seek(int32_t ms) {
     if (!songDesc.loaded) sequencer.releaseSong();
     return sequencer.seek(ms, timerPeriod(), [this] { return init(); });
 }

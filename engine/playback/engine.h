@@ -34,8 +34,9 @@ public:
     bool hasTarget() const noexcept;
     void post(uint32_t message, uintptr_t wParam, intptr_t lParam) noexcept;
     intptr_t send(uint32_t message, uintptr_t wParam, intptr_t lParam) noexcept;
-    // Without a target the text goes to stderr (as UTF-8) and the answer is OK.
-    int32_t messageBox(const char* textCp932, const char* captionCp932, uint32_t flags) noexcept;
+    // Without a target the text goes to stderr (as UTF-8) and the answer is OK; converting it
+    // allocates (std::bad_alloc).
+    int32_t messageBox(const char* textCp932, const char* captionCp932, uint32_t flags);
 
 private:
     VorNotificationTarget snapshot() const noexcept;
@@ -88,18 +89,19 @@ public:
     // vorSetMode: selects the current mode by name (slot 16 for "<CUSTOM>" with a record).
     void setMode(const char* name, const ModeRecord* custom) noexcept;
     // vorInit: the current mode's tone tables, then its ports. 0 done, 1 failed (error set).
-    int32_t init() noexcept;
+    // Opening a port allocates: out of memory it throws std::bad_alloc.
+    int32_t init();
     // vorFinish: stops the clock, then closes every port.
     int32_t finish() noexcept;
     // The preparation after loading: scan of the song, position and channel state, the reset
     // message of each port, a volume below 100 sent again.
     void prepareSong(const SongDescription& song) noexcept;
     // Transport (vorPlay, vorPause, vorStop2, vorStop, vorSeek) and vorUpdateMSTime.
-    int32_t play() noexcept;
+    int32_t play();  // may open the ports (init)
     void pause() noexcept;
     void stopKeepingPorts() noexcept;  // vorStop2
     void stop() noexcept;
-    int32_t seek(int32_t ms) noexcept;
+    int32_t seek(int32_t ms);  // as play
     void updateMsTime() noexcept;
     // vorSetToneTable: 0 done, 1 cannot open, 2 bad format, 3 no memory (error set).
     int32_t setToneTable(int32_t port, const char* file) noexcept;

@@ -29,7 +29,7 @@ const ModeRecord& EngineLoading::currentMode() noexcept {
     return engine_.currentMode();
 }
 
-int32_t EngineLoading::initPorts() noexcept {
+int32_t EngineLoading::initPorts() {
     return engine_.init();
 }
 

@@ -33,7 +33,7 @@ public:
     StatusBlock* statusBlock() noexcept override;
     void setMode(const char* modeName, const ModeRecord* customMode) noexcept override;
     const ModeRecord& currentMode() noexcept override;
-    int32_t initPorts() noexcept override;
+    int32_t initPorts() override;
     void preparePlayback(const SongDescription& song) noexcept override;
     void stopClock() noexcept override;
     SmfkConvertFn converter() noexcept override;

@@ -211,6 +211,29 @@ VOR_EXPORT int32_t vorGetMapperDevice(void) {
     return guarded(-1, [] { return engine().devices.mapperDevice(); });
 }
 
+VOR_EXPORT int32_t vorGetDeviceInfo(const char* key, char* buffer, int32_t size) {
+    return guarded(0, [&] {
+        if (!key || size < 0 || (size > 0 && !buffer)) return 0;
+        vorla::DeviceList& devices = engine().devices;
+        std::string text;
+        if (std::strcmp(key, "soundfont") == 0) {
+            text = devices.soundFont();
+        } else if (std::strcmp(key, "soundfont-error") == 0) {
+            text = devices.soundFontError();
+        } else if (std::strcmp(key, "warnings") == 0) {
+            for (const std::string& line : devices.environmentWarnings()) text += line + '\n';
+        } else {
+            return 0;
+        }
+        if (size > 0) {
+            size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+            std::memcpy(buffer, text.data(), n);
+            buffer[n] = '\0';
+        }
+        return static_cast<int32_t>(text.size() + 1);
+    });
+}
+
 VOR_EXPORT int32_t vorRenderSong(int32_t sampleRate, const char* soundFont, VorRenderSink sink, void* context) {
     if (sampleRate < 8000 || sampleRate > 192000 || !sink) return 1;
     return guarded(1, [&] { return vorla::renderLoadedSong(engine(), sampleRate, soundFont, sink, context); });

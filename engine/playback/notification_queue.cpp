@@ -51,7 +51,7 @@ bool NotificationQueue::startThread() noexcept {
     }
     try {
         thread_ = std::thread([this] { run(); });
-    } catch (...) {
+    } catch (...) {  // no thread to be had (std::system_error) or no memory for it: error 14
         return false;
     }
     return true;

@@ -79,101 +79,88 @@ private:
 }  // namespace
 
 OfflineRenderer::OfflineRenderer(const SynthConfig& synth, const ModeRecord& mode, ToneTables& tones,
-                                 Trace& trace) noexcept
+                                 Trace& trace)
     : synthConfig_(synth), mode_(mode), tones_(tones), trace_(trace) {}
 
-int32_t OfflineRenderer::run(const RenderSong& song, VorRenderSink sink, void* context) noexcept {
+int32_t OfflineRenderer::run(const RenderSong& song, VorRenderSink sink, void* context) {
     error_ = 0;
     if (!song.image || song.length < kFirstEventOffset || !sink) {
         error_ = kErrBadMidiFile;
         return kRenderFailed;
     }
-    try {
-        SynthConfig config = synthConfig_;
-        config.audioDriver = kOfflineDriver;
-        std::unique_ptr<FluidSynthDevice> synth = FluidSynthDevice::open(config, &diagnostic_);
-        if (!synth) {
-            error_ = kErrDevice;
-            return kRenderFailed;
-        }
-        const double rate = synth->sampleRate();
-        ManualTimer timer;
-        SynthOutput output(*synth);
-        Notifier silent;  // the render reports nothing to the program
-        NotificationQueue notifications(silent);
-        Sequencer sequencer(timer, output, notifications, tones_, trace_);
-        sequencer.setMode(mode_);
-        sequencer.prepare(song.image, song.length, song.division);
-        sendResets(mode_, sequencer.resetKindsSeen(), output, timer);
-        sequencer.reapplyVolume();
-        if (sequencer.play(kStepMs, [] { return 0; }) != 0) {
-            error_ = sequencer.error() ? sequencer.error() : kErrTimer;
-            return kRenderFailed;
-        }
-        const StatusBlock* status = sequencer.status();
-        // A song never runs past its scanned length by more than this.
-        const uint64_t limitMs = uint64_t{status->SongLength} + 60'000;
-        Block block;
-        uint64_t elapsedMs = 0;
-        uint64_t framesDone = 0;
-        while (status->State != kStateFinished && elapsedMs < limitMs) {
-            timer.advance(kStepMs);
-            elapsedMs += kStepMs;
-            auto framesDue = static_cast<uint64_t>(std::llround(static_cast<double>(elapsedMs) * rate / 1000.0));
-            size_t frames = static_cast<size_t>(framesDue - framesDone);
-            framesDone = framesDue;
-            if (!block.render(*synth, frames, sink, context, sequencer.clockMs(), nullptr)) {
-                sequencer.stop();
-                return kRenderStopped;
-            }
-        }
-        const int32_t endMs = sequencer.clockMs();
-        // The song has ended; the notes that still ring fade out.
-        sequencer.stop();
-        const size_t tailFrames = static_cast<size_t>(std::llround(kTailBlockMs * rate / 1000.0));
-        for (uint32_t tail = 0; tail < kTailMaxMs; tail += kTailBlockMs) {
-            float peak = 0.0f;
-            if (!block.render(*synth, tailFrames, sink, context, endMs, &peak)) return kRenderStopped;
-            if (peak < kSilence) break;
-        }
-        return kRenderDone;
-    } catch (const std::bad_alloc&) {
-        error_ = kErrNoMemory;
-        return kRenderFailed;
-    } catch (...) {
-        error_ = kErrNoMemory;
+    SynthConfig config = synthConfig_;
+    config.audioDriver = kOfflineDriver;
+    std::unique_ptr<FluidSynthDevice> synth = FluidSynthDevice::open(config, &diagnostic_);
+    if (!synth) {
+        error_ = kErrDevice;
         return kRenderFailed;
     }
+    const double rate = synth->sampleRate();
+    ManualTimer timer;
+    SynthOutput output(*synth);
+    Notifier silent;  // the render reports nothing to the program
+    NotificationQueue notifications(silent);
+    Sequencer sequencer(timer, output, notifications, tones_, trace_);
+    sequencer.setMode(mode_);
+    sequencer.prepare(song.image, song.length, song.division);
+    sendResets(mode_, sequencer.resetKindsSeen(), output, timer);
+    sequencer.reapplyVolume();
+    if (sequencer.play(kStepMs, [] { return 0; }) != 0) {
+        error_ = sequencer.error() ? sequencer.error() : kErrTimer;
+        return kRenderFailed;
+    }
+    const StatusBlock* status = sequencer.status();
+    // A song never runs past its scanned length by more than this.
+    const uint64_t limitMs = uint64_t{status->SongLength} + 60'000;
+    Block block;
+    uint64_t elapsedMs = 0;
+    uint64_t framesDone = 0;
+    while (status->State != kStateFinished && elapsedMs < limitMs) {
+        timer.advance(kStepMs);
+        elapsedMs += kStepMs;
+        auto framesDue = static_cast<uint64_t>(std::llround(static_cast<double>(elapsedMs) * rate / 1000.0));
+        size_t frames = static_cast<size_t>(framesDue - framesDone);
+        framesDone = framesDue;
+        if (!block.render(*synth, frames, sink, context, sequencer.clockMs(), nullptr)) {
+            sequencer.stop();
+            return kRenderStopped;
+        }
+    }
+    const int32_t endMs = sequencer.clockMs();
+    // The song has ended; the notes that still ring fade out.
+    sequencer.stop();
+    const size_t tailFrames = static_cast<size_t>(std::llround(kTailBlockMs * rate / 1000.0));
+    for (uint32_t tail = 0; tail < kTailMaxMs; tail += kTailBlockMs) {
+        float peak = 0.0f;
+        if (!block.render(*synth, tailFrames, sink, context, endMs, &peak)) return kRenderStopped;
+        if (peak < kSilence) break;
+    }
+    return kRenderDone;
 }
 
 int32_t renderLoadedSong(Engine& engine, int32_t sampleRate, const char* soundFont, VorRenderSink sink,
-                         void* context) noexcept {
-    try {
-        const SongDescription& desc = engine.songDesc;
-        if (!desc.loaded || !engine.song.allocated() || desc.songOffset > engine.song.size()) return kRenderFailed;
-        engine.stopKeepingPorts();
-        DeviceOptions options = engine.devices.effectiveOptions();
-        SynthConfig config;
-        if (soundFont && *soundFont) options.soundFont = soundFont;
-        config.soundFont = DeviceList::findSoundFont(options);
-        if (config.soundFont.empty() || (soundFont && *soundFont && config.soundFont != soundFont)) {
-            engine.setError(kErrDevice);
-            return kRenderFailed;
-        }
-        config.gain = options.gain;
-        config.sampleRate = sampleRate;
-        RenderSong song;
-        song.image = engine.song.start() + desc.songOffset;
-        song.length = std::min(static_cast<size_t>(std::max(desc.imageLength, 0)), engine.song.size() - desc.songOffset);
-        song.division = static_cast<uint32_t>(std::max(desc.division, 1));
-        OfflineRenderer renderer(config, engine.currentMode(), engine.tones, engine.trace);
-        int32_t result = renderer.run(song, sink, context);
-        if (result == kRenderFailed && renderer.error() != 0) engine.setError(renderer.error());
-        return result;
-    } catch (...) {
-        engine.setError(kErrNoMemory);
+                         void* context) {
+    const SongDescription& desc = engine.songDesc;
+    if (!desc.loaded || !engine.song.allocated() || desc.songOffset > engine.song.size()) return kRenderFailed;
+    engine.stopKeepingPorts();
+    DeviceOptions options = engine.devices.effectiveOptions();
+    SynthConfig config;
+    if (soundFont && *soundFont) options.soundFont = soundFont;
+    config.soundFont = DeviceList::findSoundFont(options);
+    if (config.soundFont.empty() || (soundFont && *soundFont && config.soundFont != soundFont)) {
+        engine.setError(kErrDevice);
         return kRenderFailed;
     }
+    config.gain = options.gain;
+    config.sampleRate = sampleRate;
+    RenderSong song;
+    song.image = engine.song.start() + desc.songOffset;
+    song.length = std::min(static_cast<size_t>(std::max(desc.imageLength, 0)), engine.song.size() - desc.songOffset);
+    song.division = static_cast<uint32_t>(std::max(desc.division, 1));
+    OfflineRenderer renderer(config, engine.currentMode(), engine.tones, engine.trace);
+    int32_t result = renderer.run(song, sink, context);
+    if (result == kRenderFailed && renderer.error() != 0) engine.setError(renderer.error());
+    return result;
 }
 
 }  // namespace vorla

@@ -32,13 +32,14 @@ public:
     static constexpr uint32_t kTailBlockMs = 100;
     static constexpr float kSilence = 1.0f / 8192;    // peak below which a tail block is silent
 
-    // tones and trace stay the caller's; the mode is copied.
-    OfflineRenderer(const SynthConfig& synth, const ModeRecord& mode, ToneTables& tones, Trace& trace) noexcept;
+    // tones and trace stay the caller's; the mode and the synth settings are copied.
+    OfflineRenderer(const SynthConfig& synth, const ModeRecord& mode, ToneTables& tones, Trace& trace);
 
     // Plays the song from its start to its end, handing the samples to sink (interleaved
-    // stereo floats at the synth's rate). kRenderFailed with error() set (3: the synth cannot
-    // be opened, 1: out of memory), kRenderStopped when the sink asked to stop.
-    int32_t run(const RenderSong& song, VorRenderSink sink, void* context) noexcept;
+    // stereo floats at the synth's rate). kRenderFailed with error() set (2: no song, 3: the
+    // synth cannot be opened), kRenderStopped when the sink asked to stop. Out of memory it
+    // throws std::bad_alloc.
+    int32_t run(const RenderSong& song, VorRenderSink sink, void* context);
     uint32_t error() const noexcept { return error_; }
     const std::string& diagnostic() const noexcept { return diagnostic_; }
 
@@ -56,8 +57,8 @@ class Engine;
 // vorRenderSong: the engine's loaded song through a synth at sampleRate (Hz) with soundFont
 // (null or empty: the configured one, else the first Debian SoundFont found), the current
 // mode's ports and tone tables. The engine's own playback is stopped first. Results as run();
-// the error number is stored in the engine.
+// the error number is stored in the engine. Throws std::bad_alloc as run() does.
 int32_t renderLoadedSong(Engine& engine, int32_t sampleRate, const char* soundFont, VorRenderSink sink,
-                         void* context) noexcept;
+                         void* context);
 
 }  // namespace vorla

@@ -58,7 +58,7 @@ CPortData* PortTable::firstEntry() noexcept {
     return first.device ? &first : nullptr;
 }
 
-int32_t PortTable::init(const ModeRecord& mode) noexcept {
+int32_t PortTable::init(const ModeRecord& mode) {
     error_ = 0;
     const int ports = mode.NumberOfPorts > kMaxPorts ? kMaxPorts : mode.NumberOfPorts;
     std::array<CPortData*, kMaxPorts> assigned{};
@@ -97,10 +97,16 @@ int32_t PortTable::init(const ModeRecord& mode) noexcept {
             continue;
         }
         if (isOff(device)) continue;
-        int index = openDevice(signedDevice(device));
+        // Nothing stays open behind a failed vorInit, not even one that ran out of memory:
+        // the ports-open flag is clear, so vorFinish would never close them.
+        int index = -1;
+        try {
+            index = openDevice(signedDevice(device));
+        } catch (...) {
+            finish();
+            throw;
+        }
         if (index < 0) {
-            // Nothing stays open behind a failed vorInit: the ports-open flag is clear, so
-            // vorFinish would never close them.
             uint32_t error = error_;
             finish();
             error_ = error;
@@ -118,7 +124,7 @@ int32_t PortTable::init(const ModeRecord& mode) noexcept {
     return 0;
 }
 
-int PortTable::openDevice(int32_t deviceId) noexcept {
+int PortTable::openDevice(int32_t deviceId) {
     int index = -1;
     for (int e = 0; e < static_cast<int>(entries_.size()) && index < 0; ++e) {
         if (!entries_[static_cast<size_t>(e)].inUse) index = e;
@@ -136,10 +142,7 @@ int PortTable::openDevice(int32_t deviceId) noexcept {
         // every song while the cause stays the same.
         if (!why.empty() && why != lastReported_) {
             std::fprintf(stderr, "vorla95: %s\n", why.c_str());
-            try {
-                lastReported_ = why;
-            } catch (...) {
-            }
+            lastReported_ = why;
         }
         error_ = kErrDevice;
         return -1;

@@ -48,7 +48,7 @@ public:
 
     // The port part of vorInit for a mode with mode.NumberOfPorts ports: recycle, close, open.
     // 0 done, 1 failed; on failure error() holds the number (1, 3 or 9).
-    int32_t init(const ModeRecord& mode) noexcept;
+    int32_t init(const ModeRecord& mode);
     // Closes every open entry and clears the ports-open flag (waits for a pending long message).
     void finish() noexcept;
     uint32_t error() const noexcept { return error_; }
@@ -84,7 +84,7 @@ public:
     int indexOf(const CPortData* entry) const noexcept;
 
 private:
-    int openDevice(int32_t deviceId) noexcept;  // entry index, or -1 with error_ set
+    int openDevice(int32_t deviceId);  // entry index, or -1 with error_ set
     void closeEntry(CPortData& entry) noexcept;
     // Sends entry.buffer[0..length) and marks it pending; entry.sendMutex is held.
     bool sendLongLocked(CPortData& entry, size_t length) noexcept;

@@ -484,13 +484,13 @@ void Sequencer::stopTimer() noexcept {
 
 // ---- transport ----
 
-int32_t Sequencer::play(uint32_t periodMs, const std::function<int32_t()>& initPorts) noexcept {
+int32_t Sequencer::play(uint32_t periodMs, const std::function<int32_t()>& initPorts) {
     std::lock_guard transport(transport_);
     error_.store(0, std::memory_order_relaxed);
     return playLocked(periodMs, initPorts);
 }
 
-int32_t Sequencer::playLocked(uint32_t periodMs, const std::function<int32_t()>& initPorts) noexcept {
+int32_t Sequencer::playLocked(uint32_t periodMs, const std::function<int32_t()>& initPorts) {
     if (!hasSong()) return 1;
     const int32_t before = playState();
     if (before == kPlayPlaying) return 0;
@@ -540,7 +540,7 @@ void Sequencer::stopLocked() noexcept {
     stopTimer();
 }
 
-int32_t Sequencer::seek(int32_t ms, uint32_t periodMs, const std::function<int32_t()>& initPorts) noexcept {
+int32_t Sequencer::seek(int32_t ms, uint32_t periodMs, const std::function<int32_t()>& initPorts) {
     std::lock_guard transport(transport_);
     if (!hasSong()) return 0;
     const bool wasPlaying = VOR_STATUS_GET(status_, State) == kStatePlaying;

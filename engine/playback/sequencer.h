@@ -65,13 +65,14 @@ public:
     bool hasSong() const noexcept;
 
     // Transport. initPorts runs vorInit when the ports are closed (0 done). Results as the
-    // exports give them; error() holds the engine error number of a failure.
-    int32_t play(uint32_t periodMs, const std::function<int32_t()>& initPorts) noexcept;
+    // exports give them; error() holds the engine error number of a failure. What initPorts
+    // throws (it allocates) passes through, with the play state and the clock as they were.
+    int32_t play(uint32_t periodMs, const std::function<int32_t()>& initPorts);
     void pause(uint32_t periodMs) noexcept;
     // Stops the clock and keeps the song and the ports (vorStop2).
     void stop() noexcept;
     // 0 without a song, 1 when the position moved.
-    int32_t seek(int32_t ms, uint32_t periodMs, const std::function<int32_t()>& initPorts) noexcept;
+    int32_t seek(int32_t ms, uint32_t periodMs, const std::function<int32_t()>& initPorts);
     int16_t setSpeed(int16_t percent) noexcept;
     void setVolume(int32_t percent) noexcept;
     void shiftKey(int16_t semitones) noexcept;
@@ -120,7 +121,7 @@ private:
     // Under transport_ only.
     bool startTimer(uint32_t periodMs) noexcept;
     void stopTimer() noexcept;
-    int32_t playLocked(uint32_t periodMs, const std::function<int32_t()>& initPorts) noexcept;
+    int32_t playLocked(uint32_t periodMs, const std::function<int32_t()>& initPorts);
     void pauseLocked(uint32_t periodMs) noexcept;
     void stopLocked() noexcept;
 

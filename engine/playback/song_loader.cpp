@@ -14,6 +14,7 @@
 #include "shared/cp932.h"
 #include "shared/notifications.h"
 #include "shared/path_lookup.h"
+#include "shared/status_access.h"
 #include "shared/file_io.h"
 
 namespace vorla {
@@ -90,8 +91,9 @@ void SongLoader::progress(const char* textUtf8) noexcept {
     }
 }
 
+// The program reads the status block while a load runs: every write to it is atomic.
 void SongLoader::setState(uint16_t state) noexcept {
-    if (StatusBlock* status = env_.statusBlock()) status->State = state;
+    if (StatusBlock* status = env_.statusBlock()) VOR_STATUS_SET(status, State, state);
 }
 
 int32_t SongLoader::failLoaded(int32_t result, uint32_t error) noexcept {
@@ -167,7 +169,7 @@ int32_t SongLoader::identify() {
         return kLoadOk;
     case SongKind::Rcp:
     case SongKind::G36:
-        if (StatusBlock* status = env_.statusBlock()) status->RecomposerOrigin = 1;
+        if (StatusBlock* status = env_.statusBlock()) VOR_STATUS_SET(status, RecomposerOrigin, 1);
         if (!recomposer_.convert(kind == SongKind::Rcp ? RecomposerKind::Rcp : RecomposerKind::G36, song_, writer_)) {
             return failLoaded(kLoadBadFormat, kErrBadMidiFile);
         }
@@ -189,7 +191,7 @@ int32_t SongLoader::loadSteps(const SongSource& source, const char* modeName, co
     int32_t result = kLoadOk;
     if (!readSource(source, result)) return result;
 
-    if (StatusBlock* status = env_.statusBlock()) status->RecomposerOrigin = 0;
+    if (StatusBlock* status = env_.statusBlock()) VOR_STATUS_SET(status, RecomposerOrigin, 0);
     cm6Name_.clear();
     gsdName_.clear();
     if ((result = identify()) != kLoadOk) return result;

@@ -34,8 +34,8 @@ public:
     // vorSetMode.
     virtual void setMode(const char* modeName, const ModeRecord* customMode) noexcept = 0;
     virtual const ModeRecord& currentMode() noexcept = 0;
-    // vorInit: 0 done, 1 failed (the error number is set by it).
-    virtual int32_t initPorts() noexcept = 0;
+    // vorInit: 0 done, 1 failed (the error number is set by it); throws when out of memory.
+    virtual int32_t initPorts() = 0;
     // Position counters, song end, the mode's reset message to every port; the song is in place.
     virtual void preparePlayback(const SongDescription& song) noexcept = 0;
     // vorStop2 (the clock stops, the ports stay open); the song block is released next.

@@ -241,11 +241,15 @@ TEST(CliConvert, AFailedLoadGivesTheEnginesTextAndWritesNothing) {
     struct Case {
         std::vector<std::string> args;
         std::string error;
+        int exitCode = 1;
     } cases[] = {
         {{box.root() + "/missing.mid"}, std::string("missing.mid: ") + kNotFoundText + " (No such file or directory)"},
         {{garbage}, std::string("garbage.mid: ") + kBadFormatText},
         {{folder}, "folder.mid: "},
-        {{demo("demo.mid"), "--mode", "NoSuchMode"}, "no mode named 'NoSuchMode' (the modes are: Default, GS, GS(SC55map), XG)"},
+        // A mode that does not exist is a usage error.
+        {{demo("demo.mid"), "--mode", "NoSuchMode"},
+         "no mode named 'NoSuchMode'; the modes are: Default, GS, GS(SC55map), XG (see 'vorla-cli convert --help')",
+         2},
         {{demo("demo.lzh/NOTHERE.MID")}, "LZHﾌｧｲﾙが見つからないか、解凍できません"},
     };
     for (const Case& c : cases) {
@@ -253,7 +257,7 @@ TEST(CliConvert, AFailedLoadGivesTheEnginesTextAndWritesNothing) {
         std::vector<std::string> args{"convert", "-o", out};
         args.insert(args.end(), c.args.begin(), c.args.end());
         CliResult r = box.run(args);
-        EXPECT_EQ(r.exitCode, 1) << c.args[0];
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0];
         EXPECT_TRUE(contains(r.err, "vorla-cli: convert: " )) << r.err;
         EXPECT_TRUE(contains(r.err, c.error)) << r.err;
         EXPECT_EQ(lineCount(r.err), 1u) << r.err;
@@ -272,8 +276,8 @@ TEST(CliConvert, TheUsersModesComeFromTheProgramsSettings) {
     }
     std::string out = box.root() + "/out.mid";
     CliResult r = box.run({"convert", demo("demo.mid"), "-o", out, "--mode", "GS"});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(contains(r.err, "no mode named 'GS' (the modes are: Mine, Other)")) << r.err;
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(contains(r.err, "no mode named 'GS'; the modes are: Mine, Other")) << r.err;
     r = box.run({"convert", demo("demo.mid"), "-o", out, "--mode", "other"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     // The terminal player never writes the settings.
@@ -331,7 +335,10 @@ TEST(CliPlay, PlaysEachSongThroughTheChosenDeviceAndSilencesItAtTheEnd) {
                            demo("demo.lzh/DEMO.RCP")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << r.err;
-    EXPECT_EQ(r.out, "playing デモ曲 (RCP) ループと同小節 (0:11)\nplaying デモ曲 (RCP) ループと同小節 (0:11)\n");
+    // The device is said once, as it stays the same for the second song.
+    EXPECT_EQ(r.out,
+              "output: 2 Capture 2\nplaying デモ曲 (RCP) ループと同小節 (0:11)\nplaying デモ曲 (RCP) ループと同小節 "
+              "(0:11)\n");
     std::string log = captureLog(box, 2);
     // Two runs of the melody's first note (channel 1, key 72), the bass and the drums.
     EXPECT_GE(messages(log, "90 48"), 2u) << log;
@@ -400,8 +407,11 @@ TEST(CliPlay, AnUnknownDeviceOrModeIsAnError) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         args.push_back(demo("demo.rcp"));
         CliResult r = box.run(args);
-        EXPECT_EQ(r.exitCode, 1) << c.error;
+        // A usage error, with the pointer to the help text like the others.
+        EXPECT_EQ(r.exitCode, 2) << c.error;
         EXPECT_TRUE(contains(r.err, c.error)) << r.err;
+        EXPECT_TRUE(contains(r.err, " (see 'vorla-cli play --help')\n")) << r.err;
+        EXPECT_TRUE(captureLog(box).empty()) << "nothing played";
     }
 }
 
@@ -561,6 +571,7 @@ TEST(CliRender, ErrorsAreOneLineAndLeaveNoFile) {
     struct Case {
         std::vector<std::string> args;
         std::string error;
+        int exitCode = 1;
     } cases[] = {
         {{box.root() + "/missing.mid"}, kNotFoundText},
         {{garbage}, kBadFormatText},

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <QJsonDocument>
+#include <QJsonParseError>
+
 #include "shared/cp932.h"
 #include "support/cli_runner.h"
 
@@ -93,6 +96,22 @@ std::string smfProblem(const std::string& f) {
         }
     }
     return "no end-of-track";
+}
+
+// Every line of a --json output is valid UTF-8 and one JSON object.
+void expectJsonLines(const std::string& out) {
+    EXPECT_TRUE(cp932::isValidUtf8(out)) << out;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        const std::string line = out.substr(start, end - start);
+        QJsonParseError error{};
+        QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
+        EXPECT_TRUE(doc.isObject()) << line;
+        start = end + 1;
+    }
 }
 
 std::string smfHeader(uint32_t headerLength, uint16_t tracks) {
@@ -372,8 +391,14 @@ TEST(CliHostile, JsonLinesAreUtf8WhateverBytesAPathHolds) {
         std::string path = box.copy(demo("demo.mid"), c.name);
         CliResult r = box.run({"info", "--json", path});
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_TRUE(cp932::isValidUtf8(r.out)) << r.out;
+        expectJsonLines(r.out);
         EXPECT_TRUE(contains(r.out, "\"path\":\"" + box.root() + "/" + c.shown + "\"")) << r.out;
+        // An archive of that name: list's lines too.
+        std::string pack = box.copy(demo("demo.lzh"), c.name + ".lzh");
+        CliResult list = box.run({"list", "--json", pack});
+        EXPECT_EQ(list.exitCode, 0) << list.err;
+        expectJsonLines(list.out);
+        EXPECT_TRUE(contains(list.out, box.root() + "/" + c.shown + ".lzh")) << list.out;
     }
 }
 
@@ -430,14 +455,14 @@ TEST(CliArchiveNames, Cp932MembersAreShownInUtf8AndNamedEitherWay) {
         EXPECT_EQ(list.exitCode, 0) << list.err;
         EXPECT_TRUE(contains(list.out, c.listed + "\n")) << list.out;
         CliResult json = box.run({"list", "--json", c.archive});
-        EXPECT_TRUE(cp932::isValidUtf8(json.out));
+        expectJsonLines(json.out);
         for (const std::string& name : c.names) {
             SCOPED_TRACE(name);
             const std::string member = c.archive + "/" + name;
             CliResult info = box.run({"info", "--json", member});
             EXPECT_EQ(info.exitCode, 0) << info.err;
             EXPECT_TRUE(contains(info.out, R"("result":1,"kind":"SMF Format 0")")) << info.out;
-            EXPECT_TRUE(cp932::isValidUtf8(info.out)) << info.out;
+            expectJsonLines(info.out);
             CliResult convert = box.run({"convert", member, "-o", box.root() + "/out.mid"});
             EXPECT_EQ(convert.exitCode, 0) << convert.err;
             CliResult play = box.run({"play", "--speed", "1000", "--device", "Capture 0", member});

@@ -30,6 +30,21 @@
 #include "tests/e2e/x_session.h"
 #include "tests/engine/support/smf_builder.h"
 
+// Qt's X11 platform in this test process opens a D-Bus connection whose buffer libdbus keeps
+// until the process ends; LeakSanitizer would call that ours. And Qt's own threads (the xcb event
+// queue, the thread pool, D-Bus) hand work over through futex-based locks that ThreadSanitizer
+// cannot see in the uninstrumented Qt and glib. Read only under the sanitizers.
+constexpr const char* kDbusBuffer = "leak:libdbus-1.so\n";
+constexpr const char* kUninstrumentedRaces =
+    "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Widgets.so\nrace:libQt6XcbQpa.so\nrace:libQt6DBus.so\n"
+    "race:libglib-2.0.so\n";
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+    return kDbusBuffer;
+}
+extern "C" __attribute__((used, visibility("default"))) const char* __tsan_default_suppressions() {
+    return kUninstrumentedRaces;
+}
+
 namespace vorla::e2e {
 namespace {
 
@@ -150,7 +165,6 @@ std::optional<MainFramePoints> mainFramePoints(const ScreenRect& window) {
     return MainFramePoints{*selectAll, *showPlayer, Point{window.x + row.x(), window.y + row.y()}};
 }
 
-#if VORLA_PLAYER_FACE
 // The centre of a button of the player face, on the screen: the default face (nothing stored)
 // stretched to the player window's width, the face filling the window.
 std::optional<Point> playerButton(const ScreenRect& window, SkinButton button) {
@@ -163,7 +177,6 @@ std::optional<Point> playerButton(const ScreenRect& window, SkinButton button) {
     if (r.isEmpty()) return std::nullopt;
     return Point{window.x + r.center().x(), window.y + r.center().y()};
 }
-#endif
 
 TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritten) {
     for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"})
@@ -208,11 +221,21 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
 
     const std::string capture = scratch + "/capture";
     const std::string programLog = scratch + "/program.log";
-    Process vorla({program, list},
-                  {x.displayVariable(), "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + scratch + "/config",
-                   "XDG_DATA_HOME=" + scratch + "/data", "XDG_RUNTIME_DIR=" + scratch + "/run",
-                   "VORLA_MIDI_CAPTURE=" + capture},
-                  programLog, {"LD_LIBRARY_PATH", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"});
+    std::vector<std::string> environment{x.displayVariable(), "QT_QPA_PLATFORM=xcb",
+                                         "XDG_CONFIG_HOME=" + scratch + "/config", "XDG_DATA_HOME=" + scratch + "/data",
+                                         "XDG_RUNTIME_DIR=" + scratch + "/run", "VORLA_MIDI_CAPTURE=" + capture};
+    // The program of a sanitizer build is under the sanitizer too, on the same Qt: the same
+    // reports are not its own.
+#if defined(__SANITIZE_THREAD__)
+    writeFile(scratch + "/tsan.supp", kUninstrumentedRaces);
+    environment.push_back("TSAN_OPTIONS=suppressions=" + scratch + "/tsan.supp");
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+    writeFile(scratch + "/lsan.supp", kDbusBuffer);
+    environment.push_back("LSAN_OPTIONS=suppressions=" + scratch + "/lsan.supp");
+#endif
+    Process vorla({program, list}, environment, programLog,
+                  {"LD_LIBRARY_PATH", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"});
     ASSERT_TRUE(vorla.started());
     auto log = [&] { return "\n--- program output ---\n" + readAll(programLog); };
 
@@ -264,19 +287,12 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
     ASSERT_TRUE(player) << "the player window did not appear" << log();
     const auto playerRect = x.windowRect(*player);
     ASSERT_TRUE(playerRect);
-#if VORLA_PLAYER_FACE
     const auto pauseButton = playerButton(*playerRect, SkinButton::Pause);
     const auto nextButton = playerButton(*playerRect, SkinButton::FastForward);
     ASSERT_TRUE(pauseButton && nextButton) << "the player window (" << playerRect->width << "x" << playerRect->height
                                            << ") is not the default player face";
     auto pause = [&] { return x.click(pauseButton->x, pauseButton->y); };
     auto next = [&] { return x.click(nextButton->x, nextButton->y); };
-#else
-    // The program's player window has no face yet: the same player keys through the menu
-    // "演奏(&P)" of the file-list window, "P&AUSE" and "&FF".
-    auto pause = [&] { return x.activate(*frame) && x.key("alt+p") && x.key("a"); };
-    auto next = [&] { return x.activate(*frame) && x.key("alt+p") && x.key("f"); };
-#endif
 
     // Pause: the notes stop. Eight notes a second, so a second and a half without one is paused.
     ASSERT_TRUE(pause());
@@ -319,7 +335,7 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
     EXPECT_TRUE(fs::is_regular_file(scratch + "/data/Vorla95/Default.mls"));
 
     // The settings: the quick setup's port, the list to load next time with its play list, the
-    // file-list window's placement.
+    // places of the file-list window and of the (floating) player.
     const std::string settingsFile = scratch + "/config/PeltoSounds/Vorla - Vorla95 MIDI Player.ini";
     ASSERT_TRUE(fs::exists(settingsFile)) << log();
     IniSettingsStore stored(settingsFile);
@@ -330,6 +346,9 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
     ASSERT_TRUE(placement) << readTextSetting(stored, kSettingWindowPos);
     EXPECT_EQ(placement->showState, kShowNormal);
     EXPECT_EQ(placement->right - placement->left, frameRect->width);
+    EXPECT_EQ(readNumberSetting(stored, kSettingPosX), playerRect->x);
+    EXPECT_EQ(readNumberSetting(stored, kSettingPosY), playerRect->y);
+    EXPECT_EQ(readNumberSetting(stored, kSettingDocked), -1);
 
     // The list file: saved again at the end, with the lengths the program measured.
     EXPECT_EQ(readAll(list),

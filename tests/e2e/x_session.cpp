@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -62,8 +63,10 @@ std::string readFile(const std::string& path) {
 }  // namespace
 
 std::string findTool(const std::string& name) {
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-        const std::string path = std::string(dir) + "/" + name;
+    const char* search = std::getenv("PATH");
+    std::istringstream dirs(search ? search : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string path = (dir.empty() ? "." : dir) + "/" + name;
         if (access(path.c_str(), X_OK) == 0) return path;
     }
     return {};
@@ -215,8 +218,11 @@ bool XSession::activate(const std::string& window) const {
 }
 
 bool XSession::click(int x, int y, int count) const {
-    return xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}) &&
-           xdotool({"click", "--repeat", std::to_string(count), "--delay", "60", "1"});
+    // One command: the server takes the move before the press. (A synchronous move to where the
+    // pointer already is would wait for a motion that never comes.)
+    return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", std::to_string(count),
+                    "--delay", "60", "1"})
+        .has_value();
 }
 
 bool XSession::key(const std::string& keys) const {

@@ -15,7 +15,7 @@ namespace vorla::e2e {
 
 using Clock = std::chrono::steady_clock;
 
-// The path of an installed tool, or empty.
+// The path of a tool on PATH, or empty.
 std::string findTool(const std::string& name);
 
 // Waits for condition, polling; false when limit passed first.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,10 @@ public:
         log.push_back(std::string("mode ") + name + (custom ? " custom" : ""));
     }
     const ModeRecord& currentMode() noexcept override { return mode; }
-    int32_t initPorts() noexcept override {
+    static constexpr int32_t kInitOutOfMemory = -1;
+    int32_t initPorts() override {
         log.push_back("init");
+        if (initResult == kInitOutOfMemory) throw std::bad_alloc();
         if (initResult != 0) setError(kErrDevice);
         return initResult;
     }
@@ -202,6 +205,7 @@ TEST(LoaderPipeline, EveryFailureHasItsResultErrorAndProgressEnd) {
         {"SMPTE division", "", smpte, 0, 14, 2, true},
         {"format 1 with missing tracks", "", badTracks, 0, 20, 2, true},
         {"ports cannot be opened", "", format0(), 1, 1, 3, true},
+        {"no memory to open the ports", "", format0(), RecordingEnvironment::kInitOutOfMemory, 2, 1, true},
     };
     for (const auto& c : cases) {
         Loader l;

@@ -1,6 +1,8 @@
 // Song time on the manual timer: speed, the start guard, the clock, pause and seek.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "engine/playback/errors.h"
 #include "tests/engine/support/sequencer_rig.h"
 
@@ -285,6 +287,22 @@ TEST(SequencerClock, ATimerThatCannotStartFailsPlayWithError4AndCanBeRetried) {
         EXPECT_EQ(sequencer.playState(), kPlayReady);
         EXPECT_FALSE(sequencer.timerRunning());
     }
+}
+
+// Opening the ports allocates; running out of memory there reaches the caller (the export's
+// guard) with the clock stopped and the transport free for the next try.
+TEST(SequencerClock, PortsThatRunOutOfMemoryLeavePlayAsItWas) {
+    SequencerRig rig;
+    rig.load(notesAt({0}, 2));
+    rig.ports.finish();
+    rig.sequencer.setPlayState(kPlayPortsClosed);
+    EXPECT_THROW(rig.sequencer.play(1, [] () -> int32_t { throw std::bad_alloc(); }), std::bad_alloc);
+    EXPECT_EQ(rig.sequencer.playState(), kPlayPortsClosed);
+    EXPECT_EQ(VOR_STATUS_GET(rig.status(), State), kStateStopped);
+    EXPECT_FALSE(rig.sequencer.timerRunning());
+    ASSERT_EQ(rig.play(), 0);
+    EXPECT_EQ(rig.sequencer.playState(), kPlayPlaying);
+    EXPECT_TRUE(rig.sequencer.timerRunning());
 }
 
 TEST(SequencerClock, WithoutASongNothingPlaysOrSeeks) {

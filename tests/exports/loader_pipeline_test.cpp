@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "loader_rig.h"
+#include "shared/status_access.h"
 
 namespace vorla::test {
 namespace {
@@ -123,6 +126,33 @@ TEST(LoaderExports, APlayingSongIsStoppedBeforeItIsReleased) {
     }
     EXPECT_EQ(rig.status->State, kStateNoSong);
     EXPECT_TRUE(rig.written().empty());
+}
+
+// The program reads the status block from its own thread while a load runs: what it sees is
+// always a state the block can hold (under ThreadSanitizer the writes must also be atomic).
+TEST(LoaderExports, TheStatusBlockCanBeReadWhileSongsLoad) {
+    LoadRig rig;
+    const Bytes smf = format0Song();
+    const Bytes rcp = rcpSong();
+    std::atomic<bool> done{false};
+    std::set<uint16_t> states;
+    std::set<uint8_t> origins;
+    std::thread watcher([&] {
+        while (!done.load(std::memory_order_acquire)) {
+            states.insert(VOR_STATUS_GET(rig.status, State));
+            origins.insert(VOR_STATUS_GET(rig.status, RecomposerOrigin));
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        EXPECT_EQ(rig.loadMemory(smf), 0) << rig.lastError();
+        EXPECT_EQ(rig.loadMemory(rcp), 0) << rig.lastError();
+        rig.unsetMidiData();
+    }
+    done.store(true, std::memory_order_release);
+    watcher.join();
+    for (uint16_t state : states) EXPECT_TRUE(state == kStateNoSong || state == kStateStopped) << state;
+    for (uint8_t origin : origins) EXPECT_LE(origin, 1) << int{origin};
+    EXPECT_EQ(VOR_STATUS_GET(rig.status, State), kStateNoSong);
 }
 
 TEST(LoaderExports, DetachWhilePlayingStopsAndReleasesTheSong) {

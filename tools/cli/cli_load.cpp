@@ -4,6 +4,7 @@
 
 #include "shared/cp932.h"
 #include "shared/file_info.h"
+#include "tools/cli/cli_devices.h"
 #include "tools/cli/cli_modes.h"
 #include "tools/cli/cli_text.h"
 
@@ -13,17 +14,27 @@ namespace {
 constexpr const char kCustomMode[] = "<CUSTOM>";
 }
 
+namespace {
+
+int namedMode(const ModeTable& table, const std::string& modeName, std::string& error) {
+    int slot = findMode(table, cp932::fromUtf8(modeName).value_or(modeName));
+    if (slot < 0) error = "no mode named '" + modeName + "'; the modes are: " + modeNames(table);
+    return slot;
+}
+
+}  // namespace
+
+bool checkModeName(const ModeTable& table, const std::string& modeName, std::string& error) {
+    return modeName.empty() || namedMode(table, modeName, error) >= 0;
+}
+
 bool chooseModeRecord(Session& session, const SongFile& song, const std::string& modeName, ModeRecord& out,
                       std::string& error) {
     const ModeTable& table = *session.modeTable();
     int slot = 0;
     if (!modeName.empty()) {
-        std::string name = cp932::fromUtf8(modeName).value_or(modeName);
-        slot = findMode(table, name);
-        if (slot < 0) {
-            error = "no mode named '" + modeName + "' (the modes are: " + modeNames(table) + ")";
-            return false;
-        }
+        slot = namedMode(table, modeName, error);
+        if (slot < 0) return false;
     } else {
         char title[256] = {};
         char memo[361] = {};
@@ -64,6 +75,7 @@ bool loadSong(Session& session, const SongFile& song, const ModeRecord& record, 
     const uint32_t number = session.api().vorGetLastError();
     std::string text = session.errorText();
     if (text.empty()) text = "the song cannot be loaded (result " + std::to_string(result) + ")";
+    if (soundFontFailure(session, number, text, error)) return false;
     error = song.name() + ": " + text;
     if (!song.fromArchive()) {
         if (std::string problem = fileProblem(song.path()); !problem.empty()) error += " (" + problem + ")";

@@ -21,6 +21,10 @@ struct SongTexts {
 bool chooseModeRecord(Session& session, const SongFile& song, const std::string& modeName, ModeRecord& out,
                       std::string& error);
 
+// A --mode name (UTF-8) checked against the table before any song is opened, so that a bad
+// name is a usage error. false with error set to what the modes are.
+bool checkModeName(const ModeTable& table, const std::string& modeName, std::string& error);
+
 // Every port of the record plays on device (0xFFFF mapper, 0xFFFE off, else a device number).
 void setAllPorts(ModeRecord& record, uint16_t device);
 
@@ -32,6 +36,10 @@ bool loadSong(Session& session, const SongFile& song, const ModeRecord& record, 
 // loads it with every port off, so no device is opened. false with error set.
 bool loadSongWithPortsOff(Session& session, SongFile& song, const std::string& path, const std::string& modeName,
                           std::string& error);
+
+// What to try when the built-in synth cannot load a SoundFont, followed by the way to name one.
+inline constexpr const char kSoundFontHint[] =
+    "the built-in synth cannot load this SoundFont (not an .sf2/.sf3 file, or damaged); name another with ";
 
 // A short English hint on what went wrong and what to try, for the engine's error number; ""
 // when the engine's text (and the system's reason beside it) says enough.

@@ -79,6 +79,7 @@ int runConvert(std::span<const std::string> args) {
         return kExitFailed;
     }
     loadUserModes(*session.modeTable());
+    if (!checkModeName(*session.modeTable(), parsed.value("mode"), error)) return usageError("convert", error);
     SongFile song;
     // Nothing is played: no device is opened.
     if (!loadSongWithPortsOff(session, song, parsed.files.front(), parsed.value("mode"), error)) {

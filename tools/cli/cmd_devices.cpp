@@ -32,6 +32,7 @@ int runDevices(std::span<const std::string> args) {
         printError("devices", error);
         return kExitFailed;
     }
+    printEnvironmentWarnings(session, "devices");
     std::vector<DeviceEntry> devices = listDevices(session);
     int32_t mapper = mapperDevice(session);
     if (devices.empty()) {

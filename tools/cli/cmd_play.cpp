@@ -21,7 +21,8 @@ namespace {
 
 constexpr const char kHelp[] =
     "Usage: vorla-cli play [OPTIONS] FILE...\n"
-    "Plays the songs one after another, with the program's blanks before and after each.\n"
+    "Plays the songs one after another, with the program's blanks before and after each,\n"
+    "and says on which devices (and SoundFont) they play whenever that changes.\n"
     "\n"
     "  --mode NAME            play with this mode (default: chosen by the song's name, title\n"
     "                         and memo, from the modes of the program's settings)\n"
@@ -96,7 +97,7 @@ Outcome blank(Terminal& term, int ms) {
 }
 
 Outcome playSong(Session& session, Terminal& term, const Settings& settings, const std::string& name,
-                 const Margins& margins, long& speed, long& keyShift) {
+                 const Margins& margins, long& speed, long& keyShift, std::string& shownOutput) {
     EngineApi& api = session.api();
     std::string error;
     SongFile song;
@@ -107,6 +108,13 @@ Outcome playSong(Session& session, Terminal& term, const Settings& settings, con
         return Outcome::Failed;
     }
     if (settings.hasDevice) setAllPorts(record, settings.device);
+    // Which devices (and SoundFont) play, said again only when it changes between songs.
+    if (std::string output = describeOutput(session, record); output != shownOutput) {
+        term.endStatus();
+        std::printf("output: %s\n", output.empty() ? "none (every port is off)" : output.c_str());
+        std::fflush(stdout);
+        shownOutput = output;
+    }
     SongTexts texts = probeTexts(session, song);
     std::string title = texts.titleUtf8.empty() ? song.displayName() : texts.titleUtf8;
 
@@ -126,9 +134,13 @@ Outcome playSong(Session& session, Terminal& term, const Settings& settings, con
         std::string text = session.errorText();
         api.vorUnsetMidiData();
         term.endStatus();
-        std::string hint = engineHint(number);
-        printError("play", song.name() + ": " + (text.empty() ? "cannot start playing" : text) +
-                               (hint.empty() ? "" : "; " + hint));
+        if (text.empty()) text = "cannot start playing";
+        std::string line;
+        if (!soundFontFailure(session, number, text, line)) {
+            std::string hint = engineHint(number);
+            line = song.name() + ": " + text + (hint.empty() ? "" : "; " + hint);
+        }
+        printError("play", line);
         return Outcome::Failed;
     }
     if (!term.statusInPlace()) {
@@ -245,26 +257,28 @@ int runPlay(std::span<const std::string> args) {
         printError("play", error);
         return kExitFailed;
     }
+    printEnvironmentWarnings(session, "play");
+    // A device or mode that does not exist is a mistake on the command line, found before any
+    // song is opened.
     if (parsed.has("device")) {
-        if (!resolveDevice(session, parsed.value("device"), settings.device, error)) {
-            printError("play", error);
-            return kExitFailed;
-        }
+        if (!resolveDevice(session, parsed.value("device"), settings.device, error)) return usageError("play", error);
         settings.hasDevice = true;
     }
     loadUserModes(*session.modeTable());
+    if (!checkModeName(*session.modeTable(), settings.mode, error)) return usageError("play", error);
     const Margins margins = loadMargins();
 
     int exitCode = kExitOk;
     long speed = settings.speed;
     long keyShift = settings.key;
+    std::string shownOutput;
     {
         Terminal term;
         bool quit = false;
         do {
             bool anyPlayed = false;
             for (const std::string& name : parsed.files) {
-                Outcome outcome = playSong(session, term, settings, name, margins, speed, keyShift);
+                Outcome outcome = playSong(session, term, settings, name, margins, speed, keyShift, shownOutput);
                 if (outcome == Outcome::Failed) {
                     exitCode = kExitFailed;
                     continue;

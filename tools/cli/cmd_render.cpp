@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tools/cli/cli_commands.h"
+#include "tools/cli/cli_devices.h"
 #include "tools/cli/cli_engine.h"
 #include "tools/cli/cli_load.h"
 #include "tools/cli/cli_modes.h"
@@ -19,6 +20,9 @@
 namespace vorla::cli {
 
 namespace {
+
+constexpr const char kSoundFontFolder[] = "/usr/share/sounds/sf2";
+constexpr uint32_t kErrorDevice = 3;  // the engine's "device cannot be used"
 
 constexpr const char kHelp[] =
     "Usage: vorla-cli render FILE -o OUT.wav [OPTIONS]\n"
@@ -84,8 +88,7 @@ int runRender(std::span<const std::string> args) {
     std::string error;
     long rate = 44100;
     if (parsed.has("rate") && !parseNumber(parsed.value("rate"), 8000, 192000, rate)) {
-        printError("render", "--rate needs a whole number of Hz from 8000 to 192000");
-        return kExitUsage;
+        return usageError("render", "--rate needs a whole number of Hz from 8000 to 192000");
     }
     if (parsed.files.size() != 1 || !parsed.has("output")) {
         return usageError("render", "give one FILE and -o OUT.wav");
@@ -104,7 +107,17 @@ int runRender(std::span<const std::string> args) {
         printError("render", error);
         return kExitFailed;
     }
+    // --soundfont replaces VORLA_SOUNDFONT: what is wrong with that one does not matter here.
+    printEnvironmentWarnings(session, "render", soundFont.empty() ? nullptr : "VORLA_SOUNDFONT");
+    // The SoundFont named, else the one the built-in synth plays with.
+    const std::string usedSoundFont = soundFont.empty() ? deviceInfo(session, "soundfont") : soundFont;
+    if (usedSoundFont.empty()) {
+        printError("render", "no SoundFont found in " + std::string(kSoundFontFolder) +
+                                 "; install fluid-soundfont-gs, or name one with --soundfont");
+        return kExitFailed;
+    }
     loadUserModes(*session.modeTable());
+    if (!checkModeName(*session.modeTable(), parsed.value("mode"), error)) return usageError("render", error);
     SongFile song;
     // The render plays every port on a synth of its own.
     if (!loadSongWithPortsOff(session, song, parsed.files.front(), parsed.value("mode"), error)) {
@@ -135,8 +148,15 @@ int runRender(std::span<const std::string> args) {
         return kExitFailed;
     }
     if (result != 0) {
+        const uint32_t number = session.api().vorGetLastError();
         std::string text = session.errorText();
-        printError("render", song.name() + ": " + (text.empty() ? "the song cannot be rendered" : text));
+        if (text.empty()) text = "the song cannot be rendered";
+        // Offline the synth needs no audio device: when it cannot be opened, its SoundFont is why.
+        if (number == kErrorDevice) {
+            printError("render", usedSoundFont + ": " + text + "; " + kSoundFontHint + "--soundfont");
+        } else {
+            printError("render", song.name() + ": " + text);
+        }
         return kExitFailed;
     }
     if (!wav.finish(error)) {
@@ -152,6 +172,7 @@ int runRender(std::span<const std::string> args) {
     std::string level = wav.peak() > 0 ? formatDecibels(wav.peak()) : "silent";
     std::fprintf(toStdout ? stderr : stdout, "  peak %s%s\n", level.c_str(),
                  wav.clippedSamples() ? (", " + std::to_string(wav.clippedSamples()) + " samples clipped").c_str() : "");
+    std::fprintf(toStdout ? stderr : stdout, "  SoundFont %s\n", usedSoundFont.c_str());
     return kExitOk;
 }
 

@@ -298,8 +298,12 @@ bool SongPropertiesWindows::open(SongItem& entry) {
 }
 
 void SongPropertiesWindows::closeForEntry(const SongItem* entry) {
-    for (const QPointer<SongPropertiesDialog>& window : open_)
-        if (window && &window->entry() == entry) window->close();
+    for (QPointer<SongPropertiesDialog>& window : open_)
+        if (window && &window->entry() == entry) {
+            window->close();
+            delete window.data();  // the entry is destroyed right after: no deferred deletion
+        }
+    open_.erase(std::remove_if(open_.begin(), open_.end(), [](const auto& w) { return w.isNull(); }), open_.end());
 }
 
 void SongPropertiesWindows::closeAll() {

@@ -1,67 +1,52 @@
 #include "app/shell/program/program_windows.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QLabel>
+#include <QTimer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 #include "app/control/command_ids.h"
 #include "app/control/message_boxes.h"
 #include "app/control/vorla_view.h"
 #include "app/files/archive_access.h"
+#include "app/files/windows/add_files_command.h"
+#include "app/files/windows/refresh_dialog.h"
+#include "app/files/windows/search_dialog.h"
+#include "app/files/windows/song_properties_dialog.h"
 #include "app/library/engine_song_prober.h"
 #include "app/library/files_song_archive.h"
 #include "app/library/song_item.h"
 #include "app/library/song_library.h"
 #include "app/library/windows/list_frame.h"
 #include "app/library/windows/list_window.h"
+#include "app/modes/port_setup.h"
 #include "app/modes/windows/midi_settings_dialog.h"
+#include "app/shell/mpris/desktop_remote.h"
+#include "app/shell/mpris/mpris_service.h"
+#include "app/player/player_design.h"
+#include "app/player/windows/controller_player_commands.h"
+#include "app/player/windows/design_dialog.h"
+#include "app/player/windows/mp_frame.h"
+#include "app/player/windows/player_face_display.h"
+#include "app/player/windows/player_skin_view.h"
 #include "app/modes/windows/quick_port_setup_dialog.h"
 #include "app/shell/other_settings_model.h"
 #include "app/shell/program_settings.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/windows/main_frame.h"
 #include "app/shell/windows/other_settings_sheet.h"
+#include "app/shell/windows/shell_menus.h"
 #include "app/shell/windows/shell_pictures.h"
 #include "app/shell/windows/text_viewer_window.h"
 #include "app/shell/windows/tray_icon.h"
 #include "shared/cp932.h"
 
 namespace vorla {
-
-class PlayerStandIn final : public QWidget, public PlayerDisplay {
-public:
-    explicit PlayerStandIn(ProgramWindows& windows)
-        : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), title_(new QLabel(this)), state_(new QLabel(this)) {
-        setObjectName(QStringLiteral("CMpFrame"));
-        setWindowTitle(QStringLiteral("Vorla[MIDI Player]"));
-        setWindowIcon(programIcon());
-        setAttribute(Qt::WA_DeleteOnClose);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(title_);
-        layout->addWidget(state_);
-        title_->setObjectName(QStringLiteral("songTitle"));
-        setGeometry(100, 100, 300, 80);
-        (void)windows;
-    }
-    void songChanged(const SongItem* song) override {
-        title_->setText(song ? QString::fromStdString(cp932::toUtf8(song->title().empty() ? std::string(displayName(song->path())) : song->title()))
-                             : QString());
-    }
-    void songLoaded(const SongItem& song, const StatusBlock&) override { songChanged(&song); }
-    void displayTick(const StatusBlock&) override {}
-    void noteOn(int, int, int) override {}
-    void progressText(std::string_view text) override { state_->setText(QString::fromStdString(cp932::toUtf8(text))); }
-    void refresh() override { update(); }
-    void playStateChanged(bool playing) override {
-        state_->setText(playing ? QStringLiteral("PLAY") : QStringLiteral("STOP"));
-    }
-
-private:
-    QLabel* title_;
-    QLabel* state_;
-};
+namespace {
+constexpr int kCmdSearch = 57636;  // "文字列検索"
+constexpr int kCmdLock = 32813;    // "ファイルリストをロック"
+}  // namespace
 
 ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes,
                                archive::ArchiveAccess* archive)
@@ -74,6 +59,26 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
     const ModeTable& modes = view_->modeTable() ? *view_->modeTable() : fallbackModes_;
     library_ = std::make_unique<SongLibrary>(*this, *prober_, songArchive_.get(), modes);
     view_->setLibrary(library_.get());
+    devices_ = std::make_unique<EngineMidiDevices>(api);
+
+    SongPropertiesServices services;
+    services.modes = &modes;
+    services.prober = prober_.get();
+    services.archives = archive;
+    services.devices = devices_.get();
+    services.messages = &boxes;
+    services.openTextViewer = [this](const std::string& bytes, const std::string& title) {
+        return openTextViewer(bytes, TextEncoding::Cp932, title) != 0;
+    };
+    services.entryChanged = [this](SongItem&) {
+        if (fileList_) fileList_->viewport()->update();
+        if (playList_) playList_->viewport()->update();
+        if (display_) {
+            display_->songChanged(view_->currentSong());
+            display_->refresh();
+        }
+    };
+    properties_ = std::make_unique<SongPropertiesWindows>(std::move(services));
 
     frame_ = std::make_unique<CMainFrame>(settings);
     frame_->setController(this);
@@ -99,6 +104,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
     fileList_->setLocked(readNumberSetting(settings, kSettingLocked) != 0);
     fileList_->setSelectionType(readNumberSetting(settings, kSettingSelectionType) != 0 ? SelectionType::DoubleClick
                                                                                        : SelectionType::Click);
+    lockChanged(fileList_->locked());
     fileFrame_ = new ListFrame(fileList_, true, false);
     playFrame_ = new ListFrame(playList_, false, true);
     fileFrame_->setPlayListFrame(playFrame_);
@@ -110,13 +116,55 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
 
     tray_ = std::make_unique<TrayIcon>();
     tray_->setController(this);
+
+    // Files dropped on the player join the lists as the lists take dropped files.
+    playerCommands_ = std::make_unique<ControllerPlayerCommands>(
+        *view_, api, *library_, this, [this](ListKind list, const std::vector<std::string>& paths) {
+            for (const std::string& path : paths) {
+                if (hasExtension(path, ".mls")) {
+                    if (openList) openList(path);
+                    return;
+                }
+                const int index = library_->files().addSong(path, path);
+                if (index >= 0 && list == ListKind::Plays) library_->plays().addIndex(index);
+            }
+        });
+
+    ViewRemotePlayer::Hooks remoteHooks;
+    remoteHooks.openFile = [this](const std::string& path) {
+        const int index = library_->files().addSong(path, path);
+        if (index < 0) return;
+        view_->makeCurrent(library_->files().getItem(index));
+        view_->playCurrent();
+    };
+    remoteHooks.raise = [this] { frame_->showAndRaise(); };
+    remoteHooks.quit = [this] { frame_->exitCommand(); };
+    remote_ = std::make_unique<ViewRemotePlayer>(*view_, api, std::move(remoteHooks));
+    mpris_ = std::make_unique<MprisService>(*remote_);
+    if (mpris_->registerOnSessionBus()) {
+        connect(view_.get(), &CVorlaView::currentSongChanged, this, [this] {
+            remote_->songChanged();
+            mpris_->announceSeek();
+        });
+        auto* announce = new QTimer(this);
+        connect(announce, &QTimer::timeout, this, [this] { mpris_->refresh(); });
+        announce->start(250);
+    }
 }
 
 ProgramWindows::~ProgramWindows() {
     destroyWindow();
+    mpris_.reset();
+    remote_.reset();
+    // A player frame waiting for its deferred deletion goes now, while the settings it writes
+    // and the controller it shows are still there.
+    display_.reset();
+    if (player_) QObject::disconnect(player_, nullptr, frame_.get(), nullptr);
+    delete player_.data();
     view_->setWindows(nullptr);
     view_->setModeDialogs(nullptr);
     library_->stopLengthWorker();
+    properties_->closeAll();  // they hold entries of the library
     frame_.reset();  // the list windows go with it
     fileList_ = nullptr;
     playList_ = nullptr;
@@ -128,6 +176,7 @@ ProgramWindows::~ProgramWindows() {
 void ProgramWindows::destroyWindow() {
     if (destroyed_) return;
     destroyed_ = true;
+    properties_->closeAll();
     tray_->setShown(false);
     view_->onDestroyWindow();
     fileList_->storeWidths(settings_);
@@ -143,18 +192,25 @@ QWidget* ProgramWindows::playerWindow() const {
 void ProgramWindows::buttonsChanged() {
     if (!frame_) return;  // the library reports its empty lists while it is being made
     frame_->refreshCommands();
-    if (player_) player_->playStateChanged(view_->playButtonShowsStop());
+    if (display_) display_->playStateChanged(view_->playButtonShowsStop());
 }
 
 PlayerDisplay* ProgramWindows::playerDisplay() {
-    return player_.data();
+    return player_ ? display_.get() : nullptr;
 }
 
 void ProgramWindows::showPlayerWindow() {
     if (!player_) {
-        player_ = new PlayerStandIn(*this);
-        player_->songChanged(view_->currentSong());
+        player_ = new CMpFrame(settings_, playerCommands_.get());
+        display_ = std::make_unique<PlayerFaceDisplay>(*player_->view(), view_.get(), library_.get());
+        // Closed: its settings are written; the frame goes once its close has finished, and the
+        // main frame, watching it, ends the program when it is hidden then.
+        connect(player_, &CMpFrame::closed, this, [this] {
+            display_.reset();
+            if (player_) player_->deleteLater();
+        });
         frame_->setPlayerFrame(player_);
+        display_->songChanged(view_->currentSong());
     }
     player_->show();
     player_->raise();
@@ -218,9 +274,18 @@ bool ProgramWindows::runWindowCommand(int id) {
         frame_->exitCommand();
         return true;
     }
-    if (id == kCmdOtherSettings) {
-        otherSettingsCommand();
-        return true;
+    switch (id) {
+        case kCmdOtherSettings: otherSettingsCommand(); return true;
+        case kCmdPlayerDesign: designCommand(); return true;
+        case kCmdAddFiles:
+        case kCmdAddFolder: addFilesCommand(id); return true;
+        case kCmdProperties: openProperties(view_->currentSong()); return true;
+        case kCmdRefreshFileList: refreshCommand(); return true;
+        // The search reads the file list and fills the play list, whichever list has the focus.
+        case kCmdSearch: stringSearch(); return true;
+        // The lock belongs to the file list.
+        case kCmdLock: fileList_->runCommand(id); return true;
+        default: break;
     }
     if (frameCommands && frameCommands(id)) return true;
     // The list-editing commands go to the list that had the focus last.
@@ -258,7 +323,7 @@ void ProgramWindows::fileListChanged() {
 
 void ProgramWindows::playListChanged() {
     if (playList_) playList_->listsChanged();
-    if (player_) player_->playListChanged();
+    if (display_) display_->playListChanged();
 }
 
 void ProgramWindows::processPendingMessage() {
@@ -273,6 +338,18 @@ void ProgramWindows::releaseCurrentSong() {
     view_->releaseCurrentSong();
 }
 
+void ProgramWindows::showStepText(std::string_view text) {
+    if (!frame_) return;
+    if (!stepWindow_) stepWindow_ = new RefreshStepWindow(frame_.get());
+    stepWindow_->showStepText(text);
+}
+
+void ProgramWindows::closeProperties(const SongItem* item) {
+    if (!properties_) return;
+    if (item) properties_->closeForEntry(item);
+    else properties_->closeAll();
+}
+
 void ProgramWindows::listFocused(ListKind list) {
     view_->setFocusedList(list == ListKind::Plays ? FocusedList::Plays : FocusedList::Files);
 }
@@ -284,6 +361,19 @@ void ProgramWindows::playAtOnce(int fileIndex) {
 
 void ProgramWindows::startPlayingFrom(int position) {
     view_->selectEntry(position, true);
+}
+
+void ProgramWindows::showProperties(ListKind list, int row) {
+    openProperties(list == ListKind::Plays ? library_->plays().getItem(row) : library_->files().getItem(row));
+}
+
+void ProgramWindows::stringSearch() {
+    runStringSearchCommand(frame_.get(), [this](std::string_view text) { return library_->stringSearch(text); });
+    frame_->refreshCommands();
+}
+
+void ProgramWindows::openProperties(SongItem* entry) {
+    if (entry) properties_->open(*entry);
 }
 
 void ProgramWindows::openListFile(const std::string& path) {
@@ -300,6 +390,11 @@ void ProgramWindows::focusNextPane(bool forward) {
     if (next && !next->isEnabled()) next = nullptr;
     if (next) next->setFocus(reason);
     else if (focused) (forward ? focused->nextInFocusChain() : focused->previousInFocusChain())->setFocus(reason);
+}
+
+void ProgramWindows::lockChanged(bool locked) {
+    // The menu bar's item shows the lock however it was switched.
+    if (QAction* item = commandAction(frame_.get(), kCmdLock)) item->setChecked(locked);
 }
 
 bool ProgramWindows::executeCommand(int id) {
@@ -325,6 +420,40 @@ bool ProgramWindows::editModes(int commandId, ModeTable& table) {
     }
     MidiSettingsDialog dialog(table, &settings_, api_, boxes_, frame_.get());
     return dialog.exec() == QDialog::Accepted;
+}
+
+void ProgramWindows::designCommand() {
+    DesignDialogHooks hooks;
+    hooks.openPlayerSide = [this]() -> std::optional<int> {
+        if (!player_) return std::nullopt;
+        return player_->view()->skin().side();
+    };
+    hooks.reloadPlayer = [this] { reloadPlayerDesign(); };
+    DesignDialog dialog(settings_, std::move(hooks), frame_.get());
+    dialog.exec();
+}
+
+void ProgramWindows::reloadPlayerDesign() {
+    if (!player_) return;
+    PlayerSkinView* face = player_->view();
+    face->skin().setDesign(loadPlayerDesign(settings_, face->skin().defaults()));
+    face->faceRebuilt();
+    // The new face starts blank: the song and the play list are written into it again.
+    if (display_) {
+        display_->songChanged(view_->currentSong());
+        display_->refresh();
+    }
+}
+
+void ProgramWindows::addFilesCommand(int id) {
+    const AddFilesMode mode = id == kCmdAddFolder ? AddFilesMode::FromFolder : AddFilesMode::Files;
+    runAddFilesCommand(mode, *library_, *prober_, settings_, view_->viewSettings().midiFileDir, boxes_, frame_.get());
+    frame_->refreshCommands();
+}
+
+void ProgramWindows::refreshCommand() {
+    runRefreshCommand(frame_.get(), [this](const RefreshOptions& options) { library_->refresh(options); });
+    frame_->refreshCommands();
 }
 
 void ProgramWindows::otherSettingsCommand() {

@@ -16,7 +16,6 @@
 #include "app/shell/windows/frame_controller.h"
 #include "shared/mode_table.h"
 
-class QLabel;
 class QWidget;
 
 namespace vorla {
@@ -38,9 +37,14 @@ namespace archive {
 class ArchiveAccess;
 }
 
-// The player window until the player face's own frame takes its place: the song's name and the
-// play state in a small window titled "Vorla[MIDI Player]".
-class PlayerStandIn;
+class CMpFrame;
+class EngineMidiDevices;
+class MprisService;
+class RefreshStepWindow;
+class SongPropertiesWindows;
+class ViewRemotePlayer;
+class ControllerPlayerCommands;
+class PlayerFaceDisplay;
 
 class ProgramWindows final : public QObject,
                              public ViewWindows,
@@ -66,6 +70,9 @@ public:
     std::function<bool(int)> frameCommands;
     // A list file dropped or pasted into a list.
     std::function<void(const std::string&)> openList;
+
+    // The properties windows open now, oldest first.
+    SongPropertiesWindows& propertiesWindows() const noexcept { return *properties_; }
 
     // The controller's window goes: store what it keeps, close the viewers and the player.
     void destroyWindow();
@@ -93,13 +100,18 @@ public:
     void processPendingMessage() override;
     bool isCurrentSong(const SongItem& item) override;
     void releaseCurrentSong() override;
+    void showStepText(std::string_view text) override;
+    void closeProperties(const SongItem* item) override;
 
     // ListWindowHost
     void listFocused(ListKind list) override;
     void playAtOnce(int fileIndex) override;
     void startPlayingFrom(int position) override;
+    void showProperties(ListKind list, int row) override;
+    void stringSearch() override;
     void openListFile(const std::string& path) override;
     void focusNextPane(bool forward) override;
+    void lockChanged(bool locked) override;
 
     // FrameController
     bool executeCommand(int id) override;
@@ -112,6 +124,12 @@ public:
 
 private:
     void otherSettingsCommand();
+    void designCommand();
+    // The open player takes the design the store holds now.
+    void reloadPlayerDesign();
+    void addFilesCommand(int id);
+    void refreshCommand();
+    void openProperties(SongItem* entry);
 
     EngineApi& api_;
     SettingsStore& settings_;
@@ -121,14 +139,22 @@ private:
     std::unique_ptr<SongProber> prober_;
     std::unique_ptr<SongArchive> songArchive_;
     std::unique_ptr<SongLibrary> library_;
+    std::unique_ptr<EngineMidiDevices> devices_;
+    std::unique_ptr<SongPropertiesWindows> properties_;
+    QPointer<RefreshStepWindow> stepWindow_;
     std::unique_ptr<CMainFrame> frame_;
     FileListWindow* fileList_ = nullptr;
     PlayListWindow* playList_ = nullptr;
     ListFrame* fileFrame_ = nullptr;
     ListFrame* playFrame_ = nullptr;
     std::unique_ptr<TrayIcon> tray_;
-    QPointer<PlayerStandIn> player_;
+    std::unique_ptr<ControllerPlayerCommands> playerCommands_;
+    QPointer<CMpFrame> player_;
+    std::unique_ptr<PlayerFaceDisplay> display_;
     std::map<int, QPointer<TextViewerWindow>> viewers_;
+    // The player on the session bus (media keys, the desktop's player widgets), when there is one.
+    std::unique_ptr<ViewRemotePlayer> remote_;
+    std::unique_ptr<MprisService> mpris_;
     int nextViewer_ = 1;
     bool destroyed_ = false;
 };

@@ -1,9 +1,14 @@
 // vorla_screenshots OUTDIR: starts the program in a scratch folder with the demo songs, shows
 // every window it knows and saves each as OUTDIR/<name>.png. scripts/screenshots runs it under
 // Xvfb. To add a window, add a row to the table in main(): a name and a function that builds
-// the window (shown, not exec()'d) from the running program.
+// the window (shown, not exec()'d) from the running program, or, for a modal dialog, the command
+// that opens it (the dialog is grabbed from inside its own event loop).
+#include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -19,11 +24,14 @@
 #include "app/library/song_library.h"
 #include "app/modes/windows/midi_settings_dialog.h"
 #include "app/modes/windows/quick_port_setup_dialog.h"
+#include "app/files/windows/song_properties_dialog.h"
+#include "app/player/windows/mp_frame.h"
 #include "app/shell/other_settings_model.h"
 #include "app/shell/program/program_windows.h"
 #include "app/shell/program/vorla_app.h"
 #include "app/shell/windows/main_frame.h"
 #include "app/shell/windows/other_settings_sheet.h"
+#include "app/shell/windows/shell_menus.h"
 #include "app/shell/windows/text_viewer_window.h"
 #include "app/shell/windows/tray_icon.h"
 #include "app/shell/windows/version_box.h"
@@ -43,7 +51,30 @@ public:
 struct Shot {
     const char* name;
     std::function<QWidget*(vorla::CVorlaApp&)> build;
+    int modalCommand = 0;  // instead of build: the menu command that opens a modal dialog
 };
+
+// Lets the windows be laid out and painted (and a song's display run) before a grab.
+void settle(int milliseconds) {
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The player face's menu 150, opened by the space bar; runs one of its commands.
+void runPlayerMenuCommand(QWidget* player, int id) {
+    auto* frame = qobject_cast<vorla::CMpFrame*>(player);
+    if (!frame) return;
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(frame, &space);
+    auto* menu = player->findChild<QMenu*>(QStringLiteral("menu150"));
+    if (!menu) return;
+    if (QAction* action = menu->findChild<QAction*>(QStringLiteral("cmd%1").arg(id))) action->trigger();
+    menu->close();
+}
+
+// "表示切り替え(&T)" of menu 150: the face shows its other side.
+constexpr int kCmdSwitchSide = 32788;
 
 }  // namespace
 
@@ -86,6 +117,41 @@ int main(int argc, char** argv) {
              a.view()->executeCommand(vorla::kCmdShowPlayer);
              return windows.playerWindow();
          }},
+        {"player_side_a_playing", [&](vorla::CVorlaApp& a) {
+             windows.startPlayingFrom(0);
+             QElapsedTimer waiting;
+             waiting.start();
+             while (a.view()->statusState() != 3 && waiting.elapsed() < 10000) settle(50);
+             settle(1500);  // the meters and the position move
+             return windows.playerWindow();
+         }},
+        {"player_side_b_playing", [&](vorla::CVorlaApp&) {
+             runPlayerMenuCommand(windows.playerWindow(), kCmdSwitchSide);
+             settle(500);
+             return windows.playerWindow();
+         }},
+        {"player_docked", [&](vorla::CVorlaApp&) {
+             runPlayerMenuCommand(windows.playerWindow(), kCmdSwitchSide);
+             auto* frame = qobject_cast<vorla::CMpFrame*>(windows.playerWindow());
+             if (!frame) return static_cast<QWidget*>(nullptr);
+             frame->setDockingEnabled(true);
+             const QPoint from = frame->geometry().center();
+             frame->beginMove(from);
+             frame->dragTo(QPoint(from.x(), 0));  // the pointer at the screen's top edge
+             frame->endDrag();
+             settle(300);
+             if (!frame->docked()) std::fprintf(stderr, "vorla_screenshots: player_docked: the player did not dock%s\n",
+                                                       frame->hasTaskbarButton() ? " (it has a taskbar button)" : "");
+             return static_cast<QWidget*>(frame);
+         }},
+        {"midi_file_properties_32812", [&](vorla::CVorlaApp& a) {
+             windows.showProperties(vorla::ListKind::Files, 0);
+             const auto open = windows.propertiesWindows().windows();
+             (void)a;
+             return open.empty() ? nullptr : static_cast<QWidget*>(open.back());
+         }},
+        {"design_dialog_32778", nullptr, vorla::kCmdPlayerDesign},
+        {"add_files_32771", nullptr, vorla::kCmdAddFiles},
         {"tray_menu_152", [&](vorla::CVorlaApp&) {
              windows.tray().updateMenu();
              QMenu* menu = windows.tray().menu();
@@ -125,19 +191,35 @@ int main(int argc, char** argv) {
          }},
     };
 
+    // The add-files dialog opens in the folder of the demo songs.
+    if (!songs.empty()) app.view()->viewSettings().midiFileDir = QFileInfo(QString::fromStdString(songs[0])).absolutePath().toStdString();
+
     int failed = 0;
     for (const Shot& shot : shots) {
+        const QString file = out + QLatin1Char('/') + QString::fromLatin1(shot.name) + QStringLiteral(".png");
+        if (shot.modalCommand) {
+            bool saved = false;
+            QTimer::singleShot(0, [&] {
+                settle(500);
+                QWidget* dialog = QApplication::activeModalWidget();
+                saved = dialog && dialog->grab().save(file);
+                if (dialog) dialog->close();
+            });
+            if (QAction* action = vorla::commandAction(app.mainFrame(), shot.modalCommand)) action->trigger();
+            if (saved) std::printf("%s\n", qPrintable(file));
+            else {
+                std::fprintf(stderr, "vorla_screenshots: %s: no dialog\n", shot.name);
+                ++failed;
+            }
+            continue;
+        }
         QWidget* widget = shot.build(app);
         if (!widget) {
             std::fprintf(stderr, "vorla_screenshots: %s: no window\n", shot.name);
             ++failed;
             continue;
         }
-        // Let the window be laid out and painted before it is grabbed.
-        QElapsedTimer settling;
-        settling.start();
-        while (settling.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
-        const QString file = out + QLatin1Char('/') + QString::fromLatin1(shot.name) + QStringLiteral(".png");
+        settle(300);
         if (!widget->grab().save(file)) ++failed;
         else std::printf("%s\n", qPrintable(file));
         if (widget != app.mainFrame() && widget != windows.playerWindow()) widget->close();

@@ -7,9 +7,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QLockFile>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
@@ -21,12 +18,14 @@
 #include "app/control/vorla_view.h"
 #include "app/control/windows/qt_message_boxes.h"
 #include "app/files/archive_access.h"
+#include "app/library/list_view_drop.h"
 #include "app/library/song_library.h"
 #include "app/library/windows/list_window.h"
 #include "app/shell/command_line.h"
 #include "app/shell/default_font_table.h"
 #include "app/shell/first_start.h"
 #include "app/shell/ini_settings_store.h"
+#include "app/shell/instance/single_instance.h"
 #include "app/shell/program/program_windows.h"
 #include "app/shell/program_settings.h"
 #include "app/shell/windows/main_frame.h"
@@ -49,12 +48,6 @@ QString qtText(std::string_view text) {
 // Paths are the system's bytes; shown as UTF-8.
 QString shownPath(const std::string& path) {
     return QString::fromStdString(cp932::isValidUtf8(path) ? path : cp932::toUtf8(path));
-}
-
-std::string defaultInstanceFolder() {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) runtime = QDir::tempPath();
-    return runtime.toStdString();
 }
 
 }  // namespace
@@ -89,7 +82,7 @@ bool CVorlaApp::initInstance(const std::vector<std::string>& args) {
     }
 
     // 1. One instance per user: a second start hands its files to the first and ends.
-    if (!takeInstance(line.files)) return false;
+    if (!takeInstance(args)) return false;
 
     // The engine, bound by name as vorla-cli binds it.
     api_ = std::make_unique<EngineApi>();
@@ -151,49 +144,60 @@ bool CVorlaApp::initInstance(const std::vector<std::string>& args) {
     return true;
 }
 
-bool CVorlaApp::takeInstance(const std::vector<std::string>& files) {
-    const std::string folder = env_.instanceFolder.empty() ? defaultInstanceFolder() : env_.instanceFolder;
-    QDir().mkpath(QString::fromStdString(folder));
-    const QString base = QString::fromStdString(folder) + QStringLiteral("/Vorla95");
-    lock_ = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
-    lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(0)) {
-        QLocalSocket socket;
-        socket.connectToServer(base + QStringLiteral(".socket"));
-        if (socket.waitForConnected(2000)) {
-            QByteArray message;
-            for (const std::string& file : files) {
-                std::error_code error;
-                const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-                message += QByteArray::fromStdString(error ? file : absolute.string());
-                message += '\0';
-            }
-            socket.write(message);
-            socket.waitForBytesWritten(2000);
-            socket.disconnectFromServer();
-        }
-        exitCode_ = 0;
-        return false;
+bool CVorlaApp::takeInstance(const std::vector<std::string>& args) {
+    const QString folder =
+        env_.instanceFolder.empty() ? SingleInstance::defaultFolder() : QString::fromStdString(env_.instanceFolder);
+    QDir().mkpath(folder);
+    instance_ = std::make_unique<SingleInstance>(folder);
+    InstanceMessage message;
+    message.workingFolder = QDir::currentPath().toLocal8Bit();
+    for (const std::string& arg : args) message.arguments << QByteArray::fromStdString(arg);
+    switch (instance_->start(message)) {
+        case SingleInstance::Role::HandedOver:
+            exitCode_ = 0;
+            return false;
+        case SingleInstance::Role::Failed:
+            // Neither the lock nor the running program answered: run all the same, alone.
+            std::fprintf(stderr, "vorla95: %s\n", qPrintable(instance_->error()));
+            break;
+        case SingleInstance::Role::Primary:
+            connect(instance_.get(), &SingleInstance::messageReceived, this, &CVorlaApp::receiveFiles);
+            break;
     }
     instanceInitialised_ = true;
-    QLocalServer::removeServer(base + QStringLiteral(".socket"));
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    server_->listen(base + QStringLiteral(".socket"));
-    connect(server_, &QLocalServer::newConnection, this, &CVorlaApp::receiveFiles);
     return true;
 }
 
-void CVorlaApp::receiveFiles() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, [this, socket] {
-            const QList<QByteArray> paths = socket->readAll().split('\0');
-            socket->deleteLater();
-            for (const QByteArray& path : paths) {
-                if (!path.isEmpty() && mainFrame()) emit mainFrame()->openPathRequested(QString::fromUtf8(path));
-            }
-        });
+void CVorlaApp::receiveFiles(const InstanceMessage& message) {
+    // The files of a later start, its relative paths taken from its own folder; its switches
+    // are not applied here.
+    std::vector<std::string> args;
+    for (const QByteArray& arg : message.arguments) args.push_back(arg.toStdString());
+    const std::vector<std::string> files = parseCommandLine(args).files;
+    if (!mainFrame()) return;
+    // Without files the later start only asks for the program: its window comes forward.
+    if (files.empty()) {
+        QWidget* player = windows_ ? windows_->playerWindow() : nullptr;
+        if (!mainFrame()->isVisible() && player && player->isVisible()) {
+            player->raise();
+            player->activateWindow();
+        } else {
+            mainFrame()->showAndRaise();
+        }
+        return;
     }
+    std::vector<std::string> paths;
+    for (const std::string& file : files)
+        paths.push_back(file.starts_with('/') ? file : message.workingFolder.toStdString() + "/" + file);
+    // One file is opened as message 0x463 opens a path, byte for byte (a path need not be
+    // UTF-8). Several (a selection opened from the file manager) would each replace the one
+    // before: they join the file list as files dropped on it do, a list file among them opened.
+    if (paths.size() == 1) {
+        openDocumentFile(paths.front());
+        return;
+    }
+    if (const DropOutcome outcome = dropPaths(*library(), ListKind::Files, paths); outcome.listFile)
+        openDocumentFile(*outcome.listFile);
 }
 
 void CVorlaApp::checkSettingsFile() {
@@ -265,6 +269,7 @@ void CVorlaApp::createDocumentAndFrame() {
         if (library()) library()->stopLengthWorker();
     });
     connect(&frame, &CMainFrame::frameClosed, this, [this] {
+        if (!doc_ || !windows_) return;  // the program is being torn down already
         doc_->onCloseDocument();
         windows_->destroyWindow();
         emit finished();
@@ -389,8 +394,7 @@ void CVorlaApp::exitInstance() {
         writeTextSetting(*settings_, kSettingCustomColors, customColoursText(colours_));
         writeRecentFiles();
     }
-    if (server_) server_->close();
-    if (lock_) lock_->unlock();
+    instance_.reset();  // the lock and the socket go
 }
 
 // ---- DocumentHost

@@ -17,8 +17,6 @@
 #include "app/shell/hex_bytes.h"
 #include "app/shell/startup_options.h"
 
-class QLocalServer;
-class QLockFile;
 
 namespace vorla {
 
@@ -27,8 +25,10 @@ class CVorlaView;
 class IniSettingsStore;
 class ProgramWindows;
 class SettingsStore;
+class SingleInstance;
 class SongLibrary;
 struct EngineApi;
+struct InstanceMessage;
 namespace archive {
 class ArchiveAccess;
 class TempFolderSource;
@@ -112,7 +112,7 @@ signals:
     void finished();
 
 private:
-    bool takeInstance(const std::vector<std::string>& files);
+    bool takeInstance(const std::vector<std::string>& args);
     void checkSettingsFile();
     void buildFontTable();
     void readRecentFiles();
@@ -120,7 +120,7 @@ private:
     void writeRecentFiles();
     void createDocumentAndFrame();
     void initialUpdate();
-    void receiveFiles();
+    void receiveFiles(const InstanceMessage& message);
     bool frameCommand(int id);
     StartupOptionWords optionWords() const;
     MessageBoxes& boxes() const;
@@ -135,8 +135,7 @@ private:
     DefaultFontTable fontTable_;
     std::vector<std::string> recent_;
 
-    std::unique_ptr<QLockFile> lock_;
-    QPointer<QLocalServer> server_;
+    std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<MessageBoxes> ownBoxes_;
     std::unique_ptr<EngineApi> api_;
     std::unique_ptr<IniSettingsStore> settings_;

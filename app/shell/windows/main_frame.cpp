@@ -214,10 +214,14 @@ void CMainFrame::setRecentFiles(const QStringList& paths) {
 void CMainFrame::setPlayerFrame(QWidget* player) {
     playerFrame_ = player;
     if (!player) return;
-    connect(player, &QObject::destroyed, this, [this] {
-        // Closing the player while the file list is hidden ends the program.
-        if (!isVisible() && firstShown_) close();
-    });
+    // Closing the player while the file list is hidden ends the program; queued, so the player is
+    // gone for good before anything else runs.
+    connect(
+        player, &QObject::destroyed, this,
+        [this] {
+            if (!isVisible() && firstShown_) close();
+        },
+        Qt::QueuedConnection);
 }
 
 WindowPlacement CMainFrame::placement() const {

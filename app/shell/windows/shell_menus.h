@@ -24,6 +24,8 @@ inline constexpr int kCmdVersionBox = 57664;
 inline constexpr int kCmdHelpContents = 57670;
 inline constexpr int kCmdViewerCopy = 57634;
 inline constexpr int kCmdViewerFont = 32830;
+// "ファイルリストを更新(&R)...": checks, adds and judges the file list's songs again.
+inline constexpr int kCmdRefreshFileList = 32811;
 
 // Fills the menu bar (resource 2) and gives its items their shortcuts and status-bar texts.
 void createMainMenu(QMenuBar* bar);

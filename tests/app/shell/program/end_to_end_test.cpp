@@ -151,6 +151,15 @@ TEST(ProgramEndToEndTest, StartsShowsTheFileListAndCtrlQEndsIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const pid_t manager = spawn({openbox}, env, scratch + "/openbox.log");
     Stopper stopManager(manager);
+    // Started before the window manager has taken the screen, a window can be lost in its start:
+    // openbox is managing once it has marked the root window as its own.
+    const std::string xprop = findTool("xprop");
+    const auto managing = Clock::now() + std::chrono::seconds(30);
+    while (!xprop.empty() && Clock::now() < managing) {
+        const auto out = run({xprop, "-root", "_NET_SUPPORTING_WM_CHECK"}, env, scratch);
+        if (out && out->find("window id") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 
     const pid_t program = spawn({VORLA_PROGRAM}, env, scratch + "/program.log");
     ASSERT_GT(program, 0);

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QColorDialog>
 #include <QTest>
 #include <QWidget>
@@ -25,100 +28,14 @@
 #include "app/shell/program_settings.h"
 #include "app/shell/windows/main_frame.h"
 #include "tests/app/support/scripted_message_boxes.h"
+#include "tests/app/shell/program/program_rig.h"
 #include "tests/engine/support/smf_builder.h"
 
 namespace vorla {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A song of about two seconds: one note, then the end.
-std::string shortSong() {
-    test::TrackBuilder track;
-    track.event(0, {0x90, 60, 100}).event(1920, {0x80, 60, 0}).end();
-    const test::Bytes bytes = test::smfFile(0, 480, {track});
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// The engine reads the capture folder once per process: one folder for every run. The engine
-// also stays mapped for the whole process, as in the program's one run, although each run here
-// binds and unbinds it.
-const std::string& captureFolder() {
-    static const std::string folder = [] {
-        dlopen(VORLA_ENGINE_SO, RTLD_NOW);
-        std::string pattern = (fs::temp_directory_path() / "vorla-program-capture-XXXXXX").string();
-        std::string made = mkdtemp(pattern.data());
-        setenv("VORLA_MIDI_CAPTURE", made.c_str(), 1);
-        return made;
-    }();
-    return folder;
-}
-
-// One program run in a scratch folder: its settings file, data folder, instance folder, songs.
-class ProgramRig {
-public:
-    ProgramRig() {
-        std::string pattern = (fs::temp_directory_path() / "vorla-program-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
-        captureFolder();
-        env.settingsPath = root_ + "/config/settings.ini";
-        env.dataFolder = root_ + "/data/Vorla95";
-        env.instanceFolder = root_ + "/run";
-        env.engineLibrary = VORLA_ENGINE_SO;
-        env.boxes = &boxes;
-        env.quickSetup = [this](CVorlaView&) { ++quickSetups; };
-    }
-    ~ProgramRig() {
-        stop();
-        std::error_code ignored;
-        fs::permissions(root_, fs::perms::owner_all, ignored);
-        fs::remove_all(root_, ignored);
-    }
-    std::string at(const std::string& relative) const { return root_ + "/" + relative; }
-    std::string song(const std::string& name) const {
-        writeFile(at(name), shortSong());
-        return at(name);
-    }
-    // Settings as INI lines; a short start blank so playing starts soon.
-    void settings(const std::string& lines) { writeFile(env.settingsPath, "[Settings]\nStartMargin=10\n" + lines); }
-
-    bool start(const std::vector<std::string>& args) {
-        app = std::make_unique<CVorlaApp>(env);
-        const bool started = app->initInstance(args);
-        QApplication::processEvents();
-        return started;
-    }
-    void stop() {
-        if (!app) return;
-        app->exitInstance();
-        app.reset();
-    }
-    CMainFrame& frame() const { return *app->mainFrame(); }
-    QWidget* player() const { return app->windows()->playerWindow(); }
-    bool playing() const {
-        return QTest::qWaitFor([&] { return app->view()->statusState() == 3; }, 20000);
-    }
-
-    AppEnvironment env;
-    test::ScriptedMessageBoxes boxes;
-    std::unique_ptr<CVorlaApp> app;
-    int quickSetups = 0;
-
-private:
-    std::string root_;
-};
+using namespace program_test;
 
 TEST(ProgramStartTest, CommandLinesAndStoredOptions) {
     struct Case {
@@ -283,15 +200,53 @@ TEST(ProgramStartTest, UnreadableThingsStartEmptyAndSayWhyOnce) {
     }
 }
 
+TEST(ProgramStartTest, ClosingRulesWithThePlayerFrame) {
+    ProgramRig rig;
+    rig.settings("StartupOption1=32\n");  // N: the player and the file list
+    ASSERT_TRUE(rig.start({}));
+    QSignalSpy finished(rig.app.get(), &CVorlaApp::finished);
+    QPointer<QWidget> player = rig.player();
+    ASSERT_TRUE(player && player->isVisible());
+    // With the player open, closing the file list only hides it.
+    rig.frame().close();
+    EXPECT_FALSE(rig.frame().isVisible());
+    EXPECT_EQ(finished.count(), 0);
+    // Closing the player while the file list is hidden ends the program.
+    player->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
+    EXPECT_TRUE(player.isNull());
+}
+
 TEST(ProgramStartTest, SecondStartHandsItsFilesToTheFirst) {
     ProgramRig rig;
     rig.settings("");
+    fs::create_directories(rig.env.instanceFolder);
+    fs::permissions(rig.env.instanceFolder, fs::perms::owner_all);
     ASSERT_TRUE(rig.start({}));
-    const std::string song = rig.song("second.mid");
-    CVorlaApp second(rig.env);
-    EXPECT_FALSE(second.initInstance({song}));
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.app->library()->files().count() == 1; }, 10000));
+    rig.song("second.mid");
+    rig.song("third.mid");
+    // The real program started again, in the songs' folder, with relative names.
+    auto startAgain = [&](const QStringList& args) {
+        QProcess later;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(rig.env.instanceFolder));
+        later.setProcessEnvironment(environment);
+        later.setWorkingDirectory(QString::fromStdString(rig.at("")));
+        later.start(QStringLiteral(VORLA_PROGRAM), args);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+        return later.exitCode();
+    };
+    EXPECT_EQ(startAgain({QStringLiteral("second.mid"), QStringLiteral("third.mid")}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.app->library()->files().count() == 2; }, 10000));
+    EXPECT_EQ(fs::path(rig.app->library()->files().getItem(0)->path()).filename(), "second.mid");
+    EXPECT_EQ(fs::path(rig.app->library()->files().getItem(1)->path()).filename(), "third.mid");
+
+    // Without files it brings the program forward: the hidden file list shows again.
+    rig.app->mainFrame()->hide();
+    EXPECT_EQ(startAgain({}), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.app->mainFrame()->isVisible(); }, 10000));
+    EXPECT_EQ(rig.app->library()->files().count(), 2);
 }
 
 TEST(ProgramStartTest, EngineThatCannotBeBoundEndsWithOneMessage) {

@@ -126,8 +126,7 @@ TEST(MainFrameTest, ClosingRules) {
     EXPECT_FALSE(settings.contains("File List", "WindowPos"));
     // Closing the player afterwards ends the program.
     player->close();
-    QApplication::processEvents();
-    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, 10000));
     EXPECT_TRUE(settings.contains("File List", "WindowPos"));
     EXPECT_EQ(readTextSetting(settings, kSettingWindowPos).back(), '1');  // stored as shown
 }
@@ -152,8 +151,7 @@ TEST(MainFrameTest, ExitClosesThePlayerFirst) {
         frame.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&frame)) << c.name;
         QTest::keyClick(&frame, Qt::Key_Q, Qt::ControlModifier);
-        QApplication::processEvents();
-        EXPECT_EQ(closed.count(), 1) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, 10000)) << c.name;
         EXPECT_TRUE(player.isNull()) << c.name;
     }
 }
