@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <fstream>
@@ -21,6 +20,7 @@
 #include "app/library/song_library.h"
 #include "app/shell/program/vorla_app.h"
 #include "app/shell/windows/main_frame.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ long residentKiB() {
 }
 
 // A list file of n songs (the songs need not exist: nothing probes them at start).
-std::string writeList(const QTemporaryDir& dir, int n) {
-    const std::string path = dir.filePath(QStringLiteral("big.mls")).toStdString();
+std::string writeList(const vorla::test::ScratchFolder& dir, int n) {
+    const std::string path = dir.file("big.mls");
     // The list is written by the list writer, as the program writes it.
     struct NoHost final : vorla::LibraryHost {
         bool askYesNo(std::string_view) override { return true; }
@@ -73,12 +73,12 @@ std::string writeList(const QTemporaryDir& dir, int n) {
 }
 
 void startUp(benchmark::State& state, int songs) {
-    QTemporaryDir dir;
+    const vorla::test::ScratchFolder dir("vorla-startup-bench");
     const std::string list = songs > 0 ? writeList(dir, songs) : std::string();
     long resident = 0;
     int run = 0;
     for (auto _ : state) {
-        const QString folder = dir.filePath(QStringLiteral("run%1").arg(run++));
+        const QString folder = QString::fromStdString(dir.file("run" + std::to_string(run++)));
         const std::string settings = (folder + QStringLiteral("/settings.ini")).toStdString();
         QDir().mkpath(folder);
         std::ofstream(settings) << "[Settings]\nTimer=55\n[Selected%20Files]\nFilename=" << list << "\n";
