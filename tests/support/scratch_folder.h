@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -12,6 +13,22 @@
 #include <vector>
 
 namespace vorla::test {
+
+// Removes path when the process exits: for folders that must outlive every test of the process
+// (an engine kept loaded writes into them to the end), which would otherwise be left behind.
+inline void removeAtExit(const std::string& path) {
+    static std::vector<std::string>* folders = [] {
+        static std::vector<std::string> list;
+        std::atexit([] {
+            for (const std::string& folder : list) {
+                std::error_code ignored;
+                std::filesystem::remove_all(folder, ignored);
+            }
+        });
+        return &list;
+    }();
+    folders->push_back(path);
+}
 
 class ScratchFolder {
 public:

@@ -13,7 +13,11 @@ namespace {
 // The engine bound by name from the built libvorla95.so, as the program binds it. It stays
 // loaded for the life of the process, as in the program.
 const EngineApi& engine() {
-    static ScratchFolder* runtime = new ScratchFolder;
+    static ScratchFolder* runtime = [] {
+        auto* made = new ScratchFolder;
+        removeAtExit(made->path());
+        return made;
+    }();
     static EngineApi* api = [] {
         setenv("XDG_RUNTIME_DIR", runtime->path().c_str(), 1);
         auto* loaded = new EngineApi;

@@ -42,6 +42,8 @@ CVorlaView* gView = nullptr;
 ProcessEngine& ProcessEngine::get() {
     static ProcessEngine* engine = [] {
         auto* e = new ProcessEngine;
+        for (const ScratchFolder* folder : {&e->captureFolder, &e->songsFolder, &e->runtimeFolder})
+            removeAtExit(folder->path());
         setenv("VORLA_MIDI_CAPTURE", e->captureDir.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", e->runtimeFolder.path().c_str(), 1);
         if (!e->api.load(VORLA_ENGINE_SO)) throw std::runtime_error(e->api.error());

@@ -21,6 +21,7 @@
 #include "app/shell/program/vorla_app.h"
 #include "app/shell/windows/main_frame.h"
 #include "tests/app/support/scripted_message_boxes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/engine/support/smf_builder.h"
 
 namespace vorla {
@@ -57,6 +58,7 @@ inline const std::string& captureFolder() {
         std::string pattern = (fs::temp_directory_path() / "vorla-program-capture-XXXXXX").string();
         std::string made = mkdtemp(pattern.data());
         setenv("VORLA_MIDI_CAPTURE", made.c_str(), 1);
+        test::removeAtExit(made);
         return made;
     }();
     return folder;

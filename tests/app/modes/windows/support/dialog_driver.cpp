@@ -18,7 +18,11 @@ namespace vorla::test {
 const EngineApi& captureEngine() {
     static const std::unique_ptr<EngineApi> engine = [] {
         // Kept for the life of the process, as the engine is.
-        static const ScratchFolder* const folder = new ScratchFolder("vorla-modes");
+        static const ScratchFolder* const folder = [] {
+            auto* made = new ScratchFolder("vorla-modes");
+            removeAtExit(made->path());
+            return made;
+        }();
         setenv("VORLA_MIDI_CAPTURE", folder->path().c_str(), 1);
 #ifdef VORLA_SMFK_TEST_PLUGIN
         setenv("VORLA_SMFK_PLUGIN", VORLA_SMFK_TEST_PLUGIN, 1);
