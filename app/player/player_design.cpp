@@ -138,7 +138,7 @@ PartSettings textDefaults(Colorref foreA, Colorref foreB, Colorref labelA, Color
 }
 
 FontSpec entry(const DefaultFontTable& fonts, int n, int height, int weight = 400, int italic = 0) {
-    return {fonts[static_cast<size_t>(n)], height, weight, italic};
+    return {fonts[static_cast<size_t>(n)].faceName, height, weight, italic};
 }
 
 }  // namespace

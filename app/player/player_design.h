@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/shell/default_font_table.h"
 #include "app/player/skin_colors.h"
 #include "app/shell/settings_store.h"
 
@@ -79,7 +80,6 @@ struct FontSpec {
 };
 
 // The four default face names that parts copy and give their own height.
-using DefaultFontTable = std::array<std::string, 4>;
 
 // Every per-side field any part kind has; a part stores only those of its kind.
 struct PartSettings {

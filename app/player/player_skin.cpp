@@ -60,8 +60,8 @@ void setPlayListNumbers(SongDisplay& song, bool fromPlayList, int index, std::sp
 }
 
 PlayerSkin::PlayerSkin() {
-    installFaceSubstitutions();
-    defaults_ = defaultPlayerDesign(defaultFontTable());
+    installFontSubstitutions();
+    defaults_ = defaultPlayerDesign(installedDefaultFontTable());
     design_ = defaults_;
     rows_ = buildRowTable(design_);
 }

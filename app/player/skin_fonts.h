@@ -8,14 +8,6 @@
 
 namespace vorla {
 
-// Maps the face names designs store ("ＭＳ Ｐゴシック", "Arial", ...) to installed families.
-// Safe to call more than once.
-void installFaceSubstitutions();
-
-// The four default face names: each entry its preferred family when installed, else its
-// fallback. Needs a QGuiApplication.
-DefaultFontTable defaultFontTable();
-
 // Pixel height of a font description: a negative height is the characters' pixel size, a
 // positive one the cell height, 0 the usual 12 pixels.
 int fontPixelHeight(const FontSpec& spec) noexcept;

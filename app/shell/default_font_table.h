@@ -36,4 +36,11 @@ struct FontSubstitution {
 // The stored face names and the installed families drawn in their place.
 const std::vector<FontSubstitution>& fontSubstitutions();
 
+// Hands fontSubstitutions() to Qt's font matching, once per process (every window that draws a
+// stored face name calls it; later calls do nothing). Needs a QGuiApplication.
+void installFontSubstitutions();
+// buildDefaultFontTable with what this system has installed: a Japanese face counts as installed
+// when a family stands in for it. Installs the substitutions first.
+DefaultFontTable installedDefaultFontTable();
+
 }  // namespace vorla

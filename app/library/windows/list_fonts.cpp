@@ -8,21 +8,6 @@
 
 namespace vorla {
 
-void installFontSubstitutions() {
-    static const bool installed = [] {
-        const QStringList proportional = {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
-                                          QStringLiteral("DejaVu Sans")};
-        const QStringList fixed = {QStringLiteral("IPAGothic"), QStringLiteral("DejaVu Sans Mono")};
-        QFont::insertSubstitutions(QString::fromUtf8("ＭＳ Ｐゴシック"), proportional);
-        QFont::insertSubstitutions(QString::fromUtf8("ＨＧｺﾞｼｯｸE-PRO"), proportional);
-        QFont::insertSubstitutions(QString::fromUtf8("ＭＳ ゴシック"), fixed);
-        QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-        QFont::insertSubstitutions(QStringLiteral("Verdana"), {QStringLiteral("DejaVu Sans")});
-        return true;
-    }();
-    (void)installed;
-}
-
 QFont toQFont(const ListFontDescription& description) {
     installFontSubstitutions();
     QFont font(QString::fromUtf8(description.faceName.data(), static_cast<qsizetype>(description.faceName.size())));

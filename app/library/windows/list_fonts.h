@@ -8,11 +8,9 @@
 #include <string_view>
 
 #include "app/library/list_columns.h"
+#include "app/shell/default_font_table.h"
 
 namespace vorla {
-
-// Maps the program's face names ("ＭＳ Ｐゴシック", "ＭＳ ゴシック", ...) to installed families; once.
-void installFontSubstitutions();
 
 // Height: negative is the character height in pixels; positive the cell height, taken as pixels
 // too; 0 the default of 12 pixels. Weight 1..1000 as Windows counts it (400 normal).

@@ -41,10 +41,6 @@ namespace {
 constexpr std::string_view kRecentSection = "Recent File List";
 constexpr const char* kCannotOpenList = "ﾌｧｲﾙを開けません";
 
-QString qtText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Paths are the system's bytes; shown as UTF-8.
 QString shownPath(const std::string& path) {
     return QString::fromStdString(cp932::isValidUtf8(path) ? path : cp932::toUtf8(path));
@@ -215,22 +211,7 @@ void CVorlaApp::checkSettingsFile() {
 }
 
 void CVorlaApp::buildFontTable() {
-    const QStringList families = QFontDatabase::families();
-    auto installed = [&](std::string_view face) { return families.contains(qtText(face)); };
-    for (const FontSubstitution& substitution : fontSubstitutions()) {
-        QStringList targets;
-        for (std::string_view family : substitution.families) targets << qtText(family);
-        QFont::insertSubstitutions(qtText(substitution.faceName), targets);
-    }
-    // The Japanese faces count as installed when a family stands in for them.
-    auto available = [&](std::string_view face) {
-        if (installed(face)) return true;
-        if (face != kFaceMsPGothic && face != kFaceMsGothic) return false;
-        for (const QString& family : QFont::substitutes(qtText(face)))
-            if (families.contains(family)) return true;
-        return false;
-    };
-    fontTable_ = buildDefaultFontTable(available);
+    fontTable_ = installedDefaultFontTable();
 }
 
 void CVorlaApp::readRecentFiles() {

@@ -68,7 +68,7 @@ TEST(DesignEdit, MovesRenumberTheRowsAndRefuseWhatDoesNotApply) {
 }
 
 TEST(DesignEdit, CopyingToTheOtherSideTakesEverySettingButWhereThePartIsShown) {
-    const PlayerDesign defaults = defaultPlayerDesign({"a", "b", "c", "d"});
+    const PlayerDesign defaults = defaultPlayerDesign({DefaultFont{"a"}, DefaultFont{"b"}, DefaultFont{"c"}, DefaultFont{"d"}});
     struct Case {
         int part;
         int from;

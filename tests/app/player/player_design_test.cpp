@@ -10,7 +10,8 @@
 namespace vorla {
 namespace {
 
-const DefaultFontTable kFonts = {"ＭＳ Ｐゴシック", "ＭＳ Ｐゴシック", "Arial", "Verdana"};
+const DefaultFontTable kFonts = {DefaultFont{"ＭＳ Ｐゴシック"}, DefaultFont{"ＭＳ Ｐゴシック"}, DefaultFont{"Arial"},
+                                  DefaultFont{"Verdana"}};
 
 std::string section(int part) {
     return std::string("MIDI Player/") + std::string(partName(part));
@@ -144,7 +145,7 @@ TEST(PlayerDesign, FontKeepsTheCurrentValueOfWhatIsMissing) {
     store.writeText(section(kTitle), "Font2_Height", "-18");
     const PlayerDesign defaults = defaultPlayerDesign(kFonts);
     const FontSpec font = loadPlayerDesign(store, defaults).parts[kTitle].font[kSideA];
-    EXPECT_EQ(font, (FontSpec{kFonts[0], -18, 700, 1}));
+    EXPECT_EQ(font, (FontSpec{kFonts[0].faceName, -18, 700, 1}));
 }
 
 TEST(PlayerDesign, VersionUpgrade) {

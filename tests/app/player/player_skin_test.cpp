@@ -19,7 +19,7 @@ Colorref pixelAt(const QImage& image, int x, int y) {
 }
 
 PlayerDesign defaults() {
-    return defaultPlayerDesign(defaultFontTable());
+    return defaultPlayerDesign(installedDefaultFontTable());
 }
 
 class FaceTest : public ::testing::Test {

@@ -70,9 +70,9 @@ int pixelsOf(const DesignDialog& dialog, int part, QColor colour) {
 class DesignDialogTest : public testing::Test {
 protected:
     void SetUp() override {
-        installFaceSubstitutions();
+        installFontSubstitutions();
         // Side A: an upper row of three and a lower row of four; everything else hidden.
-        PlayerDesign design = defaultPlayerDesign(defaultFontTable());
+        PlayerDesign design = defaultPlayerDesign(installedDefaultFontTable());
         for (PartSettings& part : design.parts) part.show[kSideA] = -1;
         const std::pair<int, int> shown[] = {{kFileName, 0}, {kTitle, 1},    {kButtons, 2},    {kSongNumber, 1000},
                                              {kTime, 1001},  {kTempo, 1002}, {kPosition, 1003}};
@@ -195,7 +195,7 @@ TEST_F(DesignDialogTest, PanelsEditTheCurrentSideAndThePreviewFollows) {
     EXPECT_EQ(dialog->design().parts[kSongNumber].backColor[kSideA], rgb(10, 20, 30));
     EXPECT_GT(pixelsOf(*dialog, kSongNumber, QColor(10, 20, 30)), 0);  // the field is drawn anew
     EXPECT_EQ(dialog->design().parts[kSongNumber].backColor[kSideB],
-              defaultPlayerDesign(defaultFontTable()).parts[kSongNumber].backColor[kSideB]);
+              defaultPlayerDesign(installedDefaultFontTable()).parts[kSongNumber].backColor[kSideB]);
 
     press(dialog.get(), "ctl1070");  // the same part's settings on side B
     EXPECT_EQ(dialog->design().parts[kSongNumber].backColor[kSideB], rgb(10, 20, 30));
@@ -252,7 +252,7 @@ TEST_F(DesignDialogTest, CancelAfterChangesOnBothSidesStoresNothing) {
     const std::string path = folder.file("settings.ini");
     {
         IniSettingsStore file(path);
-        savePlayerDesign(file, defaultPlayerDesign(defaultFontTable()));
+        savePlayerDesign(file, defaultPlayerDesign(installedDefaultFontTable()));
         ASSERT_TRUE(file.flush());
     }
     auto bytes = [&path] {

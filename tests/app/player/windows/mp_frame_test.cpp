@@ -85,7 +85,7 @@ TEST_F(FrameTest, CreatedAsStored) {
 }
 
 TEST_F(FrameTest, SizeLimitsFromTheFace) {
-    PlayerDesign fixed = defaultPlayerDesign(defaultFontTable());
+    PlayerDesign fixed = defaultPlayerDesign(installedDefaultFontTable());
     fixed.parts[kTitle].show[kSideA] = -1;  // no stretching part left on side A
     fixed.parts[kPosBar].show[kSideA] = -1;
     fixed.parts[kLevel].show[kSideA] = -1;

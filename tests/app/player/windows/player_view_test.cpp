@@ -123,7 +123,7 @@ TEST_F(PlayerViewTest, PowerButtonClosesAndItsRightClickMinimisesWithATaskbarBut
 }
 
 TEST_F(PlayerViewTest, SpeedAndVolumeClicksStopAtTheirLimits) {
-    PlayerDesign design = defaultPlayerDesign(defaultFontTable());
+    PlayerDesign design = defaultPlayerDesign(installedDefaultFontTable());
     design.parts[kVolume].show[kSideA] = 1007;
     savePlayerDesign(store, design);
     const struct {
