@@ -131,8 +131,8 @@ struct Player {
         view->onInitialUpdate();
         std::string song = run.file("dense.mid");
         test::Bytes bytes = denseSong();
-        std::ofstream(song, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(song, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         auto item = std::make_unique<SongItem>(song, "dense");
         item->setModeName("Default");
         library->plays().addIndex(library->files().addItem(std::move(item)));

@@ -44,10 +44,9 @@ void fill(SongLibrary& library) {
     FileList& files = library.files();
     files.beginBulk();
     for (int i = 0; i < kItems; ++i) {
-        std::string path = "/home/user/MIDI/collection/folder" + std::to_string(i / 50) + "/SONG" +
-                           std::to_string(i) + ".MID";
-        std::string title =
-            (i % 3 == 0 ? kana : std::string("Symphony No.")) + std::to_string(random() % 100000);
+        std::string path =
+            "/home/user/MIDI/collection/folder" + std::to_string(i / 50) + "/SONG" + std::to_string(i) + ".MID";
+        std::string title = (i % 3 == 0 ? kana : std::string("Symphony No.")) + std::to_string(random() % 100000);
         auto item = std::make_unique<SongItem>(std::move(path), std::move(title));
         item->setModeName(i % 4 == 0 ? "XG" : "GS");
         item->setTime(static_cast<int32_t>(random() % 600));

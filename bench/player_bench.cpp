@@ -119,8 +119,7 @@ void BM_ProcessCpuAt55ms(benchmark::State& state) {
             PlayerSkin& skin = view.skin();
             t += kTickMs;
             advance(status, t);
-            for (int i = 0; i < kNotesPerTick; ++i, ++note)
-                skin.noteOn(note % 4, note * 7 % 16, 40 + note * 13 % 88);
+            for (int i = 0; i < kNotesPerTick; ++i, ++note) skin.noteOn(note % 4, note * 7 % 16, 40 + note * 13 % 88);
             skin.tick(t);
             view.flushFace();
             ++ticks;

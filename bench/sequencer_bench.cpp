@@ -145,7 +145,8 @@ enum class Backend { Capture, Counting };
 class Player {
 public:
     explicit Player(Backend backend = Backend::Capture)
-        : backend_(backend), folder_(backend == Backend::Capture ? makeFolder() : std::string()),
+        : backend_(backend),
+          folder_(backend == Backend::Capture ? makeFolder() : std::string()),
           devices(makeDevices(backend, counted_)) {
         ModeRecord mode{};
         mode.NumberOfPorts = 1;
@@ -284,9 +285,17 @@ void Lateness_DenseSong(benchmark::State& state, Backend backend) {
     }
 }
 BENCHMARK_CAPTURE(Lateness_DenseSong, Capture, Backend::Capture)
-    ->Arg(1)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    ->Arg(1)
+    ->Arg(5)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Lateness_DenseSong, Counting, Backend::Counting)
-    ->Arg(1)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    ->Arg(1)
+    ->Arg(5)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // The cost of the clock alone: 7 s of song with nothing to play.
 void Idle_EmptySong(benchmark::State& state, Backend backend) {
@@ -299,9 +308,17 @@ void Idle_EmptySong(benchmark::State& state, Backend backend) {
     }
 }
 BENCHMARK_CAPTURE(Idle_EmptySong, Capture, Backend::Capture)
-    ->Arg(1)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    ->Arg(1)
+    ->Arg(5)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Idle_EmptySong, Counting, Backend::Counting)
-    ->Arg(1)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    ->Arg(1)
+    ->Arg(5)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // The floor the machine sets: the real timer with a tick that does nothing, woken as often as
 // for the dense song (a group of events every 7.29 ms, each on the next 1 ms boundary), for as

@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vorla::FileInformation info;
     // The first byte chooses which outputs are given.
     const uint8_t mask = size ? data[0] : 7;
-    int32_t kind = vorla::probeFileTitle(source.get(), (mask & 1) ? title.get() : nullptr, (mask & 2) ? memo.get() : nullptr,
-                                         (mask & 4) ? &info : nullptr);
+    int32_t kind = vorla::probeFileTitle(source.get(), (mask & 1) ? title.get() : nullptr,
+                                         (mask & 2) ? memo.get() : nullptr, (mask & 4) ? &info : nullptr);
     if (kind < 0 || kind > 3) std::abort();
     if ((mask & 1) && !std::memchr(title.get(), 0, 256)) std::abort();
     if ((mask & 2) && !std::memchr(memo.get(), 0, 361)) std::abort();

@@ -55,9 +55,7 @@ std::string toUtf8(std::string_view text) {
     return convert("UTF-8", "CP932", text, std::string_view("\xEF\xBF\xBD")).value_or(std::string());
 }
 
-std::optional<std::string> fromUtf8(std::string_view utf8) {
-    return convert("CP932", "UTF-8", utf8, std::nullopt);
-}
+std::optional<std::string> fromUtf8(std::string_view utf8) { return convert("CP932", "UTF-8", utf8, std::nullopt); }
 
 std::string fromUtf8Lossy(std::string_view utf8) {
     return convert("CP932", "UTF-8", utf8, std::string_view("?")).value_or(std::string());
@@ -68,11 +66,16 @@ bool isValidUtf8(std::string_view s) noexcept {
     while (i < s.size()) {
         auto c = static_cast<unsigned char>(s[i]);
         size_t extra = 0;
-        if (c < 0x80) extra = 0;
-        else if (c >= 0xC2 && c <= 0xDF) extra = 1;
-        else if (c >= 0xE0 && c <= 0xEF) extra = 2;
-        else if (c >= 0xF0 && c <= 0xF4) extra = 3;
-        else return false;
+        if (c < 0x80)
+            extra = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            extra = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+            extra = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            extra = 3;
+        else
+            return false;
         if (extra >= s.size() - i) return false;
         for (size_t k = 1; k <= extra; ++k) {
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;

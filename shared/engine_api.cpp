@@ -43,12 +43,12 @@ bool EngineApi::load(const std::string& library) {
         error_ = why ? why : "libvorla95.so not found";
         return false;
     }
-#define VORLA_BIND_EXPORT(fn)                                                \
-    fn = reinterpret_cast<decltype(fn)>(dlsym(handle_, #fn));                \
-    if (!fn) {                                                               \
-        error_ = "libvorla95.so has no export " #fn;                         \
-        unload();                                                            \
-        return false;                                                        \
+#define VORLA_BIND_EXPORT(fn)                                 \
+    fn = reinterpret_cast<decltype(fn)>(dlsym(handle_, #fn)); \
+    if (!fn) {                                                \
+        error_ = "libvorla95.so has no export " #fn;          \
+        unload();                                             \
+        return false;                                         \
     }
     VORLA_ENGINE_EXPORTS(VORLA_BIND_EXPORT)
 #undef VORLA_BIND_EXPORT

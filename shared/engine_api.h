@@ -8,15 +8,16 @@
 namespace vorla {
 
 struct EngineApi {
-#define VORLA_ENGINE_EXPORTS(X)                                                                     \
-    X(vorSetTimerMode32) X(vorSetPointers) X(vorSetHwnd) X(vorInit) X(vorFinish) X(vorSetMode)      \
-    X(vorSetMidiData) X(vorUnsetMidiData) X(vorPlay) X(vorPause) X(vorStop) X(vorStop2) X(vorSeek)  \
-    X(vorRapid) X(vorSetVolume) X(vorShiftKey) X(vorUpdateMSTime) X(vorSetToneTable)                \
-    X(vorMidiOutLongMsg) X(vorShowErrorMessage) X(vorGetDllVersionEx) X(vorGetDll16VersionEx)       \
-    X(vorGetSmfk32Version) X(vorGetTmpDir) X(vorGetFileLength) X(vorGetFileTitle)                   \
-    X(vorWriteToMidiFile) X(vorSetOption) X(vorGetLastError) X(vorSetTraceHook)             \
-    X(vorGetDeviceCount) X(vorGetDeviceName) X(vorGetMapperDevice) X(vorRenderSong)   \
-    X(vorGetDeviceInfo)
+// clang-format off
+#define VORLA_ENGINE_EXPORTS(X) \
+    X(vorSetTimerMode32) X(vorSetPointers) X(vorSetHwnd) X(vorInit) X(vorFinish) X(vorSetMode) \
+    X(vorSetMidiData) X(vorUnsetMidiData) X(vorPlay) X(vorPause) X(vorStop) X(vorStop2) X(vorSeek) \
+    X(vorRapid) X(vorSetVolume) X(vorShiftKey) X(vorUpdateMSTime) X(vorSetToneTable) \
+    X(vorMidiOutLongMsg) X(vorShowErrorMessage) X(vorGetDllVersionEx) X(vorGetDll16VersionEx) \
+    X(vorGetSmfk32Version) X(vorGetTmpDir) X(vorGetFileLength) X(vorGetFileTitle) \
+    X(vorWriteToMidiFile) X(vorSetOption) X(vorGetLastError) X(vorSetTraceHook) X(vorGetDeviceCount) \
+    X(vorGetDeviceName) X(vorGetMapperDevice) X(vorRenderSong) X(vorGetDeviceInfo)
+// clang-format on
 #define VORLA_DECLARE_EXPORT(name) decltype(&::name) name = nullptr;
     VORLA_ENGINE_EXPORTS(VORLA_DECLARE_EXPORT)
 #undef VORLA_DECLARE_EXPORT

@@ -10,10 +10,10 @@ enum ResetKind : int32_t { kResetNone = 0, kResetGM = 1, kResetGS = 2, kResetXG 
 
 #pragma pack(push, 1)
 struct FileInformation {
-    char Kind[64];         // "SMF Format 1", "RCM-PC98V2.0(C)COME ON MUSIC (RCP)", ...
+    char Kind[64];  // "SMF Format 1", "RCM-PC98V2.0(C)COME ON MUSIC (RCP)", ...
     int32_t Tracks;
-    int32_t Reset;         // ResetKind found near the start of a Standard MIDI File
-    int32_t Zero;          // always 0
+    int32_t Reset;  // ResetKind found near the start of a Standard MIDI File
+    int32_t Zero;   // always 0
 };
 #pragma pack(pop)
 

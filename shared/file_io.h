@@ -24,9 +24,9 @@ inline constexpr uint64_t kMaxSongFileBytes = 64ull << 20;
 
 enum class OpenProblem {
     None,
-    CannotOpen,   // errno from open or fstat
-    NotRegular,   // a folder, a pipe, a device or a socket
-    TooLarge,     // more than the limit given
+    CannotOpen,  // errno from open or fstat
+    NotRegular,  // a folder, a pipe, a device or a socket
+    TooLarge,    // more than the limit given
 };
 
 // Opens path for reading without blocking (a FIFO with no writer, a device), then checks that it
@@ -67,7 +67,7 @@ public:
     void abandon() noexcept;
 
 private:
-    std::string path_;       // the name given, or the file a link at it points to
+    std::string path_;  // the name given, or the file a link at it points to
     std::string temporary_;
     int fd_ = -1;
     bool direct_ = false;

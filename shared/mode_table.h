@@ -20,32 +20,32 @@ enum InitMode : uint16_t { kInitOff = 0, kInitGM = 1, kInitGS = 2, kInitXG = 3, 
 
 #pragma pack(push, 1)
 struct PortSettings {
-    uint16_t DeviceID;              // 0xFFFF mapper, 0xFFFE off, else a device number
-    uint16_t InitMode;              // 0 off, 1 GM, 2 GS, 3 XG, 4 ResetBytes
-    uint16_t ResetLength;           // 0..128
+    uint16_t DeviceID;     // 0xFFFF mapper, 0xFFFE off, else a device number
+    uint16_t InitMode;     // 0 off, 1 GM, 2 GS, 3 XG, 4 ResetBytes
+    uint16_t ResetLength;  // 0..128
     uint8_t ResetBytes[128];
-    uint8_t SC55map;                // 1 = SC-55 map (for SC-88)
-    uint8_t UseToneFile;            // 1 = remap tones through ToneFileName
+    uint8_t SC55map;      // 1 = SC-55 map (for SC-88)
+    uint8_t UseToneFile;  // 1 = remap tones through ToneFileName
     char ToneFileName[260];
 };
 
 struct ModeRecord {
-    char Name[32];                  // at most 31 bytes
+    char Name[32];  // at most 31 bytes
     char SearchString1[64];
     char SearchString2[64];
     uint16_t Reserved1;
-    uint16_t MultiPortMode;         // 0 port metas only, 1 track 2 on port 2, 2 track 17 on port 2
-    uint16_t NumberOfPorts;         // 1..4 (0 after a quick setup with every port off)
+    uint16_t MultiPortMode;  // 0 port metas only, 1 track 2 on port 2, 2 track 17 on port 2
+    uint16_t NumberOfPorts;  // 1..4 (0 after a quick setup with every port off)
     uint8_t UseSmfk32;
     char SmfkCfgFileName[260];
     uint8_t Reserved2;
-    uint32_t SmfkOptions;           // 1 = /JV, 2 = /P, 4 = /B
+    uint32_t SmfkOptions;  // 1 = /JV, 2 = /P, 4 = /B
     PortSettings Ports[4];
 };
 
 struct ModeTable {
-    uint16_t ModeCount;             // 1..16
-    uint16_t TimerPeriod;           // milliseconds, 1..15
+    uint16_t ModeCount;    // 1..16
+    uint16_t TimerPeriod;  // milliseconds, 1..15
     ModeRecord Modes[17];
 };
 #pragma pack(pop)

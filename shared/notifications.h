@@ -16,9 +16,9 @@ inline constexpr uint32_t VN_PAN = 0x43F;            // lParam: control change 1
 inline constexpr uint32_t VN_PROGRAM = 0x440;        // lParam: program | bank << 8
 
 // Sent (the engine waits for the target) from inside vorSetMidiData / vorUnsetMidiData.
-inline constexpr uint32_t VN_WRD_TEXT = 0x44B;       // lParam: the WRD text, valid until VN_WRD_END
+inline constexpr uint32_t VN_WRD_TEXT = 0x44B;  // lParam: the WRD text, valid until VN_WRD_END
 inline constexpr uint32_t VN_WRD_END = 0x44C;
-inline constexpr uint32_t VN_PROGRESS = 0x44D;       // lParam: CP932 progress text
+inline constexpr uint32_t VN_PROGRESS = 0x44D;  // lParam: CP932 progress text
 inline constexpr uint32_t VN_PROGRESS_END = 0x44E;
 
 // The notification thread's quit request; never posted to the target.

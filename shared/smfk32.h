@@ -27,9 +27,8 @@ extern "C" {
 #endif
 
 /* Returns -1 after writing a format-0 SMF with the input's division to outputPath. */
-typedef int32_t (*SmfkConvertFn)(int32_t zero1, const char* inputPath, const char* outputPath,
-                                 const char* configFile, int32_t zero2, const SmfkConvertOptions* options,
-                                 int32_t zero3);
+typedef int32_t (*SmfkConvertFn)(int32_t zero1, const char* inputPath, const char* outputPath, const char* configFile,
+                                 int32_t zero2, const SmfkConvertOptions* options, int32_t zero3);
 typedef int32_t (*GetSmfkVersionFn)(void);
 
 #ifdef __cplusplus

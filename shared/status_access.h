@@ -41,7 +41,7 @@ constexpr size_t masterVolumeOffset(int port) noexcept {
 #define VOR_STATUS_TYPE(field) decltype(::vorla::StatusBlock::field)
 #define VOR_STATUS_GET(block, field) \
     ::vorla::statusLoad<VOR_STATUS_TYPE(field)>((block), offsetof(::vorla::StatusBlock, field))
-#define VOR_STATUS_SET(block, field, value)                                                   \
+#define VOR_STATUS_SET(block, field, value)                                                      \
     ::vorla::statusStore<VOR_STATUS_TYPE(field)>((block), offsetof(::vorla::StatusBlock, field), \
                                                  static_cast<VOR_STATUS_TYPE(field)>(value))
 #define VOR_CHANNEL_FIELD(field) offsetof(::vorla::ChannelStatus, field)

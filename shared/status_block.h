@@ -16,12 +16,12 @@ enum SongState : uint16_t {
 
 #pragma pack(push, 1)
 struct ChannelStatus {
-    uint8_t Volume;        // control change 7
-    uint8_t Expression;    // control change 11
-    uint8_t Pan;           // control change 10
-    uint8_t Bank;          // control change 0
+    uint8_t Volume;      // control change 7
+    uint8_t Expression;  // control change 11
+    uint8_t Pan;         // control change 10
+    uint8_t Bank;        // control change 0
     uint8_t Program;
-    uint8_t RhythmPart;    // 0 normal part, otherwise a drum part
+    uint8_t RhythmPart;  // 0 normal part, otherwise a drum part
     uint8_t Reserved[7];
     uint8_t Level;
     uint8_t LeftLevel;
@@ -41,19 +41,19 @@ struct StatusBlock {
     uint16_t EndBar;
     uint16_t EndBeat;
     uint16_t EndTick;
-    uint16_t Bar;          // from 1
-    uint16_t Beat;         // from 1
-    uint16_t Tick;         // from 0
-    uint32_t Clocks;       // 24ths of a quarter note
-    uint32_t Tempo;        // microseconds per quarter note
-    uint16_t Speed;        // percent
+    uint16_t Bar;     // from 1
+    uint16_t Beat;    // from 1
+    uint16_t Tick;    // from 0
+    uint32_t Clocks;  // 24ths of a quarter note
+    uint32_t Tempo;   // microseconds per quarter note
+    uint16_t Speed;   // percent
     uint16_t Port2Flag;
     uint16_t Numerator;
     uint16_t Denominator;
     uint16_t Reserved28;
     uint16_t RecomposerOrigin;
-    int16_t KeyShift;      // semitones
-    uint16_t Volume;       // percent 0..100
+    int16_t KeyShift;  // semitones
+    uint16_t Volume;   // percent 0..100
     uint16_t Reserved30[6];
     uint16_t Reserved3C;
     uint16_t Reserved3E;

@@ -55,9 +55,8 @@ uint64_t nowMs() {
 std::string withExtension(std::string_view name, std::string_view ext) {
     size_t slash = name.rfind('/');
     size_t dot = name.rfind('.');
-    std::string result(name.substr(0, dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)
-                                          ? name.size()
-                                          : dot));
+    std::string result(name.substr(
+        0, dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash) ? name.size() : dot));
     result += ext;
     return result;
 }
@@ -117,8 +116,8 @@ private:
 
 ModeTable* CVorlaView::globalModeTable() noexcept { return gModeTable; }
 
-CVorlaView::CVorlaView(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes,
-                       archive::ArchiveAccess* archive, QObject* parent)
+CVorlaView::CVorlaView(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes, archive::ArchiveAccess* archive,
+                       QObject* parent)
     : QObject(parent), api_(api), settings_(settings), boxes_(boxes), archive_(archive) {
     readCreationSettings();
     ModeTable* modes = nullptr;
@@ -148,7 +147,8 @@ void CVorlaView::readCreationSettings() {
     viewSettings_.separator = readNumberSetting(settings_, kSettingSeparator);
     viewSettings_.locked = readNumberSetting(settings_, kSettingLocked);
     viewSettings_.selectionType = readNumberSetting(settings_, kSettingSelectionType);
-    options_.startMargin = static_cast<uint32_t>(std::max<int64_t>(0, readNumberSetting(settings_, kSettingStartMargin)));
+    options_.startMargin =
+        static_cast<uint32_t>(std::max<int64_t>(0, readNumberSetting(settings_, kSettingStartMargin)));
     options_.endMargin = static_cast<uint32_t>(std::max<int64_t>(0, readNumberSetting(settings_, kSettingEndMargin)));
     viewSettings_.listFileDir = readTextSetting(settings_, kSettingListFileDir);
     viewSettings_.midiFileDir = readTextSetting(settings_, kSettingMidiFileDir);

@@ -19,9 +19,9 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -81,8 +81,8 @@ struct ViewSettings {
     int64_t showInTrayNotifyWnd = 0;
 };
 
-inline constexpr uint32_t kMinDisplayInterval = 55;   // milliseconds
-inline constexpr int32_t kRestartWithin = 3000;        // REW within this many ms goes back a song
+inline constexpr uint32_t kMinDisplayInterval = 55;  // milliseconds
+inline constexpr int32_t kRestartWithin = 3000;      // REW within this many ms goes back a song
 inline constexpr size_t kMaxTextViewers = 16;
 
 class CVorlaView final : public QObject {
@@ -92,8 +92,8 @@ public:
     // Creation: reads the creation settings, binds the shared blocks (vorSetPointers) and loads
     // the modes into the mode table. Everything passed stays the caller's and must outlive the
     // view; archive may be null (no archive support).
-    CVorlaView(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes,
-               archive::ArchiveAccess* archive = nullptr, QObject* parent = nullptr);
+    CVorlaView(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes, archive::ArchiveAccess* archive = nullptr,
+               QObject* parent = nullptr);
     // Waits for a preparation still running, tears the window down when that has not happened,
     // and writes the creation settings back.
     ~CVorlaView() override;
@@ -151,7 +151,7 @@ public:
     // Takes play-list entry index (below 0: back to the file list) and waits the start blank,
     // then prepares it and plays it when play is set.
     void selectEntry(int index, bool play);
-    void openDocuments();        // 32786
+    void openDocuments();           // 32786
     void editModes(int commandId);  // 32779, 32829
 
     // The lists' notifications.

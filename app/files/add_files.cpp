@@ -69,10 +69,9 @@ bool isSongFileName(std::string_view name) noexcept {
                        [name](std::string_view ext) { return endsWithNoCase(name, ext); });
 }
 
-AddFilesSearch::AddFilesSearch(SongProber& prober, SongArchive* archive, ModeDetector detect,
-                               SearchProgress& progress, Clock clock)
-    : prober_(prober), archive_(archive), detect_(std::move(detect)), progress_(progress),
-      clock_(std::move(clock)) {}
+AddFilesSearch::AddFilesSearch(SongProber& prober, SongArchive* archive, ModeDetector detect, SearchProgress& progress,
+                               Clock clock)
+    : prober_(prober), archive_(archive), detect_(std::move(detect)), progress_(progress), clock_(std::move(clock)) {}
 
 void AddFilesSearch::openFolder(const std::string& folder) {
     folder_ = folder;

@@ -22,8 +22,8 @@ struct FoundSong {
 };
 
 // Chooses a song's mode from its path, title, memo and information record; the mode's name.
-using ModeDetector = std::function<std::string(std::string_view path, std::string_view title,
-                                               std::string_view memo, const FileInformation* info)>;
+using ModeDetector = std::function<std::string(std::string_view path, std::string_view title, std::string_view memo,
+                                               const FileInformation* info)>;
 
 // The search's view of the user interface.
 class SearchProgress {

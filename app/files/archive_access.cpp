@@ -75,9 +75,7 @@ std::string EngineTempFolder::tempFolder() const {
     return trimmed(buffer.data());
 }
 
-int ArchiveAccess::libraryVersion() noexcept {
-    return archive_version_number();
-}
+int ArchiveAccess::libraryVersion() noexcept { return archive_version_number(); }
 
 bool ArchiveAccess::load() {
     available_ = false;

@@ -48,9 +48,7 @@ bool sameUnit(Unit a, Unit b) noexcept {
     return a.first == b.first && a.second == b.second;
 }
 
-bool isSeparator(Unit unit) noexcept {
-    return unit.second == 0 && (unit.first == '/' || unit.first == '\\');
-}
+bool isSeparator(Unit unit) noexcept { return unit.second == 0 && (unit.first == '/' || unit.first == '\\'); }
 
 constexpr std::string_view kMarker = ".lzh/";
 
@@ -72,9 +70,7 @@ std::optional<MemberPath> splitItemPath(std::string_view itemPath) {
     return MemberPath{std::string(itemPath.substr(0, end)), std::string(itemPath.substr(end + 1))};
 }
 
-bool isMemberPath(std::string_view itemPath) {
-    return splitItemPath(itemPath).has_value();
-}
+bool isMemberPath(std::string_view itemPath) { return splitItemPath(itemPath).has_value(); }
 
 std::string_view displayName(std::string_view path) noexcept {
     size_t slash = path.rfind('/');

@@ -20,8 +20,7 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 std::string partName(unsigned attempt) {
     static std::atomic<unsigned> counter{0};
-    return ".vorla-part-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
-           std::to_string(attempt);
+    return ".vorla-part-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + std::to_string(attempt);
 }
 
 }  // namespace
@@ -101,7 +100,8 @@ bool OutputFolder::removeFile(std::string_view name) noexcept {
 }
 
 bool OutputFolder::isFolder(int dirfd) const noexcept {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     if (fd_ < 0 || fstat(fd_, &a) != 0 || fstat(dirfd, &b) != 0) return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

@@ -113,9 +113,7 @@ const char* statusText(Status status) noexcept {
     return "unknown archive error";
 }
 
-bool haveUtf8Locale() noexcept {
-    return utf8Locale() != static_cast<locale_t>(nullptr);
-}
+bool haveUtf8Locale() noexcept { return utf8Locale() != static_cast<locale_t>(nullptr); }
 
 Reader::~Reader() {
     Utf8Scope scope;

@@ -19,15 +19,15 @@ namespace vorla::archive {
 // Results of the archive operations; ok is 0 and every other value is a failure.
 enum class Status : int {
     ok = 0,
-    unavailable,   // archive support is off, or there is no temp folder
-    cannotOpen,    // the archive is missing, not a regular file or not an LZH archive
-    notFound,      // no member of that name
-    damaged,       // a header, the compressed data or a checksum is bad, or the file is cut short
-    unsupported,   // a compression method the library cannot decode (lh1 to lh4, lzs, lz5)
-    refusedName,   // the member's base name cannot be written safely
-    tooLong,       // the out path would exceed PATH_MAX
-    tooLarge,      // a member above the size limit
-    writeFailed,   // the temp folder refused the file
+    unavailable,  // archive support is off, or there is no temp folder
+    cannotOpen,   // the archive is missing, not a regular file or not an LZH archive
+    notFound,     // no member of that name
+    damaged,      // a header, the compressed data or a checksum is bad, or the file is cut short
+    unsupported,  // a compression method the library cannot decode (lh1 to lh4, lzs, lz5)
+    refusedName,  // the member's base name cannot be written safely
+    tooLong,      // the out path would exceed PATH_MAX
+    tooLarge,     // a member above the size limit
+    writeFailed,  // the temp folder refused the file
 };
 const char* statusText(Status status) noexcept;
 
@@ -35,9 +35,9 @@ const char* statusText(Status status) noexcept;
 inline constexpr int64_t kMaxMemberBytes = 64 * 1024 * 1024;
 
 struct MemberInfo {
-    std::string name;       // raw bytes, "/" between folders
-    bool regular = false;   // false for folders and links
-    int64_t size = -1;      // uncompressed bytes, -1 when the header gives none
+    std::string name;      // raw bytes, "/" between folders
+    bool regular = false;  // false for folders and links
+    int64_t size = -1;     // uncompressed bytes, -1 when the header gives none
 };
 
 // True when a thread-local UTF-8 locale can be had (needed for names beyond ASCII).

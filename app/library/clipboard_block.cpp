@@ -11,8 +11,7 @@ void putU16(std::string& out, size_t value) {
 }
 
 size_t getU16(std::string_view data, size_t at) noexcept {
-    return static_cast<unsigned char>(data[at]) |
-           static_cast<size_t>(static_cast<unsigned char>(data[at + 1])) << 8;
+    return static_cast<unsigned char>(data[at]) | static_cast<size_t>(static_cast<unsigned char>(data[at + 1])) << 8;
 }
 
 // One record at data[at]; its size, or 0 when it is malformed.
@@ -21,8 +20,7 @@ size_t readRecord(std::string_view data, size_t at, ClipboardRecord* record) {
     const size_t size = getU16(data, at);
     const size_t pathField = getU16(data, at + 2);
     const size_t titleField = getU16(data, at + 4);
-    if (pathField == 0 || titleField == 0 || size != kClipboardRecordHeader + pathField + titleField)
-        return 0;
+    if (pathField == 0 || titleField == 0 || size != kClipboardRecordHeader + pathField + titleField) return 0;
     if (data.size() - at < size) return 0;
     std::string_view path = data.substr(at + kClipboardRecordHeader, pathField);
     std::string_view title = data.substr(at + kClipboardRecordHeader + pathField, titleField);

@@ -10,8 +10,7 @@ constexpr size_t kMemoBuffer = 361;   // 360 characters and the zero
 
 }  // namespace
 
-EngineSongProber::EngineSongProber(const EngineApi& api)
-    : functions_{api.vorGetFileTitle, api.vorGetFileLength} {}
+EngineSongProber::EngineSongProber(const EngineApi& api) : functions_{api.vorGetFileTitle, api.vorGetFileLength} {}
 
 std::optional<TitleProbe> EngineSongProber::probeTitle(const std::string& file) {
     if (!functions_.title) return std::nullopt;

@@ -9,9 +9,7 @@ LengthWorker::LengthWorker(LengthSource& source, SongProber& prober, SongArchive
                            LengthWorkerOptions options)
     : source_(source), prober_(prober), archive_(archive), host_(host), options_(options) {}
 
-LengthWorker::~LengthWorker() {
-    stop();
-}
+LengthWorker::~LengthWorker() { stop(); }
 
 void LengthWorker::start() {
     std::unique_lock lock(mutex_);

@@ -30,9 +30,7 @@ bool isSongName(std::string_view name) {
 // Shows the step's text while it runs and removes it at the end.
 class StepText {
 public:
-    StepText(LibraryHost& host, std::string_view text) : host_(host) {
-        host_.showStepText(messages::cp932(text));
-    }
+    StepText(LibraryHost& host, std::string_view text) : host_(host) { host_.showStepText(messages::cp932(text)); }
     ~StepText() { host_.showStepText({}); }
     StepText(const StepText&) = delete;
     StepText& operator=(const StepText&) = delete;

@@ -4,8 +4,6 @@
 
 namespace vorla::messages {
 
-std::string cp932(std::string_view utf8) {
-    return cp932::fromUtf8Lossy(utf8);
-}
+std::string cp932(std::string_view utf8) { return cp932::fromUtf8Lossy(utf8); }
 
 }  // namespace vorla::messages

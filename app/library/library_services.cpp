@@ -20,9 +20,7 @@ RealFile& RealFile::operator=(RealFile&& other) noexcept {
     return *this;
 }
 
-RealFile::~RealFile() {
-    remove();
-}
+RealFile::~RealFile() { remove(); }
 
 void RealFile::remove() noexcept {
     if (temporary_ && !path_.empty()) ::unlink(path_.c_str());

@@ -55,17 +55,16 @@ void setDefaultWidths(std::vector<ListColumn>& columns, const ColumnMetrics& met
     int others = 0;
     for (ListColumn& column : columns) {
         switch (column.kind) {
-            case ColumnKind::FileName: column.width = 14 * metrics.systemAverageCharWidth; break;
-            case ColumnKind::Mode: column.width = metrics.modeTextWidth + 8; break;
-            case ColumnKind::Time: column.width = metrics.timeTextWidth + 8; break;
-            case ColumnKind::Volume: column.width = metrics.volumeTextWidth + 8; break;
-            case ColumnKind::Title: break;
+        case ColumnKind::FileName: column.width = 14 * metrics.systemAverageCharWidth; break;
+        case ColumnKind::Mode: column.width = metrics.modeTextWidth + 8; break;
+        case ColumnKind::Time: column.width = metrics.timeTextWidth + 8; break;
+        case ColumnKind::Volume: column.width = metrics.volumeTextWidth + 8; break;
+        case ColumnKind::Title: break;
         }
         if (!column.grows) others += column.width;
     }
     for (ListColumn& column : columns) {
-        if (column.grows)
-            column.width = std::max(kMinimumDefaultTitleWidth, windowWidth - others - scrollBarWidth - 4);
+        if (column.grows) column.width = std::max(kMinimumDefaultTitleWidth, windowWidth - others - scrollBarWidth - 4);
     }
 }
 
@@ -110,11 +109,11 @@ std::string formatVolume(int32_t percent) {
 
 std::string cellText(const SongItem& item, ColumnKind kind) {
     switch (kind) {
-        case ColumnKind::FileName: return std::string(displayName(item.path()));
-        case ColumnKind::Title: return item.title();
-        case ColumnKind::Mode: return std::string(item.modeName());
-        case ColumnKind::Time: return formatTime(item.time());
-        case ColumnKind::Volume: return formatVolume(item.volume());
+    case ColumnKind::FileName: return std::string(displayName(item.path()));
+    case ColumnKind::Title: return item.title();
+    case ColumnKind::Mode: return std::string(item.modeName());
+    case ColumnKind::Time: return formatTime(item.time());
+    case ColumnKind::Volume: return formatVolume(item.volume());
     }
     return {};
 }
@@ -166,8 +165,7 @@ void writeDecimal(SettingsStore& store, std::string_view prefix, std::string_vie
 
 }  // namespace
 
-ListAppearance readListAppearance(const SettingsStore& store, std::string_view prefix,
-                                  const ListAppearance& defaults) {
+ListAppearance readListAppearance(const SettingsStore& store, std::string_view prefix, const ListAppearance& defaults) {
     ListAppearance a = defaults;
     const std::string nameKey = key(prefix, "Name");
     if (store.contains(kFileListSection, nameKey))

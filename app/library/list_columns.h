@@ -102,8 +102,7 @@ std::optional<int64_t> parseStoredDecimal(std::string_view text, int64_t low, in
 // prefix "FileList" or "PlayList": values "<prefix>_Name", "_Height", "_Weight", "_Italic",
 // "_ForeColor", "_BackColor", "_SelForeColor", "_SelBackColor". A value that is missing or out of
 // its range gives the default's.
-ListAppearance readListAppearance(const SettingsStore& store, std::string_view prefix,
-                                  const ListAppearance& defaults);
+ListAppearance readListAppearance(const SettingsStore& store, std::string_view prefix, const ListAppearance& defaults);
 void writeListAppearance(SettingsStore& store, std::string_view prefix, const ListAppearance& appearance);
 
 }  // namespace vorla

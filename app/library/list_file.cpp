@@ -47,13 +47,9 @@ void keyLine(std::string& out, std::string_view key, std::string_view value) {
     out += "\r\n";
 }
 
-std::string number(uint64_t value) {
-    return std::to_string(value);
-}
+std::string number(uint64_t value) { return std::to_string(value); }
 
-std::string_view textField(const char* text, size_t size) {
-    return std::string_view(text, strnlen(text, size));
-}
+std::string_view textField(const char* text, size_t size) { return std::string_view(text, strnlen(text, size)); }
 
 void writeBlock(std::string& out, const ModeRecord& mode) {
     keyLine(out, "NumberOfPorts", number(mode.NumberOfPorts));
@@ -79,9 +75,7 @@ void writeBlock(std::string& out, const ModeRecord& mode) {
     line(out, kEndOfBlock);
 }
 
-bool hasLineBreak(std::string_view text) {
-    return text.find_first_of("\r\n") != std::string_view::npos;
-}
+bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 }  // namespace
 
@@ -133,8 +127,7 @@ void applyBlockLine(ModeRecord& mode, std::string_view text) {
         setFileName(mode.SmfkCfgFileName, value);
     } else if (equalIgnoringCase(key, "SmfkOptions")) {
         setNumber(mode.SmfkOptions, value);
-    } else if (key.size() > 6 && key[5] == '.' && key.substr(0, 4) == "Port" && key[4] >= '0' &&
-               key[4] <= '9') {
+    } else if (key.size() > 6 && key[5] == '.' && key.substr(0, 4) == "Port" && key[4] >= '0' && key[4] <= '9') {
         const int p = key[4] - '0';
         if (p >= kMaxPorts) return;
         PortSettings& port = mode.Ports[p];
@@ -221,14 +214,12 @@ private:
             return true;
         }
         // "%d.%d" from the text after the magic and one more byte.
-        std::string_view version =
-            data_.size() > kListMagic.size() + 1 ? data_.substr(kListMagic.size() + 1) : "";
+        std::string_view version = data_.size() > kListMagic.size() + 1 ? data_.substr(kListMagic.size() + 1) : "";
         version = version.substr(0, std::min<size_t>(version.size(), 64));
         size_t used = 0;
         std::optional<int64_t> major = readDecimal(version, &used);
         std::optional<int64_t> minor;
-        if (major && used < version.size() && version[used] == '.')
-            minor = readDecimal(version.substr(used + 1));
+        if (major && used < version.size() && version[used] == '.') minor = readDecimal(version.substr(used + 1));
         if (!major || !minor) {
             formatMessage();
             return false;

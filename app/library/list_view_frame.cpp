@@ -55,13 +55,13 @@ void HorizontalScroll::layout(int total, int visible) noexcept {
 int HorizontalScroll::apply(ScrollAction action, int thumb) noexcept {
     int x = offset_;
     switch (action) {
-        case ScrollAction::LineLeft: x -= kScrollLine; break;
-        case ScrollAction::LineRight: x += kScrollLine; break;
-        case ScrollAction::PageLeft: x -= visible_; break;
-        case ScrollAction::PageRight: x += visible_; break;
-        case ScrollAction::Thumb: x = thumb; break;
-        case ScrollAction::LeftEnd: x = 0; break;
-        case ScrollAction::RightEnd: x = largest_; break;
+    case ScrollAction::LineLeft: x -= kScrollLine; break;
+    case ScrollAction::LineRight: x += kScrollLine; break;
+    case ScrollAction::PageLeft: x -= visible_; break;
+    case ScrollAction::PageRight: x += visible_; break;
+    case ScrollAction::Thumb: x = thumb; break;
+    case ScrollAction::LeftEnd: x = 0; break;
+    case ScrollAction::RightEnd: x = largest_; break;
     }
     offset_ = clamp(x);
     return offset_;

@@ -20,8 +20,8 @@ int titleCellAt(const std::vector<int>& widths, int offset, int x) noexcept;
 // A column being resized.
 struct ColumnResize {
     int column = -1;
-    int left = 0;   // the column's left edge
-    int line = 0;   // x of the resize line
+    int left = 0;  // the column's left edge
+    int line = 0;  // x of the resize line
     // The pointer moved to x: left of the column's left edge the line stays.
     void follow(int x) noexcept {
         if (x >= left) line = x;

@@ -30,9 +30,7 @@ ModeNameBytes makeModeName(std::string_view name) noexcept {
 SongItem::SongItem() : serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 SongItem::SongItem(std::string path, std::string title)
-    : path_(std::move(path)),
-      title_(std::move(title)),
-      serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
+    : path_(std::move(path)), title_(std::move(title)), serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 SongItem::SongItem(std::string path, std::string title, const ModeNameBytes& modeName)
     : path_(std::move(path)),
@@ -64,8 +62,7 @@ SongItem::~SongItem() = default;
 
 bool SongItem::setTimeIfUnknown(int32_t seconds) noexcept {
     int32_t expected = kUnknownTime;
-    return time_.compare_exchange_strong(expected, seconds < 0 ? kUnknownTime : seconds,
-                                         std::memory_order_relaxed);
+    return time_.compare_exchange_strong(expected, seconds < 0 ? kUnknownTime : seconds, std::memory_order_relaxed);
 }
 
 void SongItem::setVolume(int32_t percent) noexcept {
@@ -76,9 +73,7 @@ std::string_view SongItem::modeName() const noexcept {
     return std::string_view(modeName_.data(), strnlen(modeName_.data(), modeName_.size()));
 }
 
-bool SongItem::hasCustomModeName() const noexcept {
-    return equalIgnoringCase(modeName(), kCustomModeName);
-}
+bool SongItem::hasCustomModeName() const noexcept { return equalIgnoringCase(modeName(), kCustomModeName); }
 
 void SongItem::setDetectedMode(const ModeRecord& mode) noexcept {
     customMode_.reset();

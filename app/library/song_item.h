@@ -91,9 +91,7 @@ struct ArchiveMember {
 
 // The archive and member of an archive member's path; nullopt for an ordinary path.
 std::optional<ArchiveMember> splitArchivePath(std::string_view path);
-inline bool isArchiveMemberPath(std::string_view path) {
-    return splitArchivePath(path).has_value();
-}
+inline bool isArchiveMemberPath(std::string_view path) { return splitArchivePath(path).has_value(); }
 std::string joinArchivePath(std::string_view archive, std::string_view member);
 
 // The text after the last '/' (a member's name, or the file name with its extension).

@@ -29,9 +29,7 @@ int FileList::insert(size_t position, std::unique_ptr<SongItem> item) {
     return static_cast<int>(position);
 }
 
-int FileList::addItem(std::unique_ptr<SongItem> item) {
-    return insert(items_.size(), std::move(item));
-}
+int FileList::addItem(std::unique_ptr<SongItem> item) { return insert(items_.size(), std::move(item)); }
 
 int FileList::insertItem(int position, std::unique_ptr<SongItem> item) {
     return insert(position < 0 ? 0 : static_cast<size_t>(position), std::move(item));
@@ -212,9 +210,7 @@ int PlayList::addIndex(int fileIndex) {
     return insertIndex(entries_.size(), fileIndex);
 }
 
-int PlayList::addItem(std::unique_ptr<SongItem> item) {
-    return insertItem(count(), std::move(item));
-}
+int PlayList::addItem(std::unique_ptr<SongItem> item) { return insertItem(count(), std::move(item)); }
 
 int PlayList::insertItem(int position, std::unique_ptr<SongItem> item) {
     if (!item) return -1;
@@ -236,9 +232,7 @@ void PlayList::deleteAllItems() {
     setEntries({});
 }
 
-SongItem* PlayList::getItem(int position) const noexcept {
-    return library_.files_.getItem(indexAt(position));
-}
+SongItem* PlayList::getItem(int position) const noexcept { return library_.files_.getItem(indexAt(position)); }
 
 int PlayList::indexAt(int position) const noexcept {
     if (position < 0 || position >= count()) return -1;
@@ -277,12 +271,10 @@ SongLibrary::SongLibrary(LibraryHost& host, SongProber& prober, SongArchive* arc
       shuffle_(shuffleSeed),
       worker_(files_, prober, archive, host, workerOptions) {}
 
-SongLibrary::~SongLibrary() {
-    worker_.stop();
-}
+SongLibrary::~SongLibrary() { worker_.stop(); }
 
-void SongLibrary::detectMode(SongItem& item, std::string_view path, std::string_view title,
-                             std::string_view memo, const FileInformation* info) const {
+void SongLibrary::detectMode(SongItem& item, std::string_view path, std::string_view title, std::string_view memo,
+                             const FileInformation* info) const {
     const int slot = detectModeSlot(modes_, path, title, memo, info);
     item.setDetectedMode(modes_.Modes[slot]);
 }
@@ -312,8 +304,7 @@ void SongLibrary::deleteSelected(ListKind list, std::vector<int> selected) {
 
 void SongLibrary::deleteAllCommand(ListKind list) {
     const bool files = list == ListKind::Files;
-    if (!host_.askYesNo(messages::cp932(files ? messages::kAskClearFileList : messages::kAskClearPlayList)))
-        return;
+    if (!host_.askYesNo(messages::cp932(files ? messages::kAskClearFileList : messages::kAskClearPlayList))) return;
     if (files) {
         files_.deleteAllItems();
     } else {
@@ -394,8 +385,7 @@ void SongLibrary::selectAll() {
     if (!entries.empty()) plays_.setEntries(std::move(entries));
 }
 
-std::vector<const SongItem*> SongLibrary::selectedItems(ListKind list,
-                                                        const std::vector<int>& selected) const {
+std::vector<const SongItem*> SongLibrary::selectedItems(ListKind list, const std::vector<int>& selected) const {
     const int count = list == ListKind::Files ? files_.count() : plays_.count();
     std::vector<const SongItem*> items;
     for (int position : sortedPositions(selected, count)) {
@@ -464,8 +454,7 @@ void SongLibrary::paste(ListKind list, std::optional<int> caret, Clipboard& clip
     if (!records) return;
     int point = std::max(0, caret.value_or(0));
     for (ClipboardRecord& record : *records) {
-        auto item =
-            std::make_unique<SongItem>(std::move(record.path), std::move(record.title), record.modeName);
+        auto item = std::make_unique<SongItem>(std::move(record.path), std::move(record.title), record.modeName);
         if (list == ListKind::Files) {
             int at = additive ? files_.addItem(std::move(item)) : files_.insertItem(point, std::move(item));
             if (at >= 0) point = at + 1;
@@ -480,8 +469,6 @@ void SongLibrary::paste(ListKind list, std::optional<int> caret, Clipboard& clip
     paste(list, caret, clipboard, false);
 }
 
-void SongLibrary::additivePaste(ListKind list, Clipboard& clipboard) {
-    paste(list, std::nullopt, clipboard, true);
-}
+void SongLibrary::additivePaste(ListKind list, Clipboard& clipboard) { paste(list, std::nullopt, clipboard, true); }
 
 }  // namespace vorla

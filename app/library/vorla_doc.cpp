@@ -36,9 +36,7 @@ CVorlaDoc::CVorlaDoc(SongLibrary& library, SettingsStore& settings, DocumentHost
     library_.setAutoSave([this] { autoSave(); });
 }
 
-CVorlaDoc::~CVorlaDoc() {
-    library_.setAutoSave({});
-}
+CVorlaDoc::~CVorlaDoc() { library_.setAutoSave({}); }
 
 std::string CVorlaDoc::title() const {
     if (pathName_.empty()) return messages::cp932(messages::kUntitled);
@@ -74,13 +72,9 @@ bool CVorlaDoc::saveModified() {
     autoSave();
     if (!isModified()) return true;
     switch (host_.askSaveChanges(title())) {
-        case DocumentHost::SaveAnswer::Discard:
-            return true;
-        case DocumentHost::SaveAnswer::Cancel:
-            host_.showMainFrame();
-            return false;
-        case DocumentHost::SaveAnswer::Save:
-            break;
+    case DocumentHost::SaveAnswer::Discard: return true;
+    case DocumentHost::SaveAnswer::Cancel: host_.showMainFrame(); return false;
+    case DocumentHost::SaveAnswer::Save: break;
     }
     std::string path = pathName_.empty() ? host_.askSaveName() : pathName_;
     if (path.empty() || !saveDocument(path)) {
@@ -191,8 +185,7 @@ void CVorlaDoc::forgetNameIfNotList() {
 
 void CVorlaDoc::autoSave() {
     if (shuttingDown_) return;
-    if (settings_.readNumber(kFileListSection, kAutoSaveKey, 1) == 0 || pathName_.empty() || readInPart_)
-        return;
+    if (settings_.readNumber(kFileListSection, kAutoSaveKey, 1) == 0 || pathName_.empty() || readInPart_) return;
     if (settings_.readNumber(kFileListSection, kAutoLoadKey, 1) != 0) {
         storePlayList();
         settings_.writeText(kSelectedFilesSection, kFilenameKey, pathName_);
@@ -244,8 +237,7 @@ void CVorlaDoc::restorePlayList() {
 }
 
 bool CVorlaDoc::loadAtStart() {
-    if (settings_.readNumber(kFileListSection, kAutoLoadKey, 1) == 0 || library_.files().count() != 0)
-        return false;
+    if (settings_.readNumber(kFileListSection, kAutoLoadKey, 1) == 0 || library_.files().count() != 0) return false;
     const std::string name = settings_.readText(kSelectedFilesSection, kFilenameKey, "");
     if (name.empty()) return false;
     if (!load(name)) return false;
@@ -257,8 +249,7 @@ bool CVorlaDoc::loadAtStart() {
 bool CVorlaDoc::saveFirstStartList(const std::vector<std::string>& folders) {
     for (const std::string& folder : folders) {
         if (folder.empty()) continue;
-        const std::string path =
-            (folder.back() == '/' ? folder : folder + "/") + std::string(kDefaultListName);
+        const std::string path = (folder.back() == '/' ? folder : folder + "/") + std::string(kDefaultListName);
         const std::string data = writeListFile(library_.files());
         if (!writeFileAtomically(path, data)) continue;
         settings_.writeText(kSelectedFilesSection, kFilenameKey, path);

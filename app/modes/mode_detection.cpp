@@ -12,26 +12,19 @@ namespace {
 
 std::string_view systemName(int32_t type) noexcept {
     switch (type) {
-        case kResetGM:
-            return "#GM";
-        case kResetGS:
-            return "#GS";
-        case kResetXG:
-            return "#XG";
-        default:
-            return {};
+    case kResetGM: return "#GM";
+    case kResetGS: return "#GS";
+    case kResetXG: return "#XG";
+    default: return {};
     }
 }
 
 // A search string field of a record: up to its first zero byte, never past the field.
-std::string_view field(const char (&text)[64]) noexcept {
-    return std::string_view(text, strnlen(text, sizeof text));
-}
+std::string_view field(const char (&text)[64]) noexcept { return std::string_view(text, strnlen(text, sizeof text)); }
 
 }  // namespace
 
-bool matchSearchString(std::string_view searchString, std::string_view text,
-                       std::optional<int32_t> systemType) {
+bool matchSearchString(std::string_view searchString, std::string_view text, std::optional<int32_t> systemType) {
     std::string_view name = systemType ? systemName(*systemType) : std::string_view();
     size_t start = 0;
     while (start <= searchString.size()) {
@@ -48,8 +41,8 @@ bool matchSearchString(std::string_view searchString, std::string_view text,
     return false;
 }
 
-int detectModeSlot(const ModeTable& table, std::string_view path, std::string_view title,
-                   std::string_view memo, const FileInformation* info) {
+int detectModeSlot(const ModeTable& table, std::string_view path, std::string_view title, std::string_view memo,
+                   const FileInformation* info) {
     const int count = std::clamp<int>(table.ModeCount, 1, kMaxModes);
     const std::string normalisedPath = normaliseText(pathAsCp932(path));
     const std::string normalisedTitle = normaliseText(title);

@@ -10,13 +10,9 @@
 namespace vorla {
 namespace {
 
-int modeCount(const ModeTable& table) noexcept {
-    return std::clamp<int>(table.ModeCount, 0, kMaxModes);
-}
+int modeCount(const ModeTable& table) noexcept { return std::clamp<int>(table.ModeCount, 0, kMaxModes); }
 
-int portCount(const ModeRecord& record) noexcept {
-    return std::clamp<int>(record.NumberOfPorts, 0, kMaxPorts);
-}
+int portCount(const ModeRecord& record) noexcept { return std::clamp<int>(record.NumberOfPorts, 0, kMaxPorts); }
 
 }  // namespace
 
@@ -47,10 +43,10 @@ NameCheck checkNewModeName(const ModeTable& table, std::string_view name) {
 
 std::string_view nameCheckMessage(NameCheck check) noexcept {
     switch (check) {
-        case NameCheck::TooLong: return mode_messages::kNameTooLong;
-        case NameCheck::BadSymbol: return mode_messages::kBadSymbol;
-        case NameCheck::Duplicate: return mode_messages::kDuplicateName;
-        case NameCheck::Ok: break;
+    case NameCheck::TooLong: return mode_messages::kNameTooLong;
+    case NameCheck::BadSymbol: return mode_messages::kBadSymbol;
+    case NameCheck::Duplicate: return mode_messages::kDuplicateName;
+    case NameCheck::Ok: break;
     }
     return {};
 }
@@ -147,9 +143,9 @@ bool fitsSearchString(std::string_view text) noexcept { return text.size() <= kM
 
 std::string_view fieldCheckMessage(FieldCheck check) noexcept {
     switch (check) {
-        case FieldCheck::NotFound: return mode_messages::kFileNotFound;
-        case FieldCheck::TooLong: return mode_messages::kTextTooLong;
-        case FieldCheck::Ok: break;
+    case FieldCheck::NotFound: return mode_messages::kFileNotFound;
+    case FieldCheck::TooLong: return mode_messages::kTextTooLong;
+    case FieldCheck::Ok: break;
     }
     return {};
 }

@@ -31,8 +31,7 @@ inline constexpr std::string_view kResetQuestion = "初期設定に戻します�
 // printf forms: a port number from 1; a mode name; source and target names; a source name.
 inline constexpr const char* kDeletePortQuestion = "Port %d を削除します。よろしいですか？";
 inline constexpr const char* kDeleteModeQuestion = "モード「%s」を削除します。よろしいですか？";
-inline constexpr const char* kCopyModeQuestion =
-    "モード「%s」からモード「%s」へ設定を複写します。\r\nよろしいですか？";
+inline constexpr const char* kCopyModeQuestion = "モード「%s」からモード「%s」へ設定を複写します。\r\nよろしいですか？";
 inline constexpr const char* kCopyIntoSongQuestion = "モード「%s」から設定を複写します。\r\nよろしいですか？";
 }  // namespace mode_messages
 

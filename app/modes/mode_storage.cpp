@@ -16,9 +16,7 @@ std::string_view fieldText(const char (&field)[N]) {
     return std::string_view(field, strnlen(field, N));
 }
 
-std::string_view beforeZero(std::string_view text) {
-    return text.substr(0, std::min(text.find('\0'), text.size()));
-}
+std::string_view beforeZero(std::string_view text) { return text.substr(0, std::min(text.find('\0'), text.size())); }
 
 // A CP932 text that does not fit in N - 1 bytes is cut there, without splitting a double-byte
 // character; one that fits is kept byte for byte.
@@ -181,8 +179,8 @@ bool loadModes(SettingsStore& store, ModeTable& table) {
     size_t start = 0;
     while (count < kMaxModes) {
         size_t comma = names.find(',', start);
-        const std::string name = unescapeName(std::string_view(names).substr(
-            start, comma == std::string::npos ? std::string::npos : comma - start));
+        const std::string name = unescapeName(
+            std::string_view(names).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         ModeRecord& mode = table.Modes[count];
         initModeRecord(mode);
         setText(mode.Name, name);

@@ -34,9 +34,7 @@ constexpr Punctuation kPunctuation[] = {
 };
 
 // A half-width katakana code point as its CP932 byte (U+FF61..U+FF9F are 0xA1..0xDF).
-char halfWidthByte(char32_t cp) {
-    return static_cast<char>(0xA1 + (cp - 0xFF61));
-}
+char halfWidthByte(char32_t cp) { return static_cast<char>(0xA1 + (cp - 0xFF61)); }
 
 // Decodes one character of valid UTF-8 at s[i] and moves i past it.
 char32_t decodeUtf8(std::string_view s, size_t& i) {
@@ -99,8 +97,7 @@ private:
         }
     }
 
-    static bool convert(iconv_t cd, const char* in, size_t inLength, char* out, size_t outSize,
-                        size_t& written) {
+    static bool convert(iconv_t cd, const char* in, size_t inLength, char* out, size_t outSize, size_t& written) {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         char* src = const_cast<char*>(in);
         char* dst = out;
@@ -129,8 +126,8 @@ private:
         uint16_t code = static_cast<uint16_t>(lead << 8 | trail);
         char back[4];
         if (convert(fromUnicode, out, 4, back, sizeof back, written) && written == 2) {
-            code = static_cast<uint16_t>(static_cast<unsigned char>(back[0]) << 8 |
-                                         static_cast<unsigned char>(back[1]));
+            code =
+                static_cast<uint16_t>(static_cast<unsigned char>(back[0]) << 8 | static_cast<unsigned char>(back[1]));
         }
         reverse_.emplace(cp, code);
 
@@ -143,8 +140,7 @@ private:
         if (kana >= kFirstKatakana - kHiraganaToKatakana && kana <= kLastKatakana - kHiraganaToKatakana) {
             kana += kHiraganaToKatakana;
         }
-        if (kana >= kFirstKatakana && kana <= kLastKatakana)
-            return set(lead, trail, kana_[kana - kFirstKatakana]);
+        if (kana >= kFirstKatakana && kana <= kLastKatakana) return set(lead, trail, kana_[kana - kFirstKatakana]);
         for (const Punctuation& p : kPunctuation) {
             if (p.from == cp) {
                 char b = halfWidthByte(p.to);
@@ -175,8 +171,7 @@ uint16_t lowerDoubleByte(uint16_t code) noexcept {
     if (code >= 0x8260 && code <= 0x8279) return static_cast<uint16_t>(code + 0x21);  // Ａ..Ｚ
     if (code >= 0x839F && code <= 0x83B6) return static_cast<uint16_t>(code + 0x20);  // Α..Ω
     if (code >= 0x8440 && code <= 0x844E) return static_cast<uint16_t>(code + 0x30);  // А..Н
-    if (code >= 0x844F && code <= 0x8460)
-        return static_cast<uint16_t>(code + 0x31);  // О..Я (0x847F is no trail)
+    if (code >= 0x844F && code <= 0x8460) return static_cast<uint16_t>(code + 0x31);  // О..Я (0x847F is no trail)
     return code;
 }
 

@@ -21,9 +21,7 @@ std::string engineDeviceName(const EngineApi& api, int32_t device) {
 
 }  // namespace
 
-int EngineMidiDevices::count() const {
-    return api_.vorGetDeviceCount ? std::max(0, api_.vorGetDeviceCount()) : 0;
-}
+int EngineMidiDevices::count() const { return api_.vorGetDeviceCount ? std::max(0, api_.vorGetDeviceCount()) : 0; }
 
 std::string EngineMidiDevices::name(int device) const { return engineDeviceName(api_, device); }
 

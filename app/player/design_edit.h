@@ -11,7 +11,7 @@
 namespace vorla {
 
 inline constexpr int kDesignPartCount = 15;
-inline constexpr int kDesignSurface = -1;     // "(Surface)": in the parts list, never in a row
+inline constexpr int kDesignSurface = -1;   // "(Surface)": in the parts list, never in a row
 inline constexpr int kLowerRowShow = 1000;  // Show of the lower row's first slot
 using SideShows = std::array<int, kDesignPartCount>;
 

@@ -13,9 +13,7 @@ std::string print(const char* format, Args... args) {
     return std::string(text, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof text) - 1)));
 }
 
-long clampTo(long value, long high) {
-    return std::clamp(value, 0L, high);
-}
+long clampTo(long value, long high) { return std::clamp(value, 0L, high); }
 
 struct MinSecMs {
     int minutes;
@@ -55,37 +53,35 @@ std::string formatTime(int style, bool eraseZero, long currentMs, long lengthMs)
     const MinSecMs a = splitTime(currentMs);
     const MinSecMs b = splitTime(lengthMs);
     switch (style) {
-        case 1:
-            return print(eraseZero ? "%2d:%.2d:%.1d/%2d:%.2d:%.1d" : "%.2d:%.2d:%.1d/%.2d:%.2d:%.1d",
-                         a.minutes, a.seconds, a.ms / 100, b.minutes, b.seconds, b.ms / 100);
-        case 2:
-            return print(eraseZero ? "%2d:%.2d:%.2d/%2d:%.2d:%.2d" : "%.2d:%.2d:%.2d/%.2d:%.2d:%.2d",
-                         a.minutes, a.seconds, a.ms / 10, b.minutes, b.seconds, b.ms / 10);
-        case 3:
-            return print(eraseZero ? "%2d:%.2d:%.3d/%2d:%.2d:%.3d" : "%.2d:%.2d:%.3d/%.2d:%.2d:%.3d",
-                         a.minutes, a.seconds, a.ms, b.minutes, b.seconds, b.ms);
-        default:
-            return print(eraseZero ? "%2d:%.2d/%2d:%.2d" : "%.2d:%.2d/%.2d:%.2d", a.minutes, a.seconds,
-                         b.minutes, b.seconds);
+    case 1:
+        return print(eraseZero ? "%2d:%.2d:%.1d/%2d:%.2d:%.1d" : "%.2d:%.2d:%.1d/%.2d:%.2d:%.1d", a.minutes, a.seconds,
+                     a.ms / 100, b.minutes, b.seconds, b.ms / 100);
+    case 2:
+        return print(eraseZero ? "%2d:%.2d:%.2d/%2d:%.2d:%.2d" : "%.2d:%.2d:%.2d/%.2d:%.2d:%.2d", a.minutes, a.seconds,
+                     a.ms / 10, b.minutes, b.seconds, b.ms / 10);
+    case 3:
+        return print(eraseZero ? "%2d:%.2d:%.3d/%2d:%.2d:%.3d" : "%.2d:%.2d:%.3d/%.2d:%.2d:%.3d", a.minutes, a.seconds,
+                     a.ms, b.minutes, b.seconds, b.ms);
+    default:
+        return print(eraseZero ? "%2d:%.2d/%2d:%.2d" : "%.2d:%.2d/%.2d:%.2d", a.minutes, a.seconds, b.minutes,
+                     b.seconds);
     }
 }
 
 std::string formatTotal(bool eraseZero, long elapsedSeconds, long totalSeconds) {
     const HourMinSec a = splitHours(elapsedSeconds);
     const HourMinSec b = splitHours(totalSeconds);
-    return print(eraseZero ? "%2d:%.2d:%.2d/%2d:%.2d:%.2d" : "%.2d:%.2d:%.2d/%.2d:%.2d:%.2d", a.hours,
-                 a.minutes, a.seconds, b.hours, b.minutes, b.seconds);
+    return print(eraseZero ? "%2d:%.2d:%.2d/%2d:%.2d:%.2d" : "%.2d:%.2d:%.2d/%.2d:%.2d:%.2d", a.hours, a.minutes,
+                 a.seconds, b.hours, b.minutes, b.seconds);
 }
 
 std::string formatPosition(int style, bool eraseZero, BarBeatTick current, BarBeatTick end) {
     const auto bar = [](int v) { return static_cast<int>(clampTo(v, 9999)); };
     const auto beat = [](int v) { return static_cast<int>(clampTo(v, 99)); };
     if (style == 1)
-        return print(eraseZero ? "%4d:%2d:%4d/%4d:%2d:%4d" : "%.4d:%.2d:%.4d/%.4d:%.2d:%.4d",
-                     bar(current.bar), beat(current.beat), bar(current.tick), bar(end.bar), beat(end.beat),
-                     bar(end.tick));
-    return print(eraseZero ? "%4d:%2d:%4d" : "%.4d:%.2d:%.4d", bar(current.bar), beat(current.beat),
-                 bar(current.tick));
+        return print(eraseZero ? "%4d:%2d:%4d/%4d:%2d:%4d" : "%.4d:%.2d:%.4d/%.4d:%.2d:%.4d", bar(current.bar),
+                     beat(current.beat), bar(current.tick), bar(end.bar), beat(end.beat), bar(end.tick));
+    return print(eraseZero ? "%4d:%2d:%4d" : "%.4d:%.2d:%.4d", bar(current.bar), beat(current.beat), bar(current.tick));
 }
 
 long tempoTenths(unsigned long tempo, unsigned speed) {
@@ -96,18 +92,13 @@ long tempoTenths(unsigned long tempo, unsigned speed) {
 std::string formatTempo(int style, bool eraseZero, long tenths) {
     const long v = std::max(tenths, 0L);
     if (style == 1)
-        return print(eraseZero ? "%3d.%.1d" : "%.3d.%.1d", static_cast<int>(v / 10),
-                     static_cast<int>(v % 10));
+        return print(eraseZero ? "%3d.%.1d" : "%.3d.%.1d", static_cast<int>(v / 10), static_cast<int>(v % 10));
     return print(eraseZero ? "%3d" : "%.3d", static_cast<int>(v / 10));
 }
 
-std::string formatPercent(long percent) {
-    return print("%.3d%%", static_cast<int>(clampTo(percent, 999)));
-}
+std::string formatPercent(long percent) { return print("%.3d%%", static_cast<int>(clampTo(percent, 999))); }
 
-int volumeMarkerX(int left, int span, int volume) {
-    return left + span * std::clamp(volume, 0, 100) / 100;
-}
+int volumeMarkerX(int left, int span, int volume) { return left + span * std::clamp(volume, 0, 100) / 100; }
 
 int speedMarkerX(int left, int span, int speed) {
     const int half = span / 2;

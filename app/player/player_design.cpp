@@ -46,8 +46,7 @@ std::string fontKey(int side, std::string_view what) {
 // One section of the store, read as decimal text with a range and a fallback per value.
 class PartStorage {
 public:
-    PartStorage(const SettingsStore& store, std::string_view name)
-        : store_(store), section_(sectionOf(name)) {}
+    PartStorage(const SettingsStore& store, std::string_view name) : store_(store), section_(sectionOf(name)) {}
 
     int64_t number(const std::string& key, int64_t low, int64_t high, int64_t fallback) const {
         int64_t value = 0;
@@ -147,9 +146,7 @@ std::string_view partName(int index) noexcept {
     return index >= 0 && index < kPartCount ? kNames[index] : kSurfaceName;
 }
 
-PartKind partKind(int index) noexcept {
-    return index >= 0 && index < kPartCount ? kKinds[index] : PartKind::Surface;
-}
+PartKind partKind(int index) noexcept { return index >= 0 && index < kPartCount ? kKinds[index] : PartKind::Surface; }
 
 bool hasFont(PartKind kind) noexcept {
     return kind == PartKind::Text || kind == PartKind::Title || kind == PartKind::Number;
@@ -157,69 +154,45 @@ bool hasFont(PartKind kind) noexcept {
 
 int styleCount(int index) noexcept {
     switch (index) {
-        case kSongNumber:
-            return 2;
-        case kTime:
-            return 4;
-        case kPosition:
-            return 2;
-        case kTempo:
-            return 2;
-        default:
-            return 1;
+    case kSongNumber: return 2;
+    case kTime: return 4;
+    case kPosition: return 2;
+    case kTempo: return 2;
+    default: return 1;
     }
 }
 
 std::string_view sampleText(int index, int style) noexcept {
     switch (index) {
-        case kSongNumber:
-            return style == 1 ? "0000/0000" : "000/000";
-        case kTime: {
-            constexpr std::string_view samples[] = {"00:00/00:00", "00:00:0/00:00:0", "00:00:00/00:00:00",
-                                                    "00:00:000/00:00:000"};
-            return samples[style >= 0 && style < 4 ? style : 0];
-        }
-        case kPosition:
-            return style == 1 ? "0000:00:0000/0000:00:0000" : "0000:00:0000";
-        case kTempo:
-            return style == 1 ? "000.0" : "000";
-        case kTotal:
-            return "00:00:00/00:00:00";
-        case kVolume:
-            return "100%";
-        case kFileName:
-            return "WWWWWWWW.WWW";
-        case kTitle:
-            return "AAAAAAAAAAAAAAAA";
-        case kMode:
-            return "GS(SC55map)";
-        default:
-            return {};
+    case kSongNumber: return style == 1 ? "0000/0000" : "000/000";
+    case kTime: {
+        constexpr std::string_view samples[] = {"00:00/00:00", "00:00:0/00:00:0", "00:00:00/00:00:00",
+                                                "00:00:000/00:00:000"};
+        return samples[style >= 0 && style < 4 ? style : 0];
+    }
+    case kPosition: return style == 1 ? "0000:00:0000/0000:00:0000" : "0000:00:0000";
+    case kTempo: return style == 1 ? "000.0" : "000";
+    case kTotal: return "00:00:00/00:00:00";
+    case kVolume: return "100%";
+    case kFileName: return "WWWWWWWW.WWW";
+    case kTitle: return "AAAAAAAAAAAAAAAA";
+    case kMode: return "GS(SC55map)";
+    default: return {};
     }
 }
 
 std::string_view labelText(int index) noexcept {
     switch (index) {
-        case kFileName:
-            return "File";
-        case kTitle:
-            return "Title";
-        case kSongNumber:
-            return "No.";
-        case kTime:
-            return "Time";
-        case kPosition:
-            return "Pos.";
-        case kTempo:
-            return "BPM";
-        case kMode:
-            return "Mode";
-        case kTotal:
-            return "Total";
-        case kVolume:
-            return "Vol";
-        default:
-            return {};
+    case kFileName: return "File";
+    case kTitle: return "Title";
+    case kSongNumber: return "No.";
+    case kTime: return "Time";
+    case kPosition: return "Pos.";
+    case kTempo: return "BPM";
+    case kMode: return "Mode";
+    case kTotal: return "Total";
+    case kVolume: return "Vol";
+    default: return {};
     }
 }
 
@@ -252,8 +225,7 @@ PlayerDesign defaultPlayerDesign(const DefaultFontTable& fonts) {
     parts[kButtons].foreColor = both(rgb(255, 255, 255), rgb(255, 255, 255));
 
     const auto number = [&](Colorref foreA, Colorref foreB, Colorref labelB) {
-        PartSettings p =
-            textDefaults(foreA, foreB, kSilver, labelB, entry(fonts, 2, -12, 700), entry(fonts, 3, -11));
+        PartSettings p = textDefaults(foreA, foreB, kSilver, labelB, entry(fonts, 2, -12, 700), entry(fonts, 3, -11));
         p.eraseZero = both(1, 1);
         return p;
     };
@@ -299,37 +271,34 @@ PlayerDesign loadPlayerDesign(const SettingsStore& store, const PlayerDesign& de
         const PartStorage in(store, partName(i));
         in.show(p.show);
         switch (const PartKind kind = partKind(i)) {
-            case PartKind::ButtonStrip:
-                in.side(p.foreColor, "ForeColor", 0, kMaxColor);
-                break;
-            case PartKind::Text:
-            case PartKind::Title:
-            case PartKind::Number:
-                in.side(p.foreColor, "ForeColor", 0, kMaxColor);
-                in.side(p.backColor, "BackColor", 0, kMaxColor);
-                in.font(p.font);
-                in.side(p.exForeColor, "ExForeColor", 0, kMaxColor);
-                in.side(p.exShadowColor, "ExShadowColor", 0, kMaxColor);
-                in.side(p.drawEx, "DrawEx", 0, 1);
-                if (kind == PartKind::Title) in.side(p.showFileName, "ShowFileName", 0, 1);
-                if (kind == PartKind::Number) {
-                    in.side(p.eraseZero, "EraseZero", 0, 1);
-                    in.side(p.style, "Style", 0, styleCount(i) - 1);
-                }
-                break;
-            case PartKind::LevelMeter:
-            case PartKind::ChannelLevel:
-                in.side(p.color1, "Color1", 0, kMaxColor);
-                in.side(p.color2, "Color2", 0, kMaxColor);
-                if (kind == PartKind::LevelMeter) in.side(p.color3, "Color3", 0, kMaxColor);
-                in.side(p.backColor, "BackColor", 0, kMaxColor);
-                break;
-            case PartKind::Logo:
-                in.side(p.color1, "Color1", 0, kMaxColor);
-                in.side(p.color2, "Color2", 0, kMaxColor);
-                break;
-            default:
-                break;
+        case PartKind::ButtonStrip: in.side(p.foreColor, "ForeColor", 0, kMaxColor); break;
+        case PartKind::Text:
+        case PartKind::Title:
+        case PartKind::Number:
+            in.side(p.foreColor, "ForeColor", 0, kMaxColor);
+            in.side(p.backColor, "BackColor", 0, kMaxColor);
+            in.font(p.font);
+            in.side(p.exForeColor, "ExForeColor", 0, kMaxColor);
+            in.side(p.exShadowColor, "ExShadowColor", 0, kMaxColor);
+            in.side(p.drawEx, "DrawEx", 0, 1);
+            if (kind == PartKind::Title) in.side(p.showFileName, "ShowFileName", 0, 1);
+            if (kind == PartKind::Number) {
+                in.side(p.eraseZero, "EraseZero", 0, 1);
+                in.side(p.style, "Style", 0, styleCount(i) - 1);
+            }
+            break;
+        case PartKind::LevelMeter:
+        case PartKind::ChannelLevel:
+            in.side(p.color1, "Color1", 0, kMaxColor);
+            in.side(p.color2, "Color2", 0, kMaxColor);
+            if (kind == PartKind::LevelMeter) in.side(p.color3, "Color3", 0, kMaxColor);
+            in.side(p.backColor, "BackColor", 0, kMaxColor);
+            break;
+        case PartKind::Logo:
+            in.side(p.color1, "Color1", 0, kMaxColor);
+            in.side(p.color2, "Color2", 0, kMaxColor);
+            break;
+        default: break;
         }
     }
     return d;
@@ -348,37 +317,34 @@ void savePlayerDesign(SettingsStore& store, const PlayerDesign& d) {
         PartWriter out(store, partName(i));
         out.side(p.show, "Show");
         switch (const PartKind kind = partKind(i)) {
-            case PartKind::ButtonStrip:
-                out.side(p.foreColor, "ForeColor");
-                break;
-            case PartKind::Text:
-            case PartKind::Title:
-            case PartKind::Number:
-                out.side(p.foreColor, "ForeColor");
-                out.side(p.backColor, "BackColor");
-                out.font(p.font);
-                out.side(p.exForeColor, "ExForeColor");
-                out.side(p.exShadowColor, "ExShadowColor");
-                out.side(p.drawEx, "DrawEx");
-                if (kind == PartKind::Title) out.side(p.showFileName, "ShowFileName");
-                if (kind == PartKind::Number) {
-                    out.side(p.eraseZero, "EraseZero");
-                    out.side(p.style, "Style");
-                }
-                break;
-            case PartKind::LevelMeter:
-            case PartKind::ChannelLevel:
-                out.side(p.color1, "Color1");
-                out.side(p.color2, "Color2");
-                if (kind == PartKind::LevelMeter) out.side(p.color3, "Color3");
-                out.side(p.backColor, "BackColor");
-                break;
-            case PartKind::Logo:
-                out.side(p.color1, "Color1");
-                out.side(p.color2, "Color2");
-                break;
-            default:
-                break;
+        case PartKind::ButtonStrip: out.side(p.foreColor, "ForeColor"); break;
+        case PartKind::Text:
+        case PartKind::Title:
+        case PartKind::Number:
+            out.side(p.foreColor, "ForeColor");
+            out.side(p.backColor, "BackColor");
+            out.font(p.font);
+            out.side(p.exForeColor, "ExForeColor");
+            out.side(p.exShadowColor, "ExShadowColor");
+            out.side(p.drawEx, "DrawEx");
+            if (kind == PartKind::Title) out.side(p.showFileName, "ShowFileName");
+            if (kind == PartKind::Number) {
+                out.side(p.eraseZero, "EraseZero");
+                out.side(p.style, "Style");
+            }
+            break;
+        case PartKind::LevelMeter:
+        case PartKind::ChannelLevel:
+            out.side(p.color1, "Color1");
+            out.side(p.color2, "Color2");
+            if (kind == PartKind::LevelMeter) out.side(p.color3, "Color3");
+            out.side(p.backColor, "BackColor");
+            break;
+        case PartKind::Logo:
+            out.side(p.color1, "Color1");
+            out.side(p.color2, "Color2");
+            break;
+        default: break;
         }
     }
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/shell/default_font_table.h"
 #include "app/player/skin_colors.h"
+#include "app/shell/default_font_table.h"
 #include "app/shell/settings_store.h"
 
 namespace vorla {

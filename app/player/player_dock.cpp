@@ -17,13 +17,11 @@ void PlayerDock::begin(const QRect& workArea, int faceWidth, int minWidth) {
 QRect PlayerDock::moving(const QRect& proposed, QPoint pointer, int faceWidth, int faceHeight) {
     if (!registered_) return proposed;
     const int y = pointer.y();
-    const bool inside =
-        y - workArea_.top() >= kEdgeBand && workArea_.top() + workArea_.height() - 1 - y >= kEdgeBand;
+    const bool inside = y - workArea_.top() >= kEdgeBand && workArea_.top() + workArea_.height() - 1 - y >= kEdgeBand;
     if (inside) {
         if (!docked_ && !pending_) return proposed;
         pending_ = false;
-        return QRect(pointer.x() - floatingWidth_ / 2, pointer.y() - faceHeight / 2, floatingWidth_,
-                     faceHeight);
+        return QRect(pointer.x() - floatingWidth_ / 2, pointer.y() - faceHeight / 2, floatingWidth_, faceHeight);
     }
     if (docked_ && pending_) return dockedRect_;
     edge_ = y - workArea_.top() >= workArea_.height() / 2 ? DockEdge::Bottom : DockEdge::Top;
@@ -65,9 +63,7 @@ QRect PlayerDock::undock(QPoint pointer, const FaceLimits& face) {
     return QRect(pointer.x() - width / 2, pointer.y() - face.height / 2, width, face.height);
 }
 
-QSize minimumFrameSize(const FaceLimits& face) noexcept {
-    return {face.minWidth, face.height};
-}
+QSize minimumFrameSize(const FaceLimits& face) noexcept { return {face.minWidth, face.height}; }
 
 QSize maximumFrameSize(const FaceLimits& face, bool docked) noexcept {
     // Docked, the frame is as wide as the work area: the user cannot size it there, the dock does.

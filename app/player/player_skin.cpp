@@ -20,27 +20,20 @@ namespace {
 constexpr int kLabelWidth = 23;
 constexpr Colorref kGlyphSilver = rgb(192, 192, 192);
 
-QString fromCp932(const std::string& text) {
-    return QString::fromStdString(cp932::toUtf8(text));
-}
+QString fromCp932(const std::string& text) { return QString::fromStdString(cp932::toUtf8(text)); }
 
 QString fromPathBytes(std::string_view path) {
     const std::string s(path);
     return QString::fromStdString(cp932::isValidUtf8(s) ? s : cp932::toUtf8(s));
 }
 
-bool isNumberPart(int part) {
-    return partKind(part) == PartKind::Number;
-}
+bool isNumberPart(int part) { return partKind(part) == PartKind::Number; }
 
-void fillPixel(QPainter& p, int x, int y, Colorref c) {
-    p.fillRect(x, y, 1, 1, toQColor(c));
-}
+void fillPixel(QPainter& p, int x, int y, Colorref c) { p.fillRect(x, y, 1, 1, toQColor(c)); }
 
 }  // namespace
 
-void setPlayListNumbers(SongDisplay& song, bool fromPlayList, int index, std::span<const long> times,
-                        long ownSeconds) {
+void setPlayListNumbers(SongDisplay& song, bool fromPlayList, int index, std::span<const long> times, long ownSeconds) {
     const auto known = [](long t) { return std::max(t, 0L); };
     if (fromPlayList && index >= 0 && static_cast<size_t>(index) < times.size()) {
         song.number = index + 1;
@@ -161,41 +154,30 @@ bool PlayerSkin::rebuild() {
         PartMeasure& pm = m[static_cast<size_t>(part)];
         const PartSettings& s = settings(part);
         switch (partKind(part)) {
-            case PartKind::Text:
-            case PartKind::Title:
-            case PartKind::Number: {
-                pm.fontHeight = fontPixelHeight(s.font[side_]);
-                int text = 0;
-                if (isNumberPart(part)) {
-                    const Cells& c = cells_[static_cast<size_t>(part)];
-                    for (char ch : sampleText(part, s.style[side_]))
-                        text += ch == '/'                ? c.slash
-                                : ch == ':' || ch == '.' ? c.colon
-                                : ch == '%'              ? c.percent
-                                                         : c.digit;
-                } else {
-                    text = QFontMetrics(fonts_[static_cast<size_t>(part)])
-                               .horizontalAdvance(QString::fromLatin1(
-                                   sampleText(part, 0).data(), static_cast<int>(sampleText(part, 0).size())));
-                }
-                pm.naturalWidth = text + 2 + (s.drawEx[side_] ? kLabelWidth : 0);
-                break;
+        case PartKind::Text:
+        case PartKind::Title:
+        case PartKind::Number: {
+            pm.fontHeight = fontPixelHeight(s.font[side_]);
+            int text = 0;
+            if (isNumberPart(part)) {
+                const Cells& c = cells_[static_cast<size_t>(part)];
+                for (char ch : sampleText(part, s.style[side_]))
+                    text += ch == '/' ? c.slash : ch == ':' || ch == '.' ? c.colon : ch == '%' ? c.percent : c.digit;
+            } else {
+                text = QFontMetrics(fonts_[static_cast<size_t>(part)])
+                           .horizontalAdvance(QString::fromLatin1(sampleText(part, 0).data(),
+                                                                  static_cast<int>(sampleText(part, 0).size())));
             }
-            case PartKind::Button:
-                pm.naturalWidth = 24;
-                break;
-            case PartKind::ChannelLevel:
-                pm.naturalWidth = 99;
-                break;
-            case PartKind::Logo:
-                pm.naturalWidth = kLogoWidth;
-                break;
-            default:
-                break;
+            pm.naturalWidth = text + 2 + (s.drawEx[side_] ? kLabelWidth : 0);
+            break;
+        }
+        case PartKind::Button: pm.naturalWidth = 24; break;
+        case PartKind::ChannelLevel: pm.naturalWidth = 99; break;
+        case PartKind::Logo: pm.naturalWidth = kLogoWidth; break;
+        default: break;
         }
     }
-    layout_ = layOutSide(rows_[side_], m,
-                         [this](int part, int rowHeight) { return gaugeBoxWidth(part, rowHeight); });
+    layout_ = layOutSide(rows_[side_], m, [this](int part, int rowHeight) { return gaugeBoxWidth(part, rowHeight); });
     const int wanted = canChangeWidth() ? std::max(width_, layout_.naturalWidth()) : layout_.naturalWidth();
     stretchLayout(layout_, wanted);
     width_ = layout_.width;
@@ -218,8 +200,7 @@ void PlayerSkin::setDevicePixelRatio(double dpr) {
 void PlayerSkin::makePicture() {
     const int w = std::max(layout_.width, 1);
     const int h = std::max(layout_.height, 1);
-    picture_ =
-        QImage(static_cast<int>(w * dpr_ + 0.5), static_cast<int>(h * dpr_ + 0.5), QImage::Format_RGB32);
+    picture_ = QImage(static_cast<int>(w * dpr_ + 0.5), static_cast<int>(h * dpr_ + 0.5), QImage::Format_RGB32);
     picture_.setDevicePixelRatio(dpr_);
     buildLines();
     loadTexture();
@@ -246,15 +227,9 @@ const PlayerSkin::Line& PlayerSkin::line(int y) const {
     return lines_[static_cast<size_t>(std::clamp(y, 0, static_cast<int>(lines_.size()) - 1))];
 }
 
-Colorref PlayerSkin::lineColor(int y) const {
-    return line(y).color;
-}
-Colorref PlayerSkin::lineLight(int y) const {
-    return line(y).light;
-}
-Colorref PlayerSkin::lineDark(int y) const {
-    return line(y).dark;
-}
+Colorref PlayerSkin::lineColor(int y) const { return line(y).color; }
+Colorref PlayerSkin::lineLight(int y) const { return line(y).light; }
+Colorref PlayerSkin::lineDark(int y) const { return line(y).dark; }
 
 void PlayerSkin::loadTexture() {
     texture_ = QImage();
@@ -287,8 +262,7 @@ void PlayerSkin::paintBackground() {
             const auto mix = [a](int t, int b) { return (t * a + b * (256 - a)) / 256; };
             for (int x = 0; x < w; ++x) {
                 const QRgb t = src[x % tw];
-                dst[x] =
-                    qRgb(mix(qRed(t), redOf(bg)), mix(qGreen(t), greenOf(bg)), mix(qBlue(t), blueOf(bg)));
+                dst[x] = qRgb(mix(qRed(t), redOf(bg)), mix(qGreen(t), greenOf(bg)), mix(qBlue(t), blueOf(bg)));
             }
         }
     } else {
@@ -358,31 +332,18 @@ void PlayerSkin::drawPart(int part) {
     p.drawImage(QRectF(r), background_, QRectF(r));
     p.setClipRect(r);
     switch (partKind(part)) {
-        case PartKind::Text:
-        case PartKind::Title:
-        case PartKind::Number:
-            drawTextPart(p, part);
-            break;
-        case PartKind::Button:
-            drawButton(p, r, static_cast<int>(SkinButton::Power));
-            break;
-        case PartKind::ButtonStrip:
-            for (int b = 0; b < 5; ++b) drawButton(p, buttonRect(b), b);
-            break;
-        case PartKind::PositionBar:
-            drawPositionBar(p, r);
-            break;
-        case PartKind::LevelMeter:
-            drawLevel(p, r);
-            break;
-        case PartKind::ChannelLevel:
-            drawLevel2(p, r);
-            break;
-        case PartKind::Logo:
-            drawLogo(p, r);
-            break;
-        default:
-            break;
+    case PartKind::Text:
+    case PartKind::Title:
+    case PartKind::Number: drawTextPart(p, part); break;
+    case PartKind::Button: drawButton(p, r, static_cast<int>(SkinButton::Power)); break;
+    case PartKind::ButtonStrip:
+        for (int b = 0; b < 5; ++b) drawButton(p, buttonRect(b), b);
+        break;
+    case PartKind::PositionBar: drawPositionBar(p, r); break;
+    case PartKind::LevelMeter: drawLevel(p, r); break;
+    case PartKind::ChannelLevel: drawLevel2(p, r); break;
+    case PartKind::Logo: drawLogo(p, r); break;
+    default: break;
     }
     dirty_ |= r;
 }
@@ -410,8 +371,7 @@ void PlayerSkin::drawField(QPainter& p, int part, QRect& field) {
     const int label = s.drawEx[side_] ? kLabelWidth : 0;
     field = QRect(r.left() + label, r.top(), r.width() - label, r.height());
     if (partRect(part).isEmpty()) return;
-    if (part == kTempo || part == kVolume)
-        field.setWidth(field.width() - gaugeBoxWidth(part, r.height()) - 1);
+    if (part == kTempo || part == kVolume) field.setWidth(field.width() - gaugeBoxWidth(part, r.height()) - 1);
     sunken(p, field, s.backColor[side_]);
     if (label) {
         const std::string_view text = labelText(part);
@@ -476,8 +436,7 @@ void PlayerSkin::drawGauge(QPainter& p, int part, const QRect& box) {
     p.setFont(font);
     p.setPen(toQColor(s.foreColor[side_]));
     const QString text = QString::fromStdString(formatPercent(value));
-    p.drawText(box.left() + (box.width() - fm.horizontalAdvance(text)) / 2, box.top() + 1 + fm.ascent(),
-               text);
+    p.drawText(box.left() + (box.width() - fm.horizontalAdvance(text)) / 2, box.top() + 1 + fm.ascent(), text);
     // The gauge under the text: silver line, cyan and red ends, yellow marker.
     const int lineY = box.bottom() - (small ? 2 : 3);
     p.fillRect(box.left() + left, lineY, std::max(span, 1), 1, QColor(192, 192, 192));
@@ -501,16 +460,14 @@ void PlayerSkin::drawButton(QPainter& p, const QRect& r, int button) {
     if (r.isEmpty()) return;
     const bool pressed = pressed_ == button;
     raised(p, r, pressed);
-    const QColor color = button == static_cast<int>(SkinButton::Power)
-                             ? toQColor(kGlyphSilver)
-                             : toQColor(settings(kButtons).foreColor[side_]);
+    const QColor color = button == static_cast<int>(SkinButton::Power) ? toQColor(kGlyphSilver)
+                                                                       : toQColor(settings(kButtons).foreColor[side_]);
     const double gw = (4.0 * r.width() - 20) / 7;
     const double gh = 5.0 * (r.height() - 5) / 7;
     QRectF box(r.left() + (r.width() - gw) / 2, r.top() + (r.height() - gh) / 2, gw, gh);
     if (pressed) box.translate(1, 1);
-    static constexpr ButtonGlyph kGlyphs[] = {ButtonGlyph::Play,        ButtonGlyph::Stop,
-                                              ButtonGlyph::Pause,       ButtonGlyph::Rewind,
-                                              ButtonGlyph::FastForward, ButtonGlyph::Power};
+    static constexpr ButtonGlyph kGlyphs[] = {ButtonGlyph::Play,   ButtonGlyph::Stop,        ButtonGlyph::Pause,
+                                              ButtonGlyph::Rewind, ButtonGlyph::FastForward, ButtonGlyph::Power};
     drawButtonGlyph(p, box, kGlyphs[std::clamp(button, 0, 5)], color);
 }
 
@@ -523,8 +480,7 @@ void PlayerSkin::drawPositionBar(QPainter& p, const QRect& r) {
     p.fillRect(QRect(knob.left(), knob.top(), 1, knob.height()), Qt::white);
     p.fillRect(QRect(knob.left(), knob.bottom(), knob.width(), 1), QColor(64, 64, 64));
     p.fillRect(QRect(knob.right(), knob.top(), 1, knob.height()), QColor(64, 64, 64));
-    p.fillRect(QRect(knob.center().x(), knob.top() + 3, 1, std::max(knob.height() - 6, 1)),
-               QColor(96, 96, 96));
+    p.fillRect(QRect(knob.center().x(), knob.top() + 3, 1, std::max(knob.height() - 6, 1)), QColor(96, 96, 96));
     drawnKnob_ = bar_.knobLeft();
 }
 
@@ -541,8 +497,8 @@ void PlayerSkin::drawLevel(QPainter& p, const QRect& r) {
             if (k > top && k != peak) continue;
             const Colorref c = k <= 10 ? blend(s.color2[side_], s.color1[side_], k * 256 / 11)
                                        : blend(s.color3[side_], s.color2[side_], (k - 11) * 256 / 5);
-            p.fillRect(r.left() + k * (r.width() - 3) / 16 + 2, r.top() + row * (r.height() - 3) / 2 + 2,
-                       segW, rowH, toQColor(c));
+            p.fillRect(r.left() + k * (r.width() - 3) / 16 + 2, r.top() + row * (r.height() - 3) / 2 + 2, segW, rowH,
+                       toQColor(c));
         }
     }
     drawnLevels_ = levels_.pairs();
@@ -561,8 +517,8 @@ void PlayerSkin::drawLevel2(QPainter& p, const QRect& r) {
         for (int j = 0; j < 16; ++j) {  // j counted from the bottom
             if (j > top && j != peak) continue;
             const int k = 15 - j;
-            p.fillRect(r.left() + i * (r.width() - 3) / columns + 2, r.top() + k * (r.height() - 3) / 16 + 2,
-                       colW, segH, toQColor(blend(s.color1[side_], s.color2[side_], k * 16)));
+            p.fillRect(r.left() + i * (r.width() - 3) / columns + 2, r.top() + k * (r.height() - 3) / 16 + 2, colW,
+                       segH, toQColor(blend(s.color1[side_], s.color2[side_], k * 16)));
         }
         drawnColumns_[static_cast<size_t>(i)] = m;
     }
@@ -578,15 +534,12 @@ void PlayerSkin::drawLogo(QPainter& p, const QRect& r) {
 
 QString PlayerSkin::displayText(int part) const {
     switch (part) {
-        case kFileName:
-            return !progress_.isEmpty() && !shown(kTitle) ? progress_ : fileName_;
-        case kTitle:
-            if (!progress_.isEmpty()) return progress_;
-            return title_.isEmpty() && settings(kTitle).showFileName[side_] ? fileName_ : title_;
-        case kMode:
-            return mode_;
-        default:
-            return isNumberPart(part) ? QString::fromStdString(numberText(part)) : QString();
+    case kFileName: return !progress_.isEmpty() && !shown(kTitle) ? progress_ : fileName_;
+    case kTitle:
+        if (!progress_.isEmpty()) return progress_;
+        return title_.isEmpty() && settings(kTitle).showFileName[side_] ? fileName_ : title_;
+    case kMode: return mode_;
+    default: return isNumberPart(part) ? QString::fromStdString(numberText(part)) : QString();
     }
 }
 
@@ -595,20 +548,13 @@ std::string PlayerSkin::numberText(int part) const {
     const int style = std::clamp(s.style[side_], 0, styleCount(part) - 1);
     const bool erase = s.eraseZero[side_] != 0;
     switch (part) {
-        case kSongNumber:
-            return formatSongNumber(style, erase, number_, count_);
-        case kTime:
-            return formatTime(style, erase, currentMs_, lengthMs_);
-        case kPosition:
-            return formatPosition(style, erase, position_, end_);
-        case kTempo:
-            return formatTempo(style, erase, tempoTenths_);
-        case kTotal:
-            return formatTotal(erase, totalBase_ + totalElapsed_, totalAll_);
-        case kVolume:
-            return formatPercent(volume_);
-        default:
-            return {};
+    case kSongNumber: return formatSongNumber(style, erase, number_, count_);
+    case kTime: return formatTime(style, erase, currentMs_, lengthMs_);
+    case kPosition: return formatPosition(style, erase, position_, end_);
+    case kTempo: return formatTempo(style, erase, tempoTenths_);
+    case kTotal: return formatTotal(erase, totalBase_ + totalElapsed_, totalAll_);
+    case kVolume: return formatPercent(volume_);
+    default: return {};
     }
 }
 
@@ -714,8 +660,7 @@ void PlayerSkin::noteOn(int port, int channel, int velocity) {
     const auto byte = [this, port, channel](size_t field) {
         return statusLoad<uint8_t>(status_, channelOffset(port, channel, field));
     };
-    levels_.noteOn(byte(offsetof(ChannelStatus, LeftLevel)), byte(offsetof(ChannelStatus, RightLevel)),
-                   velocity);
+    levels_.noteOn(byte(offsetof(ChannelStatus, LeftLevel)), byte(offsetof(ChannelStatus, RightLevel)), velocity);
     channels_.noteOn(port, channel, byte(offsetof(ChannelStatus, Level)), velocity);
 }
 

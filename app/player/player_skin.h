@@ -38,8 +38,7 @@ struct SongDisplay {
 
 // The numbers of a song started from the play list at position index (from 0) whose entries
 // have the given times in seconds (-1 unknown, counted 0); else 1/1 and the song's own time.
-void setPlayListNumbers(SongDisplay& song, bool fromPlayList, int index, std::span<const long> times,
-                        long ownSeconds);
+void setPlayListNumbers(SongDisplay& song, bool fromPlayList, int index, std::span<const long> times, long ownSeconds);
 
 // The five buttons of the strip, left to right.
 enum class SkinButton { Play = 0, Stop = 1, Pause = 2, Rewind = 3, FastForward = 4, Power = 5 };

@@ -22,9 +22,7 @@ void PositionBarState::setPosition(long positionMs) noexcept {
     placeKnob();
 }
 
-int PositionBarState::clampKnob(int x) const noexcept {
-    return std::clamp(x, 0, travel());
-}
+int PositionBarState::clampKnob(int x) const noexcept { return std::clamp(x, 0, travel()); }
 
 long PositionBarState::timeAt(int x) const noexcept {
     if (travel() == 0) return 0;
@@ -32,8 +30,7 @@ long PositionBarState::timeAt(int x) const noexcept {
 }
 
 void PositionBarState::placeKnob() noexcept {
-    knobLeft_ =
-        length_ > 0 ? clampKnob(static_cast<int>(static_cast<int64_t>(travel()) * position_ / length_)) : 0;
+    knobLeft_ = length_ > 0 ? clampKnob(static_cast<int>(static_cast<int64_t>(travel()) * position_ / length_)) : 0;
 }
 
 std::optional<long> PositionBarState::press(int x, bool loaded) noexcept {

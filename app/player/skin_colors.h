@@ -12,22 +12,12 @@ using Colorref = uint32_t;  // 0x00BBGGRR
 constexpr Colorref rgb(int r, int g, int b) noexcept {
     return static_cast<Colorref>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr int redOf(Colorref c) noexcept {
-    return static_cast<int>(c & 0xFF);
-}
-constexpr int greenOf(Colorref c) noexcept {
-    return static_cast<int>((c >> 8) & 0xFF);
-}
-constexpr int blueOf(Colorref c) noexcept {
-    return static_cast<int>((c >> 16) & 0xFF);
-}
+constexpr int redOf(Colorref c) noexcept { return static_cast<int>(c & 0xFF); }
+constexpr int greenOf(Colorref c) noexcept { return static_cast<int>((c >> 8) & 0xFF); }
+constexpr int blueOf(Colorref c) noexcept { return static_cast<int>((c >> 16) & 0xFF); }
 
-inline QColor toQColor(Colorref c) {
-    return QColor(redOf(c), greenOf(c), blueOf(c));
-}
-inline Colorref fromQColor(const QColor& c) {
-    return rgb(c.red(), c.green(), c.blue());
-}
+inline QColor toQColor(Colorref c) { return QColor(redOf(c), greenOf(c), blueOf(c)); }
+inline Colorref fromQColor(const QColor& c) { return rgb(c.red(), c.green(), c.blue()); }
 
 // w from 0 to 256: w = 0 gives b, w = 256 gives a. Whole numbers per channel.
 constexpr Colorref blend(Colorref a, Colorref b, int w) noexcept {

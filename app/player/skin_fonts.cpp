@@ -10,9 +10,7 @@ int fontPixelHeight(const FontSpec& spec) noexcept {
     return std::clamp(std::abs(spec.height), 1, 400);
 }
 
-QFont makeFont(const FontSpec& spec) {
-    return makeFont(spec, fontPixelHeight(spec));
-}
+QFont makeFont(const FontSpec& spec) { return makeFont(spec, fontPixelHeight(spec)); }
 
 QFont makeFont(const FontSpec& spec, int pixelHeight) {
     installFontSubstitutions();

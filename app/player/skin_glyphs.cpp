@@ -49,9 +49,7 @@ const PixelGlyph* findGlyph(char c) {
     return nullptr;
 }
 
-int glyphWidth(const PixelGlyph& g) {
-    return static_cast<int>(std::char_traits<char>::length(g.rows[0]));
-}
+int glyphWidth(const PixelGlyph& g) { return static_cast<int>(std::char_traits<char>::length(g.rows[0])); }
 
 }  // namespace
 
@@ -73,8 +71,7 @@ void drawPixelText(QPainter& painter, int x, int y, std::string_view text, const
         const int w = glyphWidth(*g);
         for (int row = 0; row < kLabelGlyphHeight; ++row) {
             for (int col = 0; col < w; ++col)
-                if (g->rows[static_cast<size_t>(row)][col] == '#')
-                    painter.fillRect(x + col, y + row, 1, 1, color);
+                if (g->rows[static_cast<size_t>(row)][col] == '#') painter.fillRect(x + col, y + row, 1, 1, color);
         }
         x += w;
     }
@@ -103,38 +100,34 @@ void drawButtonGlyph(QPainter& painter, const QRectF& box, ButtonGlyph glyph, co
         path.closeSubpath();
     };
     switch (glyph) {
-        case ButtonGlyph::Play:
-            triangle(1.75, 5.75, true);
-            break;
-        case ButtonGlyph::Stop:
-            path.addRect(QRectF(at(1.25, 0.25), at(5.75, 4.75)));
-            break;
-        case ButtonGlyph::Pause:
-            path.addRect(QRectF(at(1.5, 0), at(3, 5)));
-            path.addRect(QRectF(at(4, 0), at(5.5, 5)));
-            break;
-        case ButtonGlyph::Rewind:
-            triangle(0.25, 3.5, false);
-            triangle(3.5, 6.75, false);
-            break;
-        case ButtonGlyph::FastForward:
-            triangle(0.25, 3.5, true);
-            triangle(3.5, 6.75, true);
-            break;
-        case ButtonGlyph::Power: {
-            // The standby sign: an open ring with a bar through its gap.
-            painter.save();
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            QPen pen(color, std::max(1.0, unit * 0.75), Qt::SolidLine, Qt::RoundCap);
-            painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
-            const double r = 2.0 * unit;
-            const QRectF ring(box.center().x() - r, box.center().y() - r + 0.3 * unit, 2 * r, 2 * r);
-            painter.drawArc(ring, 125 * 16, 290 * 16);  // open at the top
-            painter.drawLine(QPointF(box.center().x(), top), QPointF(box.center().x(), box.center().y()));
-            painter.restore();
-            return;
-        }
+    case ButtonGlyph::Play: triangle(1.75, 5.75, true); break;
+    case ButtonGlyph::Stop: path.addRect(QRectF(at(1.25, 0.25), at(5.75, 4.75))); break;
+    case ButtonGlyph::Pause:
+        path.addRect(QRectF(at(1.5, 0), at(3, 5)));
+        path.addRect(QRectF(at(4, 0), at(5.5, 5)));
+        break;
+    case ButtonGlyph::Rewind:
+        triangle(0.25, 3.5, false);
+        triangle(3.5, 6.75, false);
+        break;
+    case ButtonGlyph::FastForward:
+        triangle(0.25, 3.5, true);
+        triangle(3.5, 6.75, true);
+        break;
+    case ButtonGlyph::Power: {
+        // The standby sign: an open ring with a bar through its gap.
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        QPen pen(color, std::max(1.0, unit * 0.75), Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const double r = 2.0 * unit;
+        const QRectF ring(box.center().x() - r, box.center().y() - r + 0.3 * unit, 2 * r, 2 * r);
+        painter.drawArc(ring, 125 * 16, 290 * 16);  // open at the top
+        painter.drawLine(QPointF(box.center().x(), top), QPointF(box.center().x(), box.center().y()));
+        painter.restore();
+        return;
+    }
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);

@@ -21,9 +21,7 @@ int partHeight(int part, int rowHeight) {
     return rowHeight;
 }
 
-int rowTop(const SkinLayout& l, int row) {
-    return row == 0 ? kRowTop : kRowTop + l.rowHeight[0] + kPartGap;
-}
+int rowTop(const SkinLayout& l, int row) { return row == 0 ? kRowTop : kRowTop + l.rowHeight[0] + kPartGap; }
 
 void place(SkinLayout& l, int row, const std::array<int, kPartCount>& widths) {
     const auto& entries = l.rows[static_cast<size_t>(row)];
@@ -54,12 +52,8 @@ std::vector<int> shareExtraWidth(int extra, const std::vector<int>& widths) {
     return shares;
 }
 
-int powerButtonHeight(int rowHeight) noexcept {
-    return rowHeight >= 15 ? 15 : 10;
-}
-int logoHeight(int rowHeight) noexcept {
-    return rowHeight >= 16 ? 16 : 8;
-}
+int powerButtonHeight(int rowHeight) noexcept { return rowHeight >= 15 ? 15 : 10; }
+int logoHeight(int rowHeight) noexcept { return rowHeight >= 16 ? 16 : 8; }
 
 SkinLayout layOutSide(const SideRows& rows, const std::array<PartMeasure, kPartCount>& measures,
                       const GaugeWidth& gaugeWidth) {
@@ -76,8 +70,7 @@ SkinLayout layOutSide(const SideRows& rows, const std::array<PartMeasure, kPartC
         const int n = rowLength(entries);
         int height = kMinRowHeight;
         for (int i = 0; i < n; ++i)
-            height = std::max(height,
-                              measures[static_cast<size_t>(entries[static_cast<size_t>(i)])].fontHeight + 2);
+            height = std::max(height, measures[static_cast<size_t>(entries[static_cast<size_t>(i)])].fontHeight + 2);
         l.rowHeight[static_cast<size_t>(r)] = height;
         int x = kFaceMargin;
         for (int i = 0; i < n; ++i) {

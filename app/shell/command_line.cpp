@@ -17,12 +17,12 @@ bool equalsNoCase(const std::string& text, const char* lower) {
 
 uint16_t startupFlagOfLetter(char letter) noexcept {
     switch (std::toupper(static_cast<unsigned char>(letter))) {
-        case 'P': return kStartupFlagPlay;
-        case 'S': return kStartupFlagSelectAll;
-        case 'H': return kStartupFlagShuffle;
-        case 'M': return kStartupFlagPlayerOnly;
-        case 'N': return kStartupFlagPlayerToo;
-        default: return 0;
+    case 'P': return kStartupFlagPlay;
+    case 'S': return kStartupFlagSelectAll;
+    case 'H': return kStartupFlagShuffle;
+    case 'M': return kStartupFlagPlayerOnly;
+    case 'N': return kStartupFlagPlayerToo;
+    default: return 0;
     }
 }
 
@@ -60,7 +60,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string commandLineHelpText(const std::string& programName) {
-    return "Usage: " + programName + " [SWITCH]... [FILE]...\n"
+    return "Usage: " + programName +
+           " [SWITCH]... [FILE]...\n"
            "Plays Standard MIDI Files and Recomposer songs (.mid .rcp .r36 .g36 .g18, also inside\n"
            ".lzh archives) and opens list files (.mls).\n"
            "\n"
@@ -79,8 +80,6 @@ std::string commandLineHelpText(const std::string& programName) {
            "paths included, is a file to open.\n";
 }
 
-std::string commandLineVersionText() {
-    return "vorla95 2.51a\n";
-}
+std::string commandLineVersionText() { return "vorla95 2.51a\n"; }
 
 }  // namespace vorla

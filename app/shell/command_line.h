@@ -14,11 +14,11 @@
 namespace vorla {
 
 // Start-up flag bits; the letters are the switches'.
-inline constexpr uint16_t kStartupFlagPlay = 0x01;          // P: play the current play list
-inline constexpr uint16_t kStartupFlagSelectAll = 0x02;     // S: play list = whole file list, then play
-inline constexpr uint16_t kStartupFlagShuffle = 0x04;       // H: as S, shuffled
-inline constexpr uint16_t kStartupFlagPlayerOnly = 0x10;    // M: the player window only
-inline constexpr uint16_t kStartupFlagPlayerToo = 0x20;     // N: the player window as well
+inline constexpr uint16_t kStartupFlagPlay = 0x01;        // P: play the current play list
+inline constexpr uint16_t kStartupFlagSelectAll = 0x02;   // S: play list = whole file list, then play
+inline constexpr uint16_t kStartupFlagShuffle = 0x04;     // H: as S, shuffled
+inline constexpr uint16_t kStartupFlagPlayerOnly = 0x10;  // M: the player window only
+inline constexpr uint16_t kStartupFlagPlayerToo = 0x20;   // N: the player window as well
 
 // The bit of a switch letter (either case), 0 for any other character.
 uint16_t startupFlagOfLetter(char letter) noexcept;

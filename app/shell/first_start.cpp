@@ -7,9 +7,7 @@
 
 namespace vorla {
 
-bool isFirstStart(const SettingsStore& settings) {
-    return settings.childSections("").empty();
-}
+bool isFirstStart(const SettingsStore& settings) { return settings.childSections("").empty(); }
 
 std::string programDataFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");

@@ -26,7 +26,7 @@ bool runFirstStart(CVorlaDoc& doc, SettingsStore& settings, const std::string& d
 enum class StoredListResult {
     NotTried,  // AutoLoad off, no stored name, or the file list was not empty
     Opened,
-    Failed,    // the reason was told once (through the document's message, or cantOpen)
+    Failed,  // the reason was told once (through the document's message, or cantOpen)
 };
 // With an empty file list and AutoLoad on: opens Selected Files/Filename and restores the play
 // list. A name that is not a regular file (a folder, a device) is refused before it is read, with

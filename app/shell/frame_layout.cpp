@@ -9,8 +9,8 @@ int limitSeparator(int separator, int clientHeight, int fileListMinHeight, int p
     return std::max(separator, fileListMinHeight + 4);
 }
 
-FrameLayout layoutFrame(int clientWidth, int clientHeight, int separator, int fileListMinHeight,
-                        int playListMinHeight, int barWidth, int transportBarHeight, int buttonBarHeight) noexcept {
+FrameLayout layoutFrame(int clientWidth, int clientHeight, int separator, int fileListMinHeight, int playListMinHeight,
+                        int barWidth, int transportBarHeight, int buttonBarHeight) noexcept {
     FrameLayout layout;
     layout.separator = limitSeparator(separator, clientHeight, fileListMinHeight, playListMinHeight);
     const int listWidth = std::max(0, clientWidth - barWidth - 12 - kFrameMargin);
@@ -24,8 +24,6 @@ FrameLayout layoutFrame(int clientWidth, int clientHeight, int separator, int fi
     return layout;
 }
 
-int listFrameMinHeight(int stripHeight, int scrollBarHeight) noexcept {
-    return scrollBarHeight + stripHeight + 24;
-}
+int listFrameMinHeight(int stripHeight, int scrollBarHeight) noexcept { return scrollBarHeight + stripHeight + 24; }
 
 }  // namespace vorla

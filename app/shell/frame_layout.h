@@ -31,8 +31,8 @@ struct FrameLayout {
 };
 
 // barWidth: the wider of the two button bars; barHeights: their heights.
-FrameLayout layoutFrame(int clientWidth, int clientHeight, int separator, int fileListMinHeight,
-                        int playListMinHeight, int barWidth, int transportBarHeight, int buttonBarHeight) noexcept;
+FrameLayout layoutFrame(int clientWidth, int clientHeight, int separator, int fileListMinHeight, int playListMinHeight,
+                        int barWidth, int transportBarHeight, int buttonBarHeight) noexcept;
 
 // A list frame's minimum height: the scroll bar's height when it has one, the title strip and 24.
 int listFrameMinHeight(int stripHeight, int scrollBarHeight) noexcept;

@@ -23,14 +23,10 @@
 namespace vorla {
 namespace {
 
-QString qtPath(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
+QString qtPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 // Names are byte strings; each byte becomes one character U+0000..U+00FF and back.
-QString qtKey(const std::string& path) {
-    return QString::fromLatin1(path.data(), static_cast<qsizetype>(path.size()));
-}
+QString qtKey(const std::string& path) { return QString::fromLatin1(path.data(), static_cast<qsizetype>(path.size())); }
 
 std::string keyBytes(const QString& key) {
     for (QChar c : key) {
@@ -52,20 +48,16 @@ QVariant storedForm(const MemorySettingsStore::Value& value) {
 // The text of a value read from the file; false when it has no text form.
 bool readForm(const QVariant& value, std::string& text) {
     switch (value.typeId()) {
-        case QMetaType::QByteArray:
-            text = value.toByteArray().toStdString();
-            return true;
-        case QMetaType::QString:
-            text = value.toString().toUtf8().toStdString();
-            return true;
-        case QMetaType::QStringList:
-            // An unquoted value with commas in a hand-edited file.
-            text = value.toStringList().join(QLatin1Char(',')).toUtf8().toStdString();
-            return true;
-        default:
-            if (!value.isValid() || !value.canConvert<QString>()) return false;
-            text = value.toString().toUtf8().toStdString();
-            return true;
+    case QMetaType::QByteArray: text = value.toByteArray().toStdString(); return true;
+    case QMetaType::QString: text = value.toString().toUtf8().toStdString(); return true;
+    case QMetaType::QStringList:
+        // An unquoted value with commas in a hand-edited file.
+        text = value.toStringList().join(QLatin1Char(',')).toUtf8().toStdString();
+        return true;
+    default:
+        if (!value.isValid() || !value.canConvert<QString>()) return false;
+        text = value.toString().toUtf8().toStdString();
+        return true;
     }
 }
 
@@ -129,9 +121,7 @@ IniSettingsStore::IniSettingsStore(std::string path) : path_(std::move(path)) {
     savedChanges_ = values_.changeCount();
 }
 
-IniSettingsStore::~IniSettingsStore() {
-    flush();
-}  // flush() catches what it can throw
+IniSettingsStore::~IniSettingsStore() { flush(); }  // flush() catches what it can throw
 
 std::string IniSettingsStore::programSettingsFileName() {
     std::string name(kApplicationTitle);
@@ -173,9 +163,7 @@ bool IniSettingsStore::contains(std::string_view section, std::string_view key) 
     return values_.contains(section, key);
 }
 
-void IniSettingsStore::deleteSection(std::string_view section) {
-    values_.deleteSection(section);
-}
+void IniSettingsStore::deleteSection(std::string_view section) { values_.deleteSection(section); }
 
 void IniSettingsStore::deleteValue(std::string_view section, std::string_view key) {
     values_.deleteValue(section, key);

@@ -40,8 +40,7 @@ public:
     const std::string& path() const noexcept { return path_; }
 
     int64_t readNumber(std::string_view section, std::string_view key, int64_t fallback) const override;
-    std::string readText(std::string_view section, std::string_view key,
-                         std::string_view fallback) const override;
+    std::string readText(std::string_view section, std::string_view key, std::string_view fallback) const override;
     void writeNumber(std::string_view section, std::string_view key, int64_t value) override;
     void writeText(std::string_view section, std::string_view key, std::string_view value) override;
     bool contains(std::string_view section, std::string_view key) const override;

@@ -74,8 +74,7 @@ MemorySettingsStore& MemorySettingsStore::operator=(const MemorySettingsStore& o
     return *this;
 }
 
-int64_t MemorySettingsStore::readNumber(std::string_view section, std::string_view key,
-                                        int64_t fallback) const {
+int64_t MemorySettingsStore::readNumber(std::string_view section, std::string_view key, int64_t fallback) const {
     auto path = valuePath(section, key);
     if (!path) return fallback;
     std::lock_guard lock(mutex_);

@@ -32,8 +32,7 @@ public:
     // A number is read from a number, or from a text that is a decimal number; a text is read
     // from a text, or from a number as its decimal form. Anything else gives the fallback.
     int64_t readNumber(std::string_view section, std::string_view key, int64_t fallback) const override;
-    std::string readText(std::string_view section, std::string_view key,
-                         std::string_view fallback) const override;
+    std::string readText(std::string_view section, std::string_view key, std::string_view fallback) const override;
     void writeNumber(std::string_view section, std::string_view key, int64_t value) override;
     void writeText(std::string_view section, std::string_view key, std::string_view value) override;
     bool contains(std::string_view section, std::string_view key) const override;

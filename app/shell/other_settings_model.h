@@ -26,11 +26,11 @@ int clampBlank(int64_t milliseconds) noexcept;
 
 // Bits of a start-up option word; the letters are the command-line switches.
 enum StartupFlag : uint16_t {
-    kStartupPlay = 0x01,        // P
-    kStartupInOrder = 0x02,     // S
-    kStartupShuffle = 0x04,     // H
-    kStartupPlayerOnly = 0x10,  // M
-    kStartupBothWindows = 0x20, // N
+    kStartupPlay = 0x01,         // P
+    kStartupInOrder = 0x02,      // S
+    kStartupShuffle = 0x04,      // H
+    kStartupPlayerOnly = 0x10,   // M
+    kStartupBothWindows = 0x20,  // N
 };
 
 // One group of the start-up options dialog: the window combo (0 file list, 1 player (/M),

@@ -30,9 +30,7 @@ constexpr ProgramSetting computedText(std::string_view section, std::string_view
 constexpr ProgramSetting fontGroup(std::string_view section, std::string_view key) {
     return {section, key, SettingKind::FontGroup, false, 0, {}};
 }
-constexpr ProgramSetting unused() {
-    return {{}, {}, SettingKind::Number, false, 0, {}};
-}
+constexpr ProgramSetting unused() { return {{}, {}, SettingKind::Number, false, 0, {}}; }
 
 constexpr std::array<ProgramSetting, kProgramSettingCount> kTable = {
     number(kFileList, "Separator", 100),             // 0
@@ -101,8 +99,7 @@ std::string readTextSetting(const SettingsStore& store, int index, std::string_v
 }
 
 void writeNumberSetting(SettingsStore& store, int index, int64_t value) {
-    if (const ProgramSetting* row = findProgramSetting(index))
-        store.writeNumber(row->section, row->key, value);
+    if (const ProgramSetting* row = findProgramSetting(index)) store.writeNumber(row->section, row->key, value);
 }
 
 void writeTextSetting(SettingsStore& store, int index, std::string_view value) {

@@ -15,8 +15,7 @@ public:
     virtual ~SettingsStore() = default;
 
     virtual int64_t readNumber(std::string_view section, std::string_view key, int64_t fallback) const = 0;
-    virtual std::string readText(std::string_view section, std::string_view key,
-                                 std::string_view fallback) const = 0;
+    virtual std::string readText(std::string_view section, std::string_view key, std::string_view fallback) const = 0;
     virtual void writeNumber(std::string_view section, std::string_view key, int64_t value) = 0;
     virtual void writeText(std::string_view section, std::string_view key, std::string_view value) = 0;
     virtual bool contains(std::string_view section, std::string_view key) const = 0;

@@ -12,10 +12,10 @@ StartupCase startupCaseOf(int fileCount, bool singleSongOpened) noexcept {
 
 uint16_t StartupOptionWords::wordOf(StartupCase which) const noexcept {
     switch (which) {
-        case StartupCase::NoFile: return words[0];
-        case StartupCase::ListOrSongs: return words[1];
-        case StartupCase::OneSong: return words[2];
-        case StartupCase::Undecided: break;
+    case StartupCase::NoFile: return words[0];
+    case StartupCase::ListOrSongs: return words[1];
+    case StartupCase::OneSong: return words[2];
+    case StartupCase::Undecided: break;
     }
     return 0;
 }

@@ -42,7 +42,7 @@ public:
     virtual void shuffle() = 0;
     // Clears the playing-from-the-play-list mark and makes that file-list entry current.
     virtual void makeFileEntryCurrent(int index) = 0;
-    virtual void playCurrent() = 0;  // the player key P
+    virtual void playCurrent() = 0;   // the player key P
     virtual void startPlaying() = 0;  // "演奏開始"
     virtual void hideMainFrame() = 0;
     virtual void showPlayerWindow() = 0;

@@ -20,7 +20,11 @@ std::string_view trimUtf8Tail(std::string_view text) {
     }
     if (start == text.size()) return text;
     const unsigned char lead = static_cast<unsigned char>(text[start]);
-    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    const size_t length = lead < 0x80           ? 1
+                          : (lead >> 5) == 0x6  ? 2
+                          : (lead >> 4) == 0xE  ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 0;
     if (length != 0 && start + length > text.size()) return text.substr(0, start);
     return text;
 }

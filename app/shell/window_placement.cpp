@@ -9,8 +9,8 @@ namespace vorla {
 std::string formatPlacement(const WindowPlacement& placement) {
     const uint32_t state = placement.showState == kShowHidden ? kShowNormal : placement.showState;
     char text[80];
-    std::snprintf(text, sizeof text, "%d,%d,%d,%d,%u", placement.left, placement.top, placement.right,
-                  placement.bottom, state);
+    std::snprintf(text, sizeof text, "%d,%d,%d,%d,%u", placement.left, placement.top, placement.right, placement.bottom,
+                  state);
     return text;
 }
 
@@ -36,9 +36,8 @@ std::optional<WindowPlacement> parsePlacement(std::string_view text) {
             return std::nullopt;
     }
     if (values[4] < 0 || values[4] > 10) return std::nullopt;  // the show states a window has
-    WindowPlacement placement{static_cast<int>(values[0]), static_cast<int>(values[1]),
-                              static_cast<int>(values[2]), static_cast<int>(values[3]),
-                              static_cast<uint32_t>(values[4])};
+    WindowPlacement placement{static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+                              static_cast<int>(values[3]), static_cast<uint32_t>(values[4])};
     if (placement.right < placement.left || placement.bottom < placement.top) return std::nullopt;
     return placement;
 }

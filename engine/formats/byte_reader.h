@@ -46,8 +46,8 @@ public:
     }
     std::optional<uint32_t> u32be() noexcept {
         if (remaining() < 4) return std::nullopt;
-        uint32_t v = uint32_t{data_[pos_]} << 24 | uint32_t{data_[pos_ + 1]} << 16 |
-                     uint32_t{data_[pos_ + 2]} << 8 | uint32_t{data_[pos_ + 3]};
+        uint32_t v = uint32_t{data_[pos_]} << 24 | uint32_t{data_[pos_ + 1]} << 16 | uint32_t{data_[pos_ + 2]} << 8 |
+                     uint32_t{data_[pos_ + 3]};
         pos_ += 4;
         return v;
     }

@@ -97,10 +97,16 @@ private:
 // The header chunk of an image: "MThd", length 6, format, track count, division.
 inline void appendSmfHeader(ImageBuffer& out, uint16_t format, uint16_t tracks, uint16_t division) noexcept {
     out.append(reinterpret_cast<const uint8_t*>(kSmfMagic), kChunkMagicLength);
-    const uint8_t fields[] = {0, 0, 0, 6,
-                              static_cast<uint8_t>(format >> 8), static_cast<uint8_t>(format),
-                              static_cast<uint8_t>(tracks >> 8), static_cast<uint8_t>(tracks),
-                              static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)};
+    const uint8_t fields[] = {0,
+                              0,
+                              0,
+                              6,
+                              static_cast<uint8_t>(format >> 8),
+                              static_cast<uint8_t>(format),
+                              static_cast<uint8_t>(tracks >> 8),
+                              static_cast<uint8_t>(tracks),
+                              static_cast<uint8_t>(division >> 8),
+                              static_cast<uint8_t>(division)};
     out.append(fields, sizeof fields);
 }
 

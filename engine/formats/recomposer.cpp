@@ -41,15 +41,9 @@ bool templateByte(uint8_t b, uint8_t first, uint8_t second, uint8_t channel, uin
         put(channel);
         sum += channel;
         return false;
-    case 0x83:
-        sum = 0;
-        return false;
-    case 0x84:
-        put(checksum128(sum));
-        return false;
-    case 0xF7:
-        put(0xF7);
-        return true;
+    case 0x83: sum = 0; return false;
+    case 0x84: put(checksum128(sum)); return false;
+    case 0xF7: put(0xF7); return true;
     default:
         put(b);
         sum += b;
@@ -106,9 +100,9 @@ private:
     RolandRegisters& roland_;
     std::array<uint8_t, 6>& yamaha_;
 
-    uint32_t timeBase_ = 0;   // ticks written in this track
-    uint32_t pending_ = 0;    // ticks since the last written event
-    uint8_t channel_ = 0;     // 0..15
+    uint32_t timeBase_ = 0;  // ticks written in this track
+    uint32_t pending_ = 0;   // ticks since the last written event
+    uint8_t channel_ = 0;    // 0..15
     int32_t keyShift_ = 0;
     NoteOffQueue queue_;
     bool limited_ = false;
@@ -305,31 +299,18 @@ TrackConverter::Outcome TrackConverter::handle(const RecomposerEvent& e, uint32_
         flush();
         tempoMeta(f_.tempoFor(g36 ? e.gate : gate));
         break;
-    case 0xEA:
-        channelMessage(0xD0, gate);
-        break;
-    case 0xEB:
-        channelMessage(0xB0, gate, vel);
-        break;
-    case 0xEC:
-        channelMessage(0xC0, gate);
-        break;
-    case 0xED:
-        channelMessage(0xA0, gate, vel);
-        break;
-    case 0xEE:
-        channelMessage(0xE0, gate, vel);
-        break;
+    case 0xEA: channelMessage(0xD0, gate); break;
+    case 0xEB: channelMessage(0xB0, gate, vel); break;
+    case 0xEC: channelMessage(0xC0, gate); break;
+    case 0xED: channelMessage(0xA0, gate, vel); break;
+    case 0xEE: channelMessage(0xE0, gate, vel); break;
     case 0xF5:
-    case 0xF6:
-        step = 0;
-        break;
+    case 0xF6: step = 0; break;
     case 0xF7:
         step = 0;
         if (collecting_) return continueExclusive(e);
         break;
-    case 0xFE:
-        return Outcome::End;
+    case 0xFE: return Outcome::End;
     default:  // ignored; the step still counts
         break;
     }

@@ -28,12 +28,9 @@ constexpr HeaderLayout kG36Layout{0x208, 0x20A, 0x20B, 0x20C, 0x20E, 0x20F, 0xC9
 
 std::optional<RecomposerKind> recomposerKindOf(const uint8_t* data, size_t size) noexcept {
     switch (identifySong(data, size)) {
-    case SongKind::Rcp:
-        return RecomposerKind::Rcp;
-    case SongKind::G36:
-        return RecomposerKind::G36;
-    default:
-        return std::nullopt;
+    case SongKind::Rcp: return RecomposerKind::Rcp;
+    case SongKind::G36: return RecomposerKind::G36;
+    default: return std::nullopt;
     }
 }
 
@@ -98,8 +95,10 @@ RecomposerFile readRecomposerFile(RecomposerKind kind, const uint8_t* data, size
         if (b.channel < 16) {
             groups[0] = true;
         } else if (b.channel < 255) {
-            if (kind == RecomposerKind::Rcp || b.channel < 32) groups[1] = true;
-            else groups[2] = true;
+            if (kind == RecomposerKind::Rcp || b.channel < 32)
+                groups[1] = true;
+            else
+                groups[2] = true;
         }
         if (kind == RecomposerKind::Rcp) {
             if (b.stepShift >= 100 && b.stepShift <= 155) f.normalised = false;
@@ -243,9 +242,7 @@ const RecomposerEvent* RecomposerTrackWalker::next() noexcept {
                 handledSinceJump_ = true;
             }
             continue;
-        default:
-            handledSinceJump_ = true;
-            return &event_;
+        default: handledSinceJump_ = true; return &event_;
         }
     }
 }

@@ -26,22 +26,41 @@ struct Cm6Block {
 std::vector<Cm6Block> cm6Blocks() {
     std::vector<Cm6Block> blocks;
     blocks.push_back({0x0080, 23, {0x10, 0x00, 0x00}});  // system area
-    for (uint8_t i = 0; i < 64; ++i) blocks.push_back({0x0E34 + 256u * i, 256, {0x08, uint8_t(2 * i), 0x00}});  // timbres
-    blocks.push_back({0x0130, 256, {0x03, 0x01, 0x10}});  // rhythm setup
+    for (uint8_t i = 0; i < 64; ++i)
+        blocks.push_back({0x0E34 + 256u * i, 256, {0x08, uint8_t(2 * i), 0x00}});  // timbres
+    blocks.push_back({0x0130, 256, {0x03, 0x01, 0x10}});                           // rhythm setup
     blocks.push_back({0x0230, 84, {0x03, 0x03, 0x10}});
     blocks.push_back({0x00A0, 144, {0x03, 0x00, 0x00}});  // patch temporary area
     static constexpr std::array<Address, 8> kPatchMemory = {{
-        {0x04, 0x00, 0x00}, {0x04, 0x01, 0x76}, {0x04, 0x03, 0x6C}, {0x04, 0x05, 0x62},
-        {0x04, 0x07, 0x58}, {0x04, 0x09, 0x4E}, {0x04, 0x0B, 0x44}, {0x04, 0x0D, 0x3A},
+        {0x04, 0x00, 0x00},
+        {0x04, 0x01, 0x76},
+        {0x04, 0x03, 0x6C},
+        {0x04, 0x05, 0x62},
+        {0x04, 0x07, 0x58},
+        {0x04, 0x09, 0x4E},
+        {0x04, 0x0B, 0x44},
+        {0x04, 0x0D, 0x3A},
     }};
     for (size_t k = 0; k < kPatchMemory.size(); ++k) blocks.push_back({0x0284 + 246 * k, 246, kPatchMemory[k]});
     for (uint8_t i = 0; i < 8; ++i) blocks.push_back({0x0A34 + 128u * i, 128, {0x05, i, 0x00}});
     blocks.push_back({0x4E34, 189, {0x50, 0x00, 0x00}});  // PCM part
     static constexpr std::array<Address, 16> kPcmPatches = {{
-        {0x51, 0x00, 0x00}, {0x51, 0x01, 0x18}, {0x51, 0x02, 0x30}, {0x51, 0x03, 0x48},
-        {0x51, 0x04, 0x60}, {0x51, 0x05, 0x78}, {0x51, 0x07, 0x10}, {0x51, 0x08, 0x28},
-        {0x51, 0x09, 0x40}, {0x51, 0x0A, 0x58}, {0x51, 0x0B, 0x70}, {0x51, 0x0D, 0x08},
-        {0x51, 0x0E, 0x20}, {0x51, 0x0F, 0x38}, {0x51, 0x10, 0x50}, {0x51, 0x11, 0x68},
+        {0x51, 0x00, 0x00},
+        {0x51, 0x01, 0x18},
+        {0x51, 0x02, 0x30},
+        {0x51, 0x03, 0x48},
+        {0x51, 0x04, 0x60},
+        {0x51, 0x05, 0x78},
+        {0x51, 0x07, 0x10},
+        {0x51, 0x08, 0x28},
+        {0x51, 0x09, 0x40},
+        {0x51, 0x0A, 0x58},
+        {0x51, 0x0B, 0x70},
+        {0x51, 0x0D, 0x08},
+        {0x51, 0x0E, 0x20},
+        {0x51, 0x0F, 0x38},
+        {0x51, 0x10, 0x50},
+        {0x51, 0x11, 0x68},
     }};
     for (size_t k = 0; k < kPcmPatches.size(); ++k) blocks.push_back({0x4EB2 + 152 * k, 152, kPcmPatches[k]});
     blocks.push_back({0x5832, 17, {0x52, 0x00, 0x00}});
@@ -87,14 +106,12 @@ void addGsd(std::vector<SetupMessage>& out, const GsdData& d, Address a) {
     if (d.fits()) out.push_back(rolandDataSet(kGsdModel, a.a1, a.a2, a.a3, d.bytes().data(), d.bytes().size()));
 }
 
-constexpr size_t kPartRecords = 0x36;   // sixteen records of 122 bytes
+constexpr size_t kPartRecords = 0x36;  // sixteen records of 122 bytes
 constexpr size_t kPartRecordSize = 122;
 
 // Block of the module a part record belongs to: records 0..8 feed blocks 1..9, record 9 the
 // rhythm block 0, records 10..15 blocks 10..15.
-constexpr int partBlock(int record) noexcept {
-    return record <= 8 ? record + 1 : record == 9 ? 0 : record;
-}
+constexpr int partBlock(int record) noexcept { return record <= 8 ? record + 1 : record == 9 ? 0 : record; }
 
 void addPartRecord(std::vector<SetupMessage>& out, const uint8_t* file, size_t size, int record) {
     const size_t r = kPartRecords + kPartRecordSize * static_cast<size_t>(record);
@@ -166,8 +183,8 @@ void addDrumMap(std::vector<SetupMessage>& out, const uint8_t* file, size_t size
     }
 }
 
-bool sendFile(const std::string& path, size_t expected,
-              std::vector<SetupMessage> (*build)(const uint8_t*, size_t), SetupSink& sink, const SetupWait& wait) {
+bool sendFile(const std::string& path, size_t expected, std::vector<SetupMessage> (*build)(const uint8_t*, size_t),
+              SetupSink& sink, const SetupWait& wait) {
     std::vector<uint8_t> file;
     if (!readFileBytes(path, file, expected)) return false;
     std::vector<SetupMessage> messages = build(file.data(), file.size());

@@ -14,7 +14,7 @@ namespace vorla {
 inline constexpr char kSmfMagic[] = "MThd";    // 4 bytes
 inline constexpr char kTrackMagic[] = "MTrk";  // 4 bytes
 inline constexpr size_t kChunkMagicLength = 4;
-inline constexpr char kRcpMagic[] = "RCM-PC98V2.0(C)COME ON MUSIC";     // 28 bytes
+inline constexpr char kRcpMagic[] = "RCM-PC98V2.0(C)COME ON MUSIC";  // 28 bytes
 inline constexpr size_t kRcpMagicLength = sizeof kRcpMagic - 1;
 inline constexpr char kG36Magic[] = "COME ON MUSIC RECOMPOSER RCP3.0";  // 31 bytes and a 0 byte
 inline constexpr size_t kG36MagicLength = sizeof kG36Magic;             // the 0 byte included
@@ -67,12 +67,9 @@ inline std::optional<size_t> eventSize(uint8_t status, const uint8_t* data, size
         return r.position() + size_t{*count};
     }
     case 0xF1:
-    case 0xF3:
-        return 1;
-    case 0xF2:
-        return 2;
-    case 0xF5:
-        return f5 == UndefinedF5::OneByte ? 1 : 0;
+    case 0xF3: return 1;
+    case 0xF2: return 2;
+    case 0xF5: return f5 == UndefinedF5::OneByte ? 1 : 0;
     case 0xFF: {
         ByteReader r(data, size);
         if (!r.u8()) return std::nullopt;

@@ -15,8 +15,8 @@ namespace vorla {
 int32_t readSongHeader(const uint8_t* image, size_t length, SongHeader& header) noexcept;
 
 struct MergeResult {
-    int32_t result = 0;      // 0 ok, 1 failed
-    uint32_t error = 0;      // engine error number when failed: 1 no memory, 2 bad format
+    int32_t result = 0;  // 0 ok, 1 failed
+    uint32_t error = 0;  // engine error number when failed: 1 no memory, 2 bad format
 };
 
 // Merges the format-1 image at song.start() + imageOffset (imageLength bytes) into one track.

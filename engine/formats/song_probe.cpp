@@ -107,12 +107,14 @@ int32_t recomposerLength(RecomposerKind kind, const uint8_t* data, size_t size) 
     uint64_t lastTick = 0;
     uint64_t budget = kRecomposerEventsPerFile;
     for (const RecomposerTrackBlock& block : f.tracks) {
-        RecomposerTrackWalker walker(f, block, static_cast<uint32_t>(std::min<uint64_t>(kRecomposerEventsPerTrack, budget)));
+        RecomposerTrackWalker walker(f, block,
+                                     static_cast<uint32_t>(std::min<uint64_t>(kRecomposerEventsPerTrack, budget)));
         uint64_t tick = 0;
         while (auto e = walker.next()) {
             const uint8_t cmd = e->command;
             if (cmd == 0xFE || cmd == 0xFF) break;
-            if (cmd == 0xE7) tempos.push_back({tick, f.tempoFor(kind == RecomposerKind::G36 ? e->gate : e->gateByte())});
+            if (cmd == 0xE7)
+                tempos.push_back({tick, f.tempoFor(kind == RecomposerKind::G36 ? e->gate : e->gateByte())});
             if (cmd != 0xF5 && cmd != 0xF6 && cmd != 0xF7) tick += e->step;
         }
         budget -= walker.eventsRead();
@@ -137,13 +139,11 @@ void copyField(char* out, const uint8_t* data, size_t size, size_t offset, size_
     out[n] = 0;
 }
 
-void setKind(FileInformation* info, const char* text) {
-    std::snprintf(info->Kind, sizeof info->Kind, "%s", text);
-}
+void setKind(FileInformation* info, const char* text) { std::snprintf(info->Kind, sizeof info->Kind, "%s", text); }
 
 struct ResetMessage {
     ResetKind kind;
-    uint8_t length;        // bytes after the 0xF0
+    uint8_t length;  // bytes after the 0xF0
     uint8_t bytes[10];
 };
 constexpr ResetMessage kResets[] = {
@@ -178,7 +178,8 @@ int32_t smfTitle(const uint8_t* data, size_t size, char* title, FileInformation*
     // The first track, as far as it was read.
     size_t end = size;
     if (size >= 22) {
-        uint64_t chunkEnd = 22 + (uint64_t{data[18]} << 24 | uint64_t{data[19]} << 16 | uint64_t{data[20]} << 8 | data[21]);
+        uint64_t chunkEnd =
+            22 + (uint64_t{data[18]} << 24 | uint64_t{data[19]} << 16 | uint64_t{data[20]} << 8 | data[21]);
         end = static_cast<size_t>(std::min<uint64_t>(chunkEnd, size));
     }
     ByteReader r(data, end);
@@ -228,16 +229,11 @@ int32_t smfTitle(const uint8_t* data, size_t size, char* title, FileInformation*
 int32_t songLengthSeconds(const uint8_t* data, size_t size) {
     if (!data || size == 0) return -1;
     switch (identifySong(data, size)) {
-    case SongKind::Smf:
-        return smfLength(data, size);
-    case SongKind::Rcp:
-        return recomposerLength(RecomposerKind::Rcp, data, size);
-    case SongKind::G36:
-        return recomposerLength(RecomposerKind::G36, data, size);
-    case SongKind::PrefixedSmf:
-        return smfLength(data + kSmfPrefixSize, size - kSmfPrefixSize);
-    case SongKind::Unknown:
-        break;
+    case SongKind::Smf: return smfLength(data, size);
+    case SongKind::Rcp: return recomposerLength(RecomposerKind::Rcp, data, size);
+    case SongKind::G36: return recomposerLength(RecomposerKind::G36, data, size);
+    case SongKind::PrefixedSmf: return smfLength(data + kSmfPrefixSize, size - kSmfPrefixSize);
+    case SongKind::Unknown: break;
     }
     return -1;
 }
@@ -256,10 +252,10 @@ int32_t songTitle(const uint8_t* data, size_t size, char* title, char* memo, Fil
         const char* kind36;
         const char* kindOther;
     };
-    static constexpr RecomposerLayout kRcp = {2, 0x60, 336, 0x1E6, "RCM-PC98V2.0(C)COME ON MUSIC (RCP/R36)",
-                                              "RCM-PC98V2.0(C)COME ON MUSIC (RCP)"};
-    static constexpr RecomposerLayout kG36 = {3, 0xA0, 360, 0x208, "COME ON MUSIC RECOMPOSER RCP3.0 (G36)",
-                                              "COME ON MUSIC RECOMPOSER RCP3.0 (G36/G18)"};
+    static constexpr RecomposerLayout kRcp = {
+        2, 0x60, 336, 0x1E6, "RCM-PC98V2.0(C)COME ON MUSIC (RCP/R36)", "RCM-PC98V2.0(C)COME ON MUSIC (RCP)"};
+    static constexpr RecomposerLayout kG36 = {
+        3, 0xA0, 360, 0x208, "COME ON MUSIC RECOMPOSER RCP3.0 (G36)", "COME ON MUSIC RECOMPOSER RCP3.0 (G36/G18)"};
     const SongKind kind = identifySong(data, size);
     const RecomposerLayout* layout = nullptr;
     // An RCP header is read for its title only when the magic is followed by CR, LF and two 0

@@ -14,8 +14,8 @@ namespace vorla {
 
 struct SongSource {
     bool isPath = false;
-    std::string path;                 // the path's bytes (empty for a memory source)
-    const uint8_t* data = nullptr;    // memory source: the caller's bytes
+    std::string path;               // the path's bytes (empty for a memory source)
+    const uint8_t* data = nullptr;  // memory source: the caller's bytes
     size_t length = 0;
 };
 

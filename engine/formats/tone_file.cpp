@@ -73,7 +73,7 @@ int openTolerant(const std::string& path) {
 
 // Reads a whole (regular) file; false when it cannot be read.
 bool readAll(int fd, std::string& text) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     char buffer[8192];
     for (;;) {

@@ -17,9 +17,7 @@ std::string CaptureDevice::logPath(const std::string& folder, int number) {
     return folder + "/device-" + std::to_string(number) + ".log";
 }
 
-std::string CaptureDevice::deviceName(int number) {
-    return "Capture " + std::to_string(number);
-}
+std::string CaptureDevice::deviceName(int number) { return "Capture " + std::to_string(number); }
 
 std::unique_ptr<CaptureDevice> CaptureDevice::open(const std::string& folder, int number) noexcept {
     try {
@@ -34,9 +32,7 @@ std::unique_ptr<CaptureDevice> CaptureDevice::open(const std::string& folder, in
     }
 }
 
-CaptureDevice::~CaptureDevice() {
-    ::close(fd_);
-}
+CaptureDevice::~CaptureDevice() { ::close(fd_); }
 
 bool CaptureDevice::sendShort(const uint8_t* bytes, size_t count) noexcept {
     return count > 0 && count <= 3 && writeLine(bytes, count);

@@ -27,9 +27,7 @@ const char* environment(const char* name) {
     return value && *value ? value : nullptr;
 }
 
-bool readableFile(const std::string& path) {
-    return !path.empty() && ::access(path.c_str(), R_OK) == 0;
-}
+bool readableFile(const std::string& path) { return !path.empty() && ::access(path.c_str(), R_OK) == 0; }
 
 bool parseGain(const char* text, double& gain) {
     if (!text || !*text) return false;
@@ -310,54 +308,55 @@ std::string DeviceList::name(int32_t id) {
 
 std::unique_ptr<MidiOutDevice> DeviceList::openLocked(const Device& device, const DeviceOptions& options) {
     switch (device.kind) {
-        case DeviceKind::Capture: {
-            auto capture = CaptureDevice::open(device.address, device.number);
-            if (!capture) diagnostic_ = device.name + ": cannot write " + CaptureDevice::logPath(device.address, device.number);
-            return capture;
-        }
-        case DeviceKind::Alsa: {
-            std::string why;
-            auto port = AlsaDevice::open(device.name, &why);
-            if (!port) diagnostic_ = why;
-            return port;
-        }
-        case DeviceKind::Synth: {
-            const std::string key = device.address + '\n' + options.audioDriver;
-            if (synth_ && synthHandles_ == 0 && key != synthKey_) synth_.reset();  // other settings now
-            std::string why;
-            if (!synth_) {
-                SynthConfig config;
-                config.soundFont = device.address;
-                config.gain = options.gain;
-                config.audioDriver = options.audioDriver;
-                bool soundFontFailed = false;
-                std::unique_ptr<FluidSynthDevice> opened = FluidSynthDevice::open(config, &why, &soundFontFailed);
-                soundFontError_ = soundFontFailed ? why : std::string();
-                if (!opened) {
-                    diagnostic_ = why;
-                    return nullptr;
-                }
-                synth_ = std::shared_ptr<FluidSynthDevice>(std::move(opened));
-                synthKey_ = key;
-            } else if (synthHandles_ == 0) {
-                // Kept from before: opened again as a fresh synth would be.
-                synth_->resetToDefaults();
-                synth_->setGain(options.gain);
-                if (!synth_->startAudio(&why)) {
-                    diagnostic_ = why;
-                    return nullptr;
-                }
+    case DeviceKind::Capture: {
+        auto capture = CaptureDevice::open(device.address, device.number);
+        if (!capture)
+            diagnostic_ = device.name + ": cannot write " + CaptureDevice::logPath(device.address, device.number);
+        return capture;
+    }
+    case DeviceKind::Alsa: {
+        std::string why;
+        auto port = AlsaDevice::open(device.name, &why);
+        if (!port) diagnostic_ = why;
+        return port;
+    }
+    case DeviceKind::Synth: {
+        const std::string key = device.address + '\n' + options.audioDriver;
+        if (synth_ && synthHandles_ == 0 && key != synthKey_) synth_.reset();  // other settings now
+        std::string why;
+        if (!synth_) {
+            SynthConfig config;
+            config.soundFont = device.address;
+            config.gain = options.gain;
+            config.audioDriver = options.audioDriver;
+            bool soundFontFailed = false;
+            std::unique_ptr<FluidSynthDevice> opened = FluidSynthDevice::open(config, &why, &soundFontFailed);
+            soundFontError_ = soundFontFailed ? why : std::string();
+            if (!opened) {
+                diagnostic_ = why;
+                return nullptr;
             }
-            std::unique_ptr<MidiOutDevice> handle(new (std::nothrow) SynthHandle(*this, synth_));
-            if (handle) ++synthHandles_;
-            return handle;
+            synth_ = std::shared_ptr<FluidSynthDevice>(std::move(opened));
+            synthKey_ = key;
+        } else if (synthHandles_ == 0) {
+            // Kept from before: opened again as a fresh synth would be.
+            synth_->resetToDefaults();
+            synth_->setGain(options.gain);
+            if (!synth_->startAudio(&why)) {
+                diagnostic_ = why;
+                return nullptr;
+            }
         }
-        case DeviceKind::Fixed: {
-            const FixedDevice& fixed = fixed_[static_cast<size_t>(device.number)];
-            auto opened = fixed.open ? fixed.open() : nullptr;
-            if (!opened) diagnostic_ = device.name + ": cannot be opened";
-            return opened;
-        }
+        std::unique_ptr<MidiOutDevice> handle(new (std::nothrow) SynthHandle(*this, synth_));
+        if (handle) ++synthHandles_;
+        return handle;
+    }
+    case DeviceKind::Fixed: {
+        const FixedDevice& fixed = fixed_[static_cast<size_t>(device.number)];
+        auto opened = fixed.open ? fixed.open() : nullptr;
+        if (!opened) diagnostic_ = device.name + ": cannot be opened";
+        return opened;
+    }
     }
     return nullptr;
 }
@@ -370,8 +369,8 @@ std::unique_ptr<MidiOutDevice> DeviceList::open(int32_t id) noexcept {
         diagnostic_.clear();
         int32_t index = id == -1 ? mapperLocked(options) : id;
         if (index < 0 || index >= static_cast<int32_t>(devices_.size())) {
-            diagnostic_ = id == -1 ? "no MIDI output device for the mapper"
-                                   : "no MIDI output device " + std::to_string(id);
+            diagnostic_ =
+                id == -1 ? "no MIDI output device for the mapper" : "no MIDI output device " + std::to_string(id);
             return nullptr;
         }
         Device device = devices_[static_cast<size_t>(index)];

@@ -185,13 +185,9 @@ void FluidSynthDevice::setGain(double gain) noexcept {
     fluid_synth_set_gain(impl_->synth, static_cast<float>(gain < 0.0 ? 0.0 : gain > 10.0 ? 10.0 : gain));
 }
 
-bool FluidSynthDevice::offline() const noexcept {
-    return !impl_->wantsAudio;
-}
+bool FluidSynthDevice::offline() const noexcept { return !impl_->wantsAudio; }
 
-double FluidSynthDevice::sampleRate() const noexcept {
-    return impl_->sampleRate;
-}
+double FluidSynthDevice::sampleRate() const noexcept { return impl_->sampleRate; }
 
 bool FluidSynthDevice::sendShort(const uint8_t* bytes, size_t count) noexcept {
     if (count == 0 || !(bytes[0] & 0x80)) return false;
@@ -202,16 +198,16 @@ bool FluidSynthDevice::sendShort(const uint8_t* bytes, size_t count) noexcept {
     const int d2 = count > 2 ? bytes[2] & 0x7F : 0;
     int result = FLUID_OK;
     switch (status & 0xF0) {
-        case 0x80: result = fluid_synth_noteoff(synth, channel, d1); break;
-        case 0x90: result = fluid_synth_noteon(synth, channel, d1, d2); break;  // velocity 0 is a note-off
-        case 0xA0: result = fluid_synth_key_pressure(synth, channel, d1, d2); break;
-        case 0xB0: result = fluid_synth_cc(synth, channel, d1, d2); break;
-        case 0xC0: result = fluid_synth_program_change(synth, channel, d1); break;
-        case 0xD0: result = fluid_synth_channel_pressure(synth, channel, d1); break;
-        case 0xE0: result = fluid_synth_pitch_bend(synth, channel, d1 | (d2 << 7)); break;
-        default:
-            if (status == 0xFF) result = fluid_synth_system_reset(synth);
-            break;  // other system messages mean nothing to the synth
+    case 0x80: result = fluid_synth_noteoff(synth, channel, d1); break;
+    case 0x90: result = fluid_synth_noteon(synth, channel, d1, d2); break;  // velocity 0 is a note-off
+    case 0xA0: result = fluid_synth_key_pressure(synth, channel, d1, d2); break;
+    case 0xB0: result = fluid_synth_cc(synth, channel, d1, d2); break;
+    case 0xC0: result = fluid_synth_program_change(synth, channel, d1); break;
+    case 0xD0: result = fluid_synth_channel_pressure(synth, channel, d1); break;
+    case 0xE0: result = fluid_synth_pitch_bend(synth, channel, d1 | (d2 << 7)); break;
+    default:
+        if (status == 0xFF) result = fluid_synth_system_reset(synth);
+        break;  // other system messages mean nothing to the synth
     }
     // A note-off for a note that is not sounding "fails"; that is no fault of the message.
     (void)result;
@@ -222,8 +218,8 @@ bool FluidSynthDevice::sendLong(const uint8_t* bytes, size_t count) noexcept {
     forEachMidiMessage(bytes, count, [this](const uint8_t* message, size_t length) {
         if (message[0] == 0xF0) {
             if (length > 2 && length - 2 <= INT_MAX) {
-                fluid_synth_sysex(impl_->synth, reinterpret_cast<const char*>(message + 1), static_cast<int>(length - 2),
-                                  nullptr, nullptr, nullptr, 0);
+                fluid_synth_sysex(impl_->synth, reinterpret_cast<const char*>(message + 1),
+                                  static_cast<int>(length - 2), nullptr, nullptr, nullptr, 0);
             }
         } else {
             sendShort(message, length);

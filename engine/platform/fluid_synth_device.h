@@ -17,11 +17,11 @@ namespace vorla {
 inline constexpr double kDefaultSynthGain = 0.3;
 
 struct SynthConfig {
-    std::string soundFont;        // path of the .sf2/.sf3 file
+    std::string soundFont;            // path of the .sf2/.sf3 file
     double gain = kDefaultSynthGain;  // FluidSynth's master gain, 0..10
-    std::string audioDriver;      // FluidSynth driver name ("pulseaudio", "alsa", ...); empty:
-                                  // FluidSynth's default; kOfflineDriver: no audio output
-    double sampleRate = 44100.0;  // Hz
+    std::string audioDriver;          // FluidSynth driver name ("pulseaudio", "alsa", ...); empty:
+                                      // FluidSynth's default; kOfflineDriver: no audio output
+    double sampleRate = 44100.0;      // Hz
 };
 
 // The audio-driver value that opens the synth without audio output, for rendering.

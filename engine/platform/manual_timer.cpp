@@ -16,9 +16,7 @@ bool ManualTimer::start(uint32_t periodMs, Callback tick) noexcept {
     return true;
 }
 
-void ManualTimer::stop() noexcept {
-    running_.store(false, std::memory_order_release);
-}
+void ManualTimer::stop() noexcept { running_.store(false, std::memory_order_release); }
 
 void ManualTimer::advance(uint32_t ms) {
     const uint64_t end = nowUs() + uint64_t{ms} * 1000;

@@ -26,19 +26,16 @@ public:
     virtual bool longDone() const noexcept { return true; }
 
     // A number shown in the port traces in place of a Windows handle.
-    uint32_t traceHandle() const noexcept {
-        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this));
-    }
+    uint32_t traceHandle() const noexcept { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)); }
 };
 
 // Data bytes that follow a status byte: 0..2 (System Exclusive is not counted here).
 inline constexpr int midiDataLength(uint8_t status) noexcept {
     switch (status & 0xF0) {
-        case 0xC0:
-        case 0xD0: return 1;
-        case 0xF0:
-            return status == 0xF1 || status == 0xF3 ? 1 : status == 0xF2 ? 2 : 0;
-        default: return 2;
+    case 0xC0:
+    case 0xD0: return 1;
+    case 0xF0: return status == 0xF1 || status == 0xF3 ? 1 : status == 0xF2 ? 2 : 0;
+    default: return 2;
     }
 }
 

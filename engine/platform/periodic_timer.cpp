@@ -42,9 +42,7 @@ uint64_t monotonicUs() noexcept {
     return static_cast<uint64_t>(t.tv_sec) * 1'000'000u + static_cast<uint64_t>(t.tv_nsec) / 1000u;
 }
 
-uint32_t timeGetTime() noexcept {
-    return static_cast<uint32_t>(monotonicUs() / 1000);
-}
+uint32_t timeGetTime() noexcept { return static_cast<uint32_t>(monotonicUs() / 1000); }
 
 PeriodicTimer::~PeriodicTimer() {
     stop();
@@ -59,7 +57,7 @@ bool PeriodicTimer::start(uint32_t periodMs, Callback tick) noexcept {
     if (periodMs == 0 || !tick) return false;
     stop();
     std::lock_guard lock(control_);
-    joinFinished();  // a thread that ended itself from inside its tick
+    joinFinished();                        // a thread that ended itself from inside its tick
     if (thread_.joinable()) return false;  // started from inside a tick: cannot replace it
     try {
         tick_ = std::move(tick);
@@ -86,8 +84,7 @@ void PeriodicTimer::run(uint32_t periodMs) noexcept {
     // (no CAP_SYS_NICE or rtprio limit) the thread silently stays at normal priority.
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 9;
-    realTime_.store(pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0,
-                    std::memory_order_relaxed);
+    realTime_.store(pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0, std::memory_order_relaxed);
 
     const long periodNs = static_cast<long>(periodMs) * 1'000'000L;
     timespec deadline{};

@@ -35,8 +35,6 @@ SmfkPlugin::~SmfkPlugin() {
     if (handle_) dlclose(handle_);
 }
 
-int32_t SmfkPlugin::version() const noexcept {
-    return version_ ? version_() : 0xFFFF;
-}
+int32_t SmfkPlugin::version() const noexcept { return version_ ? version_() : 0xFFFF; }
 
 }  // namespace vorla

@@ -130,7 +130,8 @@ bool TempFolder::create() {
             close(fd);
             continue;
         }
-        if (mkdirat(fd, kFolderName, 0700) != 0 || mkdirat(fd, (std::string(kFolderName) + "/EXT").c_str(), 0700) != 0) {
+        if (mkdirat(fd, kFolderName, 0700) != 0 ||
+            mkdirat(fd, (std::string(kFolderName) + "/EXT").c_str(), 0700) != 0) {
             // Removed under us (ENOENT) or otherwise unusable: start again elsewhere.
             const bool removed = errno == ENOENT;
             if (!removed) removeTree(AT_FDCWD, folder.c_str(), kRemoveDepth);

@@ -29,18 +29,16 @@ bool namesEqual(std::string_view a, std::string_view b) noexcept {
     return true;
 }
 
-int portCount(const ModeRecord& mode) noexcept {
-    return std::min<int>(mode.NumberOfPorts, kMaxPorts);
-}
+int portCount(const ModeRecord& mode) noexcept { return std::min<int>(mode.NumberOfPorts, kMaxPorts); }
 
 }  // namespace
 
 ResetMessage builtInReset(int32_t initMode) noexcept {
     switch (initMode) {
-        case kInitGM: return {kGmSystemOn, sizeof kGmSystemOn};
-        case kInitGS: return {kGsReset, sizeof kGsReset};
-        case kInitXG: return {kXgSystemOn, sizeof kXgSystemOn};
-        default: return {nullptr, 0};
+    case kInitGM: return {kGmSystemOn, sizeof kGmSystemOn};
+    case kInitGS: return {kGsReset, sizeof kGsReset};
+    case kInitXG: return {kXgSystemOn, sizeof kXgSystemOn};
+    default: return {nullptr, 0};
     }
 }
 
@@ -86,11 +84,11 @@ ToneResult loadModeToneTables(const ModeRecord& mode, ToneTables& tones) noexcep
 
 bool resetNeeded(uint16_t initMode, uint16_t seen) noexcept {
     switch (initMode) {
-        case kInitGM: return seen != kResetGM;
-        case kInitGS: return seen != kResetGS && seen != kResetGM;
-        case kInitXG: return seen != kResetXG && seen != kResetGM;
-        case kInitUser: return true;
-        default: return false;
+    case kInitGM: return seen != kResetGM;
+    case kInitGS: return seen != kResetGS && seen != kResetGM;
+    case kInitXG: return seen != kResetXG && seen != kResetGM;
+    case kInitUser: return true;
+    default: return false;
     }
 }
 

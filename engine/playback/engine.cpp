@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <new>
 
-#include "shared/cp932.h"
 #include "engine/playback/device_setup.h"
 #include "engine/playback/engine_load.h"
 #include "engine/playback/errors.h"
-#include "shared/notifications.h"
+#include "shared/cp932.h"
 #include "shared/file_io.h"
+#include "shared/notifications.h"
 #include "shared/status_access.h"
 
 namespace vorla {
@@ -125,8 +125,8 @@ int32_t Engine::writeToMidiFile(const char* path) noexcept {
     // With no song held the file is created empty.
     if (songDesc.loaded && song.allocated() && songDesc.songOffset <= song.size()) {
         const uint8_t* p = song.start() + songDesc.songOffset;
-        size_t left = std::min(static_cast<size_t>(std::max(songDesc.imageLength, 0)),
-                               song.size() - songDesc.songOffset);
+        size_t left =
+            std::min(static_cast<size_t>(std::max(songDesc.imageLength, 0)), song.size() - songDesc.songOffset);
         constexpr size_t kPiece = 32768;
         while (left > 0) {
             size_t n = std::min(left, kPiece);
@@ -197,9 +197,7 @@ void Engine::pause() noexcept {
     if (sequencer.error() != 0) setError(sequencer.error());
 }
 
-void Engine::stopKeepingPorts() noexcept {
-    sequencer.stop();
-}
+void Engine::stopKeepingPorts() noexcept { sequencer.stop(); }
 
 void Engine::stop() noexcept {
     stopKeepingPorts();

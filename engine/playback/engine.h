@@ -8,12 +8,10 @@
 #include <mutex>
 
 #include "engine/formats/image_writer.h"
-#include "shared/mode_table.h"
+#include "engine/formats/song_memory.h"
 #include "engine/platform/device_list.h"
 #include "engine/platform/periodic_timer.h"
 #include "engine/platform/smfk_plugin.h"
-#include "engine/formats/song_memory.h"
-#include "shared/status_block.h"
 #include "engine/platform/temp_folder.h"
 #include "engine/playback/notification_queue.h"
 #include "engine/playback/port_table.h"
@@ -21,6 +19,8 @@
 #include "engine/playback/sequencer_output.h"
 #include "engine/playback/tone_table.h"
 #include "engine/playback/trace.h"
+#include "shared/mode_table.h"
+#include "shared/status_block.h"
 #include "shared/vorla95.h"
 
 namespace vorla {

@@ -13,29 +13,19 @@ void EngineLoading::send(uint32_t message, uintptr_t wParam, intptr_t lParam) no
     engine_.notifier.send(message, wParam, lParam);
 }
 
-void EngineLoading::setError(uint32_t number) noexcept {
-    engine_.setError(number);
-}
+void EngineLoading::setError(uint32_t number) noexcept { engine_.setError(number); }
 
-StatusBlock* EngineLoading::statusBlock() noexcept {
-    return engine_.statusBlock();
-}
+StatusBlock* EngineLoading::statusBlock() noexcept { return engine_.statusBlock(); }
 
 void EngineLoading::setMode(const char* modeName, const ModeRecord* customMode) noexcept {
     engine_.setMode(modeName, customMode);
 }
 
-const ModeRecord& EngineLoading::currentMode() noexcept {
-    return engine_.currentMode();
-}
+const ModeRecord& EngineLoading::currentMode() noexcept { return engine_.currentMode(); }
 
-int32_t EngineLoading::initPorts() {
-    return engine_.init();
-}
+int32_t EngineLoading::initPorts() { return engine_.init(); }
 
-void EngineLoading::preparePlayback(const SongDescription& song) noexcept {
-    engine_.prepareSong(song);
-}
+void EngineLoading::preparePlayback(const SongDescription& song) noexcept { engine_.prepareSong(song); }
 
 void EngineLoading::stopClock() noexcept {
     engine_.stopKeepingPorts();
@@ -43,24 +33,16 @@ void EngineLoading::stopClock() noexcept {
     engine_.sequencer.releaseSong();
 }
 
-SmfkConvertFn EngineLoading::converter() noexcept {
-    return engine_.smfk.convert();
-}
+SmfkConvertFn EngineLoading::converter() noexcept { return engine_.smfk.convert(); }
 
-std::string EngineLoading::tempFolder() {
-    return engine_.tempFolder.path();
-}
+std::string EngineLoading::tempFolder() { return engine_.tempFolder.path(); }
 
-void EngineLoading::wait(std::chrono::milliseconds duration) noexcept {
-    std::this_thread::sleep_for(duration);
-}
+void EngineLoading::wait(std::chrono::milliseconds duration) noexcept { std::this_thread::sleep_for(duration); }
 
 int32_t Engine::setMidiData(const void* source, const char* modeName, const ModeRecord* customMode) noexcept {
     return loading_->loader.load(source, modeName, customMode);
 }
 
-void Engine::unsetMidiData() noexcept {
-    loading_->loader.unload();
-}
+void Engine::unsetMidiData() noexcept { loading_->loader.unload(); }
 
 }  // namespace vorla

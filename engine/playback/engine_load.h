@@ -2,8 +2,8 @@
 // ports, sequencer and temp folder.
 #pragma once
 
-#include "engine/playback/song_loader.h"
 #include "engine/playback/port_table.h"
+#include "engine/playback/song_loader.h"
 
 namespace vorla {
 

@@ -3,15 +3,15 @@
 // (and error 1, the only thing an engine operation can throw for being out of memory).
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <exception>
+#include <string>
 
+#include "engine/formats/song_probe.h"
 #include "engine/playback/engine.h"
 #include "engine/playback/errors.h"
 #include "engine/playback/offline_render.h"
 #include "shared/file_info.h"
 #include "shared/notifications.h"
-#include "engine/formats/song_probe.h"
 #include "shared/vorla95.h"
 
 using vorla::engine;
@@ -50,9 +50,7 @@ constexpr const char kDllSuffix[] = "-F";
 __attribute__((constructor)) void attachEngine() {
     guardedVoid([] { engine(); });
 }
-__attribute__((destructor)) void detachEngine() {
-    vorla::destroyEngine();
-}
+__attribute__((destructor)) void detachEngine() { vorla::destroyEngine(); }
 
 }  // namespace
 
@@ -164,9 +162,7 @@ VOR_EXPORT int32_t vorGetTmpDir(char* buffer) {
     });
 }
 
-VOR_EXPORT int32_t vorGetFileLength(const void* source) {
-    return vorla::probeFileLength(source);
-}
+VOR_EXPORT int32_t vorGetFileLength(const void* source) { return vorla::probeFileLength(source); }
 
 VOR_EXPORT int32_t vorGetFileTitle(const void* source, char* title, char* memo, VorFileInformation* info) {
     return vorla::probeFileTitle(source, title, memo, info);

@@ -78,8 +78,7 @@ private:
 
 }  // namespace
 
-OfflineRenderer::OfflineRenderer(const SynthConfig& synth, const ModeRecord& mode, ToneTables& tones,
-                                 Trace& trace)
+OfflineRenderer::OfflineRenderer(const SynthConfig& synth, const ModeRecord& mode, ToneTables& tones, Trace& trace)
     : synthConfig_(synth), mode_(mode), tones_(tones), trace_(trace) {}
 
 int32_t OfflineRenderer::run(const RenderSong& song, VorRenderSink sink, void* context) {
@@ -138,8 +137,7 @@ int32_t OfflineRenderer::run(const RenderSong& song, VorRenderSink sink, void* c
     return kRenderDone;
 }
 
-int32_t renderLoadedSong(Engine& engine, int32_t sampleRate, const char* soundFont, VorRenderSink sink,
-                         void* context) {
+int32_t renderLoadedSong(Engine& engine, int32_t sampleRate, const char* soundFont, VorRenderSink sink, void* context) {
     const SongDescription& desc = engine.songDesc;
     if (!desc.loaded || !engine.song.allocated() || desc.songOffset > engine.song.size()) return kRenderFailed;
     engine.stopKeepingPorts();

@@ -27,10 +27,10 @@ struct RenderSong {
 
 class OfflineRenderer {
 public:
-    static constexpr uint32_t kStepMs = 1;            // timer period and render step
-    static constexpr uint32_t kTailMaxMs = 3000;      // after the end: until silent, at most this
+    static constexpr uint32_t kStepMs = 1;        // timer period and render step
+    static constexpr uint32_t kTailMaxMs = 3000;  // after the end: until silent, at most this
     static constexpr uint32_t kTailBlockMs = 100;
-    static constexpr float kSilence = 1.0f / 8192;    // peak below which a tail block is silent
+    static constexpr float kSilence = 1.0f / 8192;  // peak below which a tail block is silent
 
     // tones and trace stay the caller's; the mode and the synth settings are copied.
     OfflineRenderer(const SynthConfig& synth, const ModeRecord& mode, ToneTables& tones, Trace& trace);
@@ -58,7 +58,6 @@ class Engine;
 // (null or empty: the configured one, else the first Debian SoundFont found), the current
 // mode's ports and tone tables. The engine's own playback is stopped first. Results as run();
 // the error number is stored in the engine. Throws std::bad_alloc as run() does.
-int32_t renderLoadedSong(Engine& engine, int32_t sampleRate, const char* soundFont, VorRenderSink sink,
-                         void* context);
+int32_t renderLoadedSong(Engine& engine, int32_t sampleRate, const char* soundFont, VorRenderSink sink, void* context);
 
 }  // namespace vorla

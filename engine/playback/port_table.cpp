@@ -19,13 +19,9 @@ constexpr int kPrepareTries = 100;
 
 // Device numbers as the mode stores them: 0xFFFF is the mapper (-1); below -1 as a signed
 // 16-bit number the port is off.
-int32_t signedDevice(uint16_t stored) noexcept {
-    return static_cast<int16_t>(stored);
-}
+int32_t signedDevice(uint16_t stored) noexcept { return static_cast<int16_t>(stored); }
 
-bool isOff(uint16_t stored) noexcept {
-    return signedDevice(stored) < -1;
-}
+bool isOff(uint16_t stored) noexcept { return signedDevice(stored) < -1; }
 
 int64_t nowNanos() noexcept {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -36,9 +32,7 @@ int64_t nowNanos() noexcept {
 
 PortTable::PortTable(DeviceList& devices, Trace& trace) : devices_(devices), trace_(trace) {}
 
-PortTable::~PortTable() {
-    finish();
-}
+PortTable::~PortTable() { finish(); }
 
 int PortTable::indexOf(const CPortData* entry) const noexcept {
     for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
@@ -271,9 +265,7 @@ void PortTable::allSoundOff() noexcept {
     }
 }
 
-std::string PortTable::lastDiagnostic() const {
-    return devices_.lastDiagnostic();
-}
+std::string PortTable::lastDiagnostic() const { return devices_.lastDiagnostic(); }
 
 void Batch::append(PortTable& ports, const uint8_t* bytes, size_t count) noexcept {
     if (!bytes || count == 0) return;

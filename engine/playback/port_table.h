@@ -32,11 +32,11 @@ inline constexpr size_t kLongBufferSize = 4000;  // bytes, the leading 0xF0 incl
 struct CPortData {
     std::unique_ptr<vorla::MidiOutDevice> device;  // none for an entry that serves no device
     std::array<uint8_t, vorla::kLongBufferSize> buffer{};
-    uint16_t length = 0;                             // bytes of the message in buffer
-    int32_t deviceId = 0;                            // -1 = the MIDI mapper
-    int32_t portIndex = 0;                           // the mode's port this entry was last assigned to
-    int32_t inUse = 0;                               // 1 while the entry holds an open device
-    std::mutex sendMutex;                            // serialises sends to the device
+    uint16_t length = 0;    // bytes of the message in buffer
+    int32_t deviceId = 0;   // -1 = the MIDI mapper
+    int32_t portIndex = 0;  // the mode's port this entry was last assigned to
+    int32_t inUse = 0;      // 1 while the entry holds an open device
+    std::mutex sendMutex;   // serialises sends to the device
 };
 
 namespace vorla {
@@ -96,7 +96,7 @@ private:
     std::atomic<bool> portsOpen_{false};
     std::atomic<CPortData*> pending_{nullptr};
     std::atomic<int64_t> pendingSince_{0};  // steady clock, nanoseconds
-    std::string lastReported_;               // the last open failure printed to stderr
+    std::string lastReported_;              // the last open failure printed to stderr
     uint32_t error_ = 0;
 };
 

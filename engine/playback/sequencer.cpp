@@ -15,7 +15,6 @@ namespace vorla {
 
 namespace {
 
-
 constexpr size_t kVolume = VOR_CHANNEL_FIELD(Volume);
 constexpr size_t kExpression = VOR_CHANNEL_FIELD(Expression);
 constexpr size_t kPan = VOR_CHANNEL_FIELD(Pan);
@@ -37,9 +36,7 @@ bool startsWith(const uint8_t* data, size_t size, std::initializer_list<uint8_t>
 
 // The channel of a GS part block: block 0 is channel 10, blocks 1..9 channels 1..9, blocks
 // 10..15 channels 11..16 (as indices 0..15).
-int gsBlockChannel(int block) noexcept {
-    return block == 0 ? 9 : block <= 9 ? block - 1 : block;
-}
+int gsBlockChannel(int block) noexcept { return block == 0 ? 9 : block <= 9 ? block - 1 : block; }
 
 }  // namespace
 
@@ -143,7 +140,8 @@ void Sequencer::updateLevels(int port, int channel) noexcept {
     uint32_t pan = channelByte(port, channel, kPan);
     uint32_t level = (master * ((volume * expression) / 128)) / 128;
     setChannelByte(port, channel, kLevel, static_cast<uint8_t>(level));
-    setChannelByte(port, channel, kLeftLevel, static_cast<uint8_t>(((127 - std::min<uint32_t>(pan, 127)) * level) / 64));
+    setChannelByte(port, channel, kLeftLevel,
+                   static_cast<uint8_t>(((127 - std::min<uint32_t>(pan, 127)) * level) / 64));
     setChannelByte(port, channel, kRightLevel, static_cast<uint8_t>((level * pan) / 64));
 }
 
@@ -155,9 +153,7 @@ void Sequencer::updateAllLevels() noexcept {
 
 // ---- the walker ----
 
-void Sequencer::send(const uint8_t* bytes, size_t count) noexcept {
-    out_.sendShort(port_, bytes, count);
-}
+void Sequencer::send(const uint8_t* bytes, size_t count) noexcept { out_.sendShort(port_, bytes, count); }
 
 void Sequencer::notify(uint32_t message, uintptr_t wParam, intptr_t lParam) noexcept {
     notifications_.push(message, wParam, lParam);
@@ -191,59 +187,59 @@ void Sequencer::channelMessage(Walk walk, uint8_t status, uint8_t d1, uint8_t d2
     const bool sending = walk == Walk::Play;
     const int channel = status & 0x0F;
     switch (status & 0xF0) {
-        case 0x80:
-        case 0x90: {
-            if (!sending) return;
-            if ((status & 0xF0) == 0x90 && d2 > 0) {
-                notify(VN_NOTE_ON, channelParam(port_, channel), static_cast<intptr_t>(d1 | d2 << 8));
-            }
-            uint8_t note = d1;
-            int shift = VOR_STATUS_GET(status_, KeyShift);
-            if (shift != 0) note = static_cast<uint8_t>(std::clamp(int{d1} + shift, 0, 127));
-            const uint8_t bytes[3] = {status, note, d2};
-            send(bytes, 3);
-            return;
+    case 0x80:
+    case 0x90: {
+        if (!sending) return;
+        if ((status & 0xF0) == 0x90 && d2 > 0) {
+            notify(VN_NOTE_ON, channelParam(port_, channel), static_cast<intptr_t>(d1 | d2 << 8));
         }
-        case 0xB0: {
-            uint8_t value = d2;
-            switch (d1) {
-                case 0: setChannelByte(port_, channel, kBank, d2); break;
-                case 7: {
-                    setChannelByte(port_, channel, kVolume, d2);
-                    if (!sending) return;
-                    updateLevels(port_, channel);
-                    notify(VN_VOLUME, channelParam(port_, channel), d2);
-                    value = static_cast<uint8_t>(uint32_t{d2} * VOR_STATUS_GET(status_, Volume) / 100);
-                    break;
-                }
-                case 10:
-                case 11: {
-                    setChannelByte(port_, channel, d1 == 10 ? kPan : kExpression, d2);
-                    if (!sending) return;
-                    updateLevels(port_, channel);
-                    notify(d1 == 10 ? VN_PAN : VN_EXPRESSION, channelParam(port_, channel), d2);
-                    break;
-                }
-                default: break;
-            }
+        uint8_t note = d1;
+        int shift = VOR_STATUS_GET(status_, KeyShift);
+        if (shift != 0) note = static_cast<uint8_t>(std::clamp(int{d1} + shift, 0, 127));
+        const uint8_t bytes[3] = {status, note, d2};
+        send(bytes, 3);
+        return;
+    }
+    case 0xB0: {
+        uint8_t value = d2;
+        switch (d1) {
+        case 0: setChannelByte(port_, channel, kBank, d2); break;
+        case 7: {
+            setChannelByte(port_, channel, kVolume, d2);
             if (!sending) return;
-            const uint8_t bytes[3] = {status, d1, value};
-            send(bytes, 3);
-            return;
+            updateLevels(port_, channel);
+            notify(VN_VOLUME, channelParam(port_, channel), d2);
+            value = static_cast<uint8_t>(uint32_t{d2} * VOR_STATUS_GET(status_, Volume) / 100);
+            break;
         }
-        case 0xC0: programChange(walk, channel, programAt, d1); return;
-        case 0xD0: {
+        case 10:
+        case 11: {
+            setChannelByte(port_, channel, d1 == 10 ? kPan : kExpression, d2);
             if (!sending) return;
-            const uint8_t bytes[2] = {status, d1};
-            send(bytes, 2);
-            return;
+            updateLevels(port_, channel);
+            notify(d1 == 10 ? VN_PAN : VN_EXPRESSION, channelParam(port_, channel), d2);
+            break;
         }
-        default: {  // 0xA0 key pressure, 0xE0 pitch bend
-            if (!sending) return;
-            const uint8_t bytes[3] = {status, d1, d2};
-            send(bytes, 3);
-            return;
+        default: break;
         }
+        if (!sending) return;
+        const uint8_t bytes[3] = {status, d1, value};
+        send(bytes, 3);
+        return;
+    }
+    case 0xC0: programChange(walk, channel, programAt, d1); return;
+    case 0xD0: {
+        if (!sending) return;
+        const uint8_t bytes[2] = {status, d1};
+        send(bytes, 2);
+        return;
+    }
+    default: {  // 0xA0 key pressure, 0xE0 pitch bend
+        if (!sending) return;
+        const uint8_t bytes[3] = {status, d1, d2};
+        send(bytes, 3);
+        return;
+    }
     }
 }
 
@@ -258,8 +254,8 @@ void Sequencer::programChange(Walk walk, int channel, size_t programAt, uint8_t 
             uint8_t bank = channelByte(port_, channel, kBank);
             uint8_t mapped = tones_.mapBank(port_, program, bank);
             if (mapped != bank) {
-                trace_("ToneShift : port %d / ch %d / bank %d / tone %d -> bank %d", port_, channel, bank,
-                       program, mapped);
+                trace_("ToneShift : port %d / ch %d / bank %d / tone %d -> bank %d", port_, channel, bank, program,
+                       mapped);
                 setChannelByte(port_, channel, kBank, mapped);
                 // The preparation scan sends nothing: the resets after it clear the module.
                 if (device && walk != Walk::Scan) {
@@ -324,27 +320,27 @@ void Sequencer::systemExclusive(Walk walk, const uint8_t* data, size_t size) noe
 
 void Sequencer::meta(Walk walk, uint8_t type, const uint8_t* data, size_t size) noexcept {
     switch (type) {
-        case 0x21: {  // port
-            if (size < 1) return;
-            port_ = data[0] < portCount_ ? data[0] : 0;
-            if (walk == Walk::Scan && port_ != 0) VOR_STATUS_SET(status_, Port2Flag, 1);
-            return;
-        }
-        case 0x51: {  // tempo
-            if (size < 3) return;
-            walker_.setTempo(uint32_t{data[0]} << 16 | uint32_t{data[1]} << 8 | data[2]);
-            VOR_STATUS_SET(status_, Tempo, walker_.tempo());
-            if (walk == Walk::Play) notify(VN_TEMPO, 0, static_cast<intptr_t>(walker_.tempo()));
-            return;
-        }
-        case 0x58: {  // time signature
-            if (size < 2) return;
-            walker_.setTimeSignature(data[0], data[1]);
-            VOR_STATUS_SET(status_, Numerator, walker_.numerator());
-            VOR_STATUS_SET(status_, Denominator, walker_.denominator());
-            return;
-        }
-        default: return;
+    case 0x21: {  // port
+        if (size < 1) return;
+        port_ = data[0] < portCount_ ? data[0] : 0;
+        if (walk == Walk::Scan && port_ != 0) VOR_STATUS_SET(status_, Port2Flag, 1);
+        return;
+    }
+    case 0x51: {  // tempo
+        if (size < 3) return;
+        walker_.setTempo(uint32_t{data[0]} << 16 | uint32_t{data[1]} << 8 | data[2]);
+        VOR_STATUS_SET(status_, Tempo, walker_.tempo());
+        if (walk == Walk::Play) notify(VN_TEMPO, 0, static_cast<intptr_t>(walker_.tempo()));
+        return;
+    }
+    case 0x58: {  // time signature
+        if (size < 2) return;
+        walker_.setTimeSignature(data[0], data[1]);
+        VOR_STATUS_SET(status_, Numerator, walker_.numerator());
+        VOR_STATUS_SET(status_, Denominator, walker_.denominator());
+        return;
+    }
+    default: return;
     }
 }
 

@@ -34,9 +34,9 @@ enum PlayState : int32_t { kPlayPortsClosed = 0, kPlayReady = 1, kPlayPaused = 2
 
 class Sequencer {
 public:
-    static constexpr int32_t kStartGuard = 70;          // song microseconds the first ticks use up
-    static constexpr int32_t kClockLeadMs = 70;         // clock ms starts this far below 0
-    static constexpr uint64_t kResetPauseUs = 55'000;   // wall time held back after a reset
+    static constexpr int32_t kStartGuard = 70;         // song microseconds the first ticks use up
+    static constexpr int32_t kClockLeadMs = 70;        // clock ms starts this far below 0
+    static constexpr uint64_t kResetPauseUs = 55'000;  // wall time held back after a reset
 
     Sequencer(Timer& timer, SequencerOutput& out, NotificationQueue& notifications, ToneTables& tones,
               Trace& trace) noexcept;
@@ -152,7 +152,7 @@ private:
     // Clock.
     int32_t clockMs_ = -kClockLeadMs;
     int32_t subMsRestUs_ = 0;
-    uint64_t speedRest_ = 0;          // elapsed x speed not yet turned into song microseconds
+    uint64_t speedRest_ = 0;  // elapsed x speed not yet turned into song microseconds
     uint64_t lastTickUs_ = 0;
     bool firstTick_ = false;
     int64_t startGuard_ = 0;
@@ -160,7 +160,7 @@ private:
     uint64_t resetTimeUs_ = 0;
     bool timerRunning_ = false;
     uint32_t periodMs_ = 1;
-    uint64_t lastWakeUs_ = 0;         // when the notification thread was last resumed
+    uint64_t lastWakeUs_ = 0;  // when the notification thread was last resumed
     // The least time between two resumes of the notification thread. Every resume costs two
     // context switches (tens of microseconds on a virtual machine), more than a whole tick's
     // work; the program draws what the notifications show at the display's rate (60 Hz), so

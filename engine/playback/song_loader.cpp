@@ -12,10 +12,10 @@
 #include "engine/formats/smf_reader.h"
 #include "engine/playback/errors.h"
 #include "shared/cp932.h"
+#include "shared/file_io.h"
 #include "shared/notifications.h"
 #include "shared/path_lookup.h"
 #include "shared/status_access.h"
-#include "shared/file_io.h"
 
 namespace vorla {
 namespace {
@@ -165,8 +165,7 @@ int32_t SongLoader::identify() {
     desc_.songOffset = 0;
     desc_.imageLength = static_cast<int32_t>(song_.size());
     switch (kind) {
-    case SongKind::Smf:
-        return kLoadOk;
+    case SongKind::Smf: return kLoadOk;
     case SongKind::Rcp:
     case SongKind::G36:
         if (StatusBlock* status = env_.statusBlock()) VOR_STATUS_SET(status, RecomposerOrigin, 1);
@@ -181,8 +180,7 @@ int32_t SongLoader::identify() {
         desc_.songOffset = kSmfPrefixSize;
         desc_.imageLength = static_cast<int32_t>(song_.size() - kSmfPrefixSize);
         return kLoadOk;
-    case SongKind::Unknown:
-        break;
+    case SongKind::Unknown: break;
     }
     return failLoaded(kLoadBadFormat, kErrBadMidiFile);
 }
@@ -198,20 +196,16 @@ int32_t SongLoader::loadSteps(const SongSource& source, const char* modeName, co
 
     const uint8_t* image = song_.start() + desc_.songOffset;
     switch (readSongHeader(image, static_cast<size_t>(desc_.imageLength), desc_.header)) {
-    case kLoadOk:
-        break;
-    case kLoadBadDivision:
-        return failLoaded(kLoadBadDivision, kErrBadMidiFile);
-    default:
-        return failLoaded(kLoadBadFormat, kErrBadMidiFile);
+    case kLoadOk: break;
+    case kLoadBadDivision: return failLoaded(kLoadBadDivision, kErrBadMidiFile);
+    default: return failLoaded(kLoadBadFormat, kErrBadMidiFile);
     }
 
     env_.setMode(modeName, customMode);
 
     if (desc_.header.format == 1) {
-        MergeResult merged = mergeTracks(desc_.header, song_, desc_.songOffset,
-                                         static_cast<size_t>(desc_.imageLength), env_.currentMode().MultiPortMode,
-                                         writer_);
+        MergeResult merged = mergeTracks(desc_.header, song_, desc_.songOffset, static_cast<size_t>(desc_.imageLength),
+                                         env_.currentMode().MultiPortMode, writer_);
         if (merged.result != 0) return failLoaded(kLoadMergeFailed, merged.error);
         desc_.songOffset = 0;
         desc_.imageLength = static_cast<int32_t>(song_.size());
@@ -288,8 +282,8 @@ int32_t SongLoader::runConverter() {
     }
     // The converter promises a Standard MIDI File; anything else is a failed conversion, not
     // a song to play.
-    if (!readAll(out.get(), song_.start(), song_.size()) || identifySong(song_.start(), song_.size()) != SongKind::Smf ||
-        song_.size() < kFirstEventOffset) {
+    if (!readAll(out.get(), song_.start(), song_.size()) ||
+        identifySong(song_.start(), song_.size()) != SongKind::Smf || song_.size() < kFirstEventOffset) {
         song_.release();
         return failKeep(kLoadFailed, kErrSmfk, true);
     }
@@ -330,7 +324,8 @@ void SongLoader::sendSetupFiles(const SongSource& source) {
         if (temp.empty()) return;
         folder = temp + "/EXT/";
     }
-    auto send = [&](const std::string& name, const char* text, bool (*sender)(const std::string&, SetupSink&, const SetupWait&)) {
+    auto send = [&](const std::string& name, const char* text,
+                    bool (*sender)(const std::string&, SetupSink&, const SetupWait&)) {
         if (!plainFileName(name)) return;
         progress(text);
         try {

@@ -14,10 +14,10 @@ namespace vorla {
 // One event read from the track.
 struct SongEvent {
     uint8_t status = 0;
-    uint8_t metaType = 0;         // 0xFF: the meta's type
+    uint8_t metaType = 0;           // 0xFF: the meta's type
     const uint8_t* data = nullptr;  // the data bytes (after the count of an exclusive or a meta)
-    size_t size = 0;              // how many
-    size_t dataAt = 0;            // image offset of data (a program change is mapped in place)
+    size_t size = 0;                // how many
+    size_t dataAt = 0;              // image offset of data (a program change is mapped in place)
 };
 
 class SongWalker {

@@ -8,10 +8,10 @@ namespace vorla {
 
 uint32_t toneResultError(int32_t result) noexcept {
     switch (result) {
-        case kToneCannotOpen: return kErrToneFileOpen;
-        case kToneBadFormat: return kErrToneFileFormat;
-        case kToneNoMemory: return kErrNoMemory;
-        default: return kErrNone;
+    case kToneCannotOpen: return kErrToneFileOpen;
+    case kToneBadFormat: return kErrToneFileFormat;
+    case kToneNoMemory: return kErrNoMemory;
+    default: return kErrNone;
     }
 }
 

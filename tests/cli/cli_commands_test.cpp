@@ -111,9 +111,8 @@ struct InfoCase {
 };
 
 const InfoCase kDemoInfo[] = {
-    {"demo.mid",
-     R"j({"path":"@","result":1,"kind":"SMF Format 1","tracks":5,"title":"Vorla95 デモ曲 (SMF)","memo":")j", "",
-     R"j(","reset":2,"length":36})j"},
+    {"demo.mid", R"j({"path":"@","result":1,"kind":"SMF Format 1","tracks":5,"title":"Vorla95 デモ曲 (SMF)","memo":")j",
+     "", R"j(","reset":2,"length":36})j"},
     {"demo.rcp",
      R"j({"path":"@","result":2,"kind":"RCM-PC98V2.0(C)COME ON MUSIC (RCP)","tracks":3,"title":"デモ曲 (RCP) ループと同小節","memo":")j",
      "Vorla95 のデモ曲です。", R"j(","reset":0,"length":11})j"},
@@ -208,8 +207,8 @@ TEST(CliConvert, WritesTheLoadedSongAsAFormatZeroFileWithNothingAfterTheTrack) {
     struct Case {
         std::string song;
         uint16_t division;
-    } cases[] = {{"demo.mid", 480}, {"demo.rcp", 48}, {"demo.lzh/SONG.MID", 480}, {"demo.lzh/DEMO.RCP", 48},
-                 {"demo.g36", 96}};
+    } cases[] = {
+        {"demo.mid", 480}, {"demo.rcp", 48}, {"demo.lzh/SONG.MID", 480}, {"demo.lzh/DEMO.RCP", 48}, {"demo.g36", 96}};
     CliSandbox box;
     std::vector<std::string> images;
     for (const Case& c : cases) {
@@ -218,8 +217,8 @@ TEST(CliConvert, WritesTheLoadedSongAsAFormatZeroFileWithNothingAfterTheTrack) {
         ASSERT_EQ(r.exitCode, 0) << c.song << ": " << r.err;
         std::string bytes = readFile(out);
         ASSERT_GE(bytes.size(), 25u) << c.song;
-        EXPECT_EQ(bytes.substr(0, 14), std::string("MThd\0\0\0\6\0\0\0\1", 12) +
-                                            static_cast<char>(c.division >> 8) + static_cast<char>(c.division & 0xFF))
+        EXPECT_EQ(bytes.substr(0, 14), std::string("MThd\0\0\0\6\0\0\0\1", 12) + static_cast<char>(c.division >> 8) +
+                                           static_cast<char>(c.division & 0xFF))
             << c.song;
         EXPECT_EQ(bytes.substr(14, 4), "MTrk");
         EXPECT_EQ(bytes.size(), 22u + be32(bytes, 18)) << c.song;
@@ -258,7 +257,7 @@ TEST(CliConvert, AFailedLoadGivesTheEnginesTextAndWritesNothing) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         CliResult r = box.run(args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0];
-        EXPECT_TRUE(contains(r.err, "vorla-cli: convert: " )) << r.err;
+        EXPECT_TRUE(contains(r.err, "vorla-cli: convert: ")) << r.err;
         EXPECT_TRUE(contains(r.err, c.error)) << r.err;
         EXPECT_EQ(lineCount(r.err), 1u) << r.err;
         EXPECT_FALSE(fs::exists(out));
@@ -331,8 +330,8 @@ TEST(CliPlay, PlaysEachSongThroughTheChosenDeviceAndSilencesItAtTheEnd) {
     CliSandbox box;
     box.env["VORLA_MIDI_CAPTURE"] = box.captureDir();
     box.writeNoBlanks();
-    CliResult r = box.run({"play", "--speed", "1000", "--device", "Capture 2", demo("demo.rcp"),
-                           demo("demo.lzh/DEMO.RCP")});
+    CliResult r =
+        box.run({"play", "--speed", "1000", "--device", "Capture 2", demo("demo.rcp"), demo("demo.lzh/DEMO.RCP")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << r.err;
     // The device is said once, as it stays the same for the second song.

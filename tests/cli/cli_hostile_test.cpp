@@ -1,7 +1,7 @@
 // vorla-cli on hostile inputs and outputs: files that are no song file, planted links, device
 // outputs, no usable temp folder, damaged songs converted, and many engine processes at once.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,7 +194,8 @@ TEST(CliHostile, SigtermEndsPlayingAndRendering) {
         }
     }
     // No temporary left behind by the stopped render.
-    for (const auto& e : fs::directory_iterator(box.root())) EXPECT_EQ(e.path().string().rfind(out + ".", 0), std::string::npos) << e.path();
+    for (const auto& e : fs::directory_iterator(box.root()))
+        EXPECT_EQ(e.path().string().rfind(out + ".", 0), std::string::npos) << e.path();
 }
 
 TEST(CliHostile, OutputsAreNeverWrittenThroughPlantedLinksOrReplacedDevices) {
@@ -269,8 +270,11 @@ TEST(CliHostile, AFifoOutputWithAReaderGetsTheSong) {
     });
     // The reader opens first (open blocks until both ends are there); retry until it has.
     CliResult r;
-    ASSERT_TRUE(eventually([&] { return (r = box.run({"convert", demo("demo.rcp"), "-o", fifo})).exitCode == 0; },
-                           seconds(60)));
+    ASSERT_TRUE(eventually(
+        [&] {
+            return (r = box.run({"convert", demo("demo.rcp"), "-o", fifo})).exitCode == 0;
+        },
+        seconds(60)));
     EXPECT_EQ(reader.get(), readFile(reference));
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
@@ -293,7 +297,8 @@ TEST(CliHostile, WithoutAUsableTempFolderTheErrorNamesIt) {
         EXPECT_FALSE(contains(r.err, "archive")) << r.err;
     }
     EXPECT_FALSE(fs::exists(out));
-    for (const auto& e : fs::directory_iterator("/")) EXPECT_NE(e.path().filename().string().rfind("cli-convert-", 0), 0u);
+    for (const auto& e : fs::directory_iterator("/"))
+        EXPECT_NE(e.path().filename().string().rfind("cli-convert-", 0), 0u);
 }
 
 TEST(CliHostile, DamagedFormatZeroSongsConvertToValidFiles) {
@@ -302,7 +307,8 @@ TEST(CliHostile, DamagedFormatZeroSongsConvertToValidFiles) {
         std::string bytes;
         std::string repaired;  // part of the stderr line
     } cases[] = {
-        {"header length 0x80000000", smfHeader(0x80000000u, 1) + track(kNote + kEnd, 13), "header length 2147483648 set to 6"},
+        {"header length 0x80000000", smfHeader(0x80000000u, 1) + track(kNote + kEnd, 13),
+         "header length 2147483648 set to 6"},
         {"header naming 3 tracks", smfHeader(6, 3) + track(kNote + kEnd, 13), "header named 3 tracks"},
         {"track cut before its end-of-track", smfHeader(6, 1) + track(kNote, 13), "end-of-track added"},
         {"track cut inside an event", smfHeader(6, 1) + track(kNote + std::string("\x00\x90\x3C", 3), 100),
@@ -353,13 +359,14 @@ TEST(CliHostile, ParallelConvertsBesideAPlayingProcessAllSucceed) {
     const std::string expected = readFile(reference);
     // The player extracts its song into its own folder and keeps it while playing.
     PtyChild player(box, {"play", "--device", "Capture 0", demo("demo.lzh") + "/SONG.MID"});
-    ASSERT_TRUE(eventually([&] { return contains(readFile(box.captureDir() + "/device-0.log"), " 90 "); },
-                           seconds(60)));
+    ASSERT_TRUE(
+        eventually([&] { return contains(readFile(box.captureDir() + "/device-0.log"), " 90 "); }, seconds(60)));
     constexpr int kConverts = 32;
     std::vector<std::future<CliResult>> runs;
     for (int i = 0; i < kConverts; ++i) {
         runs.push_back(std::async(std::launch::async, [&box, i] {
-            return box.run({"convert", demo("demo.lzh") + "/DEMO.RCP", "-o", box.root() + "/out" + std::to_string(i) + ".mid"});
+            return box.run(
+                {"convert", demo("demo.lzh") + "/DEMO.RCP", "-o", box.root() + "/out" + std::to_string(i) + ".mid"});
         }));
     }
     for (int i = 0; i < kConverts; ++i) {
@@ -373,7 +380,8 @@ TEST(CliHostile, ParallelConvertsBesideAPlayingProcessAllSucceed) {
     EXPECT_EQ(player.wait(seconds(60)), 0);
     // Every process removed its folder: only the (empty) base of the runtime folder is left.
     size_t left = 0;
-    for (const auto& e : fs::directory_iterator(box.root() + "/run")) left += e.path().filename().string().rfind("vorla95.", 0) == 0;
+    for (const auto& e : fs::directory_iterator(box.root() + "/run"))
+        left += e.path().filename().string().rfind("vorla95.", 0) == 0;
     EXPECT_EQ(left, 0u);
 }
 
@@ -430,7 +438,9 @@ TEST(CliConventions, DashIsStandardOutputAndHelpNamesACommand) {
 
 // ---- archives with Japanese names ---------------------------------------------------------
 
-std::string fixture(const std::string& name) { return std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/" + name; }
+std::string fixture(const std::string& name) {
+    return std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/" + name;
+}
 
 TEST(CliArchiveNames, Cp932MembersAreShownInUtf8AndNamedEitherWay) {
     CliSandbox box;
@@ -441,12 +451,14 @@ TEST(CliArchiveNames, Cp932MembersAreShownInUtf8AndNamedEitherWay) {
     const std::string kyoku = cp932::fromUtf8("曲").value();
     const std::string hyou = cp932::fromUtf8("表").value();  // its second byte is "\\"
     struct Case {
-        std::string archive;  // level 2 and level 0 headers
-        std::string listed;   // a line of list's output
+        std::string archive;             // level 2 and level 0 headers
+        std::string listed;              // a line of list's output
         std::vector<std::string> names;  // the member as the user may type it
     } cases[] = {
         {fixture("songs.lzh"), "  曲.mid  69 bytes  SMF Format 0  0:02", {"曲.mid", "曲.MID", kyoku + ".mid"}},
-        {fixture("level0.lzh"), "  sub/曲.mid  69 bytes  SMF Format 0  0:02", {"sub/曲.mid", "SUB/曲.Mid", "sub/" + kyoku + ".mid"}},
+        {fixture("level0.lzh"),
+         "  sub/曲.mid  69 bytes  SMF Format 0  0:02",
+         {"sub/曲.mid", "SUB/曲.Mid", "sub/" + kyoku + ".mid"}},
         {fixture("level0.lzh"), "  表.mid  69 bytes  SMF Format 0  0:02", {"表.mid", hyou + ".MID"}},
     };
     for (const Case& c : cases) {

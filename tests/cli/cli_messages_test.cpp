@@ -181,7 +181,8 @@ TEST(CliMessages, JsonMemoKeepsItsLinesWithoutThePadding) {
         std::string song, memo;
     } cases[] = {
         {"demo.rcp", R"("memo":"Vorla95 のデモ曲です。\nLoops, a tempo change and a\nsame-measure reference.")"},
-        {"demo.g36", R"("memo":"Vorla95 のデモ曲です。\nXG System On, 16-bit steps,\na loop and a same-measure\nreference.")"},
+        {"demo.g36",
+         R"("memo":"Vorla95 のデモ曲です。\nXG System On, 16-bit steps,\na loop and a same-measure\nreference.")"},
     };
     for (const auto& c : cases) {
         CliResult r = box.run({"info", "--json", demo(c.song)});

@@ -63,9 +63,7 @@ std::string readAll(const std::string& path) {
     return s.str();
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // One minute of one note, eight times a second (120 ticks of 480 at 120 beats a minute). The
 // velocity counts the notes, 1 to 120 and again, so the log tells where in the song a note is.
@@ -190,8 +188,10 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
         std::string folder;
         ~Cleanup() {
             std::error_code ignored;
-            if (!::testing::Test::HasFailure()) fs::remove_all(folder, ignored);
-            else std::cerr << "the session's files are kept in " << folder << "\n";
+            if (!::testing::Test::HasFailure())
+                fs::remove_all(folder, ignored);
+            else
+                std::cerr << "the session's files are kept in " << folder << "\n";
         }
     } cleanup{scratch};
     for (const char* dir : {"config", "data", "capture", "songs"}) fs::create_directories(scratch + "/" + dir);
@@ -221,9 +221,12 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
 
     const std::string capture = scratch + "/capture";
     const std::string programLog = scratch + "/program.log";
-    std::vector<std::string> environment{x.displayVariable(), "QT_QPA_PLATFORM=xcb",
-                                         "XDG_CONFIG_HOME=" + scratch + "/config", "XDG_DATA_HOME=" + scratch + "/data",
-                                         "XDG_RUNTIME_DIR=" + scratch + "/run", "VORLA_MIDI_CAPTURE=" + capture};
+    std::vector<std::string> environment{x.displayVariable(),
+                                         "QT_QPA_PLATFORM=xcb",
+                                         "XDG_CONFIG_HOME=" + scratch + "/config",
+                                         "XDG_DATA_HOME=" + scratch + "/data",
+                                         "XDG_RUNTIME_DIR=" + scratch + "/run",
+                                         "VORLA_MIDI_CAPTURE=" + capture};
     // The program of a sanitizer build is under the sanitizer too, on the same Qt: the same
     // reports are not its own.
 #if defined(__SANITIZE_THREAD__)
@@ -316,13 +319,14 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
 
     // Next plays the other song from its start, and the first one no more.
     ASSERT_TRUE(next());
-    ASSERT_TRUE(waitUntil([&] { return noteOns(readCapture(capture, kChosenDevice), kSecondNote).size() >= 3; },
-                          seconds(60)))
+    ASSERT_TRUE(
+        waitUntil([&] { return noteOns(readCapture(capture, kChosenDevice), kSecondNote).size() >= 3; }, seconds(60)))
         << "next did not play the second song" << log();
     const auto captured = readCapture(capture, kChosenDevice);
     const NoteOn secondStarts = noteOns(captured, kSecondNote).front();
     EXPECT_EQ(secondStarts.velocity, 1);
-    EXPECT_TRUE(noteOns(captured, kFirstNote, secondStarts.micros).empty()) << "the first song went on beside the second";
+    EXPECT_TRUE(noteOns(captured, kFirstNote, secondStarts.micros).empty())
+        << "the first song went on beside the second";
 
     // Ctrl+Q on the file-list window ends the program.
     ASSERT_TRUE(x.activate(*frame));

@@ -108,9 +108,7 @@ std::optional<int> Process::wait(std::chrono::milliseconds limit) {
     return status_;
 }
 
-bool Process::running() {
-    return pid_ > 0 && !wait(std::chrono::milliseconds(0));
-}
+bool Process::running() { return pid_ > 0 && !wait(std::chrono::milliseconds(0)); }
 
 std::optional<std::string> runTool(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     char pattern[] = "/tmp/vorla-e2e-tool-XXXXXX";
@@ -155,13 +153,13 @@ XSession::XSession(const std::string& logs)
                      logs + "/openbox.log");
     // openbox is managing once it has marked the root window as its own.
     const std::string xprop = findTool("xprop");
-    ready_ = manager_->started() && waitUntil(
-                                       [&] {
-                                           const auto out = runTool({xprop, "-root", "_NET_SUPPORTING_WM_CHECK"},
-                                                                    {displayVariable()});
-                                           return out && out->find("window id") != std::string::npos;
-                                       },
-                                       std::chrono::seconds(60), std::chrono::milliseconds(200));
+    ready_ = manager_->started() &&
+             waitUntil(
+                 [&] {
+                     const auto out = runTool({xprop, "-root", "_NET_SUPPORTING_WM_CHECK"}, {displayVariable()});
+                     return out && out->find("window id") != std::string::npos;
+                 },
+                 std::chrono::seconds(60), std::chrono::milliseconds(200));
 }
 
 XSession::~XSession() {
@@ -175,12 +173,12 @@ std::optional<std::string> XSession::xdotool(const std::vector<std::string>& arg
     return runTool(command, {displayVariable()});
 }
 
-std::optional<std::string> XSession::findWindow(const std::string& namePattern,
-                                                std::chrono::milliseconds limit) const {
+std::optional<std::string> XSession::findWindow(const std::string& namePattern, std::chrono::milliseconds limit) const {
     std::optional<std::string> window;
     waitUntil(
         [&] {
-            if (const auto found = xdotool({"search", "--onlyvisible", "--name", namePattern}); found && !found->empty())
+            if (const auto found = xdotool({"search", "--onlyvisible", "--name", namePattern});
+                found && !found->empty())
                 window = found->substr(0, found->find('\n'));
             return window.has_value();
         },

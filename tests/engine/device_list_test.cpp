@@ -8,10 +8,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/platform/alsa_device.h"
@@ -206,7 +206,8 @@ TEST(DeviceList, WithSoundFontTheSynthComesFirstAndIsTheMapper) {
 }
 
 TEST(DeviceList, OptionsAndTheirEnvironmentVariables) {
-    for (const char* v : {"VORLA_SOUNDFONT", "VORLA_SYNTH_GAIN", "VORLA_AUDIO_DRIVER", "VORLA_MAPPER_DEVICE"}) unsetenv(v);
+    for (const char* v : {"VORLA_SOUNDFONT", "VORLA_SYNTH_GAIN", "VORLA_AUDIO_DRIVER", "VORLA_MAPPER_DEVICE"})
+        unsetenv(v);
     DeviceList devices;
     struct Case {
         const char* key;
@@ -214,10 +215,18 @@ TEST(DeviceList, OptionsAndTheirEnvironmentVariables) {
         int32_t result;
     };
     const std::vector<Case> cases = {
-        {"soundfont", "/music/GS.sf2", 0}, {"gain", "0.8", 0},         {"audio-driver", "pulseaudio", 0},
-        {"mapper-device", "SC-88", 0},     {"gain", "loud", -1},       {"gain", "10.5", -1},
-        {"gain", "-1", -1},                {"gain", "0.8x", -1},       {"gain", "nan", -1},
-        {"volume", "1", -1},               {"SoundFont", "/x.sf2", -1}, {nullptr, "1", -1},
+        {"soundfont", "/music/GS.sf2", 0},
+        {"gain", "0.8", 0},
+        {"audio-driver", "pulseaudio", 0},
+        {"mapper-device", "SC-88", 0},
+        {"gain", "loud", -1},
+        {"gain", "10.5", -1},
+        {"gain", "-1", -1},
+        {"gain", "0.8x", -1},
+        {"gain", "nan", -1},
+        {"volume", "1", -1},
+        {"SoundFont", "/x.sf2", -1},
+        {nullptr, "1", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key ? c.key : "(null)");
@@ -266,7 +275,8 @@ TEST(MidiStream, LongBuffersSplitIntoMessages) {
         {"system common messages", {0xF2, 0x01, 0x02, 0xF6, 0xF3, 0x05}, {{0xF2, 0x01, 0x02}, {0xF6}, {0xF3, 0x05}}},
         {"an exclusive message cut by a status byte", {0xF0, 0x41, 0x90, 0x3C, 0x64}, {{0x90, 0x3C, 0x64}}},
         {"an unterminated exclusive message at the end", {0xF0, 0x41, 0x42}, {}},
-        {"exclusive data cancels running status", {0xB0, 0x07, 0x64, 0xF0, 0x7E, 0xF7, 0x07, 0x50},
+        {"exclusive data cancels running status",
+         {0xB0, 0x07, 0x64, 0xF0, 0x7E, 0xF7, 0x07, 0x50},
          {{0xB0, 0x07, 0x64}, {0xF0, 0x7E, 0xF7}}},
         {"stray data and a stray end of exclusive", {0x3C, 0x64, 0xF7}, {}},
         {"an incomplete message at the end", {0x90, 0x3C}, {}},

@@ -130,13 +130,14 @@ TEST_P(ModeSelection, ByNameWithoutRegardToCase) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ModeSelection,
-    ::testing::Values(SelectCase{"GS", false, 1}, SelectCase{"gs", false, 1}, SelectCase{"Xg", true, 2},
-                      SelectCase{"<custom>", true, 16}, SelectCase{"<CUSTOM>", true, 16},
-                      SelectCase{"<CUSTOM>", false, 3},  // looked up like any other name
-                      SelectCase{"sc-88 PRO", false, 4}, SelectCase{"SC-88", false, 0}, SelectCase{"", false, 0},
-                      SelectCase{nullptr, false, 0}, SelectCase{"unknown", true, 0}));
+INSTANTIATE_TEST_SUITE_P(Names, ModeSelection,
+                         ::testing::Values(SelectCase{"GS", false, 1}, SelectCase{"gs", false, 1},
+                                           SelectCase{"Xg", true, 2}, SelectCase{"<custom>", true, 16},
+                                           SelectCase{"<CUSTOM>", true, 16},
+                                           SelectCase{"<CUSTOM>", false, 3},  // looked up like any other name
+                                           SelectCase{"sc-88 PRO", false, 4}, SelectCase{"SC-88", false, 0},
+                                           SelectCase{"", false, 0}, SelectCase{nullptr, false, 0},
+                                           SelectCase{"unknown", true, 0}));
 
 TEST(ModeSelection, OnlyTheTablesCountIsSearchedAndNoTableGivesZero) {
     ModeTable table = namedModes({"A", "B", "C"});
@@ -178,9 +179,9 @@ TEST_F(ToneStep, BankIsCorrectedWithCc0ThenCc32AndTheSc55MapFollows) {
     SequencerRig rig(mode(true));
     ASSERT_TRUE(rig.tones.active(0));
     TrackBuilder t;
-    t.event(0, {0xB2, 0, 11}).event(0, {0xC2, 5});   // bank 11 of program 5 -> 8
-    t.event(0, {0xB2, 0, 8}).event(0, {0xC2, 5});    // bank 8 is there
-    t.event(0, {0xC2, 6}).end();                     // bank 8 of program 6 -> 0
+    t.event(0, {0xB2, 0, 11}).event(0, {0xC2, 5});  // bank 11 of program 5 -> 8
+    t.event(0, {0xB2, 0, 8}).event(0, {0xC2, 5});   // bank 8 is there
+    t.event(0, {0xC2, 6}).end();                    // bank 8 of program 6 -> 0
     rig.load(mergedImage(kDivision, t.bytes()));
     ASSERT_EQ(rig.play(), 0);
     rig.advance(20);
@@ -197,9 +198,8 @@ TEST_F(ToneStep, BankIsCorrectedWithCc0ThenCc32AndTheSc55MapFollows) {
                                                          {0xB2, 32, 1},
                                                          {0xC2, 6}}));
     rig.drainNotifications();
-    EXPECT_EQ(rig.recorder.posted(VN_PROGRAM), (std::vector<Posted>{{VN_PROGRAM, 2, 5 | 8 << 8},
-                                                                   {VN_PROGRAM, 2, 5 | 8 << 8},
-                                                                   {VN_PROGRAM, 2, 6}}));
+    EXPECT_EQ(rig.recorder.posted(VN_PROGRAM),
+              (std::vector<Posted>{{VN_PROGRAM, 2, 5 | 8 << 8}, {VN_PROGRAM, 2, 5 | 8 << 8}, {VN_PROGRAM, 2, 6}}));
 }
 
 TEST_F(ToneStep, RhythmPartsUseTheDrumMapWrittenIntoTheSong) {

@@ -165,7 +165,7 @@ TEST_F(SynthTest, MapperAndDeviceShareOneSynth) {
     std::vector<float> l(4410), r(4410);
     ASSERT_TRUE(devices.renderSynth(l.size(), l.data(), r.data()));
     EXPECT_GT(*std::max_element(l.begin(), l.end()), kAudible);
-    ASSERT_EQ(devices.setOption("gain", "0"), 0);  // the playing synth follows the gain at once
+    ASSERT_EQ(devices.setOption("gain", "0"), 0);   // the playing synth follows the gain at once
     std::vector<float> tailL(44100), tailR(44100);  // the reverb still rings for a while
     ASSERT_TRUE(devices.renderSynth(tailL.size(), tailL.data(), tailR.data()));
     ASSERT_TRUE(devices.renderSynth(l.size(), l.data(), r.data()));
@@ -212,7 +212,7 @@ TEST_F(SynthTest, OpenedAgainItIsFreshButKeepsItsSoundFont) {
 
     auto again = devices.open(0);
     ASSERT_NE(again, nullptr);
-    EXPECT_LT(play(*again, {}, 44100 * 2), kAudible);           // the organ note is gone
+    EXPECT_LT(play(*again, {}, 44100 * 2), kAudible);            // the organ note is gone
     EXPECT_GT(play(*again, {{0x91, 64, 100}}, 8820), kAudible);  // channel 2 has its volume back
     unsetenv("VORLA_AUDIO_DRIVER");
 }

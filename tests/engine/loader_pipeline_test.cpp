@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/formats/smf_reader.h"
-#include "engine/playback/song_loader.h"
 #include "engine/playback/errors.h"
+#include "engine/playback/song_loader.h"
 #include "shared/cp932.h"
 #include "shared/notifications.h"
 #include "support/rcp_builder.h"
@@ -33,7 +33,8 @@ public:
     Folder() : ScratchFolder("loader") {}
     std::string write(const std::string& name, const Bytes& bytes) const {
         std::string p = file(name);
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return p;
     }
 };
@@ -43,12 +44,8 @@ class RecordingEnvironment : public LoadEnvironment, public SetupSink {
 public:
     void send(uint32_t message, uintptr_t, intptr_t lParam) noexcept override {
         switch (message) {
-        case VN_PROGRESS:
-            log.push_back("progress " + cp932::toUtf8(reinterpret_cast<const char*>(lParam)));
-            break;
-        case VN_PROGRESS_END:
-            log.push_back("end");
-            break;
+        case VN_PROGRESS: log.push_back("progress " + cp932::toUtf8(reinterpret_cast<const char*>(lParam))); break;
+        case VN_PROGRESS_END: log.push_back("end"); break;
         case VN_WRD_TEXT: {
             log.push_back("wrd");
             wrdPointer = reinterpret_cast<const uint8_t*>(lParam);
@@ -57,11 +54,8 @@ public:
             while (*p != 0x1A) wrdText.push_back(static_cast<char>(*p++));
             break;
         }
-        case VN_WRD_END:
-            log.push_back("wrd end");
-            break;
-        default:
-            log.push_back("message " + std::to_string(message));
+        case VN_WRD_END: log.push_back("wrd end"); break;
+        default: log.push_back("message " + std::to_string(message));
         }
     }
     void setError(uint32_t number) noexcept override { log.push_back("error " + std::to_string(number)); }
@@ -105,7 +99,9 @@ struct Loader {
     RecordingEnvironment env;
     SongLoader loader{song, desc, writer, env};
 
-    int32_t loadPath(const std::string& path, const char* mode = "GS") { return loader.load(path.c_str(), mode, nullptr); }
+    int32_t loadPath(const std::string& path, const char* mode = "GS") {
+        return loader.load(path.c_str(), mode, nullptr);
+    }
     int32_t loadMemory(const Bytes& bytes, const char* mode = "GS") {
         VorMemorySource source{};
         source.data = bytes.data();
@@ -115,9 +111,7 @@ struct Loader {
     const uint8_t* image() const { return song.start() + desc.songOffset; }
 };
 
-Bytes format0() {
-    return smfFile(0, 480, {TrackBuilder().event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0}).end()});
-}
+Bytes format0() { return smfFile(0, 480, {TrackBuilder().event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0}).end()}); }
 
 Bytes withPrefix(const Bytes& smf) {
     Bytes out = smf;
@@ -156,8 +150,9 @@ TEST(LoaderPipeline, SmfFromPathAndFromMemory) {
 
 TEST(LoaderPipeline, Format1IsMergedIntoWholeBlocks) {
     Loader l;
-    Bytes file = smfFile(1, 96, {TrackBuilder().event(0, {0xFF, 0x51, 3, 7, 0xA1, 0x20}).end(),
-                                 TrackBuilder().event(0, {0x90, 60, 100}).event(96, {0x80, 60, 0}).end()});
+    Bytes file = smfFile(1, 96,
+                         {TrackBuilder().event(0, {0xFF, 0x51, 3, 7, 0xA1, 0x20}).end(),
+                          TrackBuilder().event(0, {0x90, 60, 100}).event(96, {0x80, 60, 0}).end()});
     ASSERT_EQ(l.loadMemory(file), kLoadOk);
     EXPECT_EQ(l.desc.songOffset, 0u);
     EXPECT_EQ(size_t(l.desc.imageLength), l.song.size());
@@ -246,7 +241,7 @@ struct ConverterCall {
     int32_t args[3]{};
     Bytes inputBytes;
     int32_t answer = -1;
-    Bytes produce;  // written to the output; nothing written when empty
+    Bytes produce;      // written to the output; nothing written when empty
     bool huge = false;  // the output is a sparse file too large for a song image
 };
 ConverterCall g_call;
@@ -301,8 +296,9 @@ TEST(LoaderPipeline, ConverterGetsTheSongAndItsOutputIsPlayed) {
     EXPECT_EQ(g_call.inputBytes, format0());
     EXPECT_EQ(Bytes(l.image(), l.image() + l.desc.imageLength), g_call.produce);
     EXPECT_EQ(l.desc.songOffset, 0u);
-    EXPECT_EQ(l.env.log, (std::vector<std::string>{"progress 読み込み中...", "mode GS", "progress MIDIポート準備中...", "init",
-                                                   "progress SMFナイフ変換中...", "prepare division 480", "end"}));
+    EXPECT_EQ(l.env.log,
+              (std::vector<std::string>{"progress 読み込み中...", "mode GS", "progress MIDIポート準備中...", "init",
+                                        "progress SMFナイフ変換中...", "prepare division 480", "end"}));
 }
 
 TEST(LoaderPipeline, ConverterOptionBits) {
@@ -468,7 +464,8 @@ TEST(LoaderPipeline, RecomposerSongsAreConvertedAndMerged) {
         for (bool fromMemory : {false, true}) {
             Loader l;
             Bytes file = rcpWithSetup(kind, "", "");
-            std::string what = std::string(kind == RecomposerKind::Rcp ? "RCP" : "G36") + (fromMemory ? " memory" : " path");
+            std::string what =
+                std::string(kind == RecomposerKind::Rcp ? "RCP" : "G36") + (fromMemory ? " memory" : " path");
             ASSERT_EQ(fromMemory ? l.loadMemory(file) : l.loadPath(dir.write("song.rcp", file)), kLoadOk) << what;
             EXPECT_EQ(l.env.status.RecomposerOrigin, 1) << what;
             EXPECT_EQ(l.desc.songOffset, 0u) << what;
@@ -494,8 +491,8 @@ TEST(LoaderPipeline, RcpMagicNeedsOnlyItsTwentyEightCharacters) {
 
 TEST(LoaderPipeline, SetupFilesAreLookedUpBesideTheSongOrInTheExtFolder) {
     auto steps = [](bool cm6Found) {
-        std::vector<std::string> s = {"progress 読み込み中...", "mode GS", "progress MIDIポート準備中...", "init",
-                                      "prepare division 48", "end", "progress CM6ファイルを送信中..."};
+        std::vector<std::string> s = {"progress 読み込み中...", "mode GS", "progress MIDIポート準備中...",   "init",
+                                      "prepare division 48",    "end",     "progress CM6ファイルを送信中..."};
         if (cm6Found) {
             s.push_back("wait 50");
             for (int i = 0; i < 102; ++i) s.push_back("");  // the appends, checked apart
@@ -556,9 +553,10 @@ TEST(LoaderPipeline, SetupFilesNeedAFolderAndAPlainName) {
         dir.write(c.songPath, rcpWithSetup(RecomposerKind::Rcp, c.cm6, ""));
         ASSERT_EQ(l.loadPath(c.songPath), kLoadOk) << c.name;
         EXPECT_EQ(l.env.log.back(), "end") << c.name;
-        EXPECT_EQ(std::count_if(l.env.log.begin(), l.env.log.end(),
-                                [](const std::string& s) { return s.rfind("append", 0) == 0 || s.find("CM6") != s.npos; }),
-                  0)
+        EXPECT_EQ(
+            std::count_if(l.env.log.begin(), l.env.log.end(),
+                          [](const std::string& s) { return s.rfind("append", 0) == 0 || s.find("CM6") != s.npos; }),
+            0)
             << c.name;
     }
     ASSERT_EQ(chdir(old.c_str()), 0);

@@ -22,7 +22,7 @@ constexpr double kRate = 22050.0;
 struct Collected {
     std::vector<float> samples;  // interleaved stereo
     std::vector<int32_t> songMs;
-    int stopAfter = -1;          // calls after which the sink says stop; -1 never
+    int stopAfter = -1;  // calls after which the sink says stop; -1 never
 };
 
 int32_t collect(void* context, const float* samples, int32_t frames, int32_t songMs) {
@@ -96,7 +96,7 @@ TEST_F(OfflineRenderTest, FailuresGiveTheirErrorNumbers) {
         bool withSong;
         uint32_t error;
     } cases[] = {
-        {"/etc/hostname", true, kErrDevice},   // not a SoundFont
+        {"/etc/hostname", true, kErrDevice},  // not a SoundFont
         {kSmallSoundFont, false, kErrBadMidiFile},
     };
     for (const Case& k : cases) {

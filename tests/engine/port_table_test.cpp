@@ -98,7 +98,9 @@ TEST_F(PortTableTest, InitOpensSharesRecyclesAndCloses) {
           "Recycle port - INDEX:0 ID:3 DEVICE:3"}},
         {"an off first port gets no entry", {{kDeviceOff, 0}}, {kNone, 0}, {"Opened port - ID:0, DEVICE:0"}},
         {"every value below -1 is off", {{0x8000, 0xFFF0, 1}}, {kNone, kNone, 1}, {"Opened port - ID:0, DEVICE:1"}},
-        {"the mapper is an entry of its own", {{kDeviceMapper, 0}}, {-1, 0},
+        {"the mapper is an entry of its own",
+         {{kDeviceMapper, 0}},
+         {-1, 0},
          {"Opened port - ID:0, DEVICE:-1", "Opened port - ID:1, DEVICE:0"}},
         {"a mode without ports opens nothing", {{}}, {}, {}},
     };
@@ -186,8 +188,8 @@ TEST_F(PortTableTest, BatchEdges) {
     Batch batch;
     const Bytes small = sysex(10, 4), big = sysex(1200, 5), huge = sysex(4001, 6), exact = sysex(499, 7);
     batch.append(ports, small.data(), small.size());
-    batch.append(ports, big.data(), big.size());  // too big to gather: flush, then on its own
-    batch.append(ports, huge.data(), huge.size());  // does not fit the entry either: refused
+    batch.append(ports, big.data(), big.size());      // too big to gather: flush, then on its own
+    batch.append(ports, huge.data(), huge.size());    // does not fit the entry either: refused
     batch.append(ports, exact.data(), exact.size());  // 499 stays under 500
     EXPECT_EQ(sent(0), (std::vector<Bytes>{small, big}));
     EXPECT_EQ(batch.fill(), 499u);
@@ -332,7 +334,8 @@ TEST(PortTableOpen, FailuresAndPrepareRetries) {
         SCOPED_TRACE(c.name);
         Probe probe;
         probe.failPrepares = c.failPrepares;
-        DeviceList devices({{"Probe", [&]() -> std::unique_ptr<MidiOutDevice> {
+        DeviceList devices({{"Probe",
+                             [&]() -> std::unique_ptr<MidiOutDevice> {
                                  if (!c.opens) return nullptr;
                                  return std::make_unique<ProbeDevice>(probe);
                              }}},

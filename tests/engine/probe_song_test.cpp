@@ -18,9 +18,15 @@ Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // One event: delta, then the bytes.
 Bytes at(uint32_t delta, const Bytes& event) { return cat({varLen(delta), event}); }
-Bytes meta(uint8_t type, const Bytes& data) { return cat({{0xFF, type}, varLen(static_cast<uint32_t>(data.size())), data}); }
+Bytes meta(uint8_t type, const Bytes& data) {
+    return cat({{0xFF, type}, varLen(static_cast<uint32_t>(data.size())), data});
+}
 Bytes tempo(uint32_t microseconds) {
-    return {0xFF, 0x51, 0x03, static_cast<uint8_t>(microseconds >> 16), static_cast<uint8_t>(microseconds >> 8),
+    return {0xFF,
+            0x51,
+            0x03,
+            static_cast<uint8_t>(microseconds >> 16),
+            static_cast<uint8_t>(microseconds >> 8),
             static_cast<uint8_t>(microseconds)};
 }
 const Bytes kEnd = {0xFF, 0x2F, 0x00};
@@ -30,8 +36,20 @@ const Bytes kXG = {0xF0, 0x08, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
 
 Bytes smf(uint16_t format, uint16_t division, const std::vector<Bytes>& tracks, int count = -1) {
     uint16_t n = static_cast<uint16_t>(count >= 0 ? count : static_cast<int>(tracks.size()));
-    Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<uint8_t>(format), static_cast<uint8_t>(n >> 8),
-                 static_cast<uint8_t>(n), static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)};
+    Bytes out = {'M',
+                 'T',
+                 'h',
+                 'd',
+                 0,
+                 0,
+                 0,
+                 6,
+                 0,
+                 static_cast<uint8_t>(format),
+                 static_cast<uint8_t>(n >> 8),
+                 static_cast<uint8_t>(n),
+                 static_cast<uint8_t>(division >> 8),
+                 static_cast<uint8_t>(division)};
     for (const Bytes& t : tracks) {
         uint32_t len = static_cast<uint32_t>(t.size());
         out.insert(out.end(), {'M', 'T', 'r', 'k', static_cast<uint8_t>(len >> 24), static_cast<uint8_t>(len >> 16),
@@ -60,16 +78,19 @@ std::vector<LengthCase> lengthCases() {
     const Bytes song = smf(0, 96, {cat({held(960), at(0, kEnd)})});
     std::vector<LengthCase> c = {
         {"SMF without tempo: last tick x 500,000 / division", song, 5},
-        {"tempo in track 0, the longest track elsewhere", smf(1, 96, {cat({at(0, tempo(1000000)), at(0, kEnd)}), cat({held(960), at(0, kEnd)})}), 10},
+        {"tempo in track 0, the longest track elsewhere",
+         smf(1, 96, {cat({at(0, tempo(1000000)), at(0, kEnd)}), cat({held(960), at(0, kEnd)})}), 10},
         {"two tempos at one tick: the later track's is in force",
-         smf(1, 96, {cat({at(0, tempo(250000)), at(0, kEnd)}), cat({at(0, tempo(1000000)), held(960), at(0, kEnd)})}), 10},
-        {"a tempo change part-way; the fraction is cut",
-         smf(0, 96, {cat({at(480, tempo(1000000)), at(480, kEnd)})}), 7},
+         smf(1, 96, {cat({at(0, tempo(250000)), at(0, kEnd)}), cat({at(0, tempo(1000000)), held(960), at(0, kEnd)})}),
+         10},
+        {"a tempo change part-way; the fraction is cut", smf(0, 96, {cat({at(480, tempo(1000000)), at(480, kEnd)})}),
+         7},
         {"a 128-byte prefix", cat({Bytes(128, 0), song}), 5},
         {"running status, exclusives and system events are skipped",
-         smf(0, 96, {cat({at(0, {0x90, 60, 100}), at(96, {61, 100}), at(0, kGS), at(0, {0xF7, 0x01, 0xF7}),
-                          at(0, {0xF2, 1, 2}), at(0, {0xF5, 1}), at(0, {0xF6}), at(0, {0xC0, 5}),
-                          at(0, meta(0x03, text("name"))), at(96, kEnd)})}),
+         smf(0, 96,
+             {cat({at(0, {0x90, 60, 100}), at(96, {61, 100}), at(0, kGS), at(0, {0xF7, 0x01, 0xF7}),
+                   at(0, {0xF2, 1, 2}), at(0, {0xF5, 1}), at(0, {0xF6}), at(0, {0xC0, 5}),
+                   at(0, meta(0x03, text("name"))), at(96, kEnd)})}),
          1},
         {"a chunk without end-of-track ends there", smf(0, 96, {held(192)}), 1},
         {"RCP: timebase 48 at 120: a quarter is half a second",
@@ -77,7 +98,8 @@ std::vector<LengthCase> lengthCases() {
         {"RCP: loops count as often as they play",
          rcp(Rk::Rcp, [](RcpFile& f) { f.track().ev(0xF9).note(60, 96, 10).ev(0xF8, 3).end(); }), 3},
         {"RCP: a referenced measure counts again",
-         rcp(Rk::Rcp, [](RcpFile& f) { f.track().note(60, 96, 10).ev(0xFD).sameMeasure(0).note(60, 96, 10).end(); }), 3},
+         rcp(Rk::Rcp, [](RcpFile& f) { f.track().note(60, 96, 10).ev(0xFD).sameMeasure(0).note(60, 96, 10).end(); }),
+         3},
         {"RCP: tempo commands; steps of 0xF5..0xF7 do not count",
          rcp(Rk::Rcp,
              [](RcpFile& f) {
@@ -145,8 +167,20 @@ TEST(ProbeLength, FailuresAnswerMinusOne) {
         {"garbage", text("RIFF....WAVEfmt garbage that is no song at all")},
         {"header only", Bytes(good.begin(), good.begin() + 14)},
         {"format 2", withByte(9, 2)},
-        {"division 0", [&] { Bytes b = good; b[12] = 0; b[13] = 0; return b; }()},
-        {"division 1921", [&] { Bytes b = good; b[12] = 0x07; b[13] = 0x81; return b; }()},
+        {"division 0",
+         [&] {
+             Bytes b = good;
+             b[12] = 0;
+             b[13] = 0;
+             return b;
+         }()},
+        {"division 1921",
+         [&] {
+             Bytes b = good;
+             b[12] = 0x07;
+             b[13] = 0x81;
+             return b;
+         }()},
         {"SMPTE division", withByte(12, 0xE7)},
         {"more tracks announced than chunks", withByte(11, 3)},
         {"MTrk missing", withByte(14 + 3, 'x')},
@@ -172,9 +206,8 @@ TEST(ProbeLength, FailuresAnswerMinusOne) {
 // Recomposer files cut anywhere still answer (the tracks present count), never out of bounds.
 TEST(ProbeLength, RecomposerFilesCutAnywhere) {
     for (Rk kind : {Rk::Rcp, Rk::G36}) {
-        const Bytes full = rcp(kind, [](RcpFile& f) {
-            f.track().ev(0xF9).note(60, 96, 10).ev(0xFD).sameMeasure(1).ev(0xF8, 2).end();
-        });
+        const Bytes full = rcp(
+            kind, [](RcpFile& f) { f.track().ev(0xF9).note(60, 96, 10).ev(0xFD).sameMeasure(1).ev(0xF8, 2).end(); });
         for (size_t n = full.size() - 64; n < full.size(); ++n) {
             Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
             int32_t s = songLengthSeconds(cut.data(), cut.size());

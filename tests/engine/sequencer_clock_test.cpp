@@ -121,8 +121,7 @@ TEST_P(PositionAfter, ShowsThePresentGoingBackFromTheNextEvent) {
 // Song time = stepped time - 2 ms (the guard's ticks); ticks back are rounded toward zero.
 INSTANTIATE_TEST_SUITE_P(Times, PositionAfter,
                          ::testing::Values(PositionCase{1, 0, 1, 1, 0, 0}, PositionCase{50, 0, 1, 1, 0, 0},
-                                           PositionCase{71, 0, 1, 1, 0, 0},
-                                           PositionCase{100, 28, 1, 1, 95, 4},
+                                           PositionCase{71, 0, 1, 1, 0, 0}, PositionCase{100, 28, 1, 1, 95, 4},
                                            PositionCase{572, 500, 1, 2, 68, 27},
                                            PositionCase{2502, 2430, 2, 2, 0, 120}));
 
@@ -180,17 +179,22 @@ std::vector<TimedMessage> soundOffAt(uint64_t us) {
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TransportTimes,
-    ::testing::Values(
-        // Paused at 1500 ms for 10 s: 502 ms of song are left to the third note, plus the guard.
-        TransportCase{"PauseResumesInPlace", {0, 2, 4}, {{1'500, 'p', kStatePaused}, {11'500, 'p', kStatePlaying}},
-                      13'000, join({noteAt(3'000, 0), noteAt(1'002'000, 1), soundOffAt(1'500'000),
-                            noteAt(12'004'000, 2)})},
-        // At 1002 ms 2000 ms of song are left to the second note: 1000 ms at double speed.
-        TransportCase{"ASpeedChangeCountsFromItsMoment", {0, 6}, {{1'002, '2', kStatePlaying}}, 2'100,
-                      join({noteAt(3'000, 0), noteAt(2'002'000, 1)})}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TransportTimes,
+                         ::testing::Values(
+                             // Paused at 1500 ms for 10 s: 502 ms of song are left to the third note, plus the guard.
+                             TransportCase{"PauseResumesInPlace",
+                                           {0, 2, 4},
+                                           {{1'500, 'p', kStatePaused}, {11'500, 'p', kStatePlaying}},
+                                           13'000,
+                                           join({noteAt(3'000, 0), noteAt(1'002'000, 1), soundOffAt(1'500'000),
+                                                 noteAt(12'004'000, 2)})},
+                             // At 1002 ms 2000 ms of song are left to the second note: 1000 ms at double speed.
+                             TransportCase{"ASpeedChangeCountsFromItsMoment",
+                                           {0, 6},
+                                           {{1'002, '2', kStatePlaying}},
+                                           2'100,
+                                           join({noteAt(3'000, 0), noteAt(2'002'000, 1)})}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SequencerClock, PlayAfterPauseResumes) {
     SequencerRig rig;
@@ -296,7 +300,7 @@ TEST(SequencerClock, PortsThatRunOutOfMemoryLeavePlayAsItWas) {
     rig.load(notesAt({0}, 2));
     rig.ports.finish();
     rig.sequencer.setPlayState(kPlayPortsClosed);
-    EXPECT_THROW(rig.sequencer.play(1, [] () -> int32_t { throw std::bad_alloc(); }), std::bad_alloc);
+    EXPECT_THROW(rig.sequencer.play(1, []() -> int32_t { throw std::bad_alloc(); }), std::bad_alloc);
     EXPECT_EQ(rig.sequencer.playState(), kPlayPortsClosed);
     EXPECT_EQ(VOR_STATUS_GET(rig.status(), State), kStateStopped);
     EXPECT_FALSE(rig.sequencer.timerRunning());

@@ -45,23 +45,20 @@ TEST_P(EventSent, AsTheTableSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EventSent,
-    ::testing::Values(
-        PassCase{"KeyPressure", {0xA3, 60, 20}, {{0xA3, 60, 20}}},
-        PassCase{"PitchBend", {0xE1, 0x00, 0x40}, {{0xE1, 0x00, 0x40}}},
-        PassCase{"ChannelPressure", {0xD2, 33}, {{0xD2, 33}}},
-        PassCase{"OtherControl", {0xB0, 64, 127}, {{0xB0, 64, 127}}},
-        PassCase{"BankSelect", {0xB0, 0, 8}, {{0xB0, 0, 8}}},
-        PassCase{"Pan", {0xB4, 10, 0}, {{0xB4, 10, 0}}},
-        PassCase{"Program", {0xC5, 19}, {{0xC5, 19}}},
-        PassCase{"SongSelect", {0xF3, 5}, {{0xF3, 5}}},
-        PassCase{"TimeCode", {0xF1, 0x21}, {{0xF1, 0x21}}},
-        PassCase{"SongPosition", {0xF2, 1, 2}, {{0xF2, 1, 2}}},
-        PassCase{"TuneRequest", {0xF6}, {{0xF6}}},
-        PassCase{"Clock", {0xF8}, {{0xF8}}},
-        PassCase{"Exclusive", {0xF0, 4, 0x43, 0x10, 0x4C, 0xF7}, {{0xF0, 0x43, 0x10, 0x4C, 0xF7}}},
-        PassCase{"ExclusivePacket", {0xF7, 3, 0x43, 0x10, 0xF7}, {{0x43, 0x10, 0xF7}}},
-        PassCase{"TextMetaSkipped", {0xFF, 0x01, 3, 'a', 'b', 'c'}, {}},
-        PassCase{"RunningStatus", {0x90, 60, 100, 0x00, 62, 90}, {{0x90, 60, 100}, {0x90, 62, 90}}}),
+    ::testing::Values(PassCase{"KeyPressure", {0xA3, 60, 20}, {{0xA3, 60, 20}}},
+                      PassCase{"PitchBend", {0xE1, 0x00, 0x40}, {{0xE1, 0x00, 0x40}}},
+                      PassCase{"ChannelPressure", {0xD2, 33}, {{0xD2, 33}}},
+                      PassCase{"OtherControl", {0xB0, 64, 127}, {{0xB0, 64, 127}}},
+                      PassCase{"BankSelect", {0xB0, 0, 8}, {{0xB0, 0, 8}}},
+                      PassCase{"Pan", {0xB4, 10, 0}, {{0xB4, 10, 0}}}, PassCase{"Program", {0xC5, 19}, {{0xC5, 19}}},
+                      PassCase{"SongSelect", {0xF3, 5}, {{0xF3, 5}}},
+                      PassCase{"TimeCode", {0xF1, 0x21}, {{0xF1, 0x21}}},
+                      PassCase{"SongPosition", {0xF2, 1, 2}, {{0xF2, 1, 2}}}, PassCase{"TuneRequest", {0xF6}, {{0xF6}}},
+                      PassCase{"Clock", {0xF8}, {{0xF8}}},
+                      PassCase{"Exclusive", {0xF0, 4, 0x43, 0x10, 0x4C, 0xF7}, {{0xF0, 0x43, 0x10, 0x4C, 0xF7}}},
+                      PassCase{"ExclusivePacket", {0xF7, 3, 0x43, 0x10, 0xF7}, {{0x43, 0x10, 0xF7}}},
+                      PassCase{"TextMetaSkipped", {0xFF, 0x01, 3, 'a', 'b', 'c'}, {}},
+                      PassCase{"RunningStatus", {0x90, 60, 100, 0x00, 62, 90}, {{0x90, 60, 100}, {0x90, 62, 90}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ShiftCase {
@@ -166,9 +163,9 @@ TEST(SequencerDispatch, AtMostOneLongMessageStartsPerTick) {
     rig.load(mergedImage(kDivision, t.bytes()));
     ASSERT_EQ(rig.play(), 0);
     rig.advance(10);
-    EXPECT_EQ(rig.timed(), (std::vector<TimedMessage>{{3'000, {0xF0, 0x7D, 0x01, 0xF7}},
-                                                      {4'000, {0xF0, 0x7D, 0x02, 0xF7}},
-                                                      {5'000, {0x90, 60, 1}}}));
+    EXPECT_EQ(rig.timed(),
+              (std::vector<TimedMessage>{
+                  {3'000, {0xF0, 0x7D, 0x01, 0xF7}}, {4'000, {0xF0, 0x7D, 0x02, 0xF7}}, {5'000, {0x90, 60, 1}}}));
     EXPECT_EQ(played(rig), (std::vector<Bytes>{{0xF0, 0x7D, 0x01, 0xF7}, {0xF0, 0x7D, 0x02, 0xF7}, {0x90, 60, 1}}));
 }
 
@@ -219,11 +216,11 @@ INSTANTIATE_TEST_SUITE_P(TwoPorts, PortMeta,
 TEST(SequencerDispatch, TempoAndMasterVolumeAreNotifiedInOrder) {
     SequencerRig rig;
     TrackBuilder t;
-    t.event(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});                          // 500,000
-    t.event(0, {0xF0, 7, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x40, 0xF7});           // master 64 (MSB)
+    t.event(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});                 // 500,000
+    t.event(0, {0xF0, 7, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x40, 0xF7});  // master 64 (MSB)
     t.event(0, {0x90, 60, 100});
     t.event(0, {0xF0, 10, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x04, 0x20, 0x1C, 0xF7});  // GS master 32
-    t.event(0, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}).end(480);                // 1,000,000
+    t.event(0, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}).end(480);                           // 1,000,000
     playEvents(rig, t, 20);
     EXPECT_EQ(VOR_STATUS_GET(rig.status(), Tempo), 1'000'000u);
     EXPECT_EQ(statusLoad<uint8_t>(rig.status(), masterVolumeOffset(0)), 32);
@@ -247,8 +244,8 @@ TEST(SequencerDispatch, GsRhythmPartMessagesSetTheBlocksChannel) {
     for (Case c : {Case{0, 9}, Case{1, 0}, Case{9, 8}, Case{10, 10}, Case{15, 15}}) {
         SequencerRig rig;
         TrackBuilder t;
-        t.event(0, {0xF0, 10, 0x41, 0x10, 0x42, 0x12, 0x40, static_cast<uint8_t>(0x10 | c.block), 0x15, 0x02, 0x00,
-                    0xF7})
+        t.event(0,
+                {0xF0, 10, 0x41, 0x10, 0x42, 0x12, 0x40, static_cast<uint8_t>(0x10 | c.block), 0x15, 0x02, 0x00, 0xF7})
             .end(480);
         playEvents(rig, t, 5);
         EXPECT_EQ(channelByte(rig, 0, c.channel, VOR_CHANNEL_FIELD(RhythmPart)), 2) << int(c.block);

@@ -47,8 +47,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EndCase{"FourFour", {}, 1920 * 2 + 480 + 10, 3, 2, 10, 4'510},
         EndCase{"SignatureAtStartIsNoNewBar", {{0, timeSignature(3, 2)}}, 1440, 2, 1, 0, 1'500},
-        EndCase{"SignatureMidBarStartsABar", {{0, timeSignature(3, 2)}, {1440 + 240, timeSignature(4, 2)}}, 480,
-                3, 2, 0, 2'250},
+        EndCase{"SignatureMidBarStartsABar",
+                {{0, timeSignature(3, 2)}, {1440 + 240, timeSignature(4, 2)}},
+                480,
+                3,
+                2,
+                0,
+                2'250},
         EndCase{"SixEight", {{0, timeSignature(6, 3)}}, 240 * 7, 2, 2, 0, 1'750},
         EndCase{"TempoChange", {{480, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}}}, 480, 1, 3, 0, 1'500},
         EndCase{"LongRest", {}, 0x0FFFFFFF, 139'811 % 65536, 1, 255, 279'620'265},  // the bar wraps at 16 bits
@@ -142,11 +147,11 @@ TEST(SequencerPrepare, TruncatedTracksEndWhereTheirDataEnds) {
         const char* name;
         Bytes events;
     };
-    for (const Case& c : {Case{"NoEndEvent", {0x00, 0x90, 60, 100}}, Case{"CutNote", {0x00, 0x90, 60}},
-                          Case{"CutDelta", {0x00, 0x90, 60, 100, 0x81}},
-                          Case{"ExclusiveTooLong", {0x00, 0xF0, 0x20, 0x41, 0xF7}},
-                          Case{"MetaTooLong", {0x00, 0xFF, 0x51, 0x05, 0x07}},
-                          Case{"DataWithoutStatus", {0x00, 0x40, 0x40}}, Case{"Empty", {}}}) {
+    for (const Case& c :
+         {Case{"NoEndEvent", {0x00, 0x90, 60, 100}}, Case{"CutNote", {0x00, 0x90, 60}},
+          Case{"CutDelta", {0x00, 0x90, 60, 100, 0x81}}, Case{"ExclusiveTooLong", {0x00, 0xF0, 0x20, 0x41, 0xF7}},
+          Case{"MetaTooLong", {0x00, 0xFF, 0x51, 0x05, 0x07}}, Case{"DataWithoutStatus", {0x00, 0x40, 0x40}},
+          Case{"Empty", {}}}) {
         SequencerRig rig;
         Bytes image = mergedImage(kDivision, c.events);
         rig.load(image);

@@ -84,9 +84,9 @@ TEST(SetupSenderMessages, ShortFilesSendOnlyTheBlocksTheyHold) {
         size_t cm6Size, cm6Messages;
     } cases[] = {
         {0, 0},
-        {0x0080 + 22, 0},   // the first block lacks its last byte
+        {0x0080 + 22, 0},  // the first block lacks its last byte
         {0x0080 + 23, 1},
-        {0x4E34, 84},       // everything before the PCM part
+        {0x4E34, 84},  // everything before the PCM part
         {kCm6FileSize - 1, 101},
         {kCm6FileSize + 500, 102},  // bytes past the known size are not read
     };
@@ -117,8 +117,10 @@ TEST(SetupSenderMessages, GsdSystemAndEffectMessages) {
     EXPECT_EQ(m[1], dataSet(0x42, {0x40, 0x00, 0x04, 0x24}));
     EXPECT_EQ(m[2], dataSet(0x42, {0x40, 0x00, 0x05, 0x25}));
     EXPECT_EQ(m[3], dataSet(0x42, {0x40, 0x00, 0x06, 0x26}));
-    for (uint8_t i = 0; i < 7; ++i) EXPECT_EQ(m[4 + i], dataSet(0x42, {0x40, 0x01, uint8_t(0x30 + i), uint8_t(0x27 + i)}));
-    for (uint8_t i = 0; i < 8; ++i) EXPECT_EQ(m[11 + i], dataSet(0x42, {0x40, 0x01, uint8_t(0x38 + i), uint8_t(0x2E + i)}));
+    for (uint8_t i = 0; i < 7; ++i)
+        EXPECT_EQ(m[4 + i], dataSet(0x42, {0x40, 0x01, uint8_t(0x30 + i), uint8_t(0x27 + i)}));
+    for (uint8_t i = 0; i < 8; ++i)
+        EXPECT_EQ(m[11 + i], dataSet(0x42, {0x40, 0x01, uint8_t(0x38 + i), uint8_t(0x2E + i)}));
 }
 
 TEST(SetupSenderMessages, GsdPartRecordsInNibbles) {
@@ -127,17 +129,17 @@ TEST(SetupSenderMessages, GsdPartRecordsInNibbles) {
     ASSERT_EQ(m.size(), 68u);
     // Record i goes to block b (records 0..8 -> 1..9, 9 -> 0, 10..15 -> 10..15), address 48 a2 a3
     // from b x 224 + 144, the second half to a2 + 1.
-    const uint8_t address[16][2] = {{0x02, 0x70}, {0x04, 0x50}, {0x06, 0x30}, {0x08, 0x10}, {0x09, 0x70},
-                                    {0x0B, 0x50}, {0x0D, 0x30}, {0x0F, 0x10}, {0x10, 0x70}, {0x01, 0x10},
-                                    {0x12, 0x50}, {0x14, 0x30}, {0x16, 0x10}, {0x17, 0x70}, {0x19, 0x50},
-                                    {0x1B, 0x30}};
+    const uint8_t address[16][2] = {{0x02, 0x70}, {0x04, 0x50}, {0x06, 0x30}, {0x08, 0x10}, {0x09, 0x70}, {0x0B, 0x50},
+                                    {0x0D, 0x30}, {0x0F, 0x10}, {0x10, 0x70}, {0x01, 0x10}, {0x12, 0x50}, {0x14, 0x30},
+                                    {0x16, 0x10}, {0x17, 0x70}, {0x19, 0x50}, {0x1B, 0x30}};
     for (size_t i = 0; i < 16; ++i) {
         const Bytes& first = m[19 + 2 * i];
         const Bytes& second = m[20 + 2 * i];
         ASSERT_EQ(first.size(), 8u + 128u + 2u) << i;
         ASSERT_EQ(second.size(), 8u + 96u + 2u) << i;
         EXPECT_EQ(Bytes(first.begin() + 5, first.begin() + 8), (Bytes{0x48, address[i][0], address[i][1]})) << i;
-        EXPECT_EQ(Bytes(second.begin() + 5, second.begin() + 8), (Bytes{0x48, uint8_t(address[i][0] + 1), address[i][1]}))
+        EXPECT_EQ(Bytes(second.begin() + 5, second.begin() + 8),
+                  (Bytes{0x48, uint8_t(address[i][0] + 1), address[i][1]}))
             << i;
         EXPECT_EQ(first, dataSet(0x42, Bytes(first.begin() + 5, first.end() - 2))) << "checksum " << i;
         EXPECT_EQ(second, dataSet(0x42, Bytes(second.begin() + 5, second.end() - 2))) << "checksum " << i;
@@ -245,9 +247,12 @@ TEST(SetupSenderMessages, ShortGsdFilesSendOnlyWholeMessages) {
     struct Case {
         size_t size, messages;
     } cases[] = {
-        {0, 0}, {0x23, 0}, {0x24, 1}, {0x36, 19},
-        {0x7D5, 51},   // record 15 complete but for its voice reserve byte
-        {0x7D6, 52},   // voice reserve too, no drum map
+        {0, 0},
+        {0x23, 0},
+        {0x24, 1},
+        {0x36, 19},
+        {0x7D5, 51},                // record 15 complete but for its voice reserve byte
+        {0x7D6, 52},                // voice reserve too, no drum map
         {0x922 + 145, 52 + 8 + 1},  // of map 2 only parameter 0's first message (up to 0x922 + 144)
         {kGsdFileSize, 68},
     };
@@ -269,9 +274,11 @@ public:
 };
 
 TEST(SetupSenderMessages, SendingWaitsFirstAndFlushesLast) {
-    std::string path = (std::filesystem::temp_directory_path() / ("senders-" + std::to_string(getpid()) + ".gsd")).string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("senders-" + std::to_string(getpid()) + ".gsd")).string();
     Bytes file = offsetFixture(kGsdFileSize);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 
     Recorder sink;
     auto wait = [&](std::chrono::milliseconds d) { sink.events.push_back("wait " + std::to_string(d.count())); };

@@ -39,12 +39,12 @@ TEST(SmfMerge, Cases) {
                      {TrackBuilder().event(10, {0x90, 1, 1}).event(0, {0x90, 2, 2}).end(),
                       TrackBuilder().event(10, {0x91, 3, 3}).end(20)},
                      {0x0A, 0x90, 1, 1, 0x00, 0x90, 2, 2, 0x00, 0x91, 3, 3, 0x14, 0xFF, 0x2F, 0x00}});
-    cases.push_back({"interleaved by absolute time",
-                     0,
-                     {TrackBuilder().event(0, {0xB0, 7, 100}).event(30, {0x90, 60, 1}).end(),
-                      TrackBuilder().event(10, {0x91, 61, 2}).event(40, {0x81, 61, 0}).end()},
-                     {0x00, 0xB0, 7, 100, 0x0A, 0x91, 61, 2, 0x14, 0x90, 60, 1, 0x14, 0x81, 61, 0, 0x00, 0xFF,
-                      0x2F, 0x00}});
+    cases.push_back(
+        {"interleaved by absolute time",
+         0,
+         {TrackBuilder().event(0, {0xB0, 7, 100}).event(30, {0x90, 60, 1}).end(),
+          TrackBuilder().event(10, {0x91, 61, 2}).event(40, {0x81, 61, 0}).end()},
+         {0x00, 0xB0, 7, 100, 0x0A, 0x91, 61, 2, 0x14, 0x90, 60, 1, 0x14, 0x81, 61, 0, 0x00, 0xFF, 0x2F, 0x00}});
     cases.push_back({"a port meta becomes a switch before the next event, only where the port changes",
                      0,
                      {TrackBuilder()
@@ -53,49 +53,46 @@ TEST(SmfMerge, Cases) {
                           .event(5, {0xFF, 0x21, 0x01, 0x01})
                           .event(5, {0x80, 60, 0})
                           .end()},
-                     {0x00, 0xFF, 0x21, 0x01, 0x01, 0x05, 0x90, 60, 1, 0x0A, 0x80, 60, 0, 0x00, 0xFF, 0x2F,
-                      0x00}});
+                     {0x00, 0xFF, 0x21, 0x01, 0x01, 0x05, 0x90, 60, 1, 0x0A, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00}});
     cases.push_back({"tracks on different ports switch back and forth",
                      0,
                      {TrackBuilder().event(0, {0x90, 1, 1}).event(10, {0x90, 2, 2}).end(),
                       TrackBuilder().event(0, {0xFF, 0x21, 0x01, 0x01}).event(5, {0x90, 3, 3}).end(20)},
-                     {0x00, 0x90, 1, 1, 0x00, 0xFF, 0x21, 0x01, 0x01, 0x05, 0x90, 3, 3, 0x00, 0xFF, 0x21, 0x01,
-                      0x00, 0x05, 0x90, 2, 2, 0x0F, 0xFF, 0x2F, 0x00}});
+                     {0x00, 0x90, 1,    1,    0x00, 0xFF, 0x21, 0x01, 0x01, 0x05, 0x90, 3,    3,
+                      0x00, 0xFF, 0x21, 0x01, 0x00, 0x05, 0x90, 2,    2,    0x0F, 0xFF, 0x2F, 0x00}});
     cases.push_back({"an early end-of-track vanishes; the last track's end comes at its time",
                      0,
-                     {TrackBuilder().event(5, {0x90, 1, 1}).end(1),
-                      TrackBuilder().event(100, {0x90, 2, 2}).end(50)},
+                     {TrackBuilder().event(5, {0x90, 1, 1}).end(1), TrackBuilder().event(100, {0x90, 2, 2}).end(50)},
                      {0x05, 0x90, 1, 1, 0x5F, 0x90, 2, 2, 0x32, 0xFF, 0x2F, 0x00}});
     cases.push_back({"multi-port mode 1: tracks after the first play on port 1",
                      1,
-                     {TrackBuilder().event(0, {0x90, 1, 1}).end(),
-                      TrackBuilder().event(0, {0x91, 2, 2}).end(),
+                     {TrackBuilder().event(0, {0x90, 1, 1}).end(), TrackBuilder().event(0, {0x91, 2, 2}).end(),
                       TrackBuilder().event(0, {0xFF, 0x21, 0x01, 0x00}).event(0, {0x92, 3, 3}).end()},
-                     {0x00, 0x90, 1, 1, 0x00, 0xFF, 0x21, 0x01, 0x01, 0x00, 0x91, 2, 2, 0x00, 0xFF, 0x21, 0x01,
-                      0x00, 0x00, 0x92, 3, 3, 0x00, 0xFF, 0x2F, 0x00}});
+                     {0x00, 0x90, 1,    1,    0x00, 0xFF, 0x21, 0x01, 0x01, 0x00, 0x91, 2,    2,
+                      0x00, 0xFF, 0x21, 0x01, 0x00, 0x00, 0x92, 3,    3,    0x00, 0xFF, 0x2F, 0x00}});
     cases.push_back({"a data byte at the start of a track is a note-off",
                      0,
                      {TrackBuilder().event(0, {60, 0}).end()},
                      {0x00, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00}});
-    cases.push_back({"exclusive, meta and system events are copied with their counts",
-                     0,
-                     {TrackBuilder()
-                          .event(0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7})
-                          .event(1, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20})
-                          .event(1, {0xC0, 5})
-                          .event(0, {6})
-                          .event(1, {0xF2, 1, 2})
-                          .event(1, {0xF8})
-                          .event(0, {0xF7, 0x02, 0x01, 0x02})
-                          .end()},
-                     {0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0x01, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,
-                      0x01, 0xC0, 5, 0x00, 0xC0, 6, 0x01, 0xF2, 1, 2, 0x01, 0xF8, 0x00, 0xF7, 0x02, 0x01, 0x02,
-                      0x00, 0xFF, 0x2F, 0x00}});
-    cases.push_back({"long deltas keep absolute times across tracks",
-                     0,
-                     {TrackBuilder().event(0x4000, {0x90, 1, 1}).end(),
-                      TrackBuilder().event(0x3FFF, {0x90, 2, 2}).end()},
-                     cat({{0xFF, 0x7F, 0x90, 2, 2, 0x01, 0x90, 1, 1, 0x00, 0xFF, 0x2F, 0x00}})});
+    cases.push_back(
+        {"exclusive, meta and system events are copied with their counts",
+         0,
+         {TrackBuilder()
+              .event(0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7})
+              .event(1, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20})
+              .event(1, {0xC0, 5})
+              .event(0, {6})
+              .event(1, {0xF2, 1, 2})
+              .event(1, {0xF8})
+              .event(0, {0xF7, 0x02, 0x01, 0x02})
+              .end()},
+         {0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0x01, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x01, 0xC0, 5,
+          0x00, 0xC0, 6,    0x01, 0xF2, 1,    2,    0x01, 0xF8, 0x00, 0xF7, 0x02, 0x01, 0x02, 0x00, 0xFF, 0x2F, 0x00}});
+    cases.push_back(
+        {"long deltas keep absolute times across tracks",
+         0,
+         {TrackBuilder().event(0x4000, {0x90, 1, 1}).end(), TrackBuilder().event(0x3FFF, {0x90, 2, 2}).end()},
+         cat({{0xFF, 0x7F, 0x90, 2, 2, 0x01, 0x90, 1, 1, 0x00, 0xFF, 0x2F, 0x00}})});
     cases.push_back({"a port meta's own wait is kept",
                      0,
                      {TrackBuilder().event(7, {0xFF, 0x21, 0x01, 0x02}).event(3, {0x90, 9, 9}).end()},
@@ -130,7 +127,8 @@ TEST(SmfMerge, ManyTracksKeepTimeThenTrackOrder) {
         for (int i = 0; i < 25; ++i) {
             uint32_t delta = static_cast<uint32_t>((t * 7 + i * 3) % 5);
             tick += delta;
-            tracks[t].event(delta, {static_cast<uint8_t>(0x90 | (t % 16)), static_cast<uint8_t>(t), static_cast<uint8_t>(i + 1)});
+            tracks[t].event(
+                delta, {static_cast<uint8_t>(0x90 | (t % 16)), static_cast<uint8_t>(t), static_cast<uint8_t>(i + 1)});
             expected.push_back({tick, t, i});
         }
         tracks[t].end(static_cast<uint32_t>(t));
@@ -180,8 +178,8 @@ TEST(SmfMerge, TicksPast2To46KeepTimeThenTrackOrder) {
     ASSERT_EQ(merge(smfFile(1, 96, tracks), 0, song, writer).result, 0);
     // A delta is written in 28 bits.
     const auto far = static_cast<uint32_t>(uint64_t{kMetas} * kMaxDelta + 3) & 0x0FFFFFFF;
-    const Bytes expected = cat({{0x00, 0x90, 4, 4}, varLen(far), {0x90, 2, 2, 0x02, 0x90, 1, 1, 0x00, 0x90, 3, 3},
-                                {0x00, 0xFF, 0x2F, 0x00}});
+    const Bytes expected = cat(
+        {{0x00, 0x90, 4, 4}, varLen(far), {0x90, 2, 2, 0x02, 0x90, 1, 1, 0x00, 0x90, 3, 3}, {0x00, 0xFF, 0x2F, 0x00}});
     ASSERT_GE(song.size(), 22 + expected.size());
     EXPECT_EQ(Bytes(song.start() + 22, song.start() + 22 + expected.size()), expected);
 }
@@ -245,8 +243,13 @@ TEST(SmfHeader, FormatAndDivisionChecks) {
         uint16_t format, division;
         int32_t expected;
     } cases[] = {
-        {0, 480, kLoadOk}, {1, 1920, kLoadOk}, {2, 480, kLoadBadFormat}, {1, 1921, kLoadBadDivision},
-        {0, 0xE728, kLoadBadDivision}, {0, 0, kLoadBadDivision}, {1, 1, kLoadOk},
+        {0, 480, kLoadOk},
+        {1, 1920, kLoadOk},
+        {2, 480, kLoadBadFormat},
+        {1, 1921, kLoadBadDivision},
+        {0, 0xE728, kLoadBadDivision},
+        {0, 0, kLoadBadDivision},
+        {1, 1, kLoadOk},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.division);
@@ -267,8 +270,14 @@ TEST(VarLen, ReadAndWrite) {
         uint32_t value;
         Bytes bytes;
     } cases[] = {
-        {0, {0x00}}, {0x7F, {0x7F}}, {0x80, {0x81, 0x00}}, {0x3FFF, {0xFF, 0x7F}}, {0x4000, {0x81, 0x80, 0x00}},
-        {0x1FFFFF, {0xFF, 0xFF, 0x7F}}, {0x200000, {0x81, 0x80, 0x80, 0x00}}, {0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}},
+        {0, {0x00}},
+        {0x7F, {0x7F}},
+        {0x80, {0x81, 0x00}},
+        {0x3FFF, {0xFF, 0x7F}},
+        {0x4000, {0x81, 0x80, 0x00}},
+        {0x1FFFFF, {0xFF, 0xFF, 0x7F}},
+        {0x200000, {0x81, 0x80, 0x80, 0x00}},
+        {0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

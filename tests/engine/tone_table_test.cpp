@@ -49,8 +49,8 @@ TEST(ToneLine, NumbersAbove127AreRejected) {
     EXPECT_TRUE(parseToneLine("127", map));
 }
 
-std::string toneFile(const std::string& version, int toneLines, bool drumLine,
-                     const std::string& between = "", const std::string& tone5 = "0") {
+std::string toneFile(const std::string& version, int toneLines, bool drumLine, const std::string& between = "",
+                     const std::string& tone5 = "0") {
     std::string text = version + "\r\n; generated\r\n";
     for (int p = 0; p < toneLines; ++p) {
         text += (p == 5 ? tone5 : std::to_string(p % 2 ? 0 : 8) + ",0") + "\r\n";

@@ -31,9 +31,9 @@ TEST(DeviceExports, CountNamesAndMapper) {
         {3, 32, 10, "Capture 3"},
         {kDeviceMapper, 32, 10, "Capture 0"},
         {-1, 32, 10, "Capture 0"},
-        {2, 4, 10, "Cap"},           // cut to the buffer, the whole length answered
+        {2, 4, 10, "Cap"},  // cut to the buffer, the whole length answered
         {2, 1, 10, ""},
-        {4, 32, 0, "untouched"},     // beyond the list
+        {4, 32, 0, "untouched"},  // beyond the list
         {-2, 32, 0, "untouched"},
     };
     for (const Case& c : cases) {

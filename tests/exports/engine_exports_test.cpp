@@ -27,12 +27,36 @@ TEST(EngineExports, EveryExportIsBoundByName) {
     ScratchFolder tmp;
     EngineLibrary lib(tmp.path());
     const char* names[] = {
-        "vorSetTimerMode32", "vorSetPointers", "vorSetHwnd", "vorInit", "vorFinish", "vorSetMode",
-        "vorSetMidiData", "vorUnsetMidiData", "vorPlay", "vorPause", "vorStop", "vorStop2", "vorSeek",
-        "vorRapid", "vorSetVolume", "vorShiftKey", "vorUpdateMSTime", "vorSetToneTable",
-        "vorMidiOutLongMsg", "vorShowErrorMessage", "vorGetDllVersionEx", "vorGetDll16VersionEx",
-        "vorGetSmfk32Version", "vorGetTmpDir", "vorGetFileLength", "vorGetFileTitle",
-        "vorWriteToMidiFile", "vorSetOption", "vorGetLastError", "vorSetTraceHook",
+        "vorSetTimerMode32",
+        "vorSetPointers",
+        "vorSetHwnd",
+        "vorInit",
+        "vorFinish",
+        "vorSetMode",
+        "vorSetMidiData",
+        "vorUnsetMidiData",
+        "vorPlay",
+        "vorPause",
+        "vorStop",
+        "vorStop2",
+        "vorSeek",
+        "vorRapid",
+        "vorSetVolume",
+        "vorShiftKey",
+        "vorUpdateMSTime",
+        "vorSetToneTable",
+        "vorMidiOutLongMsg",
+        "vorShowErrorMessage",
+        "vorGetDllVersionEx",
+        "vorGetDll16VersionEx",
+        "vorGetSmfk32Version",
+        "vorGetTmpDir",
+        "vorGetFileLength",
+        "vorGetFileTitle",
+        "vorWriteToMidiFile",
+        "vorSetOption",
+        "vorGetLastError",
+        "vorSetTraceHook",
     };
     for (const char* name : names) EXPECT_NE(lib.symbol(name), nullptr) << name;
 }
@@ -164,7 +188,8 @@ std::string tmpDirOf(const EngineLibrary& lib) {
 
 bool isPrivateFolderOfOurs(const std::string& path) {
     struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 0777) == 0700;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 0777) == 0700;
 }
 
 // Runs body in a child process with the engine loaded (and detached at the end when detach);
@@ -301,8 +326,7 @@ TEST(EngineExports, TraceHookSeesDiagnostics) {
     auto hook = lib.api().vorSetTraceHook;
     auto timerMode = lib.api().vorSetTimerMode32;
     std::vector<std::string> seen;
-    hook([](void* ctx, const char* text) { static_cast<std::vector<std::string>*>(ctx)->push_back(text); },
-         &seen);
+    hook([](void* ctx, const char* text) { static_cast<std::vector<std::string>*>(ctx)->push_back(text); }, &seen);
     timerMode(0);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), "failed to load Vorla16T.dll\n");

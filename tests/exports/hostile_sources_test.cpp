@@ -1,8 +1,8 @@
 // Every reader of a song path (the two probes and the loader) on sources that are no song
 // file: a FIFO nobody writes, an endless device, a sparse file far larger than any song, a
 // folder. Each answers at once with its "cannot read" result and holds little memory.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -74,13 +74,13 @@ TEST(LoaderExports, FailuresGiveTheirResultAndErrorAndEndTheProgress) {
     Bytes notASong = {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'W', 'A', 'V', 'E'};
     struct Case {
         const char* name;
-        Bytes bytes;      // written to song.mid (path cases) or handed over (memory cases)
+        Bytes bytes;  // written to song.mid (path cases) or handed over (memory cases)
         bool fromMemory;
         bool missing;     // the path names no file
         uint16_t device;  // the mode's device for port 0
         int32_t result;
         uint32_t error;
-        bool progress;    // reading started: VN_PROGRESS_END comes last
+        bool progress;  // reading started: VN_PROGRESS_END comes last
     } cases[] = {
         {"missing file", {}, false, true, 0, 1, 5, false},
         {"not a song", notASong, false, false, 0, 13, 2, true},
@@ -352,8 +352,13 @@ TEST(LoaderExports, SetupFilesNamedByTheSongAreSent) {
         writeBytes(sub + "/a.rcp", song);
         rig.sent.clear();
         ASSERT_EQ(c.fromMemory ? rig.loadMemory(song) : rig.loadPath(sub + "/a.rcp"), 0) << c.name;
-        EXPECT_EQ(rig.sent, (std::vector<Sent>{kReading, kPorts, kEnd, {VN_PROGRESS, "CM6ファイルを送信中..."}, kEnd,
-                                               {VN_PROGRESS, "GSDファイルを送信中..."}, kEnd}))
+        EXPECT_EQ(rig.sent, (std::vector<Sent>{kReading,
+                                               kPorts,
+                                               kEnd,
+                                               {VN_PROGRESS, "CM6ファイルを送信中..."},
+                                               kEnd,
+                                               {VN_PROGRESS, "GSDファイルを送信中..."},
+                                               kEnd}))
             << c.name;
         auto all = rig.captured(0);
         std::vector<Bytes> sysex;
@@ -371,7 +376,8 @@ TEST(LoaderExports, SetupFilesNamedByTheSongAreSent) {
         }
         // The GSD part starts with the file's first block and ends with the voice reserve.
         const Bytes& firstGsd = messages[c.cm6Messages];
-        EXPECT_EQ(Bytes(firstGsd.begin(), firstGsd.begin() + 9), (Bytes{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x00, 0x20}));
+        EXPECT_EQ(Bytes(firstGsd.begin(), firstGsd.begin() + 9),
+                  (Bytes{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x00, 0x20}));
         EXPECT_EQ(Bytes(messages.back().begin() + 5, messages.back().begin() + 8), (Bytes{0x40, 0x01, 0x10}));
     }
 }

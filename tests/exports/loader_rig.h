@@ -33,20 +33,21 @@ inline Bytes readBytes(const std::string& path) {
 }
 
 inline void writeBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // A format-0 file: one note and the end of the track, division 480.
 inline Bytes format0Song() {
-    return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 13,
-            0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00};
+    return {'M', 'T', 'h', 'd', 0,    0,    0,    6,    0,    0,    0,    1,    0x01, 0xE0, 'M',  'T',  'r', 'k',
+            0,   0,   0,   13,  0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00};
 }
 
 // A format-0 file of exactly size bytes (at least 30): a text event fills it up.
 inline Bytes format0OfSize(size_t size) {
     size_t text = size - 22 - 6 - 4;  // header and track header, event head and length, end
-    Bytes track = {0x00, 0xFF, 0x01, uint8_t(0x80 | (text >> 14)), uint8_t(0x80 | ((text >> 7) & 0x7F)),
-                   uint8_t(text & 0x7F)};
+    Bytes track = {
+        0x00, 0xFF, 0x01, uint8_t(0x80 | (text >> 14)), uint8_t(0x80 | ((text >> 7) & 0x7F)), uint8_t(text & 0x7F)};
     track.insert(track.end(), text, 'x');
     track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
     Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x00, 0x60, 'M', 'T', 'r', 'k'};
@@ -58,9 +59,9 @@ inline Bytes format0OfSize(size_t size) {
 
 // Two tracks: a tempo track and a note track, division 96.
 inline Bytes format1Song() {
-    return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x00, 0x60,
-            'M', 'T', 'r', 'k', 0, 0, 0, 11, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00,
-            'M', 'T', 'r', 'k', 0, 0, 0, 12, 0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00};
+    return {'M', 'T', 'h', 'd', 0,    0,    0,    6,    0,    1,    0,    2,    0x00, 0x60, 'M',  'T',  'r', 'k',
+            0,   0,   0,   11,  0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00, 'M',  'T', 'r',
+            'k', 0,   0,   0,   12,   0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00};
 }
 
 inline Bytes withPrefix(Bytes song) {

@@ -19,9 +19,10 @@ using TitleFn = int32_t (*)(const void*, char*, char*, VorFileInformation*);
 
 // Format 0, division 96: a track name, then 960 ticks (5 seconds at the default tempo).
 Bytes smfSong() {
-    Bytes track = {0x00, 0xFF, 0x03, 0x04, 'S', 'o', 'n', 'g', 0x00, 0x90, 60, 100, 0x87, 0x40, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
-    Bytes b = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
-               static_cast<uint8_t>(track.size())};
+    Bytes track = {0x00, 0xFF, 0x03, 0x04, 'S', 'o', 'n',  'g',  0x00, 0x90, 60,
+                   100,  0x87, 0x40, 0x80, 60,  0,   0x00, 0xFF, 0x2F, 0x00};
+    Bytes b = {'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 0, 0,
+               1,   0,   96,  'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(track.size())};
     b.insert(b.end(), track.begin(), track.end());
     return b;
 }
@@ -52,8 +53,8 @@ protected:
     }
     std::string write(const std::string& name, const Bytes& bytes) {
         std::string path = tmp_.path() + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     static VorMemorySource memory(const Bytes& bytes) {

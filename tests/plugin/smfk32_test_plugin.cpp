@@ -62,8 +62,6 @@ __attribute__((visibility("default"))) int32_t SmfkConvert(int32_t zero1, const 
     return out ? -1 : 0;
 }
 
-__attribute__((visibility("default"))) int32_t GetSmfkVersion(void) {
-    return 251;
-}
+__attribute__((visibility("default"))) int32_t GetSmfkVersion(void) { return 251; }
 
 }  // extern "C"

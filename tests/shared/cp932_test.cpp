@@ -14,9 +14,9 @@ TEST(Cp932, ConvertsBothWaysInAnyLocale) {
     } cases[] = {
         {"ABC", "ABC"},
         {"読み込み中...", "\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x92\x86..."},
-        {"ﾌｧｲﾙ", "\xCC\xA7\xB2\xD9"},      // half-width katakana are single bytes
-        {"～", "\x81\x60"},                  // the full-width tilde as Windows maps it
-        {"①", "\x87\x40"},                   // an NEC special character
+        {"ﾌｧｲﾙ", "\xCC\xA7\xB2\xD9"},  // half-width katakana are single bytes
+        {"～", "\x81\x60"},            // the full-width tilde as Windows maps it
+        {"①", "\x87\x40"},             // an NEC special character
         {"", ""},
     };
     for (const char* locale : {"C", "C.UTF-8"}) {
@@ -44,8 +44,14 @@ TEST(Cp932, Utf8Validity) {
         std::string text;
         bool valid;
     } cases[] = {
-        {"plain", true},         {"\xE8\xAA\xAD", true},  {"\xE8\xAA", false},  {"\xC0\x80", false},
-        {"\x93\xC7\x82\xDD", false}, {"\xF0\x9F\x8E\xB5", true}, {"\xFF", false}, {"", true},
+        {"plain", true},
+        {"\xE8\xAA\xAD", true},
+        {"\xE8\xAA", false},
+        {"\xC0\x80", false},
+        {"\x93\xC7\x82\xDD", false},
+        {"\xF0\x9F\x8E\xB5", true},
+        {"\xFF", false},
+        {"", true},
     };
     for (const Case& c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.text;
     EXPECT_TRUE(isLeadByte(0x81));

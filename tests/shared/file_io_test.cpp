@@ -1,12 +1,12 @@
 // Replacing a file in one step, and opening a file to read without waiting on a pipe.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -42,7 +42,7 @@ TEST(FileReplacement, ReplacesRegularFilesAndLinkTargetsInOneStep) {
     struct Case {
         const char* name;
         std::function<std::string()> setUp;  // the path to write
-        std::string checkedFile;                // where the new contents must be
+        std::string checkedFile;             // where the new contents must be
         mode_t mode;
     };
     const std::string target = dir.file("target.txt");
@@ -82,7 +82,8 @@ TEST(FileReplacement, NeverFollowsALinkPlantedBesideTheFile) {
     ScratchFolder dir;
     std::ofstream(dir.file("victim")) << "precious";
     // Every name a temporary could be given cannot be planted, but the old fixed ones can.
-    for (const char* planted : {"out.mid.part", "out.mid.tmp", "out.mid~"}) fs::create_symlink(dir.file("victim"), dir.file(planted));
+    for (const char* planted : {"out.mid.part", "out.mid.tmp", "out.mid~"})
+        fs::create_symlink(dir.file("victim"), dir.file(planted));
     std::string error;
     ASSERT_TRUE(replaceFile(dir.file("out.mid"), "song", 0666, error)) << error;
     EXPECT_EQ(contents(dir.file("victim")), "precious");

@@ -1,8 +1,8 @@
 #include "tools/cli/cli_engine.h"
 
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "shared/notifications.h"
@@ -71,8 +71,7 @@ bool Session::requireTempFolder(std::string& folder, std::string& error) {
     const char* tmp = std::getenv("TMPDIR");
     std::string where = (tmp && *tmp) ? tmp : "/tmp";
     if (runtime && *runtime) where = std::string(runtime) + " or " + where;
-    error = "no private temp folder could be made in " + where +
-            " (it must be a writable folder; set TMPDIR to one)";
+    error = "no private temp folder could be made in " + where + " (it must be a writable folder; set TMPDIR to one)";
     return false;
 }
 

@@ -66,9 +66,9 @@ private:
     bool hooked_ = false;
 
     mutable std::mutex mutex_;
-    bool captureBox_ = false;   // under mutex_: the next message box text goes to captured_
-    std::string captured_;      // CP932
-    std::string progress_;      // UTF-8
+    bool captureBox_ = false;  // under mutex_: the next message box text goes to captured_
+    std::string captured_;     // CP932
+    std::string progress_;     // UTF-8
     std::atomic<bool> echoProgress_{false};
     std::atomic<uint32_t> tempo_{0};
 };

@@ -53,19 +53,14 @@ void setAllPorts(ModeRecord& record, uint16_t device) {
 
 std::string engineHint(uint32_t errorNumber) {
     switch (errorNumber) {
-    case 1:
-        return "the engine could not hold the song (too large, or too little memory)";
-    case 2:
-        return "not a song this player reads (a Standard MIDI File, or a Recomposer .rcp .r36 .g36 .g18 song)";
+    case 1: return "the engine could not hold the song (too large, or too little memory)";
+    case 2: return "not a song this player reads (a Standard MIDI File, or a Recomposer .rcp .r36 .g36 .g18 song)";
     case 3:
         return "the built-in synth found no audio output; use 'vorla-cli render', or pick a port with --device "
                "(see 'vorla-cli devices')";
-    case 12:
-        return "the engine has no temp folder; set TMPDIR to a writable folder";
-    case 13:
-        return "the SMF converter plug-in failed; try a mode that does not use it (--mode)";
-    default:
-        return {};
+    case 12: return "the engine has no temp folder; set TMPDIR to a writable folder";
+    case 13: return "the SMF converter plug-in failed; try a mode that does not use it (--mode)";
+    default: return {};
     }
 }
 

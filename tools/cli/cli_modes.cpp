@@ -62,7 +62,8 @@ std::string modeNames(const ModeTable& table) {
     std::string out;
     for (int i = 0; i < modeCount(table); ++i) {
         if (!out.empty()) out += ", ";
-        out += cp932::toUtf8(std::string_view(table.Modes[i].Name, strnlen(table.Modes[i].Name, sizeof table.Modes[i].Name)));
+        out += cp932::toUtf8(
+            std::string_view(table.Modes[i].Name, strnlen(table.Modes[i].Name, sizeof table.Modes[i].Name)));
     }
     return out;
 }

@@ -24,8 +24,8 @@ Margins loadMargins();
 int findMode(const ModeTable& table, const std::string& nameCp932);
 
 // The mode a song gets from its path, title, memo and reset kind, as the library judges it.
-int detectMode(const ModeTable& table, const std::string& path, const char* titleCp932,
-               const char* memoCp932, const FileInformation& info);
+int detectMode(const ModeTable& table, const std::string& path, const char* titleCp932, const char* memoCp932,
+               const FileInformation& info);
 
 // The names of the table's modes as UTF-8, joined with ", " (for error messages).
 std::string modeNames(const ModeTable& table);

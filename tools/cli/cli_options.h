@@ -13,8 +13,8 @@
 namespace vorla::cli {
 
 struct OptionDef {
-    const char* name;     // long name without "--"
-    char shortName;       // 0 for none
+    const char* name;  // long name without "--"
+    char shortName;    // 0 for none
     bool takesValue;
 };
 
@@ -33,8 +33,7 @@ struct ParsedArgs {
 
 // false with error set ("unknown option '--x'", "option '--mode' needs a value").
 // "--help" and "-h" are always known.
-bool parseArgs(std::span<const std::string> args, std::span<const OptionDef> defs, ParsedArgs& out,
-               std::string& error);
+bool parseArgs(std::span<const std::string> args, std::span<const OptionDef> defs, ParsedArgs& out, std::string& error);
 
 // A whole decimal number within [min, max]; false for anything else.
 bool parseNumber(std::string_view text, long min, long max, long& out);

@@ -23,8 +23,8 @@ public:
     // reports on it when it reads it.
     bool open(Session& session, const std::string& name, std::string& error);
 
-    const std::string& name() const noexcept { return name_; }        // as given
-    const std::string& path() const noexcept { return path_; }        // what the engine reads
+    const std::string& name() const noexcept { return name_; }  // as given
+    const std::string& path() const noexcept { return path_; }  // what the engine reads
     bool fromArchive() const noexcept { return !member_.empty(); }
     // The text after the last "/": what a song is called when it has no title.
     std::string displayName() const;

@@ -30,10 +30,14 @@ Key decode(const std::string& bytes) {
 Key plainKey(char c) {
     switch (c) {
     case ' ': return Key::Space;
-    case '+': case '=': return Key::Plus;
-    case '-': case '_': return Key::Minus;
-    case 'n': case 'N': return Key::Next;
-    case 'q': case 'Q': return Key::Quit;
+    case '+':
+    case '=': return Key::Plus;
+    case '-':
+    case '_': return Key::Minus;
+    case 'n':
+    case 'N': return Key::Next;
+    case 'q':
+    case 'Q': return Key::Quit;
     default: return Key::Other;
     }
 }
@@ -97,7 +101,9 @@ Key Terminal::poll(int timeoutMs) {
         if (timeoutMs > 0) ::poll(nullptr, 0, timeoutMs);
         return Key::None;
     }
-    struct pollfd fd {STDIN_FILENO, POLLIN, 0};
+    struct pollfd fd {
+        STDIN_FILENO, POLLIN, 0
+    };
     int wait = pending_.empty() ? timeoutMs : 30;  // the rest of an escape sequence comes at once
     if (::poll(&fd, 1, wait) <= 0) {
         if (!pending_.empty()) {  // a lone Escape

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "shared/file_io.h"
 #include "tools/cli/cli_commands.h"
 #include "tools/cli/cli_engine.h"
 #include "tools/cli/cli_load.h"
 #include "tools/cli/cli_modes.h"
 #include "tools/cli/cli_options.h"
 #include "tools/cli/cli_songs.h"
-#include "shared/file_io.h"
 #include "tools/cli/smf_repair.h"
 
 namespace vorla::cli {

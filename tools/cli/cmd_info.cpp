@@ -1,7 +1,7 @@
 // vorla-cli info: what the probes find in songs, as text or as one JSON object per line.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -76,11 +76,12 @@ void printText(const std::string& name, const Probe& p) {
 void printJson(const std::string& name, const Probe& p) {
     std::string memo;
     for (const std::string& line : memoLines(p)) memo += (memo.empty() ? "" : "\n") + line;
-    std::printf("{\"path\":%s,\"result\":%d,\"kind\":%s,\"tracks\":%d,\"title\":%s,\"memo\":%s,"
-                "\"reset\":%d,\"length\":%d}\n",
-                jsonString(name).c_str(), p.result, jsonString(fromCp932(p.info.Kind, sizeof p.info.Kind)).c_str(),
-                p.info.Tracks, jsonString(fromCp932(p.title, sizeof p.title)).c_str(),
-                jsonString(memo).c_str(), p.info.Reset, p.length);
+    std::printf(
+        "{\"path\":%s,\"result\":%d,\"kind\":%s,\"tracks\":%d,\"title\":%s,\"memo\":%s,"
+        "\"reset\":%d,\"length\":%d}\n",
+        jsonString(name).c_str(), p.result, jsonString(fromCp932(p.info.Kind, sizeof p.info.Kind)).c_str(),
+        p.info.Tracks, jsonString(fromCp932(p.title, sizeof p.title)).c_str(), jsonString(memo).c_str(), p.info.Reset,
+        p.length);
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ constexpr const char kHelp[] =
     "Keys while playing: space pause/resume, left/right seek 5 s, +/- speed, up/down key\n"
     "shift, n next song, q quit. Ctrl-C stops as q does; Ctrl-Z pauses and suspends.\n";
 
-constexpr OptionDef kOptions[] = {{"mode", 0, true},  {"device", 0, true}, {"speed", 0, true},
-                                   {"key", 0, true},   {"volume", 0, true}, {"repeat", 0, false}};
+constexpr OptionDef kOptions[] = {{"mode", 0, true}, {"device", 0, true}, {"speed", 0, true},
+                                  {"key", 0, true},  {"volume", 0, true}, {"repeat", 0, false}};
 
 constexpr int kSeekStepMs = 5000;
 constexpr int kSpeedStep = 10;
@@ -75,10 +75,10 @@ std::string statusLine(Session& s, const std::string& title, long speed, long ke
     uint32_t tempo = STATUS_FIELD(s, Tempo);
     char buffer[160];
     double bpm = tempo ? 60'000'000.0 / tempo : 0.0;
-    std::snprintf(buffer, sizeof buffer, "[%s] %s/%s  %3u:%u  %5.1f bpm  speed %ld%%  key %+ld  ",
-                  stateName(state), formatTime(std::min(now, length)).c_str(), formatTime(length).c_str(),
-                  static_cast<unsigned>(STATUS_FIELD(s, Bar)), static_cast<unsigned>(STATUS_FIELD(s, Beat)), bpm,
-                  speed, key);
+    std::snprintf(buffer, sizeof buffer, "[%s] %s/%s  %3u:%u  %5.1f bpm  speed %ld%%  key %+ld  ", stateName(state),
+                  formatTime(std::min(now, length)).c_str(), formatTime(length).c_str(),
+                  static_cast<unsigned>(STATUS_FIELD(s, Bar)), static_cast<unsigned>(STATUS_FIELD(s, Beat)), bpm, speed,
+                  key);
     return buffer + title;
 }
 
@@ -144,8 +144,7 @@ Outcome playSong(Session& session, Terminal& term, const Settings& settings, con
         return Outcome::Failed;
     }
     if (!term.statusInPlace()) {
-        std::printf("playing %s (%s)\n", title.c_str(),
-                    formatTime(int64_t{STATUS_FIELD(session, SongLength)}).c_str());
+        std::printf("playing %s (%s)\n", title.c_str(), formatTime(int64_t{STATUS_FIELD(session, SongLength)}).c_str());
         std::fflush(stdout);
     }
 
@@ -179,12 +178,8 @@ Outcome playSong(Session& session, Terminal& term, const Settings& settings, con
                 api.vorPause();
             }
             break;
-        case Key::Left:
-            api.vorSeek(std::max(0, now - kSeekStepMs));
-            break;
-        case Key::Right:
-            api.vorSeek(std::min(length, now + kSeekStepMs));
-            break;
+        case Key::Left: api.vorSeek(std::max(0, now - kSeekStepMs)); break;
+        case Key::Right: api.vorSeek(std::min(length, now + kSeekStepMs)); break;
         case Key::Plus:
             speed = std::min(kMaxSpeed, speed + kSpeedStep);
             api.vorRapid(static_cast<int16_t>(speed));

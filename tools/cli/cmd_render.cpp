@@ -38,8 +38,7 @@ constexpr const char kHelp[] =
     "  --mode NAME           the mode to load with (default: chosen by the song)\n"
     "  -h, --help            this text\n";
 
-constexpr OptionDef kOptions[] = {
-    {"output", 'o', true}, {"soundfont", 0, true}, {"rate", 0, true}, {"mode", 0, true}};
+constexpr OptionDef kOptions[] = {{"output", 'o', true}, {"soundfont", 0, true}, {"rate", 0, true}, {"mode", 0, true}};
 
 // "-3.2 dBFS" for a peak magnitude (1.0 full scale).
 std::string formatDecibels(float peak) {
@@ -134,8 +133,8 @@ int runRender(std::span<const std::string> args) {
     state.lengthMs = STATUS_FIELD(session, SongLength);
     state.progressBar = ::isatty(STDERR_FILENO) == 1;
     auto started = std::chrono::steady_clock::now();
-    int32_t result = session.api().vorRenderSong(static_cast<int32_t>(rate), soundFont.empty() ? nullptr : soundFont.c_str(),
-                                                 &sink, &state);
+    int32_t result = session.api().vorRenderSong(static_cast<int32_t>(rate),
+                                                 soundFont.empty() ? nullptr : soundFont.c_str(), &sink, &state);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (state.progressBar) std::fputs("\n", stderr);
     if (stopRequested()) {
@@ -166,12 +165,15 @@ int runRender(std::span<const std::string> args) {
     double audio = static_cast<double>(wav.frames()) / static_cast<double>(rate);
     // With the sound on standard output, what was written is said on stderr.
     const bool toStdout = output == "-";
-    std::fprintf(toStdout ? stderr : stdout, "%s: %.1f s of audio, %ld Hz, 16-bit stereo, rendered in %.2f s (%.0fx real time)\n",
-                 toStdout ? "standard output" : output.c_str(), audio, rate, seconds, seconds > 0 ? audio / seconds : 0.0);
+    std::fprintf(toStdout ? stderr : stdout,
+                 "%s: %.1f s of audio, %ld Hz, 16-bit stereo, rendered in %.2f s (%.0fx real time)\n",
+                 toStdout ? "standard output" : output.c_str(), audio, rate, seconds,
+                 seconds > 0 ? audio / seconds : 0.0);
     // How loud the synth played: the peak against full scale, and any samples it clipped.
     std::string level = wav.peak() > 0 ? formatDecibels(wav.peak()) : "silent";
-    std::fprintf(toStdout ? stderr : stdout, "  peak %s%s\n", level.c_str(),
-                 wav.clippedSamples() ? (", " + std::to_string(wav.clippedSamples()) + " samples clipped").c_str() : "");
+    std::fprintf(
+        toStdout ? stderr : stdout, "  peak %s%s\n", level.c_str(),
+        wav.clippedSamples() ? (", " + std::to_string(wav.clippedSamples()) + " samples clipped").c_str() : "");
     std::fprintf(toStdout ? stderr : stdout, "  SoundFont %s\n", usedSoundFont.c_str());
     return kExitOk;
 }

@@ -73,9 +73,9 @@ std::optional<RepairedSong> repairFormat0(const uint8_t* image, size_t size) {
     size_t lastWhole = 22;  // where the last whole event ends
 
     size_t pos = 22;
-    uint8_t running = 0x80;        // as the player starts a track
-    uint8_t writtenRunning = 0;    // the status a reader of the output has in force; 0 none
-    uint64_t pendingDelta = 0;     // time of left-out events, carried to the next one written
+    uint8_t running = 0x80;      // as the player starts a track
+    uint8_t writtenRunning = 0;  // the status a reader of the output has in force; 0 none
+    uint64_t pendingDelta = 0;   // time of left-out events, carried to the next one written
     size_t dropped = 0;
     size_t statusesWritten = 0;
     bool ended = false;

@@ -14,11 +14,10 @@ namespace vorla {
 StringSearchDialog::StringSearchDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("文字列検索"));
     auto* layout = new QVBoxLayout(this);
-    auto* explanation = new QLabel(
-        QStringLiteral("ﾌｧｲﾙﾘｽﾄから文字列を検索し、該当するﾌｧｲﾙをﾌﾟﾚｲﾘｽﾄに追加します。\n"
-                       "文字列はﾌｧｲﾙ名（ﾌﾙﾊﾟｽ）とﾀｲﾄﾙから検索されます。\n"
-                       "大文字／小文字、全角／半角は区別されません。"),
-        this);
+    auto* explanation = new QLabel(QStringLiteral("ﾌｧｲﾙﾘｽﾄから文字列を検索し、該当するﾌｧｲﾙをﾌﾟﾚｲﾘｽﾄに追加します。\n"
+                                                  "文字列はﾌｧｲﾙ名（ﾌﾙﾊﾟｽ）とﾀｲﾄﾙから検索されます。\n"
+                                                  "大文字／小文字、全角／半角は区別されません。"),
+                                   this);
     layout->addWidget(explanation);
     text_ = new QLineEdit(this);
     text_->setObjectName(QStringLiteral("text"));

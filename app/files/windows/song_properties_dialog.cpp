@@ -1,5 +1,6 @@
 #include "app/files/windows/song_properties_dialog.h"
 
+#include <sys/stat.h>
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -33,9 +33,7 @@
 namespace vorla {
 namespace {
 
-QString utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The file to read for the entry: the path itself, or the member extracted for a moment.
 class RealSongFile {
@@ -147,8 +145,7 @@ SongPropertiesDialog::SongPropertiesDialog(SongItem& entry, const SongProperties
     layout->addWidget(okCancelButtons(this));
 
     // The button names what it lists: the archive's members, or the files named like the song.
-    if (!isArchiveMemberPath(entry.path()))
-        related_->setText(utf8(kSameNameButtonText));
+    if (!isArchiveMemberPath(entry.path())) related_->setText(utf8(kSameNameButtonText));
 
     std::vector<std::string> names;
     if (services_.modes) {
@@ -187,9 +184,8 @@ void SongPropertiesDialog::showFileFacts() {
     if (!services_.prober) return;
     if (std::optional<TitleProbe> probe = services_.prober->probeTitle(file.path())) {
         const std::string_view kind = recordText(probe->info.Kind);
-        information_->setPlainText(
-            fromCp932(informationText(kind, probe->info.Tracks, probe->title, probe->memo)).replace(
-                QStringLiteral("\r\n"), QStringLiteral("\n")));
+        information_->setPlainText(fromCp932(informationText(kind, probe->info.Tracks, probe->title, probe->memo))
+                                       .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
 }
 
@@ -219,8 +215,7 @@ QMenu* SongPropertiesDialog::relatedFilesMenu() {
     relatedBuilt_ = true;
     std::vector<std::string> names;
     if (auto member = splitArchivePath(entry_.path())) {
-        if (!services_.archives ||
-            services_.archives->listMembers(member->archive, names) != archive::Status::ok) {
+        if (!services_.archives || services_.archives->listMembers(member->archive, names) != archive::Status::ok) {
             if (services_.messages) services_.messages->warn(kCannotOpenArchive);
             relatedBuilt_ = false;  // asked again on the next click, as the archive may be back
             return nullptr;

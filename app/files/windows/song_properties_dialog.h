@@ -40,10 +40,10 @@ class ArchiveAccess;
 
 // What the windows use; every reference stays the caller's and must outlive the windows.
 struct SongPropertiesServices {
-    const ModeTable* modes = nullptr;       // the program's table: the names, the modes to copy from
-    SongProber* prober = nullptr;           // the engine's title and length probes
+    const ModeTable* modes = nullptr;            // the program's table: the names, the modes to copy from
+    SongProber* prober = nullptr;                // the engine's title and length probes
     archive::ArchiveAccess* archives = nullptr;  // null: archive members have no file
-    const MidiDevices* devices = nullptr;   // for the own mode's settings
+    const MidiDevices* devices = nullptr;        // for the own mode's settings
     MessageBoxes* messages = nullptr;
     // Shows a related file's bytes (as read, CP932 or UTF-8) in a text viewer under the window
     // title (UTF-8); false when no viewer could be made.

@@ -20,9 +20,7 @@ ListFontDescription fromQFont(const QFont& font);
 inline QColor toQColor(uint32_t bgr) {
     return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>(bgr >> 8 & 0xFF), static_cast<int>(bgr >> 16 & 0xFF));
 }
-inline uint32_t fromQColor(const QColor& colour) {
-    return colourValue(colour.red(), colour.green(), colour.blue());
-}
+inline uint32_t fromQColor(const QColor& colour) { return colourValue(colour.red(), colour.green(), colour.blue()); }
 
 // Bytes of a title or mode name (CP932) or of a path (the OS's bytes: UTF-8, else CP932) as
 // shown.

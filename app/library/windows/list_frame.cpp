@@ -1,10 +1,10 @@
 #include "app/library/windows/list_frame.h"
 
+#include <qdrawutil.h>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
-#include <qdrawutil.h>
 
 #include "app/library/windows/list_fonts.h"
 #include "app/library/windows/list_window.h"
@@ -56,9 +56,8 @@ ListFrame::ListFrame(ListWindow* list, bool titleStrip, bool scrollBar, QWidget*
         bar_->setSingleStep(kScrollLine);
         barHeight_ = bar_->sizeHint().height();
         bar_->hide();
-        connect(bar_, &QScrollBar::valueChanged, this, [this](int value) {
-            scrollTo(scroll_.apply(ScrollAction::Thumb, value));
-        });
+        connect(bar_, &QScrollBar::valueChanged, this,
+                [this](int value) { scrollTo(scroll_.apply(ScrollAction::Thumb, value)); });
     }
     connect(list_, &ListWindow::needsLayout, this, [this] { layoutFrame(); });
     connect(list_, &ListWindow::columnsGrew, this, [this] {
@@ -113,10 +112,13 @@ void ListFrame::layoutSelf() {
 void ListFrame::schedulePlayListLayout() {
     if (!playListFrame_ || playListLayoutPending_) return;
     playListLayoutPending_ = true;
-    QMetaObject::invokeMethod(this, [this] {
-        playListLayoutPending_ = false;
-        if (playListFrame_) playListFrame_->layoutFrame();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            playListLayoutPending_ = false;
+            if (playListFrame_) playListFrame_->layoutFrame();
+        },
+        Qt::QueuedConnection);
 }
 
 void ListFrame::scrollTo(int x) {
@@ -150,8 +152,8 @@ void ListFrame::paintEvent(QPaintEvent* event) {
     const QColor face = palette.color(QPalette::Button);
     if (bar_ && scroll_.shown()) {
         const int scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        painter.fillRect(area.right() + 1 - scrollBarWidth, area.bottom() + 1 - barHeight_, scrollBarWidth,
-                         barHeight_, face);
+        painter.fillRect(area.right() + 1 - scrollBarWidth, area.bottom() + 1 - barHeight_, scrollBarWidth, barHeight_,
+                         face);
     }
     if (!hasStrip_) return;
     painter.setClipRect(QRect(area.left(), area.top(), area.width(), stripHeight_));

@@ -4,11 +4,11 @@ namespace vorla {
 
 int sortKeyOfCommand(int id) noexcept {
     switch (id) {
-        case kCmdSortFullPath: return 0;
-        case kCmdSortFileName: return 1;
-        case kCmdSortTitle: return 2;
-        case kCmdSortMode: return 3;
-        default: return -1;
+    case kCmdSortFullPath: return 0;
+    case kCmdSortFileName: return 1;
+    case kCmdSortTitle: return 2;
+    case kCmdSortMode: return 3;
+    default: return -1;
     }
 }
 

@@ -420,13 +420,13 @@ void ListWindow::moveCaretByKey(int key, Qt::KeyboardModifiers modifiers) {
     const int caret = std::max(0, selection_.caret());
     int row = caret;
     switch (key) {
-        case Qt::Key_Up: row = caret - 1; break;
-        case Qt::Key_Down: row = caret + 1; break;
-        case Qt::Key_PageUp: row = caret - visibleRows(); break;
-        case Qt::Key_PageDown: row = caret + visibleRows(); break;
-        case Qt::Key_Home: row = 0; break;
-        case Qt::Key_End: row = count - 1; break;
-        default: return;
+    case Qt::Key_Up: row = caret - 1; break;
+    case Qt::Key_Down: row = caret + 1; break;
+    case Qt::Key_PageUp: row = caret - visibleRows(); break;
+    case Qt::Key_PageDown: row = caret + visibleRows(); break;
+    case Qt::Key_Home: row = 0; break;
+    case Qt::Key_End: row = count - 1; break;
+    default: return;
     }
     row = std::clamp(row, 0, count - 1);
     selection_.moveCaret(row, modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier);
@@ -464,13 +464,13 @@ void ListWindow::keyPressEvent(QKeyEvent* event) {
     input_.source = ChangeSource::Key;
     input_.spaceAtEnd = false;
     switch (event->key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_Home:
-        case Qt::Key_End: moveCaretByKey(event->key(), event->modifiers()); return;
-        default: QAbstractScrollArea::keyPressEvent(event);
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End: moveCaretByKey(event->key(), event->modifiers()); return;
+    default: QAbstractScrollArea::keyPressEvent(event);
     }
 }
 
@@ -562,27 +562,27 @@ void LibraryListWindow::runCommand(int id) {
     const std::vector<int> selected = selection().selectedRows();
     const int caret = selection().caret();
     switch (id) {
-        case kCmdCopy: library_.copy(kind_, selected, clipboard()); return;
-        case kCmdAdditiveCopy: library_.additiveCopy(kind_, selected, clipboard()); return;
-        case kCmdCut: library_.cut(kind_, selected, clipboard()); break;
-        case kCmdAdditiveCut: library_.additiveCut(kind_, selected, clipboard()); break;
-        case kCmdPaste: paste(false); return;
-        case kCmdAdditivePaste: paste(true); return;
-        case kCmdDelete: library_.deleteSelected(kind_, selected); break;
-        case kCmdDeleteAll:
-            setBulkDeleting(true);
-            library_.deleteAllCommand(kind_);
-            setBulkDeleting(false);
-            break;
-        case kCmdProperties:
-            if (host() && caret >= 0 && !selected.empty()) host()->showProperties(kind_, caret);
-            return;
-        default:
-            if (const int key = sortKeyOfCommand(id); key >= 0) {
-                library_.sort(kind_, key);
-                listsChanged();
-            }
-            return;
+    case kCmdCopy: library_.copy(kind_, selected, clipboard()); return;
+    case kCmdAdditiveCopy: library_.additiveCopy(kind_, selected, clipboard()); return;
+    case kCmdCut: library_.cut(kind_, selected, clipboard()); break;
+    case kCmdAdditiveCut: library_.additiveCut(kind_, selected, clipboard()); break;
+    case kCmdPaste: paste(false); return;
+    case kCmdAdditivePaste: paste(true); return;
+    case kCmdDelete: library_.deleteSelected(kind_, selected); break;
+    case kCmdDeleteAll:
+        setBulkDeleting(true);
+        library_.deleteAllCommand(kind_);
+        setBulkDeleting(false);
+        break;
+    case kCmdProperties:
+        if (host() && caret >= 0 && !selected.empty()) host()->showProperties(kind_, caret);
+        return;
+    default:
+        if (const int key = sortKeyOfCommand(id); key >= 0) {
+            library_.sort(kind_, key);
+            listsChanged();
+        }
+        return;
     }
     setCaretToRow(caret);
     listsChanged();
@@ -618,7 +618,8 @@ QMimeData* LibraryListWindow::dragData(const std::vector<int>& rows) {
 
 bool LibraryListWindow::acceptsDrop(const QMimeData* mime) const {
     if (!mime) return false;
-    if (const auto dragged = decodeRows(library_, mime)) return !(dragged->kind == ListKind::Plays && kind_ == ListKind::Files);
+    if (const auto dragged = decodeRows(library_, mime))
+        return !(dragged->kind == ListKind::Plays && kind_ == ListKind::Files);
     return mime->hasUrls();
 }
 

@@ -11,8 +11,8 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "app/modes/mode_editing.h"
@@ -34,7 +34,11 @@ MidiSettingsDialog::~MidiSettingsDialog() = default;
 
 MidiSettingsDialog::MidiSettingsDialog(ModeTable& table, SettingsStore* store, std::unique_ptr<MidiDevices> owned,
                                        const MidiDevices* devices, MessageBoxes& messages, QWidget* parent)
-    : QDialog(parent), table_(table), store_(store), ownedDevices_(std::move(owned)), messages_(messages),
+    : QDialog(parent),
+      table_(table),
+      store_(store),
+      ownedDevices_(std::move(owned)),
+      messages_(messages),
       copy_(std::make_unique<ModeTable>(table)) {
     const MidiDevices& midi = devices ? *devices : *ownedDevices_;
     setWindowTitle(QStringLiteral("MIDIの設定"));
@@ -230,8 +234,9 @@ void MidiSettingsDialog::copyFromOtherMode() {
         names,
         [&](int row) {
             const ModeRecord& source = copy_->Modes[sourceSlots[static_cast<size_t>(row)]];
-            const std::string question = formatted(mode_messages::kCopyModeQuestion, cp932::toUtf8(recordText(source.Name)),
-                                                   cp932::toUtf8(recordText(target->Name)));
+            const std::string question =
+                formatted(mode_messages::kCopyModeQuestion, cp932::toUtf8(recordText(source.Name)),
+                          cp932::toUtf8(recordText(target->Name)));
             if (!messages_.askYesNo(question)) return false;
             copyModeSettings(*target, source);
             return true;

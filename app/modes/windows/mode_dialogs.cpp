@@ -42,7 +42,10 @@ SortModesDialog::SortModesDialog(const QStringList& names, QWidget* parent) : QD
     arrows->addStretch();
     row->addLayout(arrows);
     layout->addLayout(row);
-    auto* rule = new QLabel(QStringLiteral("自動判定文字列は上から順番に検索されていき、見つからなかった場合は一番上のモードが使用されます。"), this);
+    auto* rule = new QLabel(
+        QStringLiteral(
+            "自動判定文字列は上から順番に検索されていき、見つからなかった場合は一番上のモードが使用されます。"),
+        this);
     rule->setWordWrap(true);
     layout->addWidget(rule);
     layout->addWidget(okCancelButtons(this));
@@ -93,8 +96,8 @@ SmfkOptionsDialog::SmfkOptionsDialog(uint32_t options, QWidget* parent) : QDialo
     setWindowTitle(QStringLiteral("SMFナイフの設定"));
     auto* layout = new QVBoxLayout(this);
     static const char* const kTexts[3] = {"リズムパートをCh.10に統合する (/JV)",
-                                           "CC#64をノートイベントでエミュレートする (/P)",
-                                           "バンクセレクト例外処理をする (/B)"};
+                                          "CC#64をノートイベントでエミュレートする (/P)",
+                                          "バンクセレクト例外処理をする (/B)"};
     for (int i = 0; i < 3; ++i) {
         boxes_[i] = new QCheckBox(QString::fromUtf8(kTexts[i]), this);
         boxes_[i]->setObjectName(QStringLiteral("ctl%1").arg(1000 + i));

@@ -52,7 +52,6 @@ public:
     void accept() override;
 
 private:
-
     QListWidget* list_;
     QPushButton* ok_;
     std::function<bool(int)> confirm_;

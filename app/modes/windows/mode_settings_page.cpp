@@ -33,7 +33,10 @@ FileChooser openFileChooser() {
 }
 
 ModeSettingsPage::ModeSettingsPage(const MidiDevices& devices, MessageBoxes& messages, QWidget* parent)
-    : QWidget(parent), devices_(devices), messages_(messages), choices_(deviceChoices(devices)),
+    : QWidget(parent),
+      devices_(devices),
+      messages_(messages),
+      choices_(deviceChoices(devices)),
       chooser_(openFileChooser()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -206,8 +209,8 @@ void ModeSettingsPage::showPort(int index) {
 void ModeSettingsPage::updateEnabling() {
     const bool hasPort = record_ && port_ < record_->NumberOfPorts;
     const PortSettings* p = hasPort ? port() : nullptr;
-    for (QWidget* w : {static_cast<QWidget*>(device_), static_cast<QWidget*>(resetKind_),
-                       static_cast<QWidget*>(sc55_), static_cast<QWidget*>(useTone_)})
+    for (QWidget* w : {static_cast<QWidget*>(device_), static_cast<QWidget*>(resetKind_), static_cast<QWidget*>(sc55_),
+                       static_cast<QWidget*>(useTone_)})
         w->setEnabled(hasPort);
     addPort_->setEnabled(record_ && record_->NumberOfPorts < kMaxPorts);
     deletePort_->setEnabled(hasPort && port_ > 0);
@@ -285,8 +288,7 @@ bool ModeSettingsPage::leaveConverterFile() {
     return takeFileName(converterFile_, record_->SmfkCfgFileName, sizeof record_->SmfkCfgFileName);
 }
 
-void ModeSettingsPage::browse(QLineEdit* edit, const QString& filter, const QString& suffix, char* field,
-                              size_t size) {
+void ModeSettingsPage::browse(QLineEdit* edit, const QString& filter, const QString& suffix, char* field, size_t size) {
     const QString chosen = chooser_ ? chooser_(this, filter, suffix, edit->text()) : QString();
     if (chosen.isEmpty()) return;
     edit->setText(chosen);

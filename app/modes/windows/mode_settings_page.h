@@ -21,8 +21,8 @@ namespace vorla {
 
 // Asks for an existing file: filter in Qt's form, the default suffix without its dot, the path
 // to start at; an empty result when the user cancelled.
-using FileChooser = std::function<QString(QWidget* parent, const QString& filter, const QString& suffix,
-                                          const QString& start)>;
+using FileChooser =
+    std::function<QString(QWidget* parent, const QString& filter, const QString& suffix, const QString& start)>;
 // QFileDialog, the file must exist.
 FileChooser openFileChooser();
 

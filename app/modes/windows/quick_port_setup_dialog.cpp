@@ -25,8 +25,12 @@ QuickPortSetupDialog::~QuickPortSetupDialog() = default;
 
 QuickPortSetupDialog::QuickPortSetupDialog(ModeTable& table, SettingsStore* store, std::unique_ptr<MidiDevices> owned,
                                            const MidiDevices* devices, MessageBoxes& messages, QWidget* parent)
-    : QDialog(parent), table_(table), store_(store), ownedDevices_(std::move(owned)),
-      choices_(deviceChoices(devices ? *devices : *ownedDevices_)), shown_(quickSetupDevices(table)) {
+    : QDialog(parent),
+      table_(table),
+      store_(store),
+      ownedDevices_(std::move(owned)),
+      choices_(deviceChoices(devices ? *devices : *ownedDevices_)),
+      shown_(quickSetupDevices(table)) {
     const MidiDevices& midi = devices ? *devices : *ownedDevices_;
     setWindowTitle(QStringLiteral("MIDIポート簡易設定"));
     auto* layout = new QVBoxLayout(this);

@@ -23,12 +23,9 @@ Qt::WindowFlags frameFlags(bool taskbar, bool topmost) {
 
 }  // namespace
 
-QScreen* CMpFrame::currentScreen() const {
-    return screen() ? screen() : QGuiApplication::primaryScreen();
-}
+QScreen* CMpFrame::currentScreen() const { return screen() ? screen() : QGuiApplication::primaryScreen(); }
 
-CMpFrame::CMpFrame(SettingsStore& store, PlayerCommands* commands, QWidget* parent)
-    : QWidget(parent), store_(store) {
+CMpFrame::CMpFrame(SettingsStore& store, PlayerCommands* commands, QWidget* parent) : QWidget(parent), store_(store) {
     setObjectName(QStringLiteral("CMpFrame"));
     setWindowTitle(QStringLiteral("Vorla[MIDI Player]"));
     showInTaskbar_ = readNumberSetting(store, kSettingShowInTaskbar) != 0;
@@ -52,8 +49,7 @@ CMpFrame::CMpFrame(SettingsStore& store, PlayerCommands* commands, QWidget* pare
     }
     placing_ = false;
     keepOnDesktop();
-    if (QScreen* s = screen())
-        connect(s, &QScreen::availableGeometryChanged, this, &CMpFrame::workAreaChanged);
+    if (QScreen* s = screen()) connect(s, &QScreen::availableGeometryChanged, this, &CMpFrame::workAreaChanged);
 }
 
 CMpFrame::~CMpFrame() {
@@ -70,8 +66,7 @@ void CMpFrame::saveState() {
     writeNumberSetting(store_, kSettingShowInTaskbar, showInTaskbar_ ? 1 : 0);
 }
 
-void CMpFrame::setMainFrameHooks(std::function<bool()> mainFrameHidden,
-                                 std::function<void()> closeMainFrame) {
+void CMpFrame::setMainFrameHooks(std::function<bool()> mainFrameHidden, std::function<void()> closeMainFrame) {
     mainFrameHidden_ = std::move(mainFrameHidden);
     closeMainFrame_ = std::move(closeMainFrame);
 }
@@ -82,8 +77,7 @@ QRect CMpFrame::workArea() const {
     QRect wa = s->availableGeometry();
     if (reserved_) {  // our own reservation is no part of what we dock against
         const QRect full = s->geometry();
-        if (dock_.edge() == DockEdge::Top && wa.top() >= full.top() + height())
-            wa.setTop(wa.top() - height());
+        if (dock_.edge() == DockEdge::Top && wa.top() >= full.top() + height()) wa.setTop(wa.top() - height());
         if (dock_.edge() == DockEdge::Bottom && wa.bottom() <= full.bottom() - height())
             wa.setBottom(wa.bottom() + height());
     }
@@ -149,22 +143,19 @@ void CMpFrame::dragTo(QPoint global) {
     const QPoint delta = global - dragStart_;
     const PlayerSkin& skin = view_->skin();
     switch (drag_) {
-        case Drag::Move:
-            applyRect(dock_.moving(frameStart_.translated(delta), global, skin.size().width(),
-                                   skin.size().height()));
-            break;
-        case Drag::SizeLeft: {
-            const int width = std::max(frameStart_.width() - delta.x(), skin.naturalWidth());
-            applyRect(QRect(frameStart_.right() + 1 - width, frameStart_.top(), width, frameStart_.height()));
-            break;
-        }
-        case Drag::SizeRight:
-            applyRect(QRect(
-                frameStart_.topLeft(),
-                QSize(std::max(frameStart_.width() + delta.x(), skin.naturalWidth()), frameStart_.height())));
-            break;
-        case Drag::None:
-            break;
+    case Drag::Move:
+        applyRect(dock_.moving(frameStart_.translated(delta), global, skin.size().width(), skin.size().height()));
+        break;
+    case Drag::SizeLeft: {
+        const int width = std::max(frameStart_.width() - delta.x(), skin.naturalWidth());
+        applyRect(QRect(frameStart_.right() + 1 - width, frameStart_.top(), width, frameStart_.height()));
+        break;
+    }
+    case Drag::SizeRight:
+        applyRect(QRect(frameStart_.topLeft(),
+                        QSize(std::max(frameStart_.width() + delta.x(), skin.naturalWidth()), frameStart_.height())));
+        break;
+    case Drag::None: break;
     }
 }
 

@@ -10,8 +10,7 @@
 
 namespace vorla {
 
-PlayerFaceDisplay::PlayerFaceDisplay(PlayerSkinView& view, const CVorlaView* controller,
-                                     const SongLibrary* library)
+PlayerFaceDisplay::PlayerFaceDisplay(PlayerSkinView& view, const CVorlaView* controller, const SongLibrary* library)
     : view_(view), controller_(controller), library_(library) {
     clock_.start();
 }
@@ -57,9 +56,7 @@ void PlayerFaceDisplay::displayTick(const StatusBlock& status) {
     if (view_.skin().tick(nowMs())) view_.flushFace();
 }
 
-void PlayerFaceDisplay::noteOn(int port, int channel, int velocity) {
-    view_.skin().noteOn(port, channel, velocity);
-}
+void PlayerFaceDisplay::noteOn(int port, int channel, int velocity) { view_.skin().noteOn(port, channel, velocity); }
 
 void PlayerFaceDisplay::progressText(std::string_view text) {
     view_.skin().showProgress(QString::fromStdString(cp932::toUtf8(text)));

@@ -16,24 +16,15 @@ QAction* addCommand(QMenu* menu, const char* text, int id) {
 
 int speedOfCommand(int id) noexcept {
     switch (id) {
-        case kCmdSpeedQuarter:
-            return 25;
-        case kCmdSpeedHalf:
-            return 50;
-        case kCmdSpeedThreeQuarters:
-            return 75;
-        case kCmdSpeedNormal:
-            return 100;
-        case kCmdSpeedDouble:
-            return 200;
-        case kCmdSpeedTriple:
-            return 300;
-        case kCmdSpeedFourTimes:
-            return 400;
-        case kCmdSpeedFiveTimes:
-            return 500;
-        default:
-            return 0;
+    case kCmdSpeedQuarter: return 25;
+    case kCmdSpeedHalf: return 50;
+    case kCmdSpeedThreeQuarters: return 75;
+    case kCmdSpeedNormal: return 100;
+    case kCmdSpeedDouble: return 200;
+    case kCmdSpeedTriple: return 300;
+    case kCmdSpeedFourTimes: return 400;
+    case kCmdSpeedFiveTimes: return 500;
+    default: return 0;
     }
 }
 

@@ -23,8 +23,7 @@ constexpr int kRightSizeZone = 10;
 
 }  // namespace
 
-PlayerSkinView::PlayerSkinView(SettingsStore& store, PlayerCommands* commands, CMpFrame* frame,
-                               QWidget* parent)
+PlayerSkinView::PlayerSkinView(SettingsStore& store, PlayerCommands* commands, CMpFrame* frame, QWidget* parent)
     : QWidget(parent), store_(store), commands_(commands), frame_(frame) {
     setObjectName(QStringLiteral("PlayerSkinView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -76,54 +75,39 @@ PlayerSkinView::Hit PlayerSkinView::hitTest(QPoint p) const {
     return {};
 }
 
-bool PlayerSkinView::sizable() const {
-    return skin_.canChangeWidth() && !(frame_ && frame_->docked());
-}
-bool PlayerSkinView::nearLeftEdge(QPoint p) const {
-    return p.x() < kLeftSizeZone;
-}
-bool PlayerSkinView::nearRightEdge(QPoint p) const {
-    return p.x() >= width() - kRightSizeZone;
-}
+bool PlayerSkinView::sizable() const { return skin_.canChangeWidth() && !(frame_ && frame_->docked()); }
+bool PlayerSkinView::nearLeftEdge(QPoint p) const { return p.x() < kLeftSizeZone; }
+bool PlayerSkinView::nearRightEdge(QPoint p) const { return p.x() >= width() - kRightSizeZone; }
 
 void PlayerSkinView::pressTarget(QPoint p) {
     switch (capture_.target) {
-        case Target::Button:
-            skin_.setPressedButton(capture_.button);
-            break;
-        case Target::PositionBar: {
-            const QRect bar = skin_.partRect(kPosBar);
-            const auto seek =
-                skin_.positionBar().press(p.x() - bar.left(), commands_ && commands_->songLoaded());
-            if (seek && commands_) commands_->seek(*seek);
-            skin_.redrawPositionBar();
-            break;
-        }
-        case Target::Tempo:
-            stepGauge(kTempo, p, 10);
-            break;
-        case Target::Volume:
-            stepGauge(kVolume, p, 10);
-            break;
-        case Target::None:
-            break;
+    case Target::Button: skin_.setPressedButton(capture_.button); break;
+    case Target::PositionBar: {
+        const QRect bar = skin_.partRect(kPosBar);
+        const auto seek = skin_.positionBar().press(p.x() - bar.left(), commands_ && commands_->songLoaded());
+        if (seek && commands_) commands_->seek(*seek);
+        skin_.redrawPositionBar();
+        break;
+    }
+    case Target::Tempo: stepGauge(kTempo, p, 10); break;
+    case Target::Volume: stepGauge(kVolume, p, 10); break;
+    case Target::None: break;
     }
     flushFace();
 }
 
 void PlayerSkinView::moveTarget(QPoint p) {
     switch (capture_.target) {
-        case Target::Button:
-            skin_.setPressedButton(skin_.buttonRect(capture_.button).contains(p) ? capture_.button : -1);
-            break;
-        case Target::PositionBar:
-            if (skin_.positionBar().dragging()) {
-                skin_.positionBar().move(p.x() - skin_.partRect(kPosBar).left());
-                skin_.redrawPositionBar();
-            }
-            break;
-        default:
-            break;
+    case Target::Button:
+        skin_.setPressedButton(skin_.buttonRect(capture_.button).contains(p) ? capture_.button : -1);
+        break;
+    case Target::PositionBar:
+        if (skin_.positionBar().dragging()) {
+            skin_.positionBar().move(p.x() - skin_.partRect(kPosBar).left());
+            skin_.redrawPositionBar();
+        }
+        break;
+    default: break;
     }
     flushFace();
 }
@@ -132,27 +116,26 @@ void PlayerSkinView::releaseTarget(QPoint p) {
     const Hit target = capture_;
     capture_ = {};
     switch (target.target) {
-        case Target::Button: {
-            const bool inside = skin_.buttonRect(target.button).contains(p);
-            skin_.setPressedButton(-1);
-            flushFace();
-            if (!inside) break;
-            if (target.button == static_cast<int>(SkinButton::Power)) {
-                if (frame_) frame_->close();
-            } else {
-                pressKey(kButtonKeys[std::clamp(target.button, 0, 4)]);
-            }
-            break;
+    case Target::Button: {
+        const bool inside = skin_.buttonRect(target.button).contains(p);
+        skin_.setPressedButton(-1);
+        flushFace();
+        if (!inside) break;
+        if (target.button == static_cast<int>(SkinButton::Power)) {
+            if (frame_) frame_->close();
+        } else {
+            pressKey(kButtonKeys[std::clamp(target.button, 0, 4)]);
         }
-        case Target::PositionBar: {
-            const auto seek = skin_.positionBar().release(p.x() - skin_.partRect(kPosBar).left());
-            if (seek && commands_) commands_->seek(*seek);
-            skin_.redrawPositionBar();
-            flushFace();
-            break;
-        }
-        default:
-            break;
+        break;
+    }
+    case Target::PositionBar: {
+        const auto seek = skin_.positionBar().release(p.x() - skin_.partRect(kPosBar).left());
+        if (seek && commands_) commands_->seek(*seek);
+        skin_.redrawPositionBar();
+        flushFace();
+        break;
+    }
+    default: break;
     }
 }
 
@@ -319,51 +302,40 @@ void PlayerSkinView::runCommand(int id) {
         return;
     }
     switch (id) {
-        case kCmdPlay:
-            pressKey('P');
-            break;
-        case kCmdPause:
-            pressKey('A');
-            break;
-        case kCmdStop:
-            pressKey('S');
-            break;
-        case kCmdRewind:
-            pressKey('R');
-            break;
-        case kCmdFastForward:
-            pressKey('F');
-            break;
-        case kCmdShowDocument:
-            if (commands_ && commands_->hasCurrentEntry()) commands_->showDocument();
-            break;
-        case kCmdProperties:
-            if (commands_ && commands_->hasCurrentEntry()) commands_->showProperties();
-            break;
-        case kCmdSwitchSide:
-            skin_.switchSide();
-            faceRebuilt();
-            break;
-        case kCmdTopmost:
-            showTopmost_ = !showTopmost_;
-            if (frame_) frame_->setTopmost(showTopmost_);
-            break;
-        case kCmdDocking:
-            if (frame_ && frame_->hasTaskbarButton()) break;
-            dock_ = !dock_;
-            if (frame_) frame_->setDockingEnabled(dock_);
-            break;
-        case kCmdShowFileList:
-            if (commands_) commands_->showFileList();
-            break;
-        case kCmdMinimise:
-            if (frame_) frame_->minimise();
-            break;
-        case kCmdClose:
-            if (frame_) frame_->close();
-            break;
-        default:
-            break;
+    case kCmdPlay: pressKey('P'); break;
+    case kCmdPause: pressKey('A'); break;
+    case kCmdStop: pressKey('S'); break;
+    case kCmdRewind: pressKey('R'); break;
+    case kCmdFastForward: pressKey('F'); break;
+    case kCmdShowDocument:
+        if (commands_ && commands_->hasCurrentEntry()) commands_->showDocument();
+        break;
+    case kCmdProperties:
+        if (commands_ && commands_->hasCurrentEntry()) commands_->showProperties();
+        break;
+    case kCmdSwitchSide:
+        skin_.switchSide();
+        faceRebuilt();
+        break;
+    case kCmdTopmost:
+        showTopmost_ = !showTopmost_;
+        if (frame_) frame_->setTopmost(showTopmost_);
+        break;
+    case kCmdDocking:
+        if (frame_ && frame_->hasTaskbarButton()) break;
+        dock_ = !dock_;
+        if (frame_) frame_->setDockingEnabled(dock_);
+        break;
+    case kCmdShowFileList:
+        if (commands_) commands_->showFileList();
+        break;
+    case kCmdMinimise:
+        if (frame_) frame_->minimise();
+        break;
+    case kCmdClose:
+        if (frame_) frame_->close();
+        break;
+    default: break;
     }
 }
 

@@ -20,8 +20,7 @@ class PlayerSkinView : public QWidget {
     Q_OBJECT
 public:
     // The view builds its face from the store; commands may be null (nothing reacts then).
-    PlayerSkinView(SettingsStore& store, PlayerCommands* commands, CMpFrame* frame,
-                   QWidget* parent = nullptr);
+    PlayerSkinView(SettingsStore& store, PlayerCommands* commands, CMpFrame* frame, QWidget* parent = nullptr);
     ~PlayerSkinView() override;
 
     PlayerSkin& skin() noexcept { return skin_; }

@@ -20,8 +20,8 @@ xcb_connection_t* connection() {
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
     if (!reply) return XCB_ATOM_NONE;
     const xcb_atom_t a = reply->atom;
     std::free(reply);
@@ -30,9 +30,7 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 
 }  // namespace
 
-bool edgeReservationAvailable() {
-    return connection() != nullptr;
-}
+bool edgeReservationAvailable() { return connection() != nullptr; }
 
 bool reserveScreenEdge(QWidget* window, bool top, const QRect& rect, const QRect& screen) {
     xcb_connection_t* c = connection();
@@ -70,12 +68,8 @@ bool reserveScreenEdge(QWidget* window, bool top, const QRect& rect, const QRect
 #else  // no xcb: the window system has no edge reservation we can reach
 
 namespace vorla {
-bool edgeReservationAvailable() {
-    return false;
-}
-bool reserveScreenEdge(QWidget*, bool, const QRect&, const QRect&) {
-    return false;
-}
+bool edgeReservationAvailable() { return false; }
+bool reserveScreenEdge(QWidget*, bool, const QRect&, const QRect&) { return false; }
 }  // namespace vorla
 
 #endif

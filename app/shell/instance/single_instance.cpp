@@ -88,10 +88,12 @@ SingleInstance::Role SingleInstance::start(const InstanceMessage& message, int t
     lock_->setStaleLockTime(0);
     while (true) {
         if (lock_->tryLock(0)) return listen() ? Role::Primary : Role::Failed;
-        if (handOver(message, static_cast<int>(std::max<qint64>(deadline.remainingTime(), 100)))) return Role::HandedOver;
+        if (handOver(message, static_cast<int>(std::max<qint64>(deadline.remainingTime(), 100))))
+            return Role::HandedOver;
         // The running program may be starting or ending: try again until the deadline.
         if (deadline.hasExpired()) {
-            if (error_.isEmpty()) error_ = QStringLiteral("another Vorla95 holds %1 but does not answer").arg(lockPath());
+            if (error_.isEmpty())
+                error_ = QStringLiteral("another Vorla95 holds %1 but does not answer").arg(lockPath());
             return Role::Failed;
         }
         QThread::msleep(50);

@@ -26,9 +26,9 @@ bool ViewRemotePlayer::songLoaded() const {
 
 RemoteStatus ViewRemotePlayer::status() const {
     switch (engineState()) {
-        case kStatePlaying: return RemoteStatus::Playing;
-        case kStatePaused: return RemoteStatus::Paused;
-        default: break;
+    case kStatePlaying: return RemoteStatus::Playing;
+    case kStatePaused: return RemoteStatus::Paused;
+    default: break;
     }
     // Inside the blank before a song, or between two songs of continuous play, the play list is
     // still being played.
@@ -83,9 +83,9 @@ bool ViewRemotePlayer::canPlay() const { return view_.commandEnabled(kCmdPlay); 
 
 void ViewRemotePlayer::play() {
     switch (status()) {
-        case RemoteStatus::Playing: return;
-        case RemoteStatus::Paused: view_.pause(); return;  // resumes
-        case RemoteStatus::Stopped: break;
+    case RemoteStatus::Playing: return;
+    case RemoteStatus::Paused: view_.pause(); return;  // resumes
+    case RemoteStatus::Stopped: break;
     }
     // A media key has no list focus to go by: the current song plays again, else the play list
     // from where it stood.

@@ -21,8 +21,8 @@ class ViewRemotePlayer final : public RemotePlayer {
 public:
     struct Hooks {
         std::function<void(const std::string&)> openFile;  // plays just this file (as a drop of one file)
-        std::function<void()> raise;                      // brings the program's window forward
-        std::function<void()> quit;                       // the exit command
+        std::function<void()> raise;                       // brings the program's window forward
+        std::function<void()> quit;                        // the exit command
     };
     ViewRemotePlayer(CVorlaView& view, EngineApi& api, Hooks hooks);
 

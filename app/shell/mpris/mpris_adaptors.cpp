@@ -18,8 +18,7 @@ QStringList MprisRootAdaptor::supportedMimeTypes() const {
 void MprisRootAdaptor::Raise() { service_->player().raise(); }
 void MprisRootAdaptor::Quit() { service_->player().quit(); }
 
-MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService* service)
-    : QDBusAbstractAdaptor(service), service_(service) {}
+MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService* service) : QDBusAbstractAdaptor(service), service_(service) {}
 
 QString MprisPlayerAdaptor::playbackStatus() const { return service_->playbackStatus(); }
 

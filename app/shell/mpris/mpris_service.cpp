@@ -17,9 +17,9 @@ constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 
 QString statusText(RemoteStatus status) {
     switch (status) {
-        case RemoteStatus::Playing: return QStringLiteral("Playing");
-        case RemoteStatus::Paused: return QStringLiteral("Paused");
-        case RemoteStatus::Stopped: break;
+    case RemoteStatus::Playing: return QStringLiteral("Playing");
+    case RemoteStatus::Paused: return QStringLiteral("Paused");
+    case RemoteStatus::Stopped: break;
     }
     return QStringLiteral("Stopped");
 }
@@ -66,7 +66,8 @@ QVariantMap MprisService::metadata() const {
     map.insert(QStringLiteral("mpris:trackid"),
                QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/vorla95/song/%1").arg(track.serial))));
     if (track.lengthUs > 0) map.insert(QStringLiteral("mpris:length"), QVariant::fromValue<qlonglong>(track.lengthUs));
-    map.insert(QStringLiteral("xesam:title"), QString::fromUtf8(track.title.data(), static_cast<qsizetype>(track.title.size())));
+    map.insert(QStringLiteral("xesam:title"),
+               QString::fromUtf8(track.title.data(), static_cast<qsizetype>(track.title.size())));
     const QString path = QFile::decodeName(QByteArray(track.path.data(), static_cast<qsizetype>(track.path.size())));
     map.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
     return map;
@@ -91,12 +92,17 @@ void MprisService::refresh() {
     const QVariantMap now = snapshot();
     QVariantMap changed;
     for (auto it = now.cbegin(); it != now.cend(); ++it) {
-        if (!lastPlayer_.contains(it.key()) || lastPlayer_.value(it.key()) != it.value()) changed.insert(it.key(), it.value());
+        if (!lastPlayer_.contains(it.key()) || lastPlayer_.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
     }
     // A new song restarts the position: listeners hear it as a seek. Its length becoming known
     // is no new song.
     const auto trackId = [](const QVariantMap& properties) {
-        return properties.value(QStringLiteral("Metadata")).toMap().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path();
+        return properties.value(QStringLiteral("Metadata"))
+            .toMap()
+            .value(QStringLiteral("mpris:trackid"))
+            .value<QDBusObjectPath>()
+            .path();
     };
     const bool songChanged = trackId(now) != trackId(lastPlayer_);
     lastPlayer_ = now;
@@ -106,16 +112,16 @@ void MprisService::refresh() {
 
 void MprisService::announceSeek() {
     if (!registered_) return;
-    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kObjectPath), QString::fromLatin1(kPlayerInterface),
-                                                     QStringLiteral("Seeked"));
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),
+                                                     QString::fromLatin1(kPlayerInterface), QStringLiteral("Seeked"));
     signal << QVariant::fromValue<qlonglong>(player_.positionUs());
     QDBusConnection::sessionBus().send(signal);
 }
 
 void MprisService::emitChanged(const QString& interface, const QVariantMap& changed) {
-    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),
-                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("PropertiesChanged"));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QString::fromLatin1(kObjectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
     signal << interface << changed << QStringList();
     QDBusConnection::sessionBus().send(signal);
 }

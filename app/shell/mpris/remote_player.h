@@ -10,11 +10,11 @@ namespace vorla {
 enum class RemoteStatus { Stopped, Playing, Paused };
 
 struct RemoteTrack {
-    bool present = false;    // false: no current song
-    uint64_t serial = 0;     // changes whenever another song becomes current
-    std::string title;       // UTF-8
-    std::string path;        // the system's bytes; an archive member is "<archive>/<member>"
-    int64_t lengthUs = -1;   // -1 when unknown
+    bool present = false;   // false: no current song
+    uint64_t serial = 0;    // changes whenever another song becomes current
+    std::string title;      // UTF-8
+    std::string path;       // the system's bytes; an archive member is "<archive>/<member>"
+    int64_t lengthUs = -1;  // -1 when unknown
 };
 
 class RemotePlayer {

@@ -25,8 +25,10 @@ int main(int argc, char** argv) {
     {
         vorla::CVorlaApp app;
         QObject::connect(&app, &vorla::CVorlaApp::finished, &application, &QApplication::quit, Qt::QueuedConnection);
-        if (app.initInstance(args)) status = application.exec();
-        else status = app.exitCode();
+        if (app.initInstance(args))
+            status = application.exec();
+        else
+            status = app.exitCode();
         app.exitInstance();
     }
     return status;

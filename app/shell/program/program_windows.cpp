@@ -2,9 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QTimer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "app/control/command_ids.h"
 #include "app/control/message_boxes.h"
@@ -22,15 +22,15 @@
 #include "app/library/windows/list_window.h"
 #include "app/modes/port_setup.h"
 #include "app/modes/windows/midi_settings_dialog.h"
-#include "app/shell/mpris/desktop_remote.h"
-#include "app/shell/mpris/mpris_service.h"
+#include "app/modes/windows/quick_port_setup_dialog.h"
 #include "app/player/player_design.h"
 #include "app/player/windows/controller_player_commands.h"
 #include "app/player/windows/design_dialog.h"
 #include "app/player/windows/mp_frame.h"
 #include "app/player/windows/player_face_display.h"
 #include "app/player/windows/player_skin_view.h"
-#include "app/modes/windows/quick_port_setup_dialog.h"
+#include "app/shell/mpris/desktop_remote.h"
+#include "app/shell/mpris/mpris_service.h"
 #include "app/shell/other_settings_model.h"
 #include "app/shell/program_settings.h"
 #include "app/shell/settings_store.h"
@@ -103,7 +103,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
     fileList_->takeWidths(settings);
     fileList_->setLocked(readNumberSetting(settings, kSettingLocked) != 0);
     fileList_->setSelectionType(readNumberSetting(settings, kSettingSelectionType) != 0 ? SelectionType::DoubleClick
-                                                                                       : SelectionType::Click);
+                                                                                        : SelectionType::Click);
     lockChanged(fileList_->locked());
     fileFrame_ = new ListFrame(fileList_, true, false);
     playFrame_ = new ListFrame(playList_, false, true);
@@ -165,7 +165,7 @@ ProgramWindows::~ProgramWindows() {
     view_->setModeDialogs(nullptr);
     library_->stopLengthWorker();
     properties_->closeAll();  // they hold entries of the library
-    frame_.reset();  // the list windows go with it
+    frame_.reset();           // the list windows go with it
     fileList_ = nullptr;
     playList_ = nullptr;
     view_->setLibrary(nullptr);
@@ -185,9 +185,7 @@ void ProgramWindows::destroyWindow() {
     view_->viewSettings().locked = fileList_->locked() ? 1 : 0;
 }
 
-QWidget* ProgramWindows::playerWindow() const {
-    return player_;
-}
+QWidget* ProgramWindows::playerWindow() const { return player_; }
 
 void ProgramWindows::buttonsChanged() {
     if (!frame_) return;  // the library reports its empty lists while it is being made
@@ -195,9 +193,7 @@ void ProgramWindows::buttonsChanged() {
     if (display_) display_->playStateChanged(view_->playButtonShowsStop());
 }
 
-PlayerDisplay* ProgramWindows::playerDisplay() {
-    return player_ ? display_.get() : nullptr;
-}
+PlayerDisplay* ProgramWindows::playerDisplay() { return player_ ? display_.get() : nullptr; }
 
 void ProgramWindows::showPlayerWindow() {
     if (!player_) {
@@ -275,22 +271,22 @@ bool ProgramWindows::runWindowCommand(int id) {
         return true;
     }
     switch (id) {
-        case kCmdOtherSettings: otherSettingsCommand(); return true;
-        case kCmdPlayerDesign: designCommand(); return true;
-        case kCmdAddFiles:
-        case kCmdAddFolder: addFilesCommand(id); return true;
-        case kCmdProperties: openProperties(view_->currentSong()); return true;
-        case kCmdRefreshFileList: refreshCommand(); return true;
-        // The search reads the file list and fills the play list, whichever list has the focus.
-        case kCmdSearch: stringSearch(); return true;
-        // The lock belongs to the file list.
-        case kCmdLock: fileList_->runCommand(id); return true;
-        default: break;
+    case kCmdOtherSettings: otherSettingsCommand(); return true;
+    case kCmdPlayerDesign: designCommand(); return true;
+    case kCmdAddFiles:
+    case kCmdAddFolder: addFilesCommand(id); return true;
+    case kCmdProperties: openProperties(view_->currentSong()); return true;
+    case kCmdRefreshFileList: refreshCommand(); return true;
+    // The search reads the file list and fills the play list, whichever list has the focus.
+    case kCmdSearch: stringSearch(); return true;
+    // The lock belongs to the file list.
+    case kCmdLock: fileList_->runCommand(id); return true;
+    default: break;
     }
     if (frameCommands && frameCommands(id)) return true;
     // The list-editing commands go to the list that had the focus last.
     LibraryListWindow* list = view_->focusedList() == FocusedList::Plays ? static_cast<LibraryListWindow*>(playList_)
-                                                                        : static_cast<LibraryListWindow*>(fileList_);
+                                                                         : static_cast<LibraryListWindow*>(fileList_);
     list->runCommand(id);
     return true;
 }
@@ -304,9 +300,7 @@ bool ProgramWindows::askYesNo(std::string_view question) {
     return boxes_.show(cp932::toUtf8(question), {}, MessageIcon::Warning, MessageButtons::YesNo) == MessageAnswer::Yes;
 }
 
-void ProgramWindows::showMessage(std::string_view text) {
-    boxes_.warn(cp932::toUtf8(text));
-}
+void ProgramWindows::showMessage(std::string_view text) { boxes_.warn(cp932::toUtf8(text)); }
 
 void ProgramWindows::fileListEmptinessChanged(bool empty) {
     if (view_) view_->fileListEmptinessChanged(empty);
@@ -326,17 +320,11 @@ void ProgramWindows::playListChanged() {
     if (display_) display_->playListChanged();
 }
 
-void ProgramWindows::processPendingMessage() {
-    QCoreApplication::processEvents();
-}
+void ProgramWindows::processPendingMessage() { QCoreApplication::processEvents(); }
 
-bool ProgramWindows::isCurrentSong(const SongItem& item) {
-    return view_->isCurrentSong(item);
-}
+bool ProgramWindows::isCurrentSong(const SongItem& item) { return view_->isCurrentSong(item); }
 
-void ProgramWindows::releaseCurrentSong() {
-    view_->releaseCurrentSong();
-}
+void ProgramWindows::releaseCurrentSong() { view_->releaseCurrentSong(); }
 
 void ProgramWindows::showStepText(std::string_view text) {
     if (!frame_) return;
@@ -346,8 +334,10 @@ void ProgramWindows::showStepText(std::string_view text) {
 
 void ProgramWindows::closeProperties(const SongItem* item) {
     if (!properties_) return;
-    if (item) properties_->closeForEntry(item);
-    else properties_->closeAll();
+    if (item)
+        properties_->closeForEntry(item);
+    else
+        properties_->closeAll();
 }
 
 void ProgramWindows::listFocused(ListKind list) {
@@ -359,9 +349,7 @@ void ProgramWindows::playAtOnce(int fileIndex) {
     view_->playCurrent();
 }
 
-void ProgramWindows::startPlayingFrom(int position) {
-    view_->selectEntry(position, true);
-}
+void ProgramWindows::startPlayingFrom(int position) { view_->selectEntry(position, true); }
 
 void ProgramWindows::showProperties(ListKind list, int row) {
     openProperties(list == ListKind::Plays ? library_->plays().getItem(row) : library_->files().getItem(row));
@@ -385,11 +373,15 @@ void ProgramWindows::focusNextPane(bool forward) {
     QWidget* focused = QApplication::focusWidget();
     const Qt::FocusReason reason = forward ? Qt::TabFocusReason : Qt::BacktabFocusReason;
     QWidget* next = nullptr;
-    if (focused == fileList_) next = forward ? static_cast<QWidget*>(playList_) : frame_->findChild<QWidget*>(QStringLiteral("ctl1033"));
-    else if (focused == playList_) next = forward ? frame_->findChild<QWidget*>(QStringLiteral("ctl1090")) : static_cast<QWidget*>(fileList_);
+    if (focused == fileList_)
+        next = forward ? static_cast<QWidget*>(playList_) : frame_->findChild<QWidget*>(QStringLiteral("ctl1033"));
+    else if (focused == playList_)
+        next = forward ? frame_->findChild<QWidget*>(QStringLiteral("ctl1090")) : static_cast<QWidget*>(fileList_);
     if (next && !next->isEnabled()) next = nullptr;
-    if (next) next->setFocus(reason);
-    else if (focused) (forward ? focused->nextInFocusChain() : focused->previousInFocusChain())->setFocus(reason);
+    if (next)
+        next->setFocus(reason);
+    else if (focused)
+        (forward ? focused->nextInFocusChain() : focused->previousInFocusChain())->setFocus(reason);
 }
 
 void ProgramWindows::lockChanged(bool locked) {
@@ -397,21 +389,13 @@ void ProgramWindows::lockChanged(bool locked) {
     if (QAction* item = commandAction(frame_.get(), kCmdLock)) item->setChecked(locked);
 }
 
-bool ProgramWindows::executeCommand(int id) {
-    return view_->executeCommand(id);
-}
+bool ProgramWindows::executeCommand(int id) { return view_->executeCommand(id); }
 
-bool ProgramWindows::commandEnabled(int id) const {
-    return view_->commandEnabled(id);
-}
+bool ProgramWindows::commandEnabled(int id) const { return view_->commandEnabled(id); }
 
-bool ProgramWindows::playButtonShowsStop() const {
-    return view_->playButtonShowsStop();
-}
+bool ProgramWindows::playButtonShowsStop() const { return view_->playButtonShowsStop(); }
 
-int ProgramWindows::statusState() const {
-    return view_->statusState();
-}
+int ProgramWindows::statusState() const { return view_->statusState(); }
 
 bool ProgramWindows::editModes(int commandId, ModeTable& table) {
     if (commandId == kCmdPortQuickSetup) {

@@ -5,14 +5,14 @@
 // that opens it (the dialog is grabbed from inside its own event loop).
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
-#include <QTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPixmap>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -21,10 +21,10 @@
 
 #include "app/control/command_ids.h"
 #include "app/control/vorla_view.h"
+#include "app/files/windows/song_properties_dialog.h"
 #include "app/library/song_library.h"
 #include "app/modes/windows/midi_settings_dialog.h"
 #include "app/modes/windows/quick_port_setup_dialog.h"
-#include "app/files/windows/song_properties_dialog.h"
 #include "app/player/windows/mp_frame.h"
 #include "app/shell/other_settings_model.h"
 #include "app/shell/program/program_windows.h"
@@ -42,7 +42,8 @@ namespace {
 // Answers every question with its default and keeps no window open.
 class SilentBoxes final : public vorla::MessageBoxes {
 public:
-    vorla::MessageAnswer show(std::string_view text, std::string_view, vorla::MessageIcon, vorla::MessageButtons) override {
+    vorla::MessageAnswer show(std::string_view text, std::string_view, vorla::MessageIcon,
+                              vorla::MessageButtons) override {
         std::fprintf(stderr, "vorla_screenshots: message: %.*s\n", static_cast<int>(text.size()), text.data());
         return vorla::MessageAnswer::Ok;
     }
@@ -108,16 +109,19 @@ int main(int argc, char** argv) {
     engine.load();
 
     const std::vector<Shot> shots{
-        {"main_frame", [&](vorla::CVorlaApp& a) {
+        {"main_frame",
+         [&](vorla::CVorlaApp& a) {
              a.mainFrame()->show();
              a.mainFrame()->resize(640, 440);
              return static_cast<QWidget*>(a.mainFrame());
          }},
-        {"player_window", [&](vorla::CVorlaApp& a) {
+        {"player_window",
+         [&](vorla::CVorlaApp& a) {
              a.view()->executeCommand(vorla::kCmdShowPlayer);
              return windows.playerWindow();
          }},
-        {"player_side_a_playing", [&](vorla::CVorlaApp& a) {
+        {"player_side_a_playing",
+         [&](vorla::CVorlaApp& a) {
              windows.startPlayingFrom(0);
              QElapsedTimer waiting;
              waiting.start();
@@ -125,12 +129,14 @@ int main(int argc, char** argv) {
              settle(1500);  // the meters and the position move
              return windows.playerWindow();
          }},
-        {"player_side_b_playing", [&](vorla::CVorlaApp&) {
+        {"player_side_b_playing",
+         [&](vorla::CVorlaApp&) {
              runPlayerMenuCommand(windows.playerWindow(), kCmdSwitchSide);
              settle(500);
              return windows.playerWindow();
          }},
-        {"player_docked", [&](vorla::CVorlaApp&) {
+        {"player_docked",
+         [&](vorla::CVorlaApp&) {
              runPlayerMenuCommand(windows.playerWindow(), kCmdSwitchSide);
              auto* frame = qobject_cast<vorla::CMpFrame*>(windows.playerWindow());
              if (!frame) return static_cast<QWidget*>(nullptr);
@@ -140,11 +146,13 @@ int main(int argc, char** argv) {
              frame->dragTo(QPoint(from.x(), 0));  // the pointer at the screen's top edge
              frame->endDrag();
              settle(300);
-             if (!frame->docked()) std::fprintf(stderr, "vorla_screenshots: player_docked: the player did not dock%s\n",
-                                                       frame->hasTaskbarButton() ? " (it has a taskbar button)" : "");
+             if (!frame->docked())
+                 std::fprintf(stderr, "vorla_screenshots: player_docked: the player did not dock%s\n",
+                              frame->hasTaskbarButton() ? " (it has a taskbar button)" : "");
              return static_cast<QWidget*>(frame);
          }},
-        {"midi_file_properties_32812", [&](vorla::CVorlaApp& a) {
+        {"midi_file_properties_32812",
+         [&](vorla::CVorlaApp& a) {
              windows.showProperties(vorla::ListKind::Files, 0);
              const auto open = windows.propertiesWindows().windows();
              (void)a;
@@ -152,39 +160,47 @@ int main(int argc, char** argv) {
          }},
         {"design_dialog_32778", nullptr, vorla::kCmdPlayerDesign},
         {"add_files_32771", nullptr, vorla::kCmdAddFiles},
-        {"tray_menu_152", [&](vorla::CVorlaApp&) {
+        {"tray_menu_152",
+         [&](vorla::CVorlaApp&) {
              windows.tray().updateMenu();
              QMenu* menu = windows.tray().menu();
              menu->popup(QPoint(100, 100));
              return static_cast<QWidget*>(menu);
          }},
-        {"text_viewer", [&](vorla::CVorlaApp&) {
+        {"text_viewer",
+         [&](vorla::CVorlaApp&) {
              auto* viewer = new vorla::TextViewerWindow(settings);
-             viewer->openText("\x95\xb6\x8f\x91\x82\xcc\x83\x65\x83\x58\x83\x67 (CP932)\r\nVorla95 text viewer: 81 x 30\r\n",
-                              QStringLiteral("README.DOC"));
+             viewer->openText(
+                 "\x95\xb6\x8f\x91\x82\xcc\x83\x65\x83\x58\x83\x67 (CP932)\r\nVorla95 text viewer: 81 x 30\r\n",
+                 QStringLiteral("README.DOC"));
              viewer->show();
              return static_cast<QWidget*>(viewer);
          }},
-        {"version_box_57664", [&](vorla::CVorlaApp&) {
+        {"version_box_57664",
+         [&](vorla::CVorlaApp&) {
              vorla::VersionLines lines;
              lines.engineVersion = 0x0233;
              lines.engineSuffix = "a";
              lines.lzhLine = "libarchive: Version 3.6.2";
-             auto* box = new vorla::VersionBox(lines, [](int n) { return n / 2; }, nullptr);
+             auto* box = new vorla::VersionBox(
+                 lines, [](int n) { return n / 2; }, nullptr);
              box->show();
              return static_cast<QWidget*>(box);
          }},
-        {"other_settings_32798", [&](vorla::CVorlaApp&) {
+        {"other_settings_32798",
+         [&](vorla::CVorlaApp&) {
              auto* sheet = new vorla::OtherSettingsSheet(settings, vorla::readOtherSettings(settings), {}, boxes);
              sheet->show();
              return static_cast<QWidget*>(sheet);
          }},
-        {"midi_settings_32779", [&](vorla::CVorlaApp&) {
+        {"midi_settings_32779",
+         [&](vorla::CVorlaApp&) {
              auto* dialog = new vorla::MidiSettingsDialog(table, nullptr, engine, boxes);
              dialog->show();
              return static_cast<QWidget*>(dialog);
          }},
-        {"port_quick_setup_32829", [&](vorla::CVorlaApp&) {
+        {"port_quick_setup_32829",
+         [&](vorla::CVorlaApp&) {
              auto* dialog = new vorla::QuickPortSetupDialog(table, nullptr, engine, boxes);
              dialog->show();
              return static_cast<QWidget*>(dialog);
@@ -192,7 +208,9 @@ int main(int argc, char** argv) {
     };
 
     // The add-files dialog opens in the folder of the demo songs.
-    if (!songs.empty()) app.view()->viewSettings().midiFileDir = QFileInfo(QString::fromStdString(songs[0])).absolutePath().toStdString();
+    if (!songs.empty())
+        app.view()->viewSettings().midiFileDir =
+            QFileInfo(QString::fromStdString(songs[0])).absolutePath().toStdString();
 
     int failed = 0;
     for (const Shot& shot : shots) {
@@ -206,7 +224,8 @@ int main(int argc, char** argv) {
                 if (dialog) dialog->close();
             });
             if (QAction* action = vorla::commandAction(app.mainFrame(), shot.modalCommand)) action->trigger();
-            if (saved) std::printf("%s\n", qPrintable(file));
+            if (saved)
+                std::printf("%s\n", qPrintable(file));
             else {
                 std::fprintf(stderr, "vorla_screenshots: %s: no dialog\n", shot.name);
                 ++failed;
@@ -220,8 +239,10 @@ int main(int argc, char** argv) {
             continue;
         }
         settle(300);
-        if (!widget->grab().save(file)) ++failed;
-        else std::printf("%s\n", qPrintable(file));
+        if (!widget->grab().save(file))
+            ++failed;
+        else
+            std::printf("%s\n", qPrintable(file));
         if (widget != app.mainFrame() && widget != windows.playerWindow()) widget->close();
     }
     app.mainFrame()->close();

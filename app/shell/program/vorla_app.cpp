@@ -58,9 +58,7 @@ CVorlaApp::~CVorlaApp() {
     if (api_) api_->unload();
 }
 
-MessageBoxes& CVorlaApp::boxes() const {
-    return env_.boxes ? *env_.boxes : *ownBoxes_;
-}
+MessageBoxes& CVorlaApp::boxes() const { return env_.boxes ? *env_.boxes : *ownBoxes_; }
 
 CMainFrame* CVorlaApp::mainFrame() const noexcept { return windows_ ? &windows_->frame() : nullptr; }
 CVorlaView* CVorlaApp::view() const noexcept { return windows_ ? &windows_->view() : nullptr; }
@@ -89,7 +87,8 @@ bool CVorlaApp::initInstance(const std::vector<std::string>& args) {
     }
 
     // 2. The settings store.
-    const std::string settingsPath = env_.settingsPath.empty() ? IniSettingsStore::programSettingsPath() : env_.settingsPath;
+    const std::string settingsPath =
+        env_.settingsPath.empty() ? IniSettingsStore::programSettingsPath() : env_.settingsPath;
     env_.settingsPath = settingsPath;
     checkSettingsFile();
     settings_ = std::make_unique<IniSettingsStore>(settingsPath);
@@ -124,8 +123,10 @@ bool CVorlaApp::initInstance(const std::vector<std::string>& args) {
     // The view's first update: the first start, the list file of AutoLoad, the timer.
     if (firstStart) {
         auto quickSetup = [this] {
-            if (env_.quickSetup) env_.quickSetup(*view());
-            else view()->editModes(kCmdPortQuickSetup);
+            if (env_.quickSetup)
+                env_.quickSetup(*view());
+            else
+                view()->editModes(kCmdPortQuickSetup);
         };
         const std::string data = env_.dataFolder.empty() ? programDataFolder() : env_.dataFolder;
         // The controller keeps ListFileDir while it runs and writes it back at the end.
@@ -149,16 +150,14 @@ bool CVorlaApp::takeInstance(const std::vector<std::string>& args) {
     message.workingFolder = QDir::currentPath().toLocal8Bit();
     for (const std::string& arg : args) message.arguments << QByteArray::fromStdString(arg);
     switch (instance_->start(message)) {
-        case SingleInstance::Role::HandedOver:
-            exitCode_ = 0;
-            return false;
-        case SingleInstance::Role::Failed:
-            // Neither the lock nor the running program answered: run all the same, alone.
-            std::fprintf(stderr, "vorla95: %s\n", qPrintable(instance_->error()));
-            break;
-        case SingleInstance::Role::Primary:
-            connect(instance_.get(), &SingleInstance::messageReceived, this, &CVorlaApp::receiveFiles);
-            break;
+    case SingleInstance::Role::HandedOver: exitCode_ = 0; return false;
+    case SingleInstance::Role::Failed:
+        // Neither the lock nor the running program answered: run all the same, alone.
+        std::fprintf(stderr, "vorla95: %s\n", qPrintable(instance_->error()));
+        break;
+    case SingleInstance::Role::Primary:
+        connect(instance_.get(), &SingleInstance::messageReceived, this, &CVorlaApp::receiveFiles);
+        break;
     }
     instanceInitialised_ = true;
     return true;
@@ -210,9 +209,7 @@ void CVorlaApp::checkSettingsFile() {
                   " に残しました。"));
 }
 
-void CVorlaApp::buildFontTable() {
-    fontTable_ = installedDefaultFontTable();
-}
+void CVorlaApp::buildFontTable() { fontTable_ = installedDefaultFontTable(); }
 
 void CVorlaApp::readRecentFiles() {
     recent_.clear();
@@ -264,7 +261,8 @@ void CVorlaApp::createDocumentAndFrame() {
 void CVorlaApp::initialUpdate() {
     if (fileCount() == 0) {
         startup_.setNoFileCase();
-        openStoredList(*doc_, fileCount(), *settings_, [this] { boxes().warn(cp932::toUtf8(cp932::fromUtf8Lossy(kCannotOpenList))); });
+        openStoredList(*doc_, fileCount(), *settings_,
+                       [this] { boxes().warn(cp932::toUtf8(cp932::fromUtf8Lossy(kCannotOpenList))); });
     }
     view()->onInitialUpdate();
     if (view()->viewSettings().showInTrayNotifyWnd) windows_->tray().setShown(true);
@@ -274,7 +272,8 @@ void CVorlaApp::initialUpdate() {
 StartupOptionWords CVorlaApp::optionWords() const {
     StartupOptionWords words;
     const ViewSettings& kept = view()->viewSettings();
-    for (size_t i = 0; i < words.words.size(); ++i) words.words[i] = static_cast<uint16_t>(kept.startupOption[i] & 0xFFFF);
+    for (size_t i = 0; i < words.words.size(); ++i)
+        words.words[i] = static_cast<uint16_t>(kept.startupOption[i] & 0xFFFF);
     words.readOptionOnLoad = kept.readOptionOnLoad != 0;
     return words;
 }
@@ -292,18 +291,20 @@ bool CVorlaApp::openDocumentFile(const std::string& path) {
 
 bool CVorlaApp::frameCommand(int id) {
     switch (id) {
-        case kCmdFileNew: doc_->saveModified() && doc_->onNewDocument(); return true;
-        case kCmdFileOpen: fileOpenCommand(); return true;
-        case kCmdFileSave:
-            if (!doc_->pathName().empty()) doc_->saveDocument(doc_->pathName());
-            else if (const std::string name = askSaveName(); !name.empty()) doc_->saveDocument(name);
-            return true;
-        case kCmdFileSaveAs:
-            if (const std::string name = askSaveName(); !name.empty()) doc_->saveDocument(name);
-            return true;
-        case kCmdVersionBox: versionBoxCommand(); return true;
-        case kCmdHelpContents: helpContentsCommand(); return true;
-        default: break;
+    case kCmdFileNew: doc_->saveModified() && doc_->onNewDocument(); return true;
+    case kCmdFileOpen: fileOpenCommand(); return true;
+    case kCmdFileSave:
+        if (!doc_->pathName().empty())
+            doc_->saveDocument(doc_->pathName());
+        else if (const std::string name = askSaveName(); !name.empty())
+            doc_->saveDocument(name);
+        return true;
+    case kCmdFileSaveAs:
+        if (const std::string name = askSaveName(); !name.empty()) doc_->saveDocument(name);
+        return true;
+    case kCmdVersionBox: versionBoxCommand(); return true;
+    case kCmdHelpContents: helpContentsCommand(); return true;
+    default: break;
     }
     if (id >= kCmdRecentFirst && id < kCmdRecentFirst + kRecentFileCount) {
         const size_t index = static_cast<size_t>(id - kCmdRecentFirst);
@@ -321,10 +322,11 @@ void CVorlaApp::fileOpenCommand() {
         QFileDialog dialog(mainFrame(), QStringLiteral("開く"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::ReadOnly, false);
-        dialog.setNameFilters({QStringLiteral("リストファイル・MIDIファイル (*.mls *.mid *.rcp *.r36 *.g18 *.g36 *.lzh)"),
-                               QStringLiteral("リストファイル (*.mls)"),
-                               QStringLiteral("MIDIファイル (*.mid *.rcp *.r36 *.g18 *.g36 *.lzh)"),
-                               QStringLiteral("すべてのﾌｧｲﾙ (*.*) (*)")});
+        dialog.setNameFilters(
+            {QStringLiteral("リストファイル・MIDIファイル (*.mls *.mid *.rcp *.r36 *.g18 *.g36 *.lzh)"),
+             QStringLiteral("リストファイル (*.mls)"),
+             QStringLiteral("MIDIファイル (*.mid *.rcp *.r36 *.g18 *.g36 *.lzh)"),
+             QStringLiteral("すべてのﾌｧｲﾙ (*.*) (*)")});
         dialog.setDirectory(shownPath(view()->viewSettings().listFileDir));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().first().toStdString();
@@ -346,19 +348,23 @@ void CVorlaApp::versionBoxCommand() {
     if (api_->vorGetDll16VersionEx) lines.companionVersion = api_->vorGetDll16VersionEx(suffix16);
     lines.lzhLine = archive_ ? archive_->versionText() : "LZH-extracting DLL: Not installed";
     if (api_->vorGetSmfk32Version) lines.converterVersion = api_->vorGetSmfk32Version();
-    VersionBox box(lines, [](int n) { return static_cast<int>(QRandomGenerator::global()->bounded(n)); }, mainFrame());
+    VersionBox box(
+        lines, [](int n) { return static_cast<int>(QRandomGenerator::global()->bounded(n)); }, mainFrame());
     box.exec();
 }
 
 void CVorlaApp::helpContentsCommand() {
     std::string manual = env_.manualPath;
     if (manual.empty()) {
-        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/vorla95/manual/index.html");
+        const QString installed =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/vorla95/manual/index.html");
         manual = QFileInfo::exists(installed) ? QFileInfo(installed).canonicalFilePath().toStdString()
                                               : std::string(VORLA_MANUAL_DIR) + "/index.html";
     }
-    if (openUrl) openUrl(manual);
-    else QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual)));
+    if (openUrl)
+        openUrl(manual);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual)));
 }
 
 void CVorlaApp::exitInstance() {
@@ -380,9 +386,7 @@ void CVorlaApp::exitInstance() {
 
 // ---- DocumentHost
 
-int CVorlaApp::playListFocus() {
-    return windows_ ? std::max(0, windows_->caretEntry(FocusedList::Plays)) : 0;
-}
+int CVorlaApp::playListFocus() { return windows_ ? std::max(0, windows_->caretEntry(FocusedList::Plays)) : 0; }
 
 void CVorlaApp::setPlayListFocus(int position) {
     if (windows_) windows_->setPlayListCaret(position);
@@ -403,18 +407,14 @@ std::string CVorlaApp::askSaveName() {
                                                       QStringLiteral("リストファイル (*.mls)"));
     if (name.isEmpty()) return {};
     return name.endsWith(QStringLiteral(".mls"), Qt::CaseInsensitive) ? name.toStdString()
-                                                                        : (name + QStringLiteral(".mls")).toStdString();
+                                                                      : (name + QStringLiteral(".mls")).toStdString();
 }
 
 // ---- StartupActions, through the controller
 
-int CVorlaApp::fileCount() const {
-    return library() ? library()->files().count() : 0;
-}
+int CVorlaApp::fileCount() const { return library() ? library()->files().count() : 0; }
 
-void CVorlaApp::clearPlayList() {
-    library()->plays().deleteAllItems();
-}
+void CVorlaApp::clearPlayList() { library()->plays().deleteAllItems(); }
 
 void CVorlaApp::selectAll() { view()->selectAll(); }
 void CVorlaApp::shuffle() { view()->shuffle(); }

@@ -17,7 +17,6 @@
 #include "app/shell/hex_bytes.h"
 #include "app/shell/startup_options.h"
 
-
 namespace vorla {
 
 class CMainFrame;
@@ -32,19 +31,19 @@ struct InstanceMessage;
 namespace archive {
 class ArchiveAccess;
 class TempFolderSource;
-}
+}  // namespace archive
 
 // Where the program keeps things; the defaults are the user's folders. Tests point them into a
 // scratch folder.
 struct AppEnvironment {
-    std::string settingsPath;    // empty: $XDG_CONFIG_HOME/PeltoSounds/...
-    std::string dataFolder;      // empty: $XDG_DATA_HOME/Vorla95
-    std::string instanceFolder;  // the lock file and the socket; empty: the runtime folder
-    std::string engineLibrary;   // empty: libvorla95.so by name
+    std::string settingsPath;       // empty: $XDG_CONFIG_HOME/PeltoSounds/...
+    std::string dataFolder;         // empty: $XDG_DATA_HOME/Vorla95
+    std::string instanceFolder;     // the lock file and the socket; empty: the runtime folder
+    std::string engineLibrary;      // empty: libvorla95.so by name
     MessageBoxes* boxes = nullptr;  // null: QMessageBox
     // The port quick setup of the first start; null: the real dialog.
     std::function<void(CVorlaView&)> quickSetup;
-    std::string manualPath;      // empty: the installed manual, else the one in the source tree
+    std::string manualPath;  // empty: the installed manual, else the one in the source tree
 };
 
 class CVorlaApp final : public QObject, public DocumentHost, public StartupActions {

@@ -39,9 +39,7 @@ QPushButton* ButtonBar::addButton(int id, const QString& text) {
     return button;
 }
 
-QPushButton* ButtonBar::button(int id) const {
-    return findChild<QPushButton*>(QStringLiteral("ctl%1").arg(id));
-}
+QPushButton* ButtonBar::button(int id) const { return findChild<QPushButton*>(QStringLiteral("ctl%1").arg(id)); }
 
 void ButtonBar::refresh() {
     for (QPushButton* b : findChildren<QPushButton*>()) {

@@ -30,7 +30,8 @@ const char* const kColumnNames[] = {"ファイル名", "タイトル", "モー�
 
 }  // namespace
 
-PlaceholderListFrame::PlaceholderListFrame(bool titleStrip, QWidget* parent) : QFrame(parent), list_(new QListWidget(this)) {
+PlaceholderListFrame::PlaceholderListFrame(bool titleStrip, QWidget* parent)
+    : QFrame(parent), list_(new QListWidget(this)) {
     setObjectName(QStringLiteral("ListFrame"));
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::TabFocus);
@@ -191,9 +192,7 @@ void CMainFrame::setController(FrameController* controller) {
     refreshCommands();
 }
 
-void CMainFrame::setDocumentName(const QString& name) {
-    setWindowTitle(QStringLiteral("Vorla [FILE LIST] - ") + name);
-}
+void CMainFrame::setDocumentName(const QString& name) { setWindowTitle(QStringLiteral("Vorla [FILE LIST] - ") + name); }
 
 void CMainFrame::setRecentFiles(const QStringList& paths) {
     bool any = false;
@@ -227,9 +226,12 @@ void CMainFrame::setPlayerFrame(QWidget* player) {
 WindowPlacement CMainFrame::placement() const {
     const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
     uint32_t state = kShowNormal;
-    if (isHidden()) state = kShowHidden;
-    else if (isMinimized()) state = kShowMinimized;
-    else if (isMaximized()) state = kShowMaximized;
+    if (isHidden())
+        state = kShowHidden;
+    else if (isMinimized())
+        state = kShowMinimized;
+    else if (isMaximized())
+        state = kShowMaximized;
     return {normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height(), state};
 }
 
@@ -244,10 +246,10 @@ void CMainFrame::showAtStart(bool hidden) {
     layoutClient();
     if (hidden) return;
     switch (place.showState) {
-        case kShowHidden: break;
-        case kShowMinimized: showMinimized(); break;
-        case kShowMaximized: showMaximized(); break;
-        default: show(); break;
+    case kShowHidden: break;
+    case kShowMinimized: showMinimized(); break;
+    case kShowMaximized: showMaximized(); break;
+    default: show(); break;
     }
 }
 
@@ -275,8 +277,10 @@ void CMainFrame::exitCommand() {
 }
 
 void CMainFrame::showAndRaise() {
-    if (isMinimized()) showNormal();
-    else show();
+    if (isMinimized())
+        showNormal();
+    else
+        show();
     raise();
     activateWindow();
 }
@@ -297,8 +301,7 @@ void CMainFrame::setSeparator(int separator) {
 
 FrameLayout CMainFrame::currentLayout() const {
     return layoutFrame(client_->width(), client_->height(), separator_, fileMinimum(), playMinimum(),
-                       transportBar_->width(),
-                       transportBar_->sizeHint().height(), buttonBar_->sizeHint().height());
+                       transportBar_->width(), transportBar_->sizeHint().height(), buttonBar_->sizeHint().height());
 }
 
 void CMainFrame::layoutClient() {
@@ -316,9 +319,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void CMainFrame::storePlacement() {
-    writeTextSetting(settings_, kSettingWindowPos, formatPlacement(placement()));
-}
+void CMainFrame::storePlacement() { writeTextSetting(settings_, kSettingWindowPos, formatPlacement(placement())); }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (playerFrame_ && isVisible()) {

@@ -9,8 +9,8 @@
 
 namespace vorla {
 
-// The controller's values (it has no const view of its settings); the player-in-taskbar value from the store (the player's own); the
-// list looks stay the defaults for the caller to fill in from the list windows.
+// The controller's values (it has no const view of its settings); the player-in-taskbar value from the store (the
+// player's own); the list looks stay the defaults for the caller to fill in from the list windows.
 OtherSettings otherSettingsOf(CVorlaView& view, const SettingsStore& store);
 
 // Blanks, repeat, close-at-end and the display interval (restarting the display timer), then

@@ -1,8 +1,6 @@
 #include "app/shell/windows/other_settings_font_dialog.h"
 
 #include <QDialogButtonBox>
-#include <algorithm>
-#include <cstdlib>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QGridLayout>
@@ -10,6 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
 
 #include "app/player/windows/design_dialog_colour_button.h"
 #include "shared/cp932.h"

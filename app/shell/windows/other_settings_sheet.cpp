@@ -31,17 +31,20 @@ QMenu* createListColumnsMenu(uint32_t columns, QWidget* parent) {
     return menu;
 }
 
-OtherSettingsSheet::OtherSettingsSheet(SettingsStore& store, const OtherSettings& current,
-                                       OtherSettingsHooks hooks, MessageBoxes& messages, QWidget* parent)
-    : QDialog(parent), store_(store), before_(current), values_(current), hooks_(std::move(hooks)),
+OtherSettingsSheet::OtherSettingsSheet(SettingsStore& store, const OtherSettings& current, OtherSettingsHooks hooks,
+                                       MessageBoxes& messages, QWidget* parent)
+    : QDialog(parent),
+      store_(store),
+      before_(current),
+      values_(current),
+      hooks_(std::move(hooks)),
       messages_(messages) {
     setWindowTitle(QStringLiteral("その他の設定"));
 
     auto* playback = new QGroupBox(QStringLiteral("演奏設定"), this);
     auto* playbackLayout = new QVBoxLayout(playback);
     playbackLayout->addWidget(addCheckBox(1092, "連続演奏の繰り返し", values_.repeat, playback));
-    playbackLayout->addWidget(
-        addCheckBox(1149, "演奏終了後にMIDI Playerを閉じる", values_.closePlayerAtEnd, playback));
+    playbackLayout->addWidget(addCheckBox(1149, "演奏終了後にMIDI Playerを閉じる", values_.closePlayerAtEnd, playback));
     auto* timerRow = new QHBoxLayout;
     timerRow->addWidget(new QLabel(QStringLiteral("表示のタイマー間隔 :"), playback));
     auto* timer = new QComboBox(playback);
@@ -61,8 +64,7 @@ OtherSettingsSheet::OtherSettingsSheet(SettingsStore& store, const OtherSettings
     auto* filesLayout = new QVBoxLayout(files);
     filesLayout->addWidget(addCheckBox(1095, "リストファイルの自動保存", values_.autoSave, files));
     filesLayout->addWidget(addCheckBox(1096, "起動時読み込み", values_.autoLoad, files));
-    filesLayout->addWidget(
-        addCheckBox(1144, "読み込み時に起動オプションを適用する", values_.readOptionOnLoad, files));
+    filesLayout->addWidget(addCheckBox(1144, "読み込み時に起動オプションを適用する", values_.readOptionOnLoad, files));
     auto* startup = new QPushButton(QStringLiteral("起動オプション..."), files);
     startup->setObjectName(QStringLiteral("ctl1146"));
     connect(startup, &QPushButton::clicked, this, &OtherSettingsSheet::openStartupOptions);
@@ -138,8 +140,7 @@ QCheckBox* OtherSettingsSheet::addCheckBox(int id, const char* text, bool& value
     return box;
 }
 
-QScrollBar* OtherSettingsSheet::addBlank(int barId, int labelId, const char* format, int& value,
-                                         QWidget* parent) {
+QScrollBar* OtherSettingsSheet::addBlank(int barId, int labelId, const char* format, int& value, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(QStringLiteral("ctl%1").arg(labelId));
     auto* bar = new QScrollBar(Qt::Horizontal, parent);

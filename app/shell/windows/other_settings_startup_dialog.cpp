@@ -9,8 +9,7 @@
 
 namespace vorla {
 
-StartupOptionsDialog::StartupOptionsDialog(const std::array<uint16_t, kStartupGroupCount>& words,
-                                           QWidget* parent)
+StartupOptionsDialog::StartupOptionsDialog(const std::array<uint16_t, kStartupGroupCount>& words, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("起動オプション"));
     const char* const groupTitles[kStartupGroupCount] = {"ファイルなし", "リストファイル／複数のMIDIファイル",

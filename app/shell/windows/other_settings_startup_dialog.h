@@ -16,8 +16,7 @@ class StartupOptionsDialog : public QDialog {
     Q_OBJECT
 public:
     // words: StartupOption1..3 (no file, list file or several songs, one song).
-    explicit StartupOptionsDialog(const std::array<uint16_t, kStartupGroupCount>& words,
-                                  QWidget* parent = nullptr);
+    explicit StartupOptionsDialog(const std::array<uint16_t, kStartupGroupCount>& words, QWidget* parent = nullptr);
 
     // The words rebuilt from the combos, one letter per combo.
     std::array<uint16_t, kStartupGroupCount> words() const;

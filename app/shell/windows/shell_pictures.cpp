@@ -96,10 +96,10 @@ QImage versionPicture() {
     p.setPen(QColor(200, 220, 255));
     p.drawText(QRect(130, 2, 170, 32), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("MIDI Player"));
     p.end();
-    QVector<QRgb> table{qRgb(0, 0, 0),       qRgb(10, 20, 70),    qRgb(20, 35, 95),   qRgb(30, 50, 120),
-                        qRgb(40, 70, 150),   qRgb(60, 95, 180),   qRgb(200, 220, 255), qRgb(255, 210, 70),
-                        qRgb(180, 140, 40),  qRgb(235, 235, 235), qRgb(20, 20, 20),    qRgb(128, 128, 128),
-                        qRgb(90, 120, 200),  qRgb(255, 255, 255), qRgb(120, 90, 30),   qRgb(160, 180, 230)};
+    QVector<QRgb> table{qRgb(0, 0, 0),      qRgb(10, 20, 70),    qRgb(20, 35, 95),    qRgb(30, 50, 120),
+                        qRgb(40, 70, 150),  qRgb(60, 95, 180),   qRgb(200, 220, 255), qRgb(255, 210, 70),
+                        qRgb(180, 140, 40), qRgb(235, 235, 235), qRgb(20, 20, 20),    qRgb(128, 128, 128),
+                        qRgb(90, 120, 200), qRgb(255, 255, 255), qRgb(120, 90, 30),   qRgb(160, 180, 230)};
     return full.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither);
 }
 

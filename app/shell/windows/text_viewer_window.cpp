@@ -24,9 +24,7 @@ namespace {
 constexpr std::string_view kSection = "Settings";
 
 // Face names are kept as CP932 like every stored text.
-std::string storedName(const QString& family) {
-    return cp932::fromUtf8Lossy(family.toStdString());
-}
+std::string storedName(const QString& family) { return cp932::fromUtf8Lossy(family.toStdString()); }
 
 }  // namespace
 
@@ -36,8 +34,10 @@ QFont TextViewerWindow::storedFont(const SettingsStore& settings) {
     if (name.empty()) return font;
     font.setFamily(QString::fromStdString(cp932::toUtf8(name)));
     const int64_t height = settings.readNumber(kSection, "ViewerFont_Height", 0);
-    if (height < 0 && height > -1000) font.setPixelSize(static_cast<int>(-height));
-    else if (height > 0 && height < 1000) font.setPixelSize(static_cast<int>(height));
+    if (height < 0 && height > -1000)
+        font.setPixelSize(static_cast<int>(-height));
+    else if (height > 0 && height < 1000)
+        font.setPixelSize(static_cast<int>(height));
     const int64_t weight = settings.readNumber(kSection, "ViewerFont_Weight", 400);
     if (weight >= 1 && weight <= 1000) font.setWeight(static_cast<QFont::Weight>(weight));
     font.setItalic(settings.readNumber(kSection, "ViewerFont_Italic", 0) != 0);

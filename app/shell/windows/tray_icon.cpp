@@ -45,9 +45,7 @@ void TrayIcon::setShown(bool shown) {
     if (QSystemTrayIcon::isSystemTrayAvailable()) icon_->show();
 }
 
-bool TrayIcon::visibleInTray() const {
-    return icon_ && icon_->isVisible();
-}
+bool TrayIcon::visibleInTray() const { return icon_ && icon_->isVisible(); }
 
 void TrayIcon::updateMenu() {
     const bool playing = controller_ && controller_->statusState() == 3;

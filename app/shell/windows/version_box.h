@@ -13,10 +13,10 @@
 namespace vorla {
 
 struct VersionLines {
-    int engineVersion = 0;        // vorGetDllVersionEx: major in the high byte, minor in the low
-    std::string engineSuffix;     // the text after the number
+    int engineVersion = 0;          // vorGetDllVersionEx: major in the high byte, minor in the low
+    std::string engineSuffix;       // the text after the number
     int companionVersion = 0xFFFF;  // vorGetDll16VersionEx; 0xFFFF: not loaded
-    std::string lzhLine;          // ArchiveAccess::versionText()
+    std::string lzhLine;            // ArchiveAccess::versionText()
     int converterVersion = 0xFFFF;  // vorGetSmfk32Version: major * 100 + minor; 0xFFFF: absent
 };
 

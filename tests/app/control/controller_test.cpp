@@ -130,7 +130,8 @@ void expectNothingSounding(uint64_t since) {
 TEST(Closing, WhilePreparingNothingCrashesOrStaysSounding) {
     const std::pair<const char*, std::string> next[] = {
         {"a large song", largeSong()},
-        {"an archive song with companions", std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/wrd.lzh/song.mid"},
+        {"an archive song with companions",
+         std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/wrd.lzh/song.mid"},
     };
     for (const auto& [name, song] : next) {
         SCOPED_TRACE(name);
@@ -238,7 +239,8 @@ TEST(Documents, CandidatesAreOpenedByTheRules) {
     const Case cases[] = {
         {"the .doc of the song wins", {{"song.DOC", "doc"}, {"song.txt", "txt"}, {"other.txt", "x"}}, {"song.DOC"}},
         {"then its .txt", {{"SONG.TXT", "txt"}, {"other.doc", "x"}}, {"SONG.TXT"}},
-        {"else every .doc and .txt of the song's name", {{"song.part1.txt", "1"}, {"song.wrd", "w"}, {"songs.txt", "x"}},
+        {"else every .doc and .txt of the song's name",
+         {{"song.part1.txt", "1"}, {"song.wrd", "w"}, {"songs.txt", "x"}},
          {"song.part1.txt"}},
         {"nothing of the song's name: nothing", {{"other.txt", "x"}, {"song.wrd", "w"}}, {}},
     };
@@ -279,7 +281,7 @@ TEST(Documents, AtMostSixteenViewersTheOldestClosedFirst) {
     for (int i = 0; i < 17; ++i) rig.view->executeCommand(kCmdDocuments);
     EXPECT_EQ(rig.view->textViewers().size(), kMaxTextViewers);
     EXPECT_EQ(rig.windows.openViewers.front(), 2);  // viewer 1 went
-    rig.windows.closeTextViewer(5);  // the viewer closes itself and says so
+    rig.windows.closeTextViewer(5);                 // the viewer closes itself and says so
     rig.view->textViewerClosed(5);
     EXPECT_EQ(std::count(rig.view->textViewers().begin(), rig.view->textViewers().end(), 5), 0);
     rig.windows.failViewers = true;  // a viewer that cannot be made is not kept
@@ -323,9 +325,9 @@ TEST(Commands, PlayToggleTakesTheFocusedListsCaret) {
         SongSource source;
         int song;  // file-list index expected current
     };
-    for (const Case& c : {Case{FocusedList::Files, 1, SongSource::FileList, 1},
-                          Case{FocusedList::Files, -1, SongSource::FileList, 0},
-                          Case{FocusedList::Plays, 1, SongSource::PlayList, 0}}) {
+    for (const Case& c :
+         {Case{FocusedList::Files, 1, SongSource::FileList, 1}, Case{FocusedList::Files, -1, SongSource::FileList, 0},
+          Case{FocusedList::Plays, 1, SongSource::PlayList, 0}}) {
         ControllerRig rig;
         rig.addSong(writeSong("toggle-a.mid", noteSong(60, 1, 120)));
         rig.addSong(writeSong("toggle-b.mid", noteSong(62, 1, 120)));
@@ -354,7 +356,7 @@ TEST(Commands, SpeedsGoToTheEngine) {
 
 TEST(Commands, WindowCommandsReachTheWindowsAndStartPlayingNeedsACaret) {
     ControllerRig rig;
-    const std::vector<int> windowCommands = {kCmdShowFileList, kCmdOtherSettings, kCmdProperties, kCmdExit,
+    const std::vector<int> windowCommands = {kCmdShowFileList, kCmdOtherSettings, kCmdProperties,  kCmdExit,
                                              kCmdAddFiles,     kCmdAddFolder,     kCmdPlayerDesign};
     for (int id : windowCommands) EXPECT_TRUE(rig.view->executeCommand(id)) << id;
     EXPECT_EQ(rig.windows.windowCommands, windowCommands);

@@ -28,7 +28,8 @@ bool heard(uint64_t since, uint8_t note) {
 
 size_t timesHeard(uint64_t since, uint8_t note) {
     auto notes = noteOnsSince(since);
-    return static_cast<size_t>(std::count_if(notes.begin(), notes.end(), [&](const Note& n) { return n.note == note; }));
+    return static_cast<size_t>(
+        std::count_if(notes.begin(), notes.end(), [&](const Note& n) { return n.note == note; }));
 }
 
 bool idleAfterContinuousPlay(CVorlaView& view) {

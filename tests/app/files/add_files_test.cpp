@@ -103,8 +103,8 @@ TEST_F(AddFilesTest, ProbingMembersListsOnlyTheSongsInsideAnArchive) {
     auto found = search();
     found.setProbeArchiveMembers(true);
     found.openFolder(root_);
-    EXPECT_EQ(listed(found.songs()), (std::vector<std::string>{"c.lzh/song.mid", "c.lzh/A.MID",
-                                                               "c.lzh/" + test::kKyoku + ".mid"}));
+    EXPECT_EQ(listed(found.songs()),
+              (std::vector<std::string>{"c.lzh/song.mid", "c.lzh/A.MID", "c.lzh/" + test::kKyoku + ".mid"}));
     for (const FoundSong& song : found.songs()) EXPECT_EQ(song.modeName, "GM") << song.path;
     EXPECT_EQ(test::folderEntries(scratch_.temp()), std::vector<std::string>{"EXT/"});  // copies released
 }

@@ -151,8 +151,8 @@ TEST_F(ArchiveAccessTest, FailuresLeaveNoFileBehind) {
     };
     for (const Case& c : cases) {
         for (bool companion : {false, true}) {
-            Extracted got = companion ? access.extractCompanion(c.archive, c.member)
-                                      : access.extractSong(c.archive, c.member);
+            Extracted got =
+                companion ? access.extractCompanion(c.archive, c.member) : access.extractSong(c.archive, c.member);
             EXPECT_EQ(got.status, c.status) << c.archive << " " << c.member;
             EXPECT_TRUE(got.path.empty());
             EXPECT_EQ(folderEntries(scratch.temp()), Names{"EXT/"}) << c.archive << " " << c.member;
@@ -200,7 +200,7 @@ TEST_F(ArchiveAccessTest, NeverWritesThroughALink) {
 }
 
 TEST_F(ArchiveAccessTest, ReleaseDeletesOnlyInsideTheTempFolder) {
-    std::string sibling = scratch.temp() + "2";  // begins with T, but is another folder
+    std::string sibling = scratch.temp() + "2";        // begins with T, but is another folder
     std::string upper = scratch.root() + "/~vortmp~";  // equal to T without regard to case
     std::string sub = scratch.temp() + "/sub";
     for (const std::string& dir : {sibling, upper, sub}) ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
@@ -209,14 +209,9 @@ TEST_F(ArchiveAccessTest, ReleaseDeletesOnlyInsideTheTempFolder) {
         bool deleted;
     };
     const Case cases[] = {
-        {tempPath("song.mid"), true},
-        {extPath("song.wrd"), true},
-        {scratch.root() + "/outside.mid", false},
-        {sibling + "/song.mid", false},
-        {upper + "/song.mid", false},
-        {scratch.temp() + "/../outside2.mid", false},
-        {sub + "/x.mid", false},
-        {"/nonexistent/song.mid", false},
+        {tempPath("song.mid"), true},   {extPath("song.wrd"), true},      {scratch.root() + "/outside.mid", false},
+        {sibling + "/song.mid", false}, {upper + "/song.mid", false},     {scratch.temp() + "/../outside2.mid", false},
+        {sub + "/x.mid", false},        {"/nonexistent/song.mid", false},
     };
     for (const Case& c : cases) {
         if (c.path != "/nonexistent/song.mid") writeFile(c.path, "x");
@@ -275,8 +270,7 @@ TEST_F(ArchiveAccessTest, PreparesAnArchiveSongForPlay) {
     };
     const Case cases[] = {
         // A .wrd beside the song: the whole archive, so the script lies beside it.
-        {fixture("wrd.lzh") + "/song.mid", Status::ok, "song.mid",
-         {"notes.txt", "song.cm6", "song.mid", "song.wrd"}},
+        {fixture("wrd.lzh") + "/song.mid", Status::ok, "song.mid", {"notes.txt", "song.cm6", "song.mid", "song.wrd"}},
         // .gsd wins over .cm6; the other song's .wrd does not count.
         {fixture("gsd.lzh") + "/song.mid", Status::ok, "song.mid", {"SONG.GSD", "song.mid"}},
         {fixture("plain.lzh") + "/song.mid", Status::ok, "song.mid", {"song.mid"}},

@@ -38,7 +38,8 @@ TEST_P(ArchiveLocaleTest, Cp932NamesAreListedProbedAndExtracted) {
     Names songs;
     ASSERT_EQ(access.listSongs(fixture("songs.lzh"), songs), Status::ok);
     ASSERT_EQ(access.listSongs(fixture("level0.lzh"), songs), Status::ok);
-    EXPECT_EQ(songs, (Names{"song.mid", "A.MID", "sub/x.rcp", kKyoku + ".mid", kHyo + ".mid", "sub/" + kKyoku + ".mid"}));
+    EXPECT_EQ(songs,
+              (Names{"song.mid", "A.MID", "sub/x.rcp", kKyoku + ".mid", kHyo + ".mid", "sub/" + kKyoku + ".mid"}));
 
     Companions companions = access.findCompanions(fixture("level0.lzh"), "sub/" + kHyo);
     EXPECT_EQ(companions.status, Status::ok);

@@ -84,13 +84,10 @@ TEST(ArchiveMemberName, ComparisonWithoutCase) {
         bool equal;
     };
     const Case cases[] = {
-        {"SONG.MID", "song.mid", true},
-        {"song.mid", "song.mie", false},
-        {"song", "song.mid", false},
-        {"\x82\x60.mid", "\x82\x81.MID", true},     // full-width A and a
-        {"\x83\x41", "\x83\x61", false},             // two katakana whose trail bytes are "A" and "a"
-        {"\x8b\xc8.mid", "\x8b\xc8.MID", true},
-        {"\x95\x5c", "\x95/", false},
+        {"SONG.MID", "song.mid", true},         {"song.mid", "song.mie", false}, {"song", "song.mid", false},
+        {"\x82\x60.mid", "\x82\x81.MID", true},  // full-width A and a
+        {"\x83\x41", "\x83\x61", false},         // two katakana whose trail bytes are "A" and "a"
+        {"\x8b\xc8.mid", "\x8b\xc8.MID", true}, {"\x95\x5c", "\x95/", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(equalNoCase(c.a, c.b), c.equal) << c.a << " / " << c.b;

@@ -20,7 +20,8 @@ TEST(SongProperties, Texts) {
     const struct {
         int32_t seconds;
         const char* text;
-    } times[] = {{-1, "不明"}, {-7, "不明"}, {0, "0 分 00 秒"}, {59, "0 分 59 秒"}, {61, "1 分 01 秒"}, {6000, "100 分 00 秒"}};
+    } times[] = {{-1, "不明"},       {-7, "不明"},       {0, "0 分 00 秒"},
+                 {59, "0 分 59 秒"}, {61, "1 分 01 秒"}, {6000, "100 分 00 秒"}};
     for (const auto& c : times) EXPECT_EQ(playingTimeText(c.seconds), c.text) << c.seconds;
 
     const struct {
@@ -36,7 +37,10 @@ TEST(SongProperties, ModificationTimeInEnglish) {
     tzset();
     EXPECT_EQ(modificationTimeText(0), "Thu Jan 01 00:00:00 1970\n");
     EXPECT_EQ(modificationTimeText(1767323045), "Fri Jan 02 03:04:05 2026\n");
-    if (saved) setenv("TZ", before.c_str(), 1); else unsetenv("TZ");
+    if (saved)
+        setenv("TZ", before.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 
@@ -50,8 +54,10 @@ TEST(SongProperties, MemoLines) {
     } cases[] = {
         {"short memo", "abc", "RCM-PC98V2.0(C)COME ON MUSIC (RCP)", "abc\r\n"},
         {"28 wide with a trailing part", line28 + "xy", "RCM-PC98V2.0(C)COME ON MUSIC (RCP)", line28 + "\r\nxy\r\n"},
-        {"30 wide for G36", line30 + line30, "COME ON MUSIC RECOMPOSER RCP3.0 (G36)", line30 + "\r\n" + line30 + "\r\n"},
-        {"at most 12 lines", std::string(13 * 28, 'c'), "R", [] {
+        {"30 wide for G36", line30 + line30, "COME ON MUSIC RECOMPOSER RCP3.0 (G36)",
+         line30 + "\r\n" + line30 + "\r\n"},
+        {"at most 12 lines", std::string(13 * 28, 'c'), "R",
+         [] {
              std::string s;
              for (int i = 0; i < 12; ++i) s += std::string(28, 'c') + "\r\n";
              return s;
@@ -66,9 +72,9 @@ TEST(SongProperties, GreyedRelatedFiles) {
     const struct {
         const char* name;
         bool greyed;
-    } cases[] = {{"a.mid", true}, {"A.MID", true}, {"a.Cm6", true}, {"song.r36", true}, {"x.lzh", true},
-                 {"pic.mag", true}, {"a.txt", false}, {"a.doc", false}, {"a.wrd", false}, {"mid", false},
-                 {".mid", true}, {"a.midi", false}};
+    } cases[] = {{"a.mid", true},  {"A.MID", true},   {"a.Cm6", true},  {"song.r36", true},
+                 {"x.lzh", true},  {"pic.mag", true}, {"a.txt", false}, {"a.doc", false},
+                 {"a.wrd", false}, {"mid", false},    {".mid", true},   {"a.midi", false}};
     for (const auto& c : cases) EXPECT_EQ(isGreyedRelatedFile(c.name), c.greyed) << c.name;
 }
 

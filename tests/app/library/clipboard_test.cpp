@@ -114,9 +114,7 @@ struct FailureCase {
     bool additive;
     const char* message;
 };
-void PrintTo(const FailureCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class ClipboardFailures : public ::testing::TestWithParam<FailureCase> {};
 
@@ -140,13 +138,12 @@ TEST_P(ClipboardFailures, ShowTheirMessageAndLeaveTheListsAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ClipboardFailures,
-    ::testing::Values(
-        FailureCase{"Open", true, false, false, false, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞをｵｰﾌﾟﾝできません"},
-        FailureCase{"Empty", false, true, false, false, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞの内容を消去できません"},
-        FailureCase{"Set", false, false, true, false, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞにﾃﾞｰﾀをｾｯﾄできません"},
-        FailureCase{"AdditiveOpen", true, false, false, true, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞをｵｰﾌﾟﾝできません"},
-        FailureCase{"AdditiveEmpty", false, true, false, true, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞの内容を消去できません"},
-        FailureCase{"AdditiveSet", false, false, true, true, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞにﾃﾞｰﾀをｾｯﾄできません"}),
+    ::testing::Values(FailureCase{"Open", true, false, false, false, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞをｵｰﾌﾟﾝできません"},
+                      FailureCase{"Empty", false, true, false, false, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞの内容を消去できません"},
+                      FailureCase{"Set", false, false, true, false, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞにﾃﾞｰﾀをｾｯﾄできません"},
+                      FailureCase{"AdditiveOpen", true, false, false, true, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞをｵｰﾌﾟﾝできません"},
+                      FailureCase{"AdditiveEmpty", false, true, false, true, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞの内容を消去できません"},
+                      FailureCase{"AdditiveSet", false, false, true, true, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞにﾃﾞｰﾀをｾｯﾄできません"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Clipboard, CopyWithNothingSelectedEmptiesOnlyTheSimpleCopy) {

@@ -82,8 +82,7 @@ TEST(FileList, BulkRunComparesWithTheSnapshotAndStartsTheWorkerOnce) {
     const uint64_t before = f.library.lengthWorker().threadsStarted();
     f.files().beginBulk();
     EXPECT_EQ(f.files().addItem(std::make_unique<SongItem>("/A", "")), -1);
-    for (int i = 0; i < 500; ++i)
-        f.files().addItem(std::make_unique<SongItem>("/song" + std::to_string(i), ""));
+    for (int i = 0; i < 500; ++i) f.files().addItem(std::make_unique<SongItem>("/song" + std::to_string(i), ""));
     EXPECT_GE(f.files().addItem(std::make_unique<SongItem>("/song1", "")), 0);  // not in the snapshot
     EXPECT_EQ(f.library.lengthWorker().threadsStarted(), before);
     f.files().endBulk();
@@ -112,9 +111,7 @@ struct SortCase {
     int key;
     Strings order;  // titles after sorting the file list
 };
-void PrintTo(const SortCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
 
 class FileListSort : public ::testing::TestWithParam<SortCase> {};
 

@@ -40,8 +40,7 @@ TEST(LengthWorker, StartsOverFromTheTopWhenSongsComeInWhileItRuns) {
     ScratchFolder folder;
     LibraryFixture f;
     std::vector<std::string> paths;
-    for (int i = 0; i < 4; ++i)
-        paths.push_back(folder.write("s" + std::to_string(i) + ".mid", fakeSong("s", 10 + i)));
+    for (int i = 0; i < 4; ++i) paths.push_back(folder.write("s" + std::to_string(i) + ".mid", fakeSong("s", 10 + i)));
     std::mutex m;
     std::condition_variable cv;
     bool measuring = false, proceed = false;
@@ -76,8 +75,7 @@ TEST(LengthWorker, StopWaitsForTheThread) {
     std::atomic<int> measured{0};
     f.fakeProber.onLength = [&](const std::string&) { measured.fetch_add(1); };
     f.files().beginBulk();
-    for (int i = 0; i < 50; ++i)
-        f.files().addItem(std::make_unique<SongItem>("/none/" + std::to_string(i), ""));
+    for (int i = 0; i < 50; ++i) f.files().addItem(std::make_unique<SongItem>("/none/" + std::to_string(i), ""));
     f.files().endBulk();
     f.library.stopLengthWorker();
     EXPECT_FALSE(f.library.lengthWorker().running());
@@ -94,8 +92,7 @@ TEST(LengthWorker, NeverTouchesDeletedItemsWhileTheListChanges) {
     f.fakeProber.onLength = [](const std::string&) { std::this_thread::yield(); };
     for (int round = 0; round < 60; ++round) {
         for (int i = 0; i < 5; ++i) {
-            f.files().addItem(
-                std::make_unique<SongItem>("/s/" + std::to_string(round) + "-" + std::to_string(i), ""));
+            f.files().addItem(std::make_unique<SongItem>("/s/" + std::to_string(round) + "-" + std::to_string(i), ""));
             if (f.files().count() > 3) f.files().deleteItem(round % 2 == 0 ? 0 : f.files().count() - 2);
         }
         if (round % 10 == 0) f.library.sort(ListKind::Files, static_cast<int>(SortKey::Time));

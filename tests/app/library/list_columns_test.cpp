@@ -109,7 +109,8 @@ TEST(ListAppearanceSettings, WrittenAsDecimalTextAndReadBack) {
     EXPECT_EQ(store.readText(kFileListSection, "PlayList_Height", ""), "-2147483648");
     EXPECT_EQ(store.readText(kFileListSection, "PlayList_ForeColor", ""), "197121");
     EXPECT_EQ(store.readText(kFileListSection, "PlayList_BackColor", ""), "16777215");
-    EXPECT_EQ(store.readText(kFileListSection, "PlayList_Name", ""), "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e");
+    EXPECT_EQ(store.readText(kFileListSection, "PlayList_Name", ""),
+              "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e");
     const ListAppearance back = readListAppearance(store, "PlayList", defaultAppearance(true));
     EXPECT_EQ(back.font.faceName, a.font.faceName);
     EXPECT_EQ(back.font.height, a.font.height);

@@ -57,8 +57,7 @@ TEST(ListFileWriter, WritesTimesAsMinutesAndTwoDigitSeconds) {
     for (const Case& c : cases) {
         SongItem item("/a", "");
         item.setTime(c.seconds);
-        EXPECT_NE(writeListItem(item).find(std::string("\r\n") + c.line + "\r\n"), std::string::npos)
-            << c.seconds;
+        EXPECT_NE(writeListItem(item).find(std::string("\r\n") + c.line + "\r\n"), std::string::npos) << c.seconds;
     }
 }
 
@@ -112,9 +111,7 @@ struct ReadCase {
     std::string rows;
     Strings messages;
 };
-void PrintTo(const ReadCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 const char* kHeader = "VORLA_FILE_LIST 3.1\r\nWIN32\r\nFTMIV\r\n";
 const char* kBadFormat = "ﾌｧｲﾙのﾌｫｰﾏｯﾄが不正です";
@@ -162,16 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
                  ListReadResult::Read,
                  "C:\\SONGS\\A.MID|First|Default|-1|100\nC:\\SONGS\\B.MID||Default|-1|100\n",
                  {}},
-        ReadCase{"BadSystemWord",
-                 "VORLA_FILE_LIST 3.1\r\nLINUX\r\nFTMIV\r\n",
-                 ListReadResult::Refused,
-                 "",
-                 {kBadFormat}},
-        ReadCase{"MissingFormatWord",
-                 "VORLA_FILE_LIST 3.1\r\nWIN32\r\n/a\r\n",
-                 ListReadResult::Refused,
-                 "",
-                 {kBadFormat}},
+        ReadCase{
+            "BadSystemWord", "VORLA_FILE_LIST 3.1\r\nLINUX\r\nFTMIV\r\n", ListReadResult::Refused, "", {kBadFormat}},
+        ReadCase{
+            "MissingFormatWord", "VORLA_FILE_LIST 3.1\r\nWIN32\r\n/a\r\n", ListReadResult::Refused, "", {kBadFormat}},
         ReadCase{"UnreadableVersion",
                  "VORLA_FILE_LIST x.y\r\nWIN32\r\nFTMIV\r\n",
                  ListReadResult::Refused,
@@ -188,8 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "/a|A|GS|60|50\n",
                  {}},
         ReadCase{"CutInsideABlock",
-                 std::string(kHeader) +
-                     "/a\r\nA\r\nGS\r\n1:00\r\n50\r\n/b\r\nB\r\n<CUSTOM>\r\nNumberOfPorts=1\r\n",
+                 std::string(kHeader) + "/a\r\nA\r\nGS\r\n1:00\r\n50\r\n/b\r\nB\r\n<CUSTOM>\r\nNumberOfPorts=1\r\n",
                  ListReadResult::Partial,
                  "/a|A|GS|60|50\n",
                  {}},
@@ -217,9 +207,7 @@ struct BlockCase {
     // Checked on the read record.
     bool (*check)(const ModeRecord&);
 };
-void PrintTo(const BlockCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kLongName = "SmfkCfgFileName=/" + std::string(259, 'x');
 
@@ -236,35 +224,32 @@ TEST_P(ListFileBlockKeys, AreTakenAsTheRulesSay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ListFileBlockKeys,
-    ::testing::Values(BlockCase{"LowerPortPrefixIgnored", "port0.DeviceID=1",
-                                [](const ModeRecord& m) { return m.Ports[0].DeviceID == kDeviceMapper; }},
-                      BlockCase{"FieldNameAnyCase", "Port0.deviceid=1",
-                                [](const ModeRecord& m) { return m.Ports[0].DeviceID == 1; }},
-                      BlockCase{"Port4Ignored", "Port4.DeviceID=1",
-                                [](const ModeRecord& m) {
-                                    for (const PortSettings& p : m.Ports) {
-                                        if (p.DeviceID != kDeviceMapper) return false;
-                                    }
-                                    return true;
-                                }},
-                      BlockCase{"KeyAnyCaseWithBlanksAndSign", "numberofports=  +3x",
-                                [](const ModeRecord& m) { return m.NumberOfPorts == 3; }},
-                      BlockCase{"PortsAboveFourTakenAsFour", "NumberOfPorts=9",
-                                [](const ModeRecord& m) { return m.NumberOfPorts == 4; }},
-                      BlockCase{"CutToTheFieldWidth", "Port1.InitMode=65539",
-                                [](const ModeRecord& m) { return m.Ports[1].InitMode == 3; }},
-                      BlockCase{"InvalidResetText", "Port2.ResetMessage=F0 7",
-                                [](const ModeRecord& m) { return m.Ports[2].ResetLength == 0; }},
-                      BlockCase{"ResetText", "Port2.ResetMessage=f0 41 10 42 12 40 00 7F 00 41 F7",
-                                [](const ModeRecord& m) {
-                                    return m.Ports[2].ResetLength == 11 && m.Ports[2].ResetBytes[10] == 0xF7;
-                                }},
-                      BlockCase{"LongFileNameDropped", kLongName.c_str(),
-                                [](const ModeRecord& m) { return m.SmfkCfgFileName[0] == '\0'; }},
-                      BlockCase{"UnknownAndMalformedLinesIgnored", "=3",
-                                [](const ModeRecord& m) { return m.NumberOfPorts == 1; }},
-                      BlockCase{"NameIsCustom", "Whatever=1",
-                                [](const ModeRecord& m) { return std::string(m.Name) == "<CUSTOM>"; }}),
+    ::testing::Values(
+        BlockCase{"LowerPortPrefixIgnored", "port0.DeviceID=1",
+                  [](const ModeRecord& m) { return m.Ports[0].DeviceID == kDeviceMapper; }},
+        BlockCase{"FieldNameAnyCase", "Port0.deviceid=1", [](const ModeRecord& m) { return m.Ports[0].DeviceID == 1; }},
+        BlockCase{"Port4Ignored", "Port4.DeviceID=1",
+                  [](const ModeRecord& m) {
+                      for (const PortSettings& p : m.Ports) {
+                          if (p.DeviceID != kDeviceMapper) return false;
+                      }
+                      return true;
+                  }},
+        BlockCase{"KeyAnyCaseWithBlanksAndSign", "numberofports=  +3x",
+                  [](const ModeRecord& m) { return m.NumberOfPorts == 3; }},
+        BlockCase{"PortsAboveFourTakenAsFour", "NumberOfPorts=9",
+                  [](const ModeRecord& m) { return m.NumberOfPorts == 4; }},
+        BlockCase{"CutToTheFieldWidth", "Port1.InitMode=65539",
+                  [](const ModeRecord& m) { return m.Ports[1].InitMode == 3; }},
+        BlockCase{"InvalidResetText", "Port2.ResetMessage=F0 7",
+                  [](const ModeRecord& m) { return m.Ports[2].ResetLength == 0; }},
+        BlockCase{
+            "ResetText", "Port2.ResetMessage=f0 41 10 42 12 40 00 7F 00 41 F7",
+            [](const ModeRecord& m) { return m.Ports[2].ResetLength == 11 && m.Ports[2].ResetBytes[10] == 0xF7; }},
+        BlockCase{"LongFileNameDropped", kLongName.c_str(),
+                  [](const ModeRecord& m) { return m.SmfkCfgFileName[0] == '\0'; }},
+        BlockCase{"UnknownAndMalformedLinesIgnored", "=3", [](const ModeRecord& m) { return m.NumberOfPorts == 1; }},
+        BlockCase{"NameIsCustom", "Whatever=1", [](const ModeRecord& m) { return std::string(m.Name) == "<CUSTOM>"; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ListFile, SavingReplacesTheFileWholeOrNotAtAll) {

@@ -22,10 +22,10 @@ TEST(ListSelectionRules, WhenASelectionChangeAddsToThePlayList) {
         {{S::Space, T::DoubleClick, false, false, false}, true},  // Space adds with either type
         {{S::Key, T::Click, false, false, false}, false},
         {{S::Mouse, T::DoubleClick, false, false, false}, false},
-        {{S::Mouse, T::Click, true, false, false}, false},   // locked
+        {{S::Mouse, T::Click, true, false, false}, false},  // locked
         {{S::Space, T::Click, true, false, false}, false},
-        {{S::Mouse, T::Click, false, true, false}, false},   // right button held
-        {{S::Mouse, T::Click, false, false, true}, false},   // Shift or Ctrl
+        {{S::Mouse, T::Click, false, true, false}, false},  // right button held
+        {{S::Mouse, T::Click, false, false, true}, false},  // Shift or Ctrl
     };
     for (const auto& c : cases)
         EXPECT_EQ(selectionChangeAdds(c.change), c.adds)
@@ -62,7 +62,7 @@ TEST(ListFrameGeometry, BorderZonesAndTitleCells) {
     const struct {
         int offset, x, zone, cell;
     } cases[] = {
-        {0, 95, -1, 0},  {0, 96, 0, 0},   {0, 103, 0, 1}, {0, 104, -1, 1}, {0, 146, 1, 1},
+        {0, 95, -1, 0},   {0, 96, 0, 0},  {0, 103, 0, 1},  {0, 104, -1, 1}, {0, 146, 1, 1},
         {0, 154, -1, -1}, {20, 76, 0, 0}, {20, 129, 1, 1}, {0, -1, -1, -1},
     };
     for (const auto& c : cases) {
@@ -92,9 +92,9 @@ TEST(ListFrameGeometry, ScrollBarActionsStayWithinTheLargestOffset) {
         ScrollAction action;
         int thumb, expected;
     } steps[] = {
-        {ScrollAction::LineLeft, 0, 0},     {ScrollAction::LineRight, 0, 5},  {ScrollAction::PageRight, 0, 205},
-        {ScrollAction::PageRight, 0, 300},  {ScrollAction::PageLeft, 0, 100}, {ScrollAction::Thumb, 250, 250},
-        {ScrollAction::Thumb, 999, 300},    {ScrollAction::LeftEnd, 0, 0},    {ScrollAction::RightEnd, 0, 300},
+        {ScrollAction::LineLeft, 0, 0},    {ScrollAction::LineRight, 0, 5},  {ScrollAction::PageRight, 0, 205},
+        {ScrollAction::PageRight, 0, 300}, {ScrollAction::PageLeft, 0, 100}, {ScrollAction::Thumb, 250, 250},
+        {ScrollAction::Thumb, 999, 300},   {ScrollAction::LeftEnd, 0, 0},    {ScrollAction::RightEnd, 0, 300},
     };
     for (const auto& step : steps) EXPECT_EQ(s.apply(step.action, step.thumb), step.expected) << int(step.action);
     s.layout(500, 150);  // narrower at the right end: the offset is kept
@@ -119,8 +119,12 @@ struct DropCase {
 TEST(ListDrop, DroppedFilesByTheirEnds) {
     const DropCase cases[] = {
         {"list file ends the drop", ListKind::Files, {"A.MID", "B.MLS", "C.MID"}, {"A.MID"}, {}, "B.MLS"},
-        {"play list appends", ListKind::Plays, {"A.MID", "C.MID", "A.MID"}, {"A.MID", "C.MID"},
-         {"A.MID", "C.MID", "A.MID"}, nullptr},
+        {"play list appends",
+         ListKind::Plays,
+         {"A.MID", "C.MID", "A.MID"},
+         {"A.MID", "C.MID"},
+         {"A.MID", "C.MID", "A.MID"},
+         nullptr},
         {"unreadable files are left out", ListKind::Plays, {"NOTE.TXT", "C.MID"}, {"C.MID"}, {"C.MID"}, nullptr},
         {"lower-case list file", ListKind::Plays, {"b.mls", "A.MID"}, {}, {}, "b.mls"},
         {"archive without support", ListKind::Files, {"PACK.LZH", "A.MID"}, {"A.MID"}, {}, nullptr},

@@ -20,10 +20,7 @@ using Strings = std::vector<std::string>;
 // A folder tree of songs with an archive, a library over the real LZH access and probes.
 struct TreeFixture {
     TreeFixture()
-        : tempFolder(temp.temp()),
-          access(tempFolder),
-          songs(access),
-          prober({&probeFileTitle, &probeFileLength}) {
+        : tempFolder(temp.temp()), access(tempFolder), songs(access), prober({&probeFileTitle, &probeFileLength}) {
         if (!access.load()) throw std::runtime_error("no archive support");
         pack = tree.write("a/pack.lzh", readFile(fixture("songs.lzh")));
         one = tree.write("a/one.mid", songBytes());
@@ -81,8 +78,8 @@ TEST(AddFromSameFolders, AddsNewSongsOfTheLibrarysFoldersOnly) {
     mkdir(t.tree.file("a/folder.mid").c_str(), 0700);
     t.lib->library.addFromSameFolders();
 
-    EXPECT_EQ(t.lib->filePaths(), (Strings{t.one, second, fresh, t.pack + "/song.mid", t.pack + "/A.MID",
-                                           t.pack + "/" + kKyoku + ".mid"}));
+    EXPECT_EQ(t.lib->filePaths(),
+              (Strings{t.one, second, fresh, t.pack + "/song.mid", t.pack + "/A.MID", t.pack + "/" + kKyoku + ".mid"}));
     EXPECT_EQ(t.lib->host.pendingMessages, 1);  // one folder, scanned once
     EXPECT_EQ(t.lib->library.lengthWorker().threadsStarted(), started + 1);
 }
@@ -90,9 +87,8 @@ TEST(AddFromSameFolders, AddsNewSongsOfTheLibrarysFoldersOnly) {
 TEST(Refresh, RunsTheChosenStepsInOrderEachWithItsText) {
     LibraryFixture f;
     f.library.refresh(RefreshOptions{true, true, true});
-    EXPECT_EQ(f.host.steps,
-              (Strings{"ファイルの存在確認をしています...", "", "新しいファイルを追加しています...", "",
-                       "モードを判定しています...", ""}));
+    EXPECT_EQ(f.host.steps, (Strings{"ファイルの存在確認をしています...", "", "新しいファイルを追加しています...", "",
+                                     "モードを判定しています...", ""}));
     f.host.steps.clear();
     f.library.refresh(RefreshOptions{});  // the dialog's defaults: no re-judging
     EXPECT_EQ(f.host.steps,

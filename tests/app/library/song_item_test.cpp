@@ -75,9 +75,7 @@ struct PathCase {
     const char* display;
     const char* folder;
 };
-void PrintTo(const PathCase& c, std::ostream* os) {
-    *os << c.path;
-}
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.path; }
 
 class SongPaths : public ::testing::TestWithParam<PathCase> {};
 
@@ -123,14 +121,13 @@ TEST_P(CompareIgnoringCase_Table, Orders) {
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CompareIgnoringCase_Table,
-    ::testing::Values(CompareCase{"C:\\A\\X.MID", "c:\\a\\x.mid", 0},
-                      CompareCase{"/m/Song.MID", "/m/song.mid", 0}, CompareCase{"abc", "ABD", -1},
-                      CompareCase{"ab", "a", 1},
-                      // CP932 text: full-width letters fold; "ア" (83 41) is not "ア" with 'a'.
-                      CompareCase{"\x82\x60\x82\x61", "\x82\x81\x82\x82", 0},
-                      CompareCase{"\x83\x41", "\x83\x61", -1}));
+INSTANTIATE_TEST_SUITE_P(Table, CompareIgnoringCase_Table,
+                         ::testing::Values(CompareCase{"C:\\A\\X.MID", "c:\\a\\x.mid", 0},
+                                           CompareCase{"/m/Song.MID", "/m/song.mid", 0}, CompareCase{"abc", "ABD", -1},
+                                           CompareCase{"ab", "a", 1},
+                                           // CP932 text: full-width letters fold; "ア" (83 41) is not "ア" with 'a'.
+                                           CompareCase{"\x82\x60\x82\x61", "\x82\x81\x82\x82", 0},
+                                           CompareCase{"\x83\x41", "\x83\x61", -1}));
 
 }  // namespace
 }  // namespace vorla

@@ -64,8 +64,8 @@ TEST(CVorlaDoc, ARefusedOrSongFileLeavesTheDocumentUntitled) {
     EXPECT_EQ(f.doc.pathName(), "");
     EXPECT_EQ(f.doc.title(), cp932::fromUtf8("無題").value());
 
-    const std::string partial = f.folder.write(
-        "part.mls", "VORLA_FILE_LIST 3.1\r\nWIN32\r\nFTMIV\r\n/a\r\nA\r\nGS\r\n1:00\r\n50\r\n/b\r\n");
+    const std::string partial =
+        f.folder.write("part.mls", "VORLA_FILE_LIST 3.1\r\nWIN32\r\nFTMIV\r\n/a\r\nA\r\nGS\r\n1:00\r\n50\r\n/b\r\n");
     f.doc.openDocument(partial);
     EXPECT_EQ(f.doc.pathName(), partial);
     EXPECT_EQ(f.files().count(), 1);

@@ -30,18 +30,15 @@ TEST_P(MatchSearchString_Entries, MatchAsListed) {
         << "'" << c.search << "' in '" << c.text << "'";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MatchSearchString_Entries,
-                         ::testing::Values(MatchCase{" MU80 ", "song for mu80", std::nullopt, true},
-                                           MatchCase{"XG,  ,MU80", "mu80", std::nullopt, true},
-                                           MatchCase{"   ", "   ", std::nullopt, false},
-                                           MatchCase{",,", "anything", std::nullopt, false},
-                                           MatchCase{"", "", std::nullopt, false},
-                                           MatchCase{"#gs", "nothing here", 2, true},
-                                           MatchCase{"#GS", "nothing here", 3, false},
-                                           MatchCase{"#XG", "nothing here", std::nullopt, false},
-                                           MatchCase{"#XG", "a #xg text", std::nullopt, true},
-                                           MatchCase{"#GM,piano", "piano", 1, true},
-                                           MatchCase{"55", "track55.mid", std::nullopt, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, MatchSearchString_Entries,
+    ::testing::Values(MatchCase{" MU80 ", "song for mu80", std::nullopt, true},
+                      MatchCase{"XG,  ,MU80", "mu80", std::nullopt, true}, MatchCase{"   ", "   ", std::nullopt, false},
+                      MatchCase{",,", "anything", std::nullopt, false}, MatchCase{"", "", std::nullopt, false},
+                      MatchCase{"#gs", "nothing here", 2, true}, MatchCase{"#GS", "nothing here", 3, false},
+                      MatchCase{"#XG", "nothing here", std::nullopt, false},
+                      MatchCase{"#XG", "a #xg text", std::nullopt, true}, MatchCase{"#GM,piano", "piano", 1, true},
+                      MatchCase{"55", "track55.mid", std::nullopt, true}));
 
 struct DetectCase {
     const char* name;
@@ -51,9 +48,7 @@ struct DetectCase {
     int32_t systemType;
     const char* mode;
 };
-void PrintTo(const DetectCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const DetectCase& c, std::ostream* os) { *os << c.name; }
 
 class DetectMode_BuiltIn : public ::testing::TestWithParam<DetectCase> {
 protected:
@@ -69,18 +64,17 @@ TEST_P(DetectMode_BuiltIn, ChoosesTheListedMode) {
     EXPECT_STREQ(table_.Modes[slot].Name, c.mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DetectMode_BuiltIn,
-    ::testing::Values(DetectCase{"XgReset", "/m/a.mid", "", "", 3, "XG"},
-                      DetectCase{"FullWidthGsTitle", "/m/a.mid", "ＧＳ対応", "", 0, "GS"},
-                      DetectCase{"Sc55InPath", "/m/SC55/a.mid", "", "", 0, "GS(SC55map)"},
-                      DetectCase{"Track55", "/m/TRACK55.MID", "", "", 0, "GS(SC55map)"},
-                      DetectCase{"Nothing", "/m/a.mid", "piano solo", "", 0, "Default"},
-                      DetectCase{"XgBeforeGs88", "/m/a.mid", "sc-88 xg version", "", 0, "XG"},
-                      DetectCase{"GsReset", "/m/a.mid", "", "", 2, "GS"},
-                      DetectCase{"MemoSaysMu80", "/m/a.rcp", "", "ＭＵ８０用", 0, "XG"},
-                      DetectCase{"Utf8PathKana", "/m/ＸＧ曲.mid", "", "", 0, "XG"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, DetectMode_BuiltIn,
+                         ::testing::Values(DetectCase{"XgReset", "/m/a.mid", "", "", 3, "XG"},
+                                           DetectCase{"FullWidthGsTitle", "/m/a.mid", "ＧＳ対応", "", 0, "GS"},
+                                           DetectCase{"Sc55InPath", "/m/SC55/a.mid", "", "", 0, "GS(SC55map)"},
+                                           DetectCase{"Track55", "/m/TRACK55.MID", "", "", 0, "GS(SC55map)"},
+                                           DetectCase{"Nothing", "/m/a.mid", "piano solo", "", 0, "Default"},
+                                           DetectCase{"XgBeforeGs88", "/m/a.mid", "sc-88 xg version", "", 0, "XG"},
+                                           DetectCase{"GsReset", "/m/a.mid", "", "", 2, "GS"},
+                                           DetectCase{"MemoSaysMu80", "/m/a.rcp", "", "ＭＵ８０用", 0, "XG"},
+                                           DetectCase{"Utf8PathKana", "/m/ＸＧ曲.mid", "", "", 0, "XG"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DetectMode, TopModeWithoutSearchStringsDecidesWhatNothingElseMatches) {
     ModeTable table{};

@@ -137,8 +137,8 @@ TEST(ModeEditing, TimerPeriodText) {
     const struct {
         const char* text;
         std::optional<uint16_t> period;
-    } cases[] = {{"1", 1}, {" 15 ", 15}, {"0", std::nullopt}, {"16", std::nullopt}, {"05", 5},
-                 {"-3", std::nullopt}, {"3ms", std::nullopt}, {"99999", std::nullopt}};
+    } cases[] = {{"1", 1},  {" 15 ", 15},         {"0", std::nullopt},   {"16", std::nullopt},
+                 {"05", 5}, {"-3", std::nullopt}, {"3ms", std::nullopt}, {"99999", std::nullopt}};
     for (const auto& c : cases) EXPECT_EQ(parseTimerPeriod(c.text), c.period) << c.text;
 }
 

@@ -24,9 +24,7 @@ std::unique_ptr<ModeTable> newTable() {
     return table;
 }
 
-std::string text(const char* field) {
-    return field;
-}
+std::string text(const char* field) { return field; }
 
 template <size_t N>
 void put(char (&field)[N], const std::string& value) {
@@ -41,9 +39,7 @@ std::string hexPairs(int count) {
     return encodeResetMessage(bytes);
 }
 
-bool sameBytes(const ModeRecord& a, const ModeRecord& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool sameBytes(const ModeRecord& a, const ModeRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST(ModeRecordTest, NewRecordsHaveTheDefaults) {
     ModeRecord record;
@@ -192,8 +188,7 @@ TEST(ModeStorageTest, LoadsWhatIsStored) {
          [](SettingsStore& s) {
              s.writeText("MidiMode", "Modes", "Two");
              s.writeNumber("MidiMode/Two", "NumberOfPorts", 2);
-             for (int p = 1; p <= 4; ++p)
-                 s.writeNumber("MidiMode/Two/Port" + std::to_string(p), "DeviceID", p);
+             for (int p = 1; p <= 4; ++p) s.writeNumber("MidiMode/Two/Port" + std::to_string(p), "DeviceID", p);
          },
          [](const ModeTable& t, const SettingsStore&) {
              const ModeRecord& m = t.Modes[0];
@@ -254,20 +249,15 @@ TEST(ModeStorageTest, ValuesOutsideTheLimitsAreTakenSoThatTheyFit) {
          [](const ModeTable& t) { EXPECT_EQ(t.Modes[0].Ports[0].DeviceID, 0xFFFF); }},
         {"a 64-byte search string", "MidiMode/M", "SearchString1", std::string(64, 's'),
          [](const ModeTable& t) { EXPECT_EQ(text(t.Modes[0].SearchString1), std::string(63, 's')); }},
-        {"a search string ending in a split character", "MidiMode/M", "SearchString2",
-         std::string(62, 's') + kanji,
+        {"a search string ending in a split character", "MidiMode/M", "SearchString2", std::string(62, 's') + kanji,
          [](const ModeTable& t) { EXPECT_EQ(text(t.Modes[0].SearchString2), std::string(62, 's')); }},
-        {"a search string that fits is kept as it is, even a lone lead byte at its end", "MidiMode/M",
-         "SearchString1", std::string(61, 's') + "\x83",
-         [](const ModeTable& t) {
-             EXPECT_EQ(text(t.Modes[0].SearchString1), std::string(61, 's') + "\x83");
-         }},
+        {"a search string that fits is kept as it is, even a lone lead byte at its end", "MidiMode/M", "SearchString1",
+         std::string(61, 's') + "\x83",
+         [](const ModeTable& t) { EXPECT_EQ(text(t.Modes[0].SearchString1), std::string(61, 's') + "\x83"); }},
         {"a search string with a zero byte", "MidiMode/M", "SearchString2", std::string("ab\0cd", 5),
          [](const ModeTable& t) { EXPECT_EQ(text(t.Modes[0].SearchString2), "ab"); }},
         {"a tone file name of 259 bytes", "MidiMode/M/Port1", "ToneFileName", fittingPath,
-         [fittingPath](const ModeTable& t) {
-             EXPECT_EQ(text(t.Modes[0].Ports[0].ToneFileName), fittingPath);
-         }},
+         [fittingPath](const ModeTable& t) { EXPECT_EQ(text(t.Modes[0].Ports[0].ToneFileName), fittingPath); }},
         {"a tone file name longer than 259 bytes", "MidiMode/M/Port1", "ToneFileName", longPath,
          [](const ModeTable& t) { EXPECT_EQ(text(t.Modes[0].Ports[0].ToneFileName), ""); }},
         {"a converter file name longer than 259 bytes", "MidiMode/M", "SmfkCfgFileName", longPath,
@@ -322,8 +312,7 @@ std::unique_ptr<ModeTable> fullTable() {
         port.DeviceID = p == 3 ? 0xFFFE : static_cast<uint16_t>(p);
         port.InitMode = static_cast<uint16_t>(p + 1);
         port.ResetLength = static_cast<uint16_t>(p == 3 ? 128 : 6 + p);
-        for (int b = 0; b < port.ResetLength; ++b)
-            port.ResetBytes[b] = static_cast<uint8_t>(0xF0 + b * 7 + p);
+        for (int b = 0; b < port.ResetLength; ++b) port.ResetBytes[b] = static_cast<uint8_t>(0xF0 + b * 7 + p);
         port.SC55map = p & 1;
         port.UseToneFile = 1;
         put(port.ToneFileName, "/home/user/tones/port" + std::to_string(p + 1) + ".ltn");

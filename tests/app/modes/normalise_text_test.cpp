@@ -12,9 +12,7 @@ struct NormaliseCase {
     const char* input;     // UTF-8, converted to CP932
     const char* expected;  // UTF-8 of the normalised CP932 text
 };
-void PrintTo(const NormaliseCase& c, std::ostream* os) {
-    printHex(os, {c.input});
-}
+void PrintTo(const NormaliseCase& c, std::ostream* os) { printHex(os, {c.input}); }
 
 class NormaliseText_Rules : public ::testing::TestWithParam<NormaliseCase> {};
 
@@ -31,11 +29,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NormaliseCase{"！＃＄％＆（）＊＋，－．／：；＜＝＞？＠［＼］＾＿｀｛｜｝～",
                                     "!#$%&()*+,-./:;<=>?@[\\]^_`{|}~"},
                       NormaliseCase{"ガ", "ｶﾞ"}, NormaliseCase{"が", "ｶﾞ"}, NormaliseCase{"ｶﾞ", "ｶﾞ"},
-                      NormaliseCase{"パピプペポ", "ﾊﾟﾋﾟﾌﾟﾍﾟﾎﾟ"}, NormaliseCase{"ぱ", "ﾊﾟ"},
-                      NormaliseCase{"ヴ", "ｳﾞ"}, NormaliseCase{"ァィゥェォッャュョ", "ｧｨｩｪｫｯｬｭｮ"},
-                      NormaliseCase{"ぁっゃ", "ｧｯｬ"}, NormaliseCase{"ヮゎヰゐヱゑヵヶ", "ﾜﾜｲｲｴｴｶｹ"},
-                      NormaliseCase{"ヲン", "ｦﾝ"}, NormaliseCase{"。「」、・ー゛゜", "｡｢｣､･ｰﾞﾟ"},
-                      NormaliseCase{"ﾀﾞﾝｽ", "ﾀﾞﾝｽ"},
+                      NormaliseCase{"パピプペポ", "ﾊﾟﾋﾟﾌﾟﾍﾟﾎﾟ"}, NormaliseCase{"ぱ", "ﾊﾟ"}, NormaliseCase{"ヴ", "ｳﾞ"},
+                      NormaliseCase{"ァィゥェォッャュョ", "ｧｨｩｪｫｯｬｭｮ"}, NormaliseCase{"ぁっゃ", "ｧｯｬ"},
+                      NormaliseCase{"ヮゎヰゐヱゑヵヶ", "ﾜﾜｲｲｴｴｶｹ"}, NormaliseCase{"ヲン", "ｦﾝ"},
+                      NormaliseCase{"。「」、・ー゛゜", "｡｢｣､･ｰﾞﾟ"}, NormaliseCase{"ﾀﾞﾝｽ", "ﾀﾞﾝｽ"},
                       // Kanji stay; Greek and Cyrillic capitals have small forms, other symbols do not.
                       NormaliseCase{"曲ΑΩАЯЁ", "曲αωаяё"}, NormaliseCase{"αω★", "αω★"},
                       // "ソ" is 83 5C and "ア" 83 41: the second byte is never lowered or read as ASCII.
@@ -54,16 +51,13 @@ struct ContainsCase {
     const char* needle;
     bool found;
 };
-void PrintTo(const ContainsCase& c, std::ostream* os) {
-    printHex(os, {c.text, c.needle});
-}
+void PrintTo(const ContainsCase& c, std::ostream* os) { printHex(os, {c.text, c.needle}); }
 
 class ContainsNormalised_Search : public ::testing::TestWithParam<ContainsCase> {};
 
 TEST_P(ContainsNormalised_Search, FindsOnlyAtCharacterStarts) {
     const ContainsCase& c = GetParam();
-    EXPECT_EQ(containsNormalised(sjis(c.text), normaliseText(sjis(c.needle))), c.found)
-        << c.text << " / " << c.needle;
+    EXPECT_EQ(containsNormalised(sjis(c.text), normaliseText(sjis(c.needle))), c.found) << c.text << " / " << c.needle;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ContainsNormalised_Search,

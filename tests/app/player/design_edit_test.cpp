@@ -68,7 +68,8 @@ TEST(DesignEdit, MovesRenumberTheRowsAndRefuseWhatDoesNotApply) {
 }
 
 TEST(DesignEdit, CopyingToTheOtherSideTakesEverySettingButWhereThePartIsShown) {
-    const PlayerDesign defaults = defaultPlayerDesign({DefaultFont{"a"}, DefaultFont{"b"}, DefaultFont{"c"}, DefaultFont{"d"}});
+    const PlayerDesign defaults =
+        defaultPlayerDesign({DefaultFont{"a"}, DefaultFont{"b"}, DefaultFont{"c"}, DefaultFont{"d"}});
     struct Case {
         int part;
         int from;

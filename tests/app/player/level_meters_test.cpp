@@ -22,13 +22,19 @@ TEST(LevelMeters, DecayByElapsedMilliseconds) {
     const struct {
         int64_t elapsed;
         MeterPair after;
-    } cases[] =
-        {
-            {0, {16000, 16000}}, {10, {15600, 15940}}, {100, {12000, 15400}},
-            {400, {0, 13600}},  // the level is gone, the peak lingers
-            {818, {0, 11092}},   {819, {0, 11086}},    {2666, {0, 4}},
-            {5460, {0, 0}},      {5461, {0, 0}},       {10000, {0, 0}},
-        };
+    } cases[] = {
+        {0, {16000, 16000}},
+        {10, {15600, 15940}},
+        {100, {12000, 15400}},
+        {400, {0, 13600}},  // the level is gone, the
+                            // peak lingers
+        {818, {0, 11092}},
+        {819, {0, 11086}},
+        {2666, {0, 4}},
+        {5460, {0, 0}},
+        {5461, {0, 0}},
+        {10000, {0, 0}},
+    };
     for (const auto& c : cases) {
         MeterPair m{16000, 16000};
         m.decay(c.elapsed);

@@ -11,11 +11,9 @@ namespace vorla {
 namespace {
 
 const DefaultFontTable kFonts = {DefaultFont{"ＭＳ Ｐゴシック"}, DefaultFont{"ＭＳ Ｐゴシック"}, DefaultFont{"Arial"},
-                                  DefaultFont{"Verdana"}};
+                                 DefaultFont{"Verdana"}};
 
-std::string section(int part) {
-    return std::string("MIDI Player/") + std::string(partName(part));
-}
+std::string section(int part) { return std::string("MIDI Player/") + std::string(partName(part)); }
 
 TEST(PlayerDesign, DefaultRowsOfBothSides) {
     const RowTable rows = buildRowTable(defaultPlayerDesign(kFonts));
@@ -24,8 +22,7 @@ TEST(PlayerDesign, DefaultRowsOfBothSides) {
         return parts;
     };
     EXPECT_EQ(row(kSideA, 0), (std::vector<int>{kFileName, kTitle, kButtons, kPowerButton, kLogo}));
-    EXPECT_EQ(row(kSideA, 1),
-              (std::vector<int>{kSongNumber, kTime, kPosition, kTempo, kPosBar, kLevel, kLevel2}));
+    EXPECT_EQ(row(kSideA, 1), (std::vector<int>{kSongNumber, kTime, kPosition, kTempo, kPosBar, kLevel, kLevel2}));
     EXPECT_EQ(row(kSideB, 0), (std::vector<int>{kTitle, kTime, kLevel2, kButtons, kPowerButton}));
     EXPECT_TRUE(row(kSideB, 1).empty());
 }
@@ -46,8 +43,7 @@ TEST(PlayerDesign, RowsFromShowValues) {
     for (const auto& c : cases) {
         PlayerDesign d = defaultPlayerDesign(kFonts);
         for (auto& p : d.parts) p.show[kSideA] = -1;
-        for (auto [part, show] : c.shows)
-            d.parts[static_cast<size_t>(part)].show[kSideA] = normaliseShow(show);
+        for (auto [part, show] : c.shows) d.parts[static_cast<size_t>(part)].show[kSideA] = normaliseShow(show);
         const RowTable rows = buildRowTable(d);
         const auto& upper = rows[kSideA][0];
         const auto& lower = rows[kSideA][1];
@@ -109,22 +105,14 @@ TEST(PlayerDesign, ValuesOutOfRangeFallBackOneByOne) {
         const char* stored;
         bool kept;
     } cases[] = {
-        {-1, "Opacity2", "101", false},
-        {-1, "Opacity2", "100", true},
-        {-1, "TopColor1", "16777216", false},
-        {-1, "TopColor1", "-1", false},
-        {-1, "BottomColor2", "12x", false},
-        {kTime, "Style2", "4", false},
-        {kTime, "Style2", "3", true},
-        {kTempo, "Style1", "2", false},
-        {kTitle, "ShowFileName2", "2", false},
-        {kTime, "EraseZero1", "0", true},
-        {kFileName, "DrawEx2", "-1", false},
-        {kTitle, "Font2_Italic", "256", false},
-        {kTitle, "Font2_Height", "-30", true},
-        {kLevel, "Color3_", "5", false},  // not a key of the part: ignored
-        {kLevel, "Color31", "5", true},
-        {kTitle, "Show2", "", false},
+        {-1, "Opacity2", "101", false},        {-1, "Opacity2", "100", true},
+        {-1, "TopColor1", "16777216", false},  {-1, "TopColor1", "-1", false},
+        {-1, "BottomColor2", "12x", false},    {kTime, "Style2", "4", false},
+        {kTime, "Style2", "3", true},          {kTempo, "Style1", "2", false},
+        {kTitle, "ShowFileName2", "2", false}, {kTime, "EraseZero1", "0", true},
+        {kFileName, "DrawEx2", "-1", false},   {kTitle, "Font2_Italic", "256", false},
+        {kTitle, "Font2_Height", "-30", true}, {kLevel, "Color3_", "5", false},  // not a key of the part: ignored
+        {kLevel, "Color31", "5", true},        {kTitle, "Show2", "", false},
         {kTitle, "Show2", "999", true},  // a number: read, then normalised to hidden
     };
     for (const auto& c : cases) {
@@ -169,8 +157,7 @@ TEST(PlayerDesign, VersionUpgrade) {
         const PlayerDesign loaded = loadPlayerDesign(store, defaultPlayerDesign(kFonts));
         EXPECT_EQ(loaded == changedDesign(), c.designKept) << c.what;
         EXPECT_EQ(store.contains("MIDI Player", "Width"), c.designKept) << c.what;
-        EXPECT_EQ(readNumberSetting(store, kSettingCurrentVersion),
-                  std::max<int64_t>(c.version.value_or(0), 2511))
+        EXPECT_EQ(readNumberSetting(store, kSettingCurrentVersion), std::max<int64_t>(c.version.value_or(0), 2511))
             << c.what;
     }
 }

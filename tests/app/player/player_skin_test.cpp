@@ -14,13 +14,9 @@
 namespace vorla {
 namespace {
 
-Colorref pixelAt(const QImage& image, int x, int y) {
-    return fromQColor(image.pixelColor(x, y));
-}
+Colorref pixelAt(const QImage& image, int x, int y) { return fromQColor(image.pixelColor(x, y)); }
 
-PlayerDesign defaults() {
-    return defaultPlayerDesign(installedDefaultFontTable());
-}
+PlayerDesign defaults() { return defaultPlayerDesign(installedDefaultFontTable()); }
 
 class FaceTest : public ::testing::Test {
 protected:
@@ -76,8 +72,7 @@ TEST_F(FaceTest, LevelAtSilenceLightsItsFirstSegments) {
     for (int row = 0; row < 2; ++row) {
         const int y = r.top() + row * (r.height() - 3) / 2 + 2;
         EXPECT_EQ(pixelAt(skin.picture(), r.left() + 2, y), level.color1[kSideA]) << row;
-        EXPECT_EQ(pixelAt(skin.picture(), r.left() + (r.width() - 3) / 16 + 2, y), level.backColor[kSideA])
-            << row;
+        EXPECT_EQ(pixelAt(skin.picture(), r.left() + (r.width() - 3) / 16 + 2, y), level.backColor[kSideA]) << row;
     }
     // A loud note lights the row up to its segment, and the peak stays after the level fell.
     status.Ports[0].Channels[0].LeftLevel = 127;
@@ -108,8 +103,7 @@ TEST_F(FaceTest, LongTitleIsClippedToItsField) {
     const QImage& face = skin.picture();
     int foreInside = 0;
     for (int y = title.top(); y <= title.bottom(); ++y) {
-        EXPECT_EQ(pixelAt(face, title.right(), y), y == title.top() ? skin.lineDark(y) : skin.lineLight(y))
-            << y;
+        EXPECT_EQ(pixelAt(face, title.right(), y), y == title.top() ? skin.lineDark(y) : skin.lineLight(y)) << y;
         EXPECT_EQ(pixelAt(face, title.right() + 2, y), skin.lineColor(y - y % 2)) << y;  // the gap after it
         for (int x = title.left(); x < title.right(); ++x) foreInside += pixelAt(face, x, y) == fore;
     }

@@ -85,8 +85,7 @@ TEST(SkinLayout, WhoStretches) {
         SkinLayout wide = l;
         const int target = l.naturalWidth() + 25;
         stretchLayout(wide, target);
-        EXPECT_EQ(wide.rects[kTitle].width() - l.rects[kTitle].width(), c.title ? target - l.rowWidth[0] : 0)
-            << c.what;
+        EXPECT_EQ(wide.rects[kTitle].width() - l.rects[kTitle].width(), c.title ? target - l.rowWidth[0] : 0) << c.what;
         EXPECT_EQ(wide.rects[kPosBar].width() - l.rects[kPosBar].width(),
                   c.barRow >= 0 ? target - l.rowWidth[static_cast<size_t>(c.barRow)] : 0)
             << c.what;

@@ -20,13 +20,11 @@ TEST(OtherSettingsModel, StartupWordsShowTheStrongestLetterAndAreRebuiltFromNoth
         uint16_t stored;  // the word rebuilt from what is shown
     };
     const Case cases[] = {
-        {0x00, 0, {0, 0}, 0x00},
-        {0x11, 2, {1, 1}, 0x11},  // the one-song default: player only, play
-        {0x06, 0, {0, 3}, 0x04},  // S and H: shown as H, stored as H only
-        {0x06, 2, {0, 1}, 0x01},  // the one-song group offers play or not
-        {0x03, 1, {0, 2}, 0x02},
-        {0x30, 1, {2, 0}, 0x20},  // N wins over M
-        {0xFFC8, 0, {0, 0}, 0x00},  // bits without a letter are dropped
+        {0x00, 0, {0, 0}, 0x00},   {0x11, 2, {1, 1}, 0x11},  // the one-song default: player only, play
+        {0x06, 0, {0, 3}, 0x04},                             // S and H: shown as H, stored as H only
+        {0x06, 2, {0, 1}, 0x01},                             // the one-song group offers play or not
+        {0x03, 1, {0, 2}, 0x02},   {0x30, 1, {2, 0}, 0x20},  // N wins over M
+        {0xFFC8, 0, {0, 0}, 0x00},                           // bits without a letter are dropped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "word " << c.word << " group " << c.group);

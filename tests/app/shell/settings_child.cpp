@@ -24,9 +24,9 @@ int main(int argc, char** argv) {
         const vorla::IniSettingsStore store(argv[2]);
         int wrong = 0;
         for (const auto& v : values) {
-            bool ok = v.isNumber ? store.readNumber(v.section, v.key, 12345) == v.number
-                                 : store.contains(v.section, v.key) &&
-                                       store.readText(v.section, v.key, "<missing>") == v.text;
+            bool ok = v.isNumber
+                          ? store.readNumber(v.section, v.key, 12345) == v.number
+                          : store.contains(v.section, v.key) && store.readText(v.section, v.key, "<missing>") == v.text;
             if (!ok) {
                 std::fprintf(stderr, "wrong value: [%s] %s\n", v.section.c_str(), v.key.c_str());
                 ++wrong;

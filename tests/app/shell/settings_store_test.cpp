@@ -125,8 +125,7 @@ TEST_P(SettingsStoreTest, DeleteSectionRemovesEverythingBelowAndNothingBeside) {
     EXPECT_FALSE(after.contains("MidiMode", "TimerPeriod"));
     EXPECT_FALSE(after.contains("MidiMode/XG", "NumberOfPorts"));
     EXPECT_TRUE(after.childSections("MidiMode").empty());
-    for (const char* kept : {"MidiModeX", "MidiMode GS", "Other"})
-        EXPECT_TRUE(after.contains(kept, "Kept")) << kept;
+    for (const char* kept : {"MidiModeX", "MidiMode GS", "Other"}) EXPECT_TRUE(after.contains(kept, "Kept")) << kept;
 }
 
 TEST_P(SettingsStoreTest, DeleteValueRemovesOnlyThatValue) {

@@ -50,7 +50,7 @@ TEST(HexByteTextTest, CustomColoursNeedExactly64Bytes) {
     EXPECT_EQ(text.substr(0, 12), "11 22 33 00 ");
     EXPECT_EQ(parseCustomColours(text), colours);
     EXPECT_EQ(parseCustomColours(text.substr(0, text.size() - 3)), whiteCustomColours());  // 63 bytes
-    EXPECT_EQ(parseCustomColours(text + " 00"), whiteCustomColours());                    // 65 bytes
+    EXPECT_EQ(parseCustomColours(text + " 00"), whiteCustomColours());                     // 65 bytes
     EXPECT_EQ(parseCustomColours("nonsense"), whiteCustomColours());
 }
 

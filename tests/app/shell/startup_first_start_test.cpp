@@ -88,8 +88,7 @@ TEST(StoredListTest, OpensOrRefusesOnceLeavingTheSettings) {
         f.settings.writeText("Selected Files", "FILE0000", "1,0");
         const auto before = f.settings.values();
         int told = 0;
-        const StoredListResult result =
-            openStoredList(f.doc, c.filesBefore, f.settings, [&] { ++told; });
+        const StoredListResult result = openStoredList(f.doc, c.filesBefore, f.settings, [&] { ++told; });
         if (c.name == std::string("unreadable") && geteuid() == 0) continue;
         EXPECT_EQ(result, c.expected) << c.name;
         EXPECT_EQ(f.files().count(), c.files) << c.name;

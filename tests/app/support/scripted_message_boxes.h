@@ -31,9 +31,9 @@ public:
             return answer;
         }
         switch (buttons) {
-            case MessageButtons::Ok: return MessageAnswer::Ok;
-            case MessageButtons::YesNo: return MessageAnswer::No;
-            default: return MessageAnswer::Cancel;
+        case MessageButtons::Ok: return MessageAnswer::Ok;
+        case MessageButtons::YesNo: return MessageAnswer::No;
+        default: return MessageAnswer::Cancel;
         }
     }
 };

@@ -65,8 +65,8 @@ CliSandbox::CliSandbox() {
     env["HOME"] = root_;
     // Read only when vorla-cli is built with ThreadSanitizer.
     const char* tsan = std::getenv("TSAN_OPTIONS");
-    env["TSAN_OPTIONS"] = std::string(tsan ? tsan : "") + (tsan && *tsan ? " " : "") + "suppressions=" +
-                          VORLA_SOURCE_DIR + "/tests/cli/tsan.supp";
+    env["TSAN_OPTIONS"] = std::string(tsan ? tsan : "") + (tsan && *tsan ? " " : "") +
+                          "suppressions=" + VORLA_SOURCE_DIR + "/tests/cli/tsan.supp";
 }
 
 CliSandbox::~CliSandbox() = default;
@@ -164,7 +164,9 @@ void PtyChild::send(const std::string& bytes) const {
 
 std::string PtyChild::read(int waitMs) {
     std::string out;
-    struct pollfd fd {master_, POLLIN, 0};
+    struct pollfd fd {
+        master_, POLLIN, 0
+    };
     while (poll(&fd, 1, out.empty() ? waitMs : 0) > 0 && (fd.revents & POLLIN)) {
         char buffer[4096];
         ssize_t n = ::read(master_, buffer, sizeof buffer);

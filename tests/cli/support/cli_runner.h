@@ -41,8 +41,7 @@ public:
     std::string write(const std::string& name, const std::string& bytes) const;
 
     // Runs vorla-cli with args; kills it after timeout.
-    CliResult run(const std::vector<std::string>& args,
-                  std::chrono::seconds timeout = std::chrono::seconds(120)) const;
+    CliResult run(const std::vector<std::string>& args, std::chrono::seconds timeout = std::chrono::seconds(120)) const;
 
 private:
     ScratchFolder scratch_{"vorla-cli-test"};

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <string>
-#include <deque>
 #include <vector>
 
 #include "engine/formats/recomposer_track.h"
@@ -18,12 +18,27 @@ class RcpTrack {
 public:
     RcpTrack(RecomposerKind kind, bool rcfw) : kind_(kind), rcfw_(rcfw) {}
 
-    RcpTrack& channel(uint8_t c) { channel_ = c; return *this; }
-    RcpTrack& keyShift(uint8_t k) { keyShift_ = k; return *this; }
-    RcpTrack& stepShift(uint8_t s) { stepShift_ = s; return *this; }
-    RcpTrack& mode(uint8_t m) { mode_ = m; return *this; }
+    RcpTrack& channel(uint8_t c) {
+        channel_ = c;
+        return *this;
+    }
+    RcpTrack& keyShift(uint8_t k) {
+        keyShift_ = k;
+        return *this;
+    }
+    RcpTrack& stepShift(uint8_t s) {
+        stepShift_ = s;
+        return *this;
+    }
+    RcpTrack& mode(uint8_t m) {
+        mode_ = m;
+        return *this;
+    }
     // The block length field; by default the real length.
-    RcpTrack& blockLength(uint32_t length) { blockLength_ = length; return *this; }
+    RcpTrack& blockLength(uint32_t length) {
+        blockLength_ = length;
+        return *this;
+    }
 
     // One event: RCP [command, step, gate, velocity], G36 [command, velocity, step, gate].
     RcpTrack& ev(uint8_t command, uint16_t step = 0, uint16_t gate = 0, uint8_t velocity = 0);
@@ -54,25 +69,52 @@ class RcpFile {
 public:
     explicit RcpFile(RecomposerKind kind = RecomposerKind::Rcp) : kind_(kind) {}
 
-    RcpFile& timebase(uint16_t t) { timebase_ = t; return *this; }
-    RcpFile& tempo(uint16_t t) { tempo_ = t; return *this; }
+    RcpFile& timebase(uint16_t t) {
+        timebase_ = t;
+        return *this;
+    }
+    RcpFile& tempo(uint16_t t) {
+        tempo_ = t;
+        return *this;
+    }
     RcpFile& signature(uint8_t numerator, uint8_t denominator) {
         numerator_ = numerator;
         denominator_ = denominator;
         return *this;
     }
     // The header's track count; by default the number of tracks given.
-    RcpFile& trackCount(uint8_t n) { trackCount_ = n; return *this; }
-    RcpFile& title(const std::string& t) { title_ = t; return *this; }
-    RcpFile& memo(const std::string& m) { memo_ = m; return *this; }
-    RcpFile& cm6(const std::string& name) { cm6_ = name; return *this; }
-    RcpFile& gsd(const std::string& name) { gsd_ = name; return *this; }
+    RcpFile& trackCount(uint8_t n) {
+        trackCount_ = n;
+        return *this;
+    }
+    RcpFile& title(const std::string& t) {
+        title_ = t;
+        return *this;
+    }
+    RcpFile& memo(const std::string& m) {
+        memo_ = m;
+        return *this;
+    }
+    RcpFile& cm6(const std::string& name) {
+        cm6_ = name;
+        return *this;
+    }
+    RcpFile& gsd(const std::string& name) {
+        gsd_ = name;
+        return *this;
+    }
     // Template j (0..7), up to 24 bytes.
     RcpFile& userExclusive(size_t j, const Bytes& bytes);
     // G36: the "RCFW" mark 34 bytes before the end (set before adding tracks).
-    RcpFile& rcfw() { rcfw_ = true; return *this; }
+    RcpFile& rcfw() {
+        rcfw_ = true;
+        return *this;
+    }
     // RCP: the two bytes after the magic are CR LF unless this is called.
-    RcpFile& noLineEnd() { lineEnd_ = false; return *this; }
+    RcpFile& noLineEnd() {
+        lineEnd_ = false;
+        return *this;
+    }
 
     // A new track of this file's kind.
     RcpTrack& track();

@@ -1,6 +1,5 @@
 #include "engine_library.h"
 
-
 namespace vorla::test {
 
 EngineLibrary::EngineLibrary(const std::string& tempRoot, bool allowDetach) {

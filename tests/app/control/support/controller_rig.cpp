@@ -72,7 +72,8 @@ std::vector<Note> noteOnsSince(uint64_t since) {
     std::vector<Note> out;
     for (const CapturedMessage& m : readCapture(ProcessEngine::get().captureDir, 0)) {
         if (m.micros < since || m.bytes.size() != 3) continue;
-        if ((m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0) out.push_back({m.micros, m.bytes[0], m.bytes[1], m.bytes[2]});
+        if ((m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0)
+            out.push_back({m.micros, m.bytes[0], m.bytes[1], m.bytes[2]});
     }
     return out;
 }

@@ -76,7 +76,7 @@ public:
     int buttonChanges = 0;
     int closedPlayer = 0;
     int shownPlayer = 0;
-    std::vector<int> windowCommands;       // ids given to runWindowCommand
+    std::vector<int> windowCommands;        // ids given to runWindowCommand
     PlayerDisplay* faceOverride = nullptr;  // another face to show instead of this one
     QThread* guiThread = QThread::currentThread();
 

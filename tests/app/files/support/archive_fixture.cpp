@@ -56,9 +56,7 @@ std::vector<std::string> folderEntries(const std::string& path) {
     return names;
 }
 
-std::string songBytes() {
-    return readFile(fixture("song.mid"));
-}
+std::string songBytes() { return readFile(fixture("song.mid")); }
 
 std::string text(const std::string& label, int count) {
     std::string out;

@@ -39,8 +39,11 @@ struct ViewerCall {
 class SongPropertiesTest : public ::testing::Test {
 protected:
     SongPropertiesTest()
-        : prober(test::captureEngine()), devices(test::captureEngine()), folder(scratch.root() + "/m"),
-          temp(scratch.temp()), archives(temp) {}
+        : prober(test::captureEngine()),
+          devices(test::captureEngine()),
+          folder(scratch.root() + "/m"),
+          temp(scratch.temp()),
+          archives(temp) {}
 
     void SetUp() override {
         test::installFontSubstitutions();
@@ -178,8 +181,9 @@ TEST_F(SongPropertiesTest, TimeAndRecalculation) {
     const int32_t length = prober.probeLength(item.path());
     ASSERT_GE(length, 0);
     EXPECT_EQ(item.time(), length) << "stored in the entry at once";
-    EXPECT_EQ(control<QLabel>(window, 1151)->text().toStdString(),
-              std::to_string(length / 60) + " 分 " + (length % 60 < 10 ? "0" : "") + std::to_string(length % 60) + " 秒");
+    EXPECT_EQ(
+        control<QLabel>(window, 1151)->text().toStdString(),
+        std::to_string(length / 60) + " 分 " + (length % 60 < 10 ? "0" : "") + std::to_string(length % 60) + " 秒");
     click(window, 2);
     EXPECT_EQ(item.time(), length) << "Cancel keeps the recalculated time";
 }

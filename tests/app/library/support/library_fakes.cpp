@@ -20,13 +20,9 @@ bool RecordingHost::askYesNo(std::string_view question) {
     return answer;
 }
 
-void RecordingHost::showMessage(std::string_view text) {
-    messages.push_back(cp932::toUtf8(text));
-}
+void RecordingHost::showMessage(std::string_view text) { messages.push_back(cp932::toUtf8(text)); }
 
-void RecordingHost::showStepText(std::string_view text) {
-    steps.push_back(cp932::toUtf8(text));
-}
+void RecordingHost::showStepText(std::string_view text) { steps.push_back(cp932::toUtf8(text)); }
 
 void RecordingHost::releaseCurrentSong() {
     released.push_back(current ? current->path() : std::string("(none)"));
@@ -34,8 +30,7 @@ void RecordingHost::releaseCurrentSong() {
 }
 
 std::string fakeSong(const std::string& title, int seconds, int systemType, const std::string& memo) {
-    return "SONG\n" + title + "\n" + memo + "\n" + std::to_string(systemType) + "\n" +
-           std::to_string(seconds) + "\n";
+    return "SONG\n" + title + "\n" + memo + "\n" + std::to_string(systemType) + "\n" + std::to_string(seconds) + "\n";
 }
 
 namespace {

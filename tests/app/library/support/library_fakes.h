@@ -25,12 +25,8 @@ class RecordingHost : public LibraryHost {
 public:
     bool askYesNo(std::string_view question) override;
     void showMessage(std::string_view text) override;
-    void fileListEmptinessChanged(bool empty) override {
-        events.push_back(empty ? "files empty" : "files filled");
-    }
-    void playListEmptinessChanged(bool empty) override {
-        events.push_back(empty ? "plays empty" : "plays filled");
-    }
+    void fileListEmptinessChanged(bool empty) override { events.push_back(empty ? "files empty" : "files filled"); }
+    void playListEmptinessChanged(bool empty) override { events.push_back(empty ? "plays empty" : "plays filled"); }
     void repaintFileList() override { repaints.fetch_add(1); }
     void processPendingMessage() override { ++pendingMessages; }
     void showStepText(std::string_view text) override;
@@ -52,8 +48,7 @@ public:
 };
 
 // A song file for FakeProber: "SONG", title, memo, system type, seconds, one per line.
-std::string fakeSong(const std::string& title, int seconds = 60, int systemType = 0,
-                     const std::string& memo = "");
+std::string fakeSong(const std::string& title, int seconds = 60, int systemType = 0, const std::string& memo = "");
 
 // Reads FakeSong files; any other file is not a song.
 class FakeProber : public SongProber {

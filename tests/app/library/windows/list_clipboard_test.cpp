@@ -34,7 +34,8 @@ struct SystemClipboardLists : ListWindowsFixture {
 
 std::vector<std::string> urlsOnClipboard() {
     std::vector<std::string> urls;
-    for (const QUrl& url : QGuiApplication::clipboard()->mimeData()->urls()) urls.push_back(url.toString().toStdString());
+    for (const QUrl& url : QGuiApplication::clipboard()->mimeData()->urls())
+        urls.push_back(url.toString().toStdString());
     return urls;
 }
 
@@ -49,7 +50,12 @@ TEST(ListClipboard, CopiesBetweenTheListsKeepTheirOrder) {
         std::vector<int> playsAfter;
     } cases[] = {
         {"copy, paste at the caret", {kCmdCopy}, {{1, 3}}, kCmdPaste, {4, 0}, 1, {4, 1, 3, 0}},
-        {"copy then additive copy, paste at the top", {kCmdCopy, kCmdAdditiveCopy}, {{2}, {0, 4}}, kCmdPaste, {1}, -1,
+        {"copy then additive copy, paste at the top",
+         {kCmdCopy, kCmdAdditiveCopy},
+         {{2}, {0, 4}},
+         kCmdPaste,
+         {1},
+         -1,
          {2, 0, 4, 1}},
         {"additive paste appends", {kCmdCopy}, {{3}}, kCmdAdditivePaste, {0, 1}, 0, {0, 1, 3}},
     };
@@ -107,11 +113,13 @@ TEST(ListClipboard, UriListLeavesArchiveMembersOut) {
 TEST(ListClipboard, FilesCopiedInAFileManagerPasteAsSongs) {
     for (const ListKind target : {ListKind::Files, ListKind::Plays}) {
         test::ScratchFolder folder;
-        const std::string a = folder.write("A.MID", test::fakeSong("a")), b = folder.write("B.MID", test::fakeSong("b"));
+        const std::string a = folder.write("A.MID", test::fakeSong("a")),
+                          b = folder.write("B.MID", test::fakeSong("b"));
         const std::string text = folder.write("NOTE.TXT", "text");
         SystemClipboardLists f;
         auto* mime = new QMimeData;
-        mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(b)), QUrl::fromLocalFile(QString::fromStdString(text)),
+        mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(b)),
+                       QUrl::fromLocalFile(QString::fromStdString(text)),
                        QUrl::fromLocalFile(QString::fromStdString(a))});
         QGuiApplication::clipboard()->setMimeData(mime);
         LibraryListWindow* list = target == ListKind::Files ? static_cast<LibraryListWindow*>(f.files) : f.plays;
@@ -160,10 +168,21 @@ TEST(ListDragAndDrop, EntriesBetweenAndWithinTheLists) {
         std::vector<std::string> files;  // file names in file-list order
         std::vector<int> plays;
     } cases[] = {
-        {"file list to play list", ListKind::Files, ListKind::Plays, {3, 1}, 1, {"S0", "S1", "S2", "S3", "S4"}, {0, 1, 3, 2}},
+        {"file list to play list",
+         ListKind::Files,
+         ListKind::Plays,
+         {3, 1},
+         1,
+         {"S0", "S1", "S2", "S3", "S4"},
+         {0, 1, 3, 2}},
         {"within the play list", ListKind::Plays, ListKind::Plays, {0}, 2, {"S0", "S1", "S2", "S3", "S4"}, {2, 0}},
         {"within the file list", ListKind::Files, ListKind::Files, {4}, 0, {"S4", "S0", "S1", "S2", "S3"}, {1, 3}},
-        {"play list to file list does nothing", ListKind::Plays, ListKind::Files, {0}, 0, {"S0", "S1", "S2", "S3", "S4"},
+        {"play list to file list does nothing",
+         ListKind::Plays,
+         ListKind::Files,
+         {0},
+         0,
+         {"S0", "S1", "S2", "S3", "S4"},
          {0, 2}},
     };
     for (const auto& c : cases) {

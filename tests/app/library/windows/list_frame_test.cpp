@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QTest>
 #include <algorithm>
 #include <numeric>
-#include <QTest>
 
 #include "app/library/list_columns.h"
-#include "app/shell/memory_settings_store.h"
 #include "app/library/vorla_doc.h"
+#include "app/shell/memory_settings_store.h"
 #include "tests/app/library/windows/support/list_windows_fixture.h"
 
 namespace vorla {
@@ -53,7 +53,8 @@ TEST(ListFrameTitles, OnlyAReleaseOnThePressedTitleSorts) {
     for (const auto& c : cases) {
         ListWindowsFixture f(4);
         for (int i = 0; i < 4; ++i) f.lib.files().getItem(i)->setTitle("T" + std::to_string(3 - i));
-        const QPoint release = c.releasedOn >= 0 ? f.titlePoint(c.releasedOn) : QPoint(30, f.fileFrame->stripHeight() + 30);
+        const QPoint release =
+            c.releasedOn >= 0 ? f.titlePoint(c.releasedOn) : QPoint(30, f.fileFrame->stripHeight() + 30);
         QTest::mousePress(f.fileFrame, Qt::LeftButton, {}, f.titlePoint(c.pressed));
         QTest::mouseMove(f.fileFrame, release);
         EXPECT_EQ(f.fileFrame->titleDrawnPressed(), c.releasedOn == c.pressed) << c.name;

@@ -47,7 +47,8 @@ TEST(ListPainting, Cp932TitlesSelectedRowAndClippedText) {
     store.writeText(kFileListSection, "FileList_SelBackColor", std::to_string(100 * 65536 + 50 * 256 + 50));
     store.writeText(kFileListSection, "FileList_BackColor", "oops");  // falls back to black
     ListWindowsFixture f(0, 1 | 2 | 8 | 16);
-    const char* titles[] = {"ドラゴン序曲　～オープニング～", "ファイナル・バトル", "夜想曲第２番 変ホ長調 作品９の２ 長い長い題名がここまで続く"};
+    const char* titles[] = {"ドラゴン序曲　～オープニング～", "ファイナル・バトル",
+                            "夜想曲第２番 変ホ長調 作品９の２ 長い長い題名がここまで続く"};
     for (int i = 0; i < 3; ++i) {
         auto item = std::make_unique<SongItem>("/m/曲" + std::to_string(i) + ".MID", *cp932::fromUtf8(titles[i]));
         item->setTime(i == 0 ? 4000 : -1);

@@ -22,17 +22,20 @@ struct Step {
 
 void run(ListWindowsFixture& f, ListWindow* list, const Step& step) {
     switch (step.kind) {
-        case Step::Click:
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, step.modifiers, ListWindowsFixture::rowPoint(list, step.row));
-            break;
-        case Step::DoubleClick:
-            QTest::mouseDClick(list->viewport(), Qt::LeftButton, step.modifiers, ListWindowsFixture::rowPoint(list, step.row));
-            break;
-        case Step::Key: QTest::keyClick(list, static_cast<Qt::Key>(step.row), step.modifiers); break;
-        case Step::RightClick:
-            QTest::mouseClick(list->viewport(), Qt::RightButton, step.modifiers, ListWindowsFixture::rowPoint(list, step.row));
-            if (list->contextMenu()) list->contextMenu()->close();
-            break;
+    case Step::Click:
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, step.modifiers,
+                          ListWindowsFixture::rowPoint(list, step.row));
+        break;
+    case Step::DoubleClick:
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, step.modifiers,
+                           ListWindowsFixture::rowPoint(list, step.row));
+        break;
+    case Step::Key: QTest::keyClick(list, static_cast<Qt::Key>(step.row), step.modifiers); break;
+    case Step::RightClick:
+        QTest::mouseClick(list->viewport(), Qt::RightButton, step.modifiers,
+                          ListWindowsFixture::rowPoint(list, step.row));
+        if (list->contextMenu()) list->contextMenu()->close();
+        break;
     }
     (void)f;
 }
@@ -49,24 +52,59 @@ struct AddingCase {
 
 TEST(FileListWindowInput, WhatClicksAndKeysPutIntoThePlayList) {
     const AddingCase cases[] = {
-        {"Shift click selects without adding; a plain click adds the clicked song", SelectionType::Click, false,
-         {{Step::Click, 0}, {Step::Click, 3, Qt::ShiftModifier}, {Step::Click, 2}}, {0, 2}, {}, 2},
+        {"Shift click selects without adding; a plain click adds the clicked song",
+         SelectionType::Click,
+         false,
+         {{Step::Click, 0}, {Step::Click, 3, Qt::ShiftModifier}, {Step::Click, 2}},
+         {0, 2},
+         {},
+         2},
         {"Ctrl click adds nothing", SelectionType::Click, false, {{Step::Click, 1, Qt::ControlModifier}}, {}, {}, 1},
-        {"double-click type: a click adds nothing, a double click adds", SelectionType::DoubleClick, false,
-         {{Step::Click, 1}, {Step::DoubleClick, 3}}, {3}, {}, 3},
-        {"locked: a double click plays without adding", SelectionType::DoubleClick, true,
-         {{Step::DoubleClick, 2}}, {}, {"play at once 2"}, 2},
+        {"double-click type: a click adds nothing, a double click adds",
+         SelectionType::DoubleClick,
+         false,
+         {{Step::Click, 1}, {Step::DoubleClick, 3}},
+         {3},
+         {},
+         3},
+        {"locked: a double click plays without adding",
+         SelectionType::DoubleClick,
+         true,
+         {{Step::DoubleClick, 2}},
+         {},
+         {"play at once 2"},
+         2},
         {"locked: a click adds nothing", SelectionType::Click, true, {{Step::Click, 2}}, {}, {}, 2},
-        {"cursor keys add nothing; Space adds and moves on", SelectionType::Click, false,
-         {{Step::Click, 0}, {Step::Key, Qt::Key_Down}, {Step::Key, Qt::Key_Down}, {Step::Key, Qt::Key_Space},
+        {"cursor keys add nothing; Space adds and moves on",
+         SelectionType::Click,
+         false,
+         {{Step::Click, 0},
+          {Step::Key, Qt::Key_Down},
+          {Step::Key, Qt::Key_Down},
+          {Step::Key, Qt::Key_Space},
           {Step::Key, Qt::Key_Space}},
-         {0, 2, 3}, {}, 4},
-        {"Space adds with the double-click type too", SelectionType::DoubleClick, false,
-         {{Step::Click, 1}, {Step::Key, Qt::Key_Space}}, {1}, {}, 2},
-        {"Space at the last row adds it once", SelectionType::Click, false,
-         {{Step::Click, 3}, {Step::Key, Qt::Key_Space}, {Step::Key, Qt::Key_Space}, {Step::Key, Qt::Key_Space},
-          {Step::Key, Qt::Key_Up}, {Step::Key, Qt::Key_Space}},
-         {3, 3, 4, 3}, {}, 4},
+         {0, 2, 3},
+         {},
+         4},
+        {"Space adds with the double-click type too",
+         SelectionType::DoubleClick,
+         false,
+         {{Step::Click, 1}, {Step::Key, Qt::Key_Space}},
+         {1},
+         {},
+         2},
+        {"Space at the last row adds it once",
+         SelectionType::Click,
+         false,
+         {{Step::Click, 3},
+          {Step::Key, Qt::Key_Space},
+          {Step::Key, Qt::Key_Space},
+          {Step::Key, Qt::Key_Space},
+          {Step::Key, Qt::Key_Up},
+          {Step::Key, Qt::Key_Space}},
+         {3, 3, 4, 3},
+         {},
+         4},
         {"a right click adds nothing", SelectionType::Click, false, {{Step::RightClick, 1}}, {}, {}, 1},
     };
     for (const AddingCase& c : cases) {
@@ -103,7 +141,10 @@ TEST(ListWindowMenus, RightClickSelectsAnUnselectedRowAloneAndKeepsASelection) {
         std::vector<int> selected;
     } cases[] = {
         {"unselected row", {{Step::Click, 0, Qt::ControlModifier}}, 2, {2}},
-        {"inside a multiple selection", {{Step::Click, 0, Qt::ControlModifier}, {Step::Click, 2, Qt::ShiftModifier}}, 1, {0, 1, 2}},
+        {"inside a multiple selection",
+         {{Step::Click, 0, Qt::ControlModifier}, {Step::Click, 2, Qt::ShiftModifier}},
+         1,
+         {0, 1, 2}},
     };
     for (const auto& c : cases) {
         ListWindowsFixture f;
@@ -147,7 +188,8 @@ std::vector<std::string> entries(const QMenu* menu) {
         if (action->isSeparator())
             texts.push_back("-");
         else if (action->menu())
-            for (const std::string& sub : entries(action->menu())) texts.push_back(action->text().toStdString() + ">" + sub);
+            for (const std::string& sub : entries(action->menu()))
+                texts.push_back(action->text().toStdString() + ">" + sub);
         else
             texts.push_back(action->text().toStdString() + "=" + action->objectName().toStdString());
     }
@@ -155,11 +197,21 @@ std::vector<std::string> entries(const QMenu* menu) {
 }
 
 TEST(ListWindowMenus, EntriesOf162And141) {
-    const std::vector<std::string> shared = {
-        "切り取り=cmd57635", "追加切り取り=cmd32803", "コピー=cmd57634", "追加コピー=cmd32801",
-        "貼り付け=cmd57637", "追加貼り付け=cmd32802", "削除=cmd32782", "全て削除=cmd32784", "-",
-        "プロパティ...=cmd32781", "-", "ソート>ファイル名（フルパス）=cmd32804", "ソート>ファイル名=cmd32805",
-        "ソート>タイトル=cmd32807", "ソート>モード=cmd32808"};
+    const std::vector<std::string> shared = {"切り取り=cmd57635",
+                                             "追加切り取り=cmd32803",
+                                             "コピー=cmd57634",
+                                             "追加コピー=cmd32801",
+                                             "貼り付け=cmd57637",
+                                             "追加貼り付け=cmd32802",
+                                             "削除=cmd32782",
+                                             "全て削除=cmd32784",
+                                             "-",
+                                             "プロパティ...=cmd32781",
+                                             "-",
+                                             "ソート>ファイル名（フルパス）=cmd32804",
+                                             "ソート>ファイル名=cmd32805",
+                                             "ソート>タイトル=cmd32807",
+                                             "ソート>モード=cmd32808"};
     std::vector<std::string> files = shared;
     files.insert(files.end(), {"文字列検索=cmd57636", "-", "ファイルリストをロック=cmd32813"});
     QWidget parent;
@@ -173,7 +225,7 @@ TEST(ListWindowMenus, EntriesOf162And141) {
 TEST(ListWindowMenus, GreyRules) {
     const struct {
         const char* name;
-        bool onRow;        // right click on a row (else below the rows, nothing selected)
+        bool onRow;  // right click on a row (else below the rows, nothing selected)
         bool clipboardHasSongs;
         bool locked;
     } cases[] = {
@@ -185,7 +237,8 @@ TEST(ListWindowMenus, GreyRules) {
         ListWindowsFixture f(3);
         f.files->setLocked(c.locked);
         if (c.clipboardHasSongs) f.clipboard.content = encodeClipboardBlock({0, {}});
-        const QPoint where = c.onRow ? ListWindowsFixture::rowPoint(f.files, 1) : QPoint(20, f.files->viewport()->height() - 3);
+        const QPoint where =
+            c.onRow ? ListWindowsFixture::rowPoint(f.files, 1) : QPoint(20, f.files->viewport()->height() - 3);
         QTest::mouseClick(f.files->viewport(), Qt::RightButton, {}, where);
         QMenu* menu = f.files->contextMenu();
         ASSERT_TRUE(menu) << c.name;

@@ -13,7 +13,8 @@ namespace vorla {
 // A short printable name of a case's texts (ctest shows it).
 inline void printHex(std::ostream* os, std::initializer_list<const char*> texts) {
     for (const char* p : texts) {
-        for (int n = 0; *p && n < 12; ++p, ++n) *os << std::hex << static_cast<unsigned>(static_cast<unsigned char>(*p));
+        for (int n = 0; *p && n < 12; ++p, ++n)
+            *os << std::hex << static_cast<unsigned>(static_cast<unsigned char>(*p));
         *os << "_";
     }
 }

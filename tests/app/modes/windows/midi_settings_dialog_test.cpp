@@ -3,8 +3,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QPushButton>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabBar>
 #include <QtTest/QTest>
 #include <cstring>
@@ -195,11 +195,11 @@ TEST_F(MidiSettingsTest, ResetTextFieldOnlyForOther) {
 TEST_F(MidiSettingsTest, DeletePortShowsTheRightPort) {
     const struct {
         const char* label;
-        int shown;          // port index deleted (from 0)
+        int shown;  // port index deleted (from 0)
         MessageAnswer answer;
-        int ports;          // after
+        int ports;  // after
         int shownAfter;
-        uint16_t device;    // shown afterwards
+        uint16_t device;  // shown afterwards
         std::string question;
     } cases[] = {
         {"port 3 of 4", 2, MessageAnswer::Yes, 3, 2, 3, "Port 3 を削除します。よろしいですか？"},

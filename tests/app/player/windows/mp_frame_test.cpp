@@ -160,8 +160,7 @@ TEST_F(FrameTest, StoredEdgeAndTheTaskbarButton) {
         CMpFrame& f = open();
         EXPECT_EQ(f.dockState().edge(), c.edge) << c.what;
         if (c.edge != DockEdge::None) {
-            EXPECT_EQ(f.geometry(), PlayerDock::dockedRect(c.edge, f.workArea(), skin().size().height()))
-                << c.what;
+            EXPECT_EQ(f.geometry(), PlayerDock::dockedRect(c.edge, f.workArea(), skin().size().height())) << c.what;
         }
         // With a taskbar button a drag to the edge never docks.
         if (c.taskbar) {
@@ -206,8 +205,7 @@ TEST(DockGeometry, MovesNearTheEdges) {
     EXPECT_EQ(dock.moving(proposed, {300, 220}, 400, 40), proposed);
     EXPECT_EQ(dock.moving(proposed, {300, 45}, 400, 40), QRect(0, 30, 1000, 40));  // 15 inside: docks
     EXPECT_TRUE(dock.pending());
-    EXPECT_EQ(dock.moving(proposed, {300, 46}, 400, 40),
-              QRect(100, 26, 400, 40));  // out again, on the pointer
+    EXPECT_EQ(dock.moving(proposed, {300, 46}, 400, 40), QRect(100, 26, 400, 40));  // out again, on the pointer
     EXPECT_FALSE(dock.pending());
     EXPECT_EQ(dock.moving(proposed, {300, 720}, 400, 40), QRect(0, 690, 1000, 40));
     EXPECT_EQ(dock.finish(proposed, {300, 40, true}), QRect(0, 690, 1000, 40));
@@ -218,7 +216,7 @@ TEST(DockGeometry, MovesNearTheEdges) {
     EXPECT_EQ(dock.moving(proposed, {500, 300}, 1000, 40), QRect(300, 280, 400, 40));
     EXPECT_EQ(dock.finish(QRect(300, 280, 400, 40), {300, 40, true}), QRect(300, 280, 400, 40));
     EXPECT_EQ(dock.finish(QRect(300, 280, 400, 40), {450, 40, false}).width(), 450);  // fixed face: natural
-    PlayerDock off;  // not registered: never docks
+    PlayerDock off;                                                                   // not registered: never docks
     EXPECT_EQ(off.moving(proposed, {300, 31}, 400, 40), proposed);
 }
 
@@ -228,9 +226,8 @@ TEST(DockGeometry, KeepOnScreen) {
         QRect frame;
         QPoint expected;
     } cases[] = {
-        {{2000, 100, 300, 40}, {980, 100}},    {{100, 1100, 300, 40}, {100, 984}},
-        {{-400, 100, 300, 40}, {0, 100}},      {{100, -50, 300, 40}, {100, 0}},
-        {{1200, 1000, 300, 40}, {1200, 1000}},  // partly on the desktop: stays
+        {{2000, 100, 300, 40}, {980, 100}}, {{100, 1100, 300, 40}, {100, 984}},    {{-400, 100, 300, 40}, {0, 100}},
+        {{100, -50, 300, 40}, {100, 0}},    {{1200, 1000, 300, 40}, {1200, 1000}},  // partly on the desktop: stays
     };
     for (const auto& c : cases) EXPECT_EQ(keepOnScreen(c.frame, desktop), c.expected) << c.frame.x();
 }

@@ -67,8 +67,7 @@ TEST_F(PlayerViewTest, PressOnAnEmptyAreaMovesAndNearTheLeftEdgeSizes) {
         const QPoint press = c.nearLeft ? QPoint(5, 10) : emptyArea();
         QTest::mousePress(&view(), Qt::LeftButton, {}, press);
         QTest::mouseMove(&view(), view().mapFromGlobal(view().mapToGlobal(press) + c.drag));
-        QTest::mouseRelease(&view(), Qt::LeftButton, {},
-                            view().mapFromGlobal(before.topLeft() + press + c.drag));
+        QTest::mouseRelease(&view(), Qt::LeftButton, {}, view().mapFromGlobal(before.topLeft() + press + c.drag));
         EXPECT_EQ(f.geometry().topLeft() - before.topLeft(), c.moved) << c.what;
         EXPECT_EQ(f.width() - before.width(), c.wider) << c.what;
         EXPECT_EQ(skin().size().width(), f.width()) << c.what;

@@ -79,9 +79,8 @@ bool startDisplay() {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    g_xvfb = spawn(
-        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-        &actions);
+    g_xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                   &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     std::string number;
@@ -107,8 +106,7 @@ bool startDisplay() {
     std::free(atomReply);
     bool ready = false;
     for (int i = 0; i < 300 && !ready; ++i) {  // up to 30 s on a busy machine
-        auto* reply =
-            xcb_get_property_reply(x, xcb_get_property(x, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        auto* reply = xcb_get_property_reply(x, xcb_get_property(x, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
         ready = reply && xcb_get_property_value_length(reply) > 0;
         std::free(reply);
         if (!ready) usleep(100000);
@@ -134,8 +132,7 @@ std::vector<uint32_t> strut(QWidget* window) {
     const xcb_atom_t atom = a ? a->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(a);
     auto* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, static_cast<xcb_window_t>(window->winId()), atom, XCB_ATOM_CARDINAL, 0, 12),
-        nullptr);
+        c, xcb_get_property(c, 0, static_cast<xcb_window_t>(window->winId()), atom, XCB_ATOM_CARDINAL, 0, 12), nullptr);
     std::vector<uint32_t> values;
     if (reply && xcb_get_property_value_length(reply) == 48) {
         const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
@@ -180,8 +177,7 @@ TEST(PlayerDockX11, StoredEdgeDocksAndReservesItUntilDraggedAway) {
     EXPECT_EQ(reserved[8], 0u);                             // top start x
     EXPECT_EQ(reserved[9], static_cast<uint32_t>(screen.width() - 1));
     // The window manager takes the edge out of the work area; the dock stays where it is.
-    EXPECT_TRUE(
-        waitFor([&] { return QGuiApplication::primaryScreen()->availableGeometry().top() == height; }));
+    EXPECT_TRUE(waitFor([&] { return QGuiApplication::primaryScreen()->availableGeometry().top() == height; }));
     EXPECT_EQ(frame->workArea().top(), 0);
     EXPECT_EQ(frame->geometry().topLeft(), QPoint(0, 0));
 

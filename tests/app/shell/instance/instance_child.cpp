@@ -18,15 +18,15 @@ int main(int argc, char** argv) {
     for (int i = first; i < argc; ++i) message.arguments.push_back(QByteArray(argv[i]));
     vorla::SingleInstance instance(QString::fromLocal8Bit(argv[1]));
     switch (instance.start(message, 5000)) {
-        case vorla::SingleInstance::Role::HandedOver: return 0;
-        case vorla::SingleInstance::Role::Primary:
-            if (hold) {
-                fputs("holding\n", stdout);
-                fflush(stdout);
-                while (true) QThread::sleep(1);
-            }
-            return 3;
-        case vorla::SingleInstance::Role::Failed: break;
+    case vorla::SingleInstance::Role::HandedOver: return 0;
+    case vorla::SingleInstance::Role::Primary:
+        if (hold) {
+            fputs("holding\n", stdout);
+            fflush(stdout);
+            while (true) QThread::sleep(1);
+        }
+        return 3;
+    case vorla::SingleInstance::Role::Failed: break;
     }
     fprintf(stderr, "%s\n", qPrintable(instance.error()));
     return 1;

@@ -33,7 +33,8 @@ TEST(SingleInstance, LaterStartsHandTheirArgumentsOverInOrder) {
     SingleInstance running(folder.path());
     ASSERT_EQ(running.start({}), SingleInstance::Role::Primary) << running.error().toStdString();
     std::vector<InstanceMessage> received;
-    QObject::connect(&running, &SingleInstance::messageReceived, [&](const InstanceMessage& m) { received.push_back(m); });
+    QObject::connect(&running, &SingleInstance::messageReceived,
+                     [&](const InstanceMessage& m) { received.push_back(m); });
 
     QTemporaryDir songs;
     struct Case {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/shell/mpris/mpris_service.h"
-#include "tests/app/shell/mpris/support/mpris_client.h"
 #include "shared/cp932.h"
+#include "tests/app/shell/mpris/support/mpris_client.h"
 
 namespace vorla {
 namespace {
@@ -37,18 +37,36 @@ public:
     bool canGoNext() const override { return true; }
     bool canGoPrevious() const override { return true; }
     bool canPlay() const override { return song.present; }
-    void play() override { calls.push_back("play"); state = RemoteStatus::Playing; }
-    void pause() override { calls.push_back("pause"); state = RemoteStatus::Paused; }
+    void play() override {
+        calls.push_back("play");
+        state = RemoteStatus::Playing;
+    }
+    void pause() override {
+        calls.push_back("pause");
+        state = RemoteStatus::Paused;
+    }
     void playPause() override {
         calls.push_back("playPause");
         state = state == RemoteStatus::Playing ? RemoteStatus::Paused : RemoteStatus::Playing;
     }
-    void stop() override { calls.push_back("stop"); state = RemoteStatus::Stopped; }
+    void stop() override {
+        calls.push_back("stop");
+        state = RemoteStatus::Stopped;
+    }
     void next() override { calls.push_back("next"); }
     void previous() override { calls.push_back("previous"); }
-    void seekTo(int64_t us) override { calls.push_back("seek " + std::to_string(us)); position = us; }
-    void setVolumePercent(int percent) override { calls.push_back("volume " + std::to_string(percent)); volume = percent; }
-    void setSpeedPercent(int percent) override { calls.push_back("speed " + std::to_string(percent)); speed = percent; }
+    void seekTo(int64_t us) override {
+        calls.push_back("seek " + std::to_string(us));
+        position = us;
+    }
+    void setVolumePercent(int percent) override {
+        calls.push_back("volume " + std::to_string(percent));
+        volume = percent;
+    }
+    void setSpeedPercent(int percent) override {
+        calls.push_back("speed " + std::to_string(percent));
+        speed = percent;
+    }
     void openFile(const std::string& path) override { calls.push_back("open " + path); }
     void raise() override { calls.push_back("raise"); }
     void quit() override { calls.push_back("quit"); }
@@ -91,8 +109,8 @@ TEST_F(Fixture, MethodsReachThePlayerAndChangesAreSignalled) {
         const char* status;
     };
     const std::vector<Case> cases{
-        {"Play", "play", "Playing"},       {"Pause", "pause", "Paused"},        {"PlayPause", "playPause", "Playing"},
-        {"PlayPause", "playPause", "Paused"}, {"Next", "next", "Paused"},       {"Previous", "previous", "Paused"},
+        {"Play", "play", "Playing"},          {"Pause", "pause", "Paused"}, {"PlayPause", "playPause", "Playing"},
+        {"PlayPause", "playPause", "Paused"}, {"Next", "next", "Paused"},   {"Previous", "previous", "Paused"},
         {"Stop", "stop", "Stopped"},
     };
     for (const Case& c : cases) {
@@ -126,9 +144,15 @@ TEST_F(Fixture, SeekingKeepsInsideTheSongAndAnnouncesTheNewPosition) {
         qlonglong seeked;  // the position announced, -1 for none
     };
     const std::vector<Case> cases{
-        {{QVariant::fromValue(id), QVariant::fromValue<qlonglong>(30'000'000)}, "SetPosition", {"seek 30000000"}, 30'000'000},
-        {{QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/vorla95/song/6"))), QVariant::fromValue<qlonglong>(1)},
-         "SetPosition", {}, -1},  // another song's id
+        {{QVariant::fromValue(id), QVariant::fromValue<qlonglong>(30'000'000)},
+         "SetPosition",
+         {"seek 30000000"},
+         30'000'000},
+        {{QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/vorla95/song/6"))),
+          QVariant::fromValue<qlonglong>(1)},
+         "SetPosition",
+         {},
+         -1},  // another song's id
         {{QVariant::fromValue(id), QVariant::fromValue<qlonglong>(96'000'000)}, "SetPosition", {}, -1},  // past the end
         {{QVariant::fromValue<qlonglong>(5'000'000)}, "Seek", {"seek 35000000"}, 35'000'000},
         {{QVariant::fromValue<qlonglong>(-60'000'000)}, "Seek", {"seek 0"}, 0},
@@ -156,8 +180,9 @@ TEST_F(Fixture, RateAndVolumeAreKeptInTheirRanges) {
         std::string call;
     };
     const std::vector<Case> cases{
-        {"Rate", 1.5, "speed 150"}, {"Rate", 9.0, "speed 500"}, {"Rate", 0.01, "speed 10"}, {"Rate", 0.0, "pause"},
-        {"Volume", 0.42, "volume 42"}, {"Volume", 2.0, "volume 100"}, {"Volume", -1.0, "volume 0"},
+        {"Rate", 1.5, "speed 150"},   {"Rate", 9.0, "speed 500"},    {"Rate", 0.01, "speed 10"},
+        {"Rate", 0.0, "pause"},       {"Volume", 0.42, "volume 42"}, {"Volume", 2.0, "volume 100"},
+        {"Volume", -1.0, "volume 0"},
     };
     for (const Case& c : cases) {
         player.calls.clear();
@@ -168,4 +193,3 @@ TEST_F(Fixture, RateAndVolumeAreKeptInTheirRanges) {
 
 }  // namespace
 }  // namespace vorla
-

@@ -1,8 +1,8 @@
 // The real executable under Xvfb with a window manager: it starts, its file-list window appears,
 // Ctrl+Q ends it with status 0 and the settings file holds the placement. Skipped where Xvfb,
 // openbox or xdotool is missing.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -141,8 +141,11 @@ TEST(ProgramEndToEndTest, StartsShowsTheFileListAndCtrlQEndsIt) {
     close(numberPipe[0]);
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
     const std::string display = ":" + number;
-    const std::vector<std::string> env{"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + scratch + "/config",
-                                       "XDG_DATA_HOME=" + scratch + "/data", "XDG_RUNTIME_DIR=" + scratch + "/run",
+    const std::vector<std::string> env{"DISPLAY=" + display,
+                                       "QT_QPA_PLATFORM=xcb",
+                                       "XDG_CONFIG_HOME=" + scratch + "/config",
+                                       "XDG_DATA_HOME=" + scratch + "/data",
+                                       "XDG_RUNTIME_DIR=" + scratch + "/run",
                                        "VORLA_MIDI_CAPTURE=" + scratch + "/capture",
                                        "LSAN_OPTIONS=suppressions=" + scratch + "/lsan.supp"};
     // The server is up when a client can ask it something.
@@ -169,7 +172,8 @@ TEST(ProgramEndToEndTest, StartsShowsTheFileListAndCtrlQEndsIt) {
     while (window.empty() && Clock::now() < shown) {
         if (auto found = run({xdotool, "search", "--onlyvisible", "--name", "Vorla \\[FILE LIST\\]"}, env, scratch))
             window = found->substr(0, found->find('\n'));
-        else std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     ASSERT_FALSE(window.empty()) << "the file-list window did not appear";
 

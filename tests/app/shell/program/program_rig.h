@@ -21,8 +21,8 @@
 #include "app/shell/program/vorla_app.h"
 #include "app/shell/windows/main_frame.h"
 #include "tests/app/support/scripted_message_boxes.h"
-#include "tests/support/scratch_folder.h"
 #include "tests/engine/support/smf_builder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vorla {
 namespace program_test {

@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QColorDialog>
 #include <QTest>
 #include <QWidget>
 
@@ -27,8 +27,8 @@
 #include "app/shell/program/vorla_app.h"
 #include "app/shell/program_settings.h"
 #include "app/shell/windows/main_frame.h"
-#include "tests/app/support/scripted_message_boxes.h"
 #include "tests/app/shell/program/program_rig.h"
+#include "tests/app/support/scripted_message_boxes.h"
 #include "tests/engine/support/smf_builder.h"
 
 namespace vorla {
@@ -40,7 +40,7 @@ using namespace program_test;
 TEST(ProgramStartTest, CommandLinesAndStoredOptions) {
     struct Case {
         const char* name;
-        const char* storedOptions;  // INI lines of [Settings] after StartMargin
+        const char* storedOptions;      // INI lines of [Settings] after StartMargin
         std::vector<std::string> args;  // "SONG", "LIST1" (a list file of one song) stand for files
         StartupCase expectedCase;
         bool mainShown, playerShown, plays;
@@ -49,11 +49,30 @@ TEST(ProgramStartTest, CommandLinesAndStoredOptions) {
     const Case cases[] = {
         {"one song, defaults: player only, playing", "", {"SONG"}, StartupCase::OneSong, false, true, true, 0},
         {"/P- keeps it from playing", "", {"/P-", "SONG"}, StartupCase::OneSong, false, true, false, 0},
-        {"-m- and /p: shown with the list, playing", "", {"-m-", "/p", "SONG"}, StartupCase::OneSong, true, false, true, 0},
-        {"a list of one entry is case 1", "StartupOption2=32\nStartupOption3=17\n", {"LIST1"}, StartupCase::ListOrSongs,
-         true, true, false, 0},
-        {"AutoLoad fills the list: still case 0", "StartupOption1=32\nStartupOption2=17\n", {}, StartupCase::NoFile,
-         true, true, false, 0},
+        {"-m- and /p: shown with the list, playing",
+         "",
+         {"-m-", "/p", "SONG"},
+         StartupCase::OneSong,
+         true,
+         false,
+         true,
+         0},
+        {"a list of one entry is case 1",
+         "StartupOption2=32\nStartupOption3=17\n",
+         {"LIST1"},
+         StartupCase::ListOrSongs,
+         true,
+         true,
+         false,
+         0},
+        {"AutoLoad fills the list: still case 0",
+         "StartupOption1=32\nStartupOption2=17\n",
+         {},
+         StartupCase::NoFile,
+         true,
+         true,
+         false,
+         0},
         {"/PX is a file that is not there", "", {"/PX"}, StartupCase::NoFile, true, false, false, 1},
     };
     for (const Case& c : cases) {
@@ -165,16 +184,20 @@ TEST(ProgramStartTest, UnreadableThingsStartEmptyAndSayWhyOnce) {
         bool malformedSettings;
     };
     const Case cases[] = {
-        {"a list file that is a folder", [](ProgramRig& r) {
+        {"a list file that is a folder",
+         [](ProgramRig& r) {
              fs::create_directories(r.at("folder.mls"));
              return r.at("folder.mls");
-         }, false},
+         },
+         false},
         {"a list file that is gone", [](ProgramRig& r) { return r.at("gone.mls"); }, false},
-        {"an unreadable list file", [](ProgramRig& r) {
+        {"an unreadable list file",
+         [](ProgramRig& r) {
              writeFile(r.at("locked.mls"), "VORLA_FILE_LIST\n");
              chmod(r.at("locked.mls").c_str(), 0);
              return r.at("locked.mls");
-         }, false},
+         },
+         false},
         {"a malformed settings file", [](ProgramRig& r) { return r.at("gone-too.mls"); }, true},
     };
     for (const Case& c : cases) {

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include <QLineEdit>
+#include <QListWidget>
 #include "app/control/command_ids.h"
 #include "app/files/windows/add_files_dialog.h"
 #include "app/files/windows/refresh_dialog.h"
@@ -18,8 +20,6 @@
 #include "app/library/song_item.h"
 #include "app/library/song_library.h"
 #include "app/library/windows/list_window.h"
-#include <QLineEdit>
-#include <QListWidget>
 #include "app/shell/windows/shell_menus.h"
 #include "tests/app/shell/program/program_rig.h"
 

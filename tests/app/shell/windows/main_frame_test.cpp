@@ -47,11 +47,43 @@ TEST(MainFrameTest, MenusCarryEveryCommandWithItsId) {
     RecordedController controller;
     frame.setController(&controller);
     frame.setCommandHandler([](int id) { return id == kCmdFileOpen; });
-    const int ids[] = {kCmdFileNew, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs, kCmdAddFiles, kCmdAddFolder,
-                       kCmdExit, 57635, 32803, 57634, 32801, 57637, 32802, 32782, 32784, 32781, 32804, 32805,
-                       32807, 32808, 57636, 32813, kCmdPlay, kCmdPause, kCmdStop, kCmdPrevious, kCmdNext,
-                       kCmdDocuments, kCmdProperties, kCmdShowPlayer, kCmdClosePlayer, kCmdMidiSettings,
-                       kCmdPortQuickSetup, kCmdPlayerDesign, kCmdOtherSettings, kCmdHelpContents, kCmdVersionBox};
+    const int ids[] = {kCmdFileNew,
+                       kCmdFileOpen,
+                       kCmdFileSave,
+                       kCmdFileSaveAs,
+                       kCmdAddFiles,
+                       kCmdAddFolder,
+                       kCmdExit,
+                       57635,
+                       32803,
+                       57634,
+                       32801,
+                       57637,
+                       32802,
+                       32782,
+                       32784,
+                       32781,
+                       32804,
+                       32805,
+                       32807,
+                       32808,
+                       57636,
+                       32813,
+                       kCmdPlay,
+                       kCmdPause,
+                       kCmdStop,
+                       kCmdPrevious,
+                       kCmdNext,
+                       kCmdDocuments,
+                       kCmdProperties,
+                       kCmdShowPlayer,
+                       kCmdClosePlayer,
+                       kCmdMidiSettings,
+                       kCmdPortQuickSetup,
+                       kCmdPlayerDesign,
+                       kCmdOtherSettings,
+                       kCmdHelpContents,
+                       kCmdVersionBox};
     for (int id : ids) {
         QAction* action = commandAction(&frame, id);
         ASSERT_NE(action, nullptr) << id;
@@ -206,7 +238,8 @@ TEST(MainFrameTest, SplitterDragStaysWithinTheLimits) {
         int targetY;  // in the bar's parent, where the bar's top is dragged
         int expected;
     };
-    const Case cases[] = {{"inside", 200, 200}, {"above the lower limit", 2, low}, {"below the upper limit", 2000, high}};
+    const Case cases[] = {
+        {"inside", 200, 200}, {"above the lower limit", 2, low}, {"below the upper limit", 2000, high}};
     for (const Case& c : cases) {
         const QPoint grab(10, 1);
         const int startTop = bar->geometry().top();

@@ -22,10 +22,10 @@
 #include <memory>
 #include <sstream>
 
+#include "app/player/windows/design_dialog_colour_button.h"
 #include "app/shell/ini_settings_store.h"
 #include "app/shell/memory_settings_store.h"
 #include "app/shell/program_settings.h"
-#include "app/player/windows/design_dialog_colour_button.h"
 #include "app/shell/windows/other_settings_font_dialog.h"
 #include "app/shell/windows/other_settings_sheet.h"
 #include "app/shell/windows/other_settings_startup_dialog.h"
@@ -131,12 +131,9 @@ TEST_F(OtherSettingsSheetTest, BlankBarsStepAndStopAtTheirEnds) {
         int expected;
     };
     const Case cases[] = {
-        {700, QAbstractSlider::SliderSingleStepAdd, 701},
-        {700, QAbstractSlider::SliderSingleStepSub, 699},
-        {700, QAbstractSlider::SliderPageStepSub, 600},
-        {1950, QAbstractSlider::SliderPageStepAdd, 2000},
-        {50, QAbstractSlider::SliderPageStepSub, 0},
-        {700, QAbstractSlider::SliderToMaximum, 2000},
+        {700, QAbstractSlider::SliderSingleStepAdd, 701}, {700, QAbstractSlider::SliderSingleStepSub, 699},
+        {700, QAbstractSlider::SliderPageStepSub, 600},   {1950, QAbstractSlider::SliderPageStepAdd, 2000},
+        {50, QAbstractSlider::SliderPageStepSub, 0},      {700, QAbstractSlider::SliderToMaximum, 2000},
         {700, QAbstractSlider::SliderToMinimum, 0},
     };
     for (const Case& c : cases) {
@@ -163,9 +160,8 @@ TEST_F(OtherSettingsSheetTest, DraggingTheThumbPastTheEndStopsAt2000) {
     option.sliderValue = bar->value();
     option.singleStep = bar->singleStep();
     option.pageStep = bar->pageStep();
-    const QPoint thumb = bar->style()
-                             ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar)
-                             .center();
+    const QPoint thumb =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
     QTest::mousePress(bar, Qt::LeftButton, {}, thumb);
     QMouseEvent move(QEvent::MouseMove, QPointF(bar->width() + 400, thumb.y()),
                      bar->mapToGlobal(QPointF(bar->width() + 400, thumb.y())), Qt::NoButton, Qt::LeftButton,
@@ -272,8 +268,8 @@ TEST_F(OtherSettingsSheetTest, OkStoresEveryControlAndReopeningShowsIt) {
         const char* name;
         bool checked;
     };
-    for (const Box& box : {Box{"ctl1092", true}, Box{"ctl1149", true}, Box{"ctl1095", false},
-                           Box{"ctl1096", false}, Box{"ctl1144", true}, Box{"ctl1100", false}})
+    for (const Box& box : {Box{"ctl1092", true}, Box{"ctl1149", true}, Box{"ctl1095", false}, Box{"ctl1096", false},
+                           Box{"ctl1144", true}, Box{"ctl1100", false}})
         EXPECT_EQ(control<QCheckBox>(reopened.get(), box.name)->isChecked(), box.checked) << box.name;
     EXPECT_EQ(control<QComboBox>(reopened.get(), "ctl1004")->currentIndex(), 1);
     EXPECT_EQ(control<QScrollBar>(reopened.get(), "ctl1142")->value(), 1234);

@@ -42,8 +42,8 @@ TEST(TextViewerTest, ShowsCp932ReadOnlyAndClosesOnEscape) {
 
     // 81 average characters plus the scroll bar wide, 30 lines high.
     const QFontMetrics metrics(viewer->textBox()->font());
-    EXPECT_GE(viewer->width(), 81 * metrics.averageCharWidth() +
-                                   viewer->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    EXPECT_GE(viewer->width(),
+              81 * metrics.averageCharWidth() + viewer->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     EXPECT_GE(viewer->height(), 30 * metrics.lineSpacing());
     EXPECT_LT(viewer->height(), 32 * metrics.lineSpacing());
 
@@ -97,10 +97,12 @@ TEST(VersionBoxTest, LinesAndTintedPicture) {
         QStringList expected;
     };
     const Case cases[] = {
-        {"everything there", {0x0233, "a", 0x0105, "libarchive: Version 3.6.2", 150},
+        {"everything there",
+         {0x0233, "a", 0x0105, "libarchive: Version 3.6.2", 150},
          {"VORLA95.EXE: Version 2.51a", "VORLA95.DLL: Version 2.51a", "VORLA16T.DLL: Version 1.05",
           "libarchive: Version 3.6.2", "SMFK32.DLL: Version 1.50"}},
-        {"nothing optional", {0x0233, "", 0xFFFF, "LZH-extracting DLL: Not installed", 0xFFFF},
+        {"nothing optional",
+         {0x0233, "", 0xFFFF, "LZH-extracting DLL: Not installed", 0xFFFF},
          {"VORLA95.EXE: Version 2.51a", "VORLA95.DLL: Version 2.51", "VORLA16T.DLL: Not loaded",
           "LZH-extracting DLL: Not installed", ""}},
     };

@@ -1,7 +1,7 @@
 #include "tests/app/library/windows/support/list_windows_fixture.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
+#include <QTest>
 
 namespace vorla::test {
 

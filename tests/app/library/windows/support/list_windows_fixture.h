@@ -16,7 +16,9 @@ namespace vorla::test {
 
 class RecordingListHost final : public ListWindowHost {
 public:
-    void listFocused(ListKind list) override { calls.push_back(list == ListKind::Files ? "focus files" : "focus plays"); }
+    void listFocused(ListKind list) override {
+        calls.push_back(list == ListKind::Files ? "focus files" : "focus plays");
+    }
     void playAtOnce(int fileIndex) override { calls.push_back("play at once " + std::to_string(fileIndex)); }
     void startPlayingFrom(int position) override { calls.push_back("start from " + std::to_string(position)); }
     void showProperties(ListKind, int row) override { calls.push_back("properties " + std::to_string(row)); }

@@ -44,8 +44,10 @@ void whenModalOpens(std::function<void(QDialog*)> act) {
         timer->stop();
         timer->deleteLater();
         delete tries;
-        if (dialog) act(dialog);
-        else ADD_FAILURE() << "no modal dialog opened";
+        if (dialog)
+            act(dialog);
+        else
+            ADD_FAILURE() << "no modal dialog opened";
     });
     timer->start();
 }
@@ -76,9 +78,7 @@ void pick(QComboBox* box, int index) {
     emit box->activated(index);
 }
 
-void tick(QCheckBox* box) {
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-}
+void tick(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
 
 void installFontSubstitutions() {
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));

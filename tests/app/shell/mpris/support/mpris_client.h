@@ -3,6 +3,7 @@
 // of the service's signals.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -11,7 +12,6 @@
 #include <QStringList>
 #include <QTest>
 #include <QVariantMap>
-#include <gtest/gtest.h>
 #include <vector>
 
 #include "app/shell/mpris/mpris_service.h"
@@ -26,15 +26,17 @@ public:
 
     // Calls while the test's event loop serves the service in this same process.
     QDBusMessage call(const QString& interface, const QString& method, const QVariantList& args = {}) {
-        QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(MprisService::kServiceName),
-                                                              QString::fromLatin1(MprisService::kObjectPath), interface, method);
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(QString::fromLatin1(MprisService::kServiceName),
+                                           QString::fromLatin1(MprisService::kObjectPath), interface, method);
         message.setArguments(args);
         QDBusPendingCallWatcher watcher(bus_.asyncCall(message));
         EXPECT_TRUE(QTest::qWaitFor([&] { return watcher.isFinished(); }, 10000));
         return watcher.reply();
     }
     QVariant property(const QString& interface, const QString& name) {
-        QDBusMessage reply = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {interface, name});
+        QDBusMessage reply =
+            call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {interface, name});
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
         return reply.arguments().first().value<QDBusVariant>().variant();
     }
