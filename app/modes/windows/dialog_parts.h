@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/control/windows/dialog_buttons.h"
+
 namespace vorla {
 
 template <typename W>
@@ -27,20 +29,6 @@ inline QPushButton* plainButton(const QString& text, int id, QWidget* parent) {
     auto* button = named(new QPushButton(text, parent), id);
     button->setAutoDefault(false);
     return button;
-}
-
-// "OK" (id 1, the default) and "ｷｬﾝｾﾙ" (id 2); Cancel rejects the dialog, OK runs accept(). Some
-// dialogs spell Cancel in full-width kana ("キャンセル"): they pass it as cancelText.
-inline QDialogButtonBox* okCancelButtons(QDialog* dialog, const QString& cancelText = QStringLiteral("ｷｬﾝｾﾙ")) {
-    auto* buttons = new QDialogButtonBox(dialog);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(cancelText, QDialogButtonBox::RejectRole);
-    ok->setObjectName(QStringLiteral("ctl1"));
-    cancel->setObjectName(QStringLiteral("ctl2"));
-    ok->setDefault(true);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
 }
 
 // A label in column 0 and its field beside it (spanning columns); the label names its field.

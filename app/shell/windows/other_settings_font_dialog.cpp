@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/control/windows/dialog_buttons.h"
 #include "app/player/windows/design_dialog_colour_button.h"
 #include "shared/cp932.h"
 
@@ -81,14 +82,7 @@ ListFontDialog::ListFontDialog(const ListLook& look, QWidget* parent) : QDialog(
     sample_->setMinimumHeight(40);
     grid->addWidget(sample_, 2, 0, 1, 2);
 
-    auto* box = new QDialogButtonBox(this);
-    QPushButton* ok = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("ctl1"));
-    ok->setDefault(true);
-    QPushButton* cancel = box->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("ctl2"));
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* box = okCancelButtons(this, QStringLiteral("キャンセル"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(chooser_);

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "app/control/windows/dialog_buttons.h"
 #include "app/shell/windows/other_settings_font_dialog.h"
 #include "app/shell/windows/other_settings_startup_dialog.h"
 
@@ -115,14 +116,7 @@ OtherSettingsSheet::OtherSettingsSheet(SettingsStore& store, const OtherSettings
     desktopLayout->addWidget(addCheckBox(1101, "MIDI Playerをタスクトレイに登録", values_.showInTray, desktop));
     desktopLayout->addStretch();
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("ctl1"));
-    ok->setDefault(true);
-    buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("ctl2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &OtherSettingsSheet::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = okCancelButtons(this, QStringLiteral("キャンセル"));
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(playback, 0, 0);

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/control/windows/dialog_buttons.h"
+
 namespace vorla {
 
 StartupOptionsDialog::StartupOptionsDialog(const std::array<uint16_t, kStartupGroupCount>& words, QWidget* parent)
@@ -40,14 +42,7 @@ StartupOptionsDialog::StartupOptionsDialog(const std::array<uint16_t, kStartupGr
         layout->addWidget(box);
     }
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("ctl1"));
-    ok->setDefault(true);
-    buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("ctl2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = okCancelButtons(this, QStringLiteral("キャンセル"));
     layout->addWidget(buttons);
 }
 
