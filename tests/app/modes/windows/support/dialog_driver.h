@@ -53,7 +53,7 @@ W* control(QWidget* window, int id) {
     return window->findChild<W*>(QStringLiteral("ctl%1").arg(id));
 }
 
-// Maps the spec's face names to the installed IPA fonts, as the program does at start.
+// Maps the stored face names to the installed IPA fonts, as the program does at start.
 void installFontSubstitutions();
 
 // Every visible control lies inside its window at the window's own size (nothing cut off); the
