@@ -10,8 +10,8 @@ namespace vorla {
 
 // Pixel height of a font description: a negative height is the characters' pixel size, a
 // positive one the cell height, 0 the usual 12 pixels.
-int fontPixelHeight(const FontSpec& spec) noexcept;
-QFont makeFont(const FontSpec& spec);
-QFont makeFont(const FontSpec& spec, int pixelHeight);
+int fontPixelHeight(const FontSpec& description) noexcept;
+QFont makeFont(const FontSpec& description);
+QFont makeFont(const FontSpec& description, int pixelHeight);
 
 }  // namespace vorla

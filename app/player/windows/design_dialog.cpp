@@ -81,14 +81,14 @@ SongDisplay sampleSong() {
 }
 
 FontSpec fontSpecOf(const QFont& font) {
-    FontSpec spec;
-    spec.name = font.family().toStdString();
+    FontSpec description;
+    description.name = font.family().toStdString();
     int pixels = font.pixelSize();
     if (pixels <= 0) pixels = qRound(font.pointSizeF() * 96.0 / 72.0);
-    spec.height = -pixels;
-    spec.weight = font.weight();
-    spec.italic = font.italic() ? 1 : 0;
-    return spec;
+    description.height = -pixels;
+    description.weight = font.weight();
+    description.italic = font.italic() ? 1 : 0;
+    return description;
 }
 
 }  // namespace
@@ -402,19 +402,19 @@ QWidget* DesignDialog::buildPanel(int part) {
         auto* font = new QPushButton(QStringLiteral("フォントの設定"), panel);
         font->setObjectName(QStringLiteral("Font"));
         font->setAutoDefault(false);
-        FontSpec& spec = settings.font[s];
-        connect(font, &QPushButton::clicked, this, [this, &spec] {
+        FontSpec& description = settings.font[s];
+        connect(font, &QPushButton::clicked, this, [this, &description] {
             QFontDialog chooser(this);
             chooser.setOption(QFontDialog::DontUseNativeDialog);
             // The chooser lists installed families in points: show it what the stored face is.
-            const QFont current = makeFont(spec);
+            const QFont current = makeFont(description);
             QFont shown(QFontInfo(current).family());
-            shown.setPointSizeF(fontPixelHeight(spec) * 72.0 / 96.0);
+            shown.setPointSizeF(fontPixelHeight(description) * 72.0 / 96.0);
             shown.setWeight(current.weight());
             shown.setItalic(current.italic());
             chooser.setCurrentFont(shown);
             if (chooser.exec() != QDialog::Accepted) return;
-            spec = fontSpecOf(chooser.currentFont());
+            description = fontSpecOf(chooser.currentFont());
             refreshPreview();
         });
         wide(font);
