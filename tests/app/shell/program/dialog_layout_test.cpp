@@ -59,8 +59,8 @@ TEST(DialogLayoutTest, TheDesignDialogKeepsItsGeometryForEveryPartOfBothSides) {
                     ++chosen;
                     const std::map<QString, QRect> now = designGeometry(dialog);
                     for (const auto& [name, rect] : first)
-                        EXPECT_EQ(now.at(name), rect) << name.toStdString() << " after " << part.toStdString()
-                                                      << " on tab " << tab;
+                        EXPECT_EQ(now.at(name), rect)
+                            << name.toStdString() << " after " << part.toStdString() << " on tab " << tab;
                 }
             }
         }
