@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "app/files/archive_access.h"
+#include "app/archive/archive_access.h"
 #include "shared/path_lookup.h"
 #include "shared/status_access.h"
 
