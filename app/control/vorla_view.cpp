@@ -173,7 +173,8 @@ void CVorlaView::onInitialUpdate() {
 }
 
 void CVorlaView::startDisplayTimer() {
-    displayTimer_.start(static_cast<int>(std::max(options_.displayInterval, kMinDisplayInterval)));
+    displayTimer_.start(
+        static_cast<int>(std::clamp(options_.displayInterval, kMinDisplayInterval, kMaxDisplayInterval)));
 }
 
 void CVorlaView::onDestroyWindow() {

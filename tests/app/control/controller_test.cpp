@@ -408,6 +408,32 @@ TEST(Settings, ReadAndWrittenAtTheirMoments) {
     EXPECT_EQ(readTextSetting(store, kSettingMidiFileDir), "/music");
 }
 
+TEST(Settings, TheDisplayTimerRunsAtTheStoredInterval) {
+    const struct {
+        int64_t stored;
+        int timer;  // milliseconds
+    } cases[] = {
+        {10, 10},       {20, 20}, {55, 55}, {500, 500},  // below 55 too: the display follows the setting
+        {0, 10},        {-5, 10}, {1, 10},               // never a busy loop
+        {100000, 1000},                                  // never so slow that the blanks stretch
+    };
+    ScriptedMessageBoxes boxes;
+    EngineApi& api = ProcessEngine::get().api;
+    for (const auto& c : cases) {
+        MemorySettingsStore store;
+        writeNumberSetting(store, kSettingTimer, c.stored);
+        CVorlaView view(api, store, boxes);
+        EXPECT_EQ(view.displayTimerInterval(), 0) << c.stored;
+        view.onInitialUpdate();
+        EXPECT_EQ(view.displayTimerInterval(), c.timer) << c.stored;
+        PlaybackOptions options = view.options();
+        options.displayInterval = 30;  // the other-settings sheet's choice applies at once
+        view.setOptions(options);
+        EXPECT_EQ(view.displayTimerInterval(), 30) << c.stored;
+        view.onDestroyWindow();
+    }
+}
+
 TEST(Library, DeletingTheSongBeingPreparedReleasesIt) {
     ControllerRig rig;
     rig.playList({writeSong("deleted.mid", noteSong(60, 2, 240))});
