@@ -28,8 +28,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
 #include "app/control/message_boxes.h"
+#include "app/control/player_keys.h"
 #include "app/control/view_hooks.h"
 #include "shared/engine_api.h"
 #include "shared/mode_table.h"
