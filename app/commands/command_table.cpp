@@ -251,11 +251,11 @@ constexpr MenuEntry kTrayMenu[] = {
 
 constexpr MenuEntry kListColumnsMenu[] = {
     command(kCmdColumnFileName, "ファイル名"), command(kCmdColumnTitle, "タイトル"), command(kCmdColumnMode, "モード"),
-    command(kCmdColumnTime, "TIME"),          command(kCmdColumnVolume, "VOL"),
+    command(kCmdColumnTime, "TIME"),           command(kCmdColumnVolume, "VOL"),
 };
 
-constexpr int kResources[] = {kMenuMain,   kMenuPlayList, kMenuTextViewer,  kMenuPlayer,
-                              kMenuTray,   kMenuFileList, kMenuListColumns};
+constexpr int kResources[] = {kMenuMain, kMenuPlayList, kMenuTextViewer, kMenuPlayer,
+                              kMenuTray, kMenuFileList, kMenuListColumns};
 
 // Every command a menu names is in the table.
 constexpr bool known(int id) {
@@ -269,8 +269,8 @@ constexpr bool allKnown(const MenuEntry (&entries)[N]) {
         if (entry.kind == MenuEntryKind::Command && !known(entry.id)) return false;
     return true;
 }
-static_assert(allKnown(kMainMenu) && allKnown(kFileListMenu) && allKnown(kTextViewerMenu) &&
-                  allKnown(kPlayerMenu) && allKnown(kTrayMenu) && allKnown(kListColumnsMenu),
+static_assert(allKnown(kMainMenu) && allKnown(kFileListMenu) && allKnown(kTextViewerMenu) && allKnown(kPlayerMenu) &&
+                  allKnown(kTrayMenu) && allKnown(kListColumnsMenu),
               "a menu names a command the table does not know");
 
 }  // namespace

@@ -24,9 +24,9 @@ struct CommandInfo {
 enum class MenuEntryKind { Command, Separator, Submenu, EndSubmenu };
 struct MenuEntry {
     MenuEntryKind kind;
-    int id;             // the command (Command entries)
-    const char* text;   // UTF-8: the item's text, or the submenu's title
-    const char* name;   // objectName of a submenu or a separator; may be empty
+    int id;            // the command (Command entries)
+    const char* text;  // UTF-8: the item's text, or the submenu's title
+    const char* name;  // objectName of a submenu or a separator; may be empty
 };
 
 // The menu resources.

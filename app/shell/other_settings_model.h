@@ -10,7 +10,7 @@
 
 #include "app/commands/command_ids.h"
 #include "app/control/message_boxes.h"
-#include "app/shell/settings_store.h"
+#include "app/settings/settings_store.h"
 
 namespace vorla {
 

@@ -68,9 +68,8 @@ QMenu* buildMenu(int resource, QWidget* parent) {
 
 void buildMenuBar(QMenuBar* bar) {
     // The top level's submenus are the bar's menus; a null menu stands for the bar itself.
-    fill(nullptr, menuEntries(kMenuMain), [bar](QMenu* in, const QString& title) {
-        return in ? in->addMenu(title) : bar->addMenu(title);
-    });
+    fill(nullptr, menuEntries(kMenuMain),
+         [bar](QMenu* in, const QString& title) { return in ? in->addMenu(title) : bar->addMenu(title); });
     for (QAction* action : bar->findChildren<QAction*>()) {
         if (!action->data().isValid()) continue;
         const CommandInfo* info = findCommandInfo(action->data().toInt());

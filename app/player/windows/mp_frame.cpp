@@ -10,7 +10,7 @@
 
 #include "app/player/windows/player_skin_view.h"
 #include "app/player/windows/x11_strut.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/program_settings.h"
 
 namespace vorla {
 namespace {

@@ -12,7 +12,7 @@
 #include "app/commands/command_ids.h"
 #include "app/commands/command_table.h"
 #include "app/player/windows/mp_frame.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/program_settings.h"
 #include "app/widgets/command_menus.h"
 #include "shared/status_access.h"
 

@@ -16,8 +16,8 @@
 #include <algorithm>
 
 #include "app/commands/command_ids.h"
-#include "app/shell/default_font_table.h"
-#include "app/shell/program_settings.h"
+#include "app/fonts/default_font_table.h"
+#include "app/settings/program_settings.h"
 #include "app/shell/windows/button_bars.h"
 #include "app/shell/windows/frame_controller.h"
 #include "app/shell/windows/shell_pictures.h"

@@ -14,7 +14,7 @@
 
 #include "app/commands/command_ids.h"
 #include "app/commands/command_table.h"
-#include "app/shell/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "app/shell/viewer_text.h"
 #include "app/shell/windows/shell_pictures.h"
 #include "app/widgets/command_menus.h"

@@ -12,7 +12,8 @@ TEST(CommandHandlers, EachIdHasOneHandlerAndItsRules) {
     std::vector<int> ran;
     bool enabled = false;
     bool ticked = true;
-    EXPECT_TRUE(handlers.add(1, [&] { ran.push_back(1); }, [&] { return enabled; }, [&] { return ticked; }));
+    EXPECT_TRUE(handlers.add(
+        1, [&] { ran.push_back(1); }, [&] { return enabled; }, [&] { return ticked; }));
     EXPECT_FALSE(handlers.add(1, [&] { ran.push_back(-1); }));  // the first registration stays
     EXPECT_TRUE(handlers.add({2, 3}, [&] { ran.push_back(23); }));
     EXPECT_FALSE(handlers.add(4, {}));  // no handler, no registration

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/modes/mode_storage.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/program_settings.h"
 #include "shared/status_access.h"
 #include "tests/app/control/support/controller_rig.h"
 
@@ -131,7 +131,7 @@ TEST(Closing, WhilePreparingNothingCrashesOrStaysSounding) {
     const std::pair<const char*, std::string> next[] = {
         {"a large song", largeSong()},
         {"an archive song with companions",
-         std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/wrd.lzh/song.mid"},
+         std::string(VORLA_SOURCE_DIR) + "/tests/app/archive/fixtures/wrd.lzh/song.mid"},
     };
     for (const auto& [name, song] : next) {
         SCOPED_TRACE(name);
@@ -189,7 +189,7 @@ TEST(Notifications, ArriveOnTheGuiThreadInOrder) {
 TEST(Notifications, SentOnTheGuiThreadItselfAreAnsweredDirectly) {
     ControllerRig rig;
     ASSERT_TRUE(rig.access.available());
-    rig.playList({std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/wrd.lzh/song.mid"});
+    rig.playList({std::string(VORLA_SOURCE_DIR) + "/tests/app/archive/fixtures/wrd.lzh/song.mid"});
     rig.view->selectEntry(0, false);
     ASSERT_TRUE(rig.waitFor([&] { return rig.view->statusState() == kStateStopped && !rig.view->busy(); }));
     // Releasing a song with a WRD script sends the script's end from this thread.
@@ -259,7 +259,7 @@ TEST(Documents, CandidatesAreOpenedByTheRules) {
 TEST(Documents, ArchiveMembersAreExtractedReadAndReleased) {
     ControllerRig rig;
     ASSERT_TRUE(rig.access.available());
-    std::string archive = std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/wrd.lzh";
+    std::string archive = std::string(VORLA_SOURCE_DIR) + "/tests/app/archive/fixtures/wrd.lzh";
     rig.view->makeCurrent(rig.library->files().getItem(rig.addSong(archive + "/song.mid")));
     rig.view->executeCommand(kCmdDocuments);
     ASSERT_EQ(rig.windows.viewerTitles, std::vector<std::string>{"notes.txt"});

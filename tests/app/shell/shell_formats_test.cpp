@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/default_font_table.h"
+#include "app/fonts/default_font_table.h"
 #include "app/shell/frame_layout.h"
 #include "app/shell/hex_bytes.h"
 #include "app/shell/version_tint.h"

@@ -16,7 +16,7 @@
 #include <fstream>
 
 #include "app/commands/command_ids.h"
-#include "app/shell/memory_settings_store.h"
+#include "app/settings/memory_settings_store.h"
 #include "app/shell/viewer_text.h"
 #include "app/shell/windows/text_viewer_window.h"
 #include "app/shell/windows/version_box.h"
