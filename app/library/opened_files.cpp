@@ -5,6 +5,7 @@
 #include "app/library/list_file.h"
 #include "app/library/song_item.h"
 #include "app/library/song_library.h"
+#include "shared/path_lookup.h"
 
 namespace vorla {
 namespace {

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "app/library/list_columns.h"
-#include "app/shell/ini_settings_store.h"
+#include "app/settings/ini_settings_store.h"
 #include "tests/e2e/program_driver.h"
 
 namespace vorla::e2e {

@@ -22,7 +22,7 @@
 #include "app/library/windows/list_frame.h"
 #include "app/library/windows/list_menus.h"
 #include "app/library/windows/list_window.h"
-#include "app/shell/memory_settings_store.h"
+#include "app/settings/memory_settings_store.h"
 #include "app/shell/windows/main_frame.h"
 #include "tests/e2e/program_fonts.h"
 #include "tests/engine/support/smf_builder.h"
