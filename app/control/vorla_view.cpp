@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/files/archive_access.h"
+#include "app/archive/archive_access.h"
 #include "app/library/song_item.h"
 #include "app/library/song_library.h"
 #include "app/modes/mode_storage.h"
-#include "app/shell/program_settings.h"
-#include "app/shell/settings_store.h"
+#include "app/settings/program_settings.h"
+#include "app/settings/settings_store.h"
 #include "shared/cp932.h"
 #include "shared/notifications.h"
 #include "shared/path_lookup.h"
@@ -199,7 +199,8 @@ void CVorlaView::onInitialUpdate() {
 }
 
 void CVorlaView::startDisplayTimer() {
-    displayTimer_.start(static_cast<int>(std::max(options_.displayInterval, kMinDisplayInterval)));
+    displayTimer_.start(
+        static_cast<int>(std::clamp(options_.displayInterval, kMinDisplayInterval, kMaxDisplayInterval)));
 }
 
 void CVorlaView::onDestroyWindow() {

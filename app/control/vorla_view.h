@@ -62,7 +62,7 @@ struct PlaybackOptions {
     uint32_t endMargin = 700;    // milliseconds
     bool repeat = false;
     bool closeMidiPlayerAtEnd = false;
-    uint32_t displayInterval = 55;  // milliseconds; the display timer never runs faster than 55
+    uint32_t displayInterval = 55;  // milliseconds; the display timer runs at it (at least every 10)
 };
 
 // Settings the controller keeps for the windows and the start-up code (read at creation or
@@ -81,8 +81,13 @@ struct ViewSettings {
     int64_t showInTrayNotifyWnd = 0;
 };
 
-inline constexpr uint32_t kMinDisplayInterval = 55;  // milliseconds
-inline constexpr int32_t kRestartWithin = 3000;      // REW within this many ms goes back a song
+// The display timer runs at the configured interval, below 55 ms too (where a window timer of
+// old could not go); never faster than the shortest interval the settings offer.
+inline constexpr uint32_t kMinDisplayInterval = 10;  // milliseconds
+// The blanks between songs are timed by the display tick: a stored interval of minutes would
+// stretch them, so the timer never waits longer than this.
+inline constexpr uint32_t kMaxDisplayInterval = 1000;  // milliseconds
+inline constexpr int32_t kRestartWithin = 3000;        // REW within this many ms goes back a song
 inline constexpr size_t kMaxTextViewers = 16;
 
 class CVorlaView final : public QObject {
@@ -167,6 +172,8 @@ public:
     void textViewerClosed(int id);
 
     PlaybackOptions options() const noexcept { return options_; }
+    // The display timer's period now (milliseconds), 0 while it does not run.
+    int displayTimerInterval() const noexcept { return displayTimer_.isActive() ? displayTimer_.interval() : 0; }
     // Applies at once (the display timer's interval included).
     void setOptions(const PlaybackOptions& options);
     ViewSettings& viewSettings() noexcept { return viewSettings_; }

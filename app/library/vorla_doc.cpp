@@ -7,6 +7,7 @@
 
 #include "app/library/library_messages.h"
 #include "app/library/list_file.h"
+#include "shared/path_lookup.h"
 
 namespace vorla {
 namespace {

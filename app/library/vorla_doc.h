@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/library/song_library.h"
-#include "app/shell/settings_store.h"
+#include "app/settings/settings_store.h"
 
 namespace vorla {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/control/message_boxes.h"
-#include "app/shell/settings_store.h"
+#include "app/settings/settings_store.h"
 
 namespace vorla {
 

@@ -1,6 +1,6 @@
 #include "app/shell/startup_options.h"
 
-#include "app/shell/program_settings.h"
+#include "app/settings/program_settings.h"
 
 namespace vorla {
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "app/settings/settings_store.h"
 #include "app/shell/command_line.h"
-#include "app/shell/settings_store.h"
 
 namespace vorla {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/shell/program_settings.h"
+#include "app/settings/program_settings.h"
 
 namespace vorla {
 

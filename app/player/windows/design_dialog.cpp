@@ -23,7 +23,7 @@
 
 #include "app/player/skin_fonts.h"
 #include "app/player/windows/design_dialog_colour_button.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/program_settings.h"
 #include "shared/cp932.h"
 
 namespace vorla {

@@ -11,7 +11,7 @@
 
 #include "app/player/design_edit.h"
 #include "app/player/player_skin.h"
-#include "app/shell/settings_store.h"
+#include "app/settings/settings_store.h"
 
 class QLabel;
 class QListWidget;

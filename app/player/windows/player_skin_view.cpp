@@ -11,7 +11,7 @@
 
 #include "app/player/windows/mp_frame.h"
 #include "app/player/windows/player_menu.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/program_settings.h"
 #include "shared/status_access.h"
 
 namespace vorla {

@@ -6,10 +6,10 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "app/archive/archive_access.h"
 #include "app/control/command_ids.h"
 #include "app/control/message_boxes.h"
 #include "app/control/vorla_view.h"
-#include "app/files/archive_access.h"
 #include "app/files/windows/add_files_command.h"
 #include "app/files/windows/refresh_dialog.h"
 #include "app/files/windows/search_dialog.h"
@@ -29,11 +29,11 @@
 #include "app/player/windows/mp_frame.h"
 #include "app/player/windows/player_face_display.h"
 #include "app/player/windows/player_skin_view.h"
+#include "app/settings/program_settings.h"
+#include "app/settings/settings_store.h"
 #include "app/shell/mpris/desktop_remote.h"
 #include "app/shell/mpris/mpris_service.h"
 #include "app/shell/other_settings_model.h"
-#include "app/shell/program_settings.h"
-#include "app/shell/settings_store.h"
 #include "app/shell/windows/main_frame.h"
 #include "app/shell/windows/other_settings_sheet.h"
 #include "app/shell/windows/shell_menus.h"
@@ -41,6 +41,7 @@
 #include "app/shell/windows/text_viewer_window.h"
 #include "app/shell/windows/tray_icon.h"
 #include "shared/cp932.h"
+#include "shared/path_lookup.h"
 
 namespace vorla {
 namespace {

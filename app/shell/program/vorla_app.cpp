@@ -15,19 +15,19 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/archive/archive_access.h"
 #include "app/control/vorla_view.h"
 #include "app/control/windows/qt_message_boxes.h"
-#include "app/files/archive_access.h"
+#include "app/fonts/default_font_table.h"
 #include "app/library/list_view_drop.h"
 #include "app/library/song_library.h"
 #include "app/library/windows/list_window.h"
+#include "app/settings/ini_settings_store.h"
+#include "app/settings/program_settings.h"
 #include "app/shell/command_line.h"
-#include "app/shell/default_font_table.h"
 #include "app/shell/first_start.h"
-#include "app/shell/ini_settings_store.h"
 #include "app/shell/instance/single_instance.h"
 #include "app/shell/program/program_windows.h"
-#include "app/shell/program_settings.h"
 #include "app/shell/windows/main_frame.h"
 #include "app/shell/windows/shell_menus.h"
 #include "app/shell/windows/tray_icon.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/control/message_boxes.h"
+#include "app/fonts/default_font_table.h"
 #include "app/library/vorla_doc.h"
-#include "app/shell/default_font_table.h"
 #include "app/shell/hex_bytes.h"
 #include "app/shell/startup_options.h"
 

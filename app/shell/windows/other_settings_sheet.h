@@ -6,8 +6,8 @@
 #include <QDialog>
 
 #include "app/control/message_boxes.h"
+#include "app/settings/settings_store.h"
 #include "app/shell/other_settings_model.h"
-#include "app/shell/settings_store.h"
 
 class QCheckBox;
 class QComboBox;

@@ -12,7 +12,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/shell/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "app/shell/viewer_text.h"
 #include "app/shell/windows/shell_menus.h"
 #include "app/shell/windows/shell_pictures.h"

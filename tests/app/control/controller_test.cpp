@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/modes/mode_storage.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/program_settings.h"
 #include "shared/status_access.h"
 #include "tests/app/control/support/controller_rig.h"
 
@@ -131,7 +131,7 @@ TEST(Closing, WhilePreparingNothingCrashesOrStaysSounding) {
     const std::pair<const char*, std::string> next[] = {
         {"a large song", largeSong()},
         {"an archive song with companions",
-         std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/wrd.lzh/song.mid"},
+         std::string(VORLA_SOURCE_DIR) + "/tests/app/archive/fixtures/wrd.lzh/song.mid"},
     };
     for (const auto& [name, song] : next) {
         SCOPED_TRACE(name);
@@ -189,7 +189,7 @@ TEST(Notifications, ArriveOnTheGuiThreadInOrder) {
 TEST(Notifications, SentOnTheGuiThreadItselfAreAnsweredDirectly) {
     ControllerRig rig;
     ASSERT_TRUE(rig.access.available());
-    rig.playList({std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/wrd.lzh/song.mid"});
+    rig.playList({std::string(VORLA_SOURCE_DIR) + "/tests/app/archive/fixtures/wrd.lzh/song.mid"});
     rig.view->selectEntry(0, false);
     ASSERT_TRUE(rig.waitFor([&] { return rig.view->statusState() == kStateStopped && !rig.view->busy(); }));
     // Releasing a song with a WRD script sends the script's end from this thread.
@@ -259,7 +259,7 @@ TEST(Documents, CandidatesAreOpenedByTheRules) {
 TEST(Documents, ArchiveMembersAreExtractedReadAndReleased) {
     ControllerRig rig;
     ASSERT_TRUE(rig.access.available());
-    std::string archive = std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/wrd.lzh";
+    std::string archive = std::string(VORLA_SOURCE_DIR) + "/tests/app/archive/fixtures/wrd.lzh";
     rig.view->makeCurrent(rig.library->files().getItem(rig.addSong(archive + "/song.mid")));
     rig.view->executeCommand(kCmdDocuments);
     ASSERT_EQ(rig.windows.viewerTitles, std::vector<std::string>{"notes.txt"});
@@ -406,6 +406,32 @@ TEST(Settings, ReadAndWrittenAtTheirMoments) {
     EXPECT_EQ(readNumberSetting(store, kSettingSeparator), 222);
     EXPECT_EQ(readNumberSetting(store, kSettingTimer), 20);
     EXPECT_EQ(readTextSetting(store, kSettingMidiFileDir), "/music");
+}
+
+TEST(Settings, TheDisplayTimerRunsAtTheStoredInterval) {
+    const struct {
+        int64_t stored;
+        int timer;  // milliseconds
+    } cases[] = {
+        {10, 10},       {20, 20}, {55, 55}, {500, 500},  // below 55 too: the display follows the setting
+        {0, 10},        {-5, 10}, {1, 10},               // never a busy loop
+        {100000, 1000},                                  // never so slow that the blanks stretch
+    };
+    ScriptedMessageBoxes boxes;
+    EngineApi& api = ProcessEngine::get().api;
+    for (const auto& c : cases) {
+        MemorySettingsStore store;
+        writeNumberSetting(store, kSettingTimer, c.stored);
+        CVorlaView view(api, store, boxes);
+        EXPECT_EQ(view.displayTimerInterval(), 0) << c.stored;
+        view.onInitialUpdate();
+        EXPECT_EQ(view.displayTimerInterval(), c.timer) << c.stored;
+        PlaybackOptions options = view.options();
+        options.displayInterval = 30;  // the other-settings sheet's choice applies at once
+        view.setOptions(options);
+        EXPECT_EQ(view.displayTimerInterval(), 30) << c.stored;
+        view.onDestroyWindow();
+    }
 }
 
 TEST(Library, DeletingTheSongBeingPreparedReleasesIt) {

@@ -19,8 +19,8 @@
 #include "app/library/list_columns.h"
 #include "app/library/windows/list_frame.h"
 #include "app/library/windows/list_window.h"
+#include "tests/app/archive/support/archive_fixture.h"
 #include "tests/app/files/add_files_test_support.h"
-#include "tests/app/files/support/archive_fixture.h"
 #include "tests/app/support/scripted_message_boxes.h"
 
 namespace vorla {

@@ -13,8 +13,8 @@
 #include "app/player/windows/mp_frame.h"
 #include "app/player/windows/player_menu.h"
 #include "app/player/windows/player_skin_view.h"
-#include "app/shell/memory_settings_store.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/memory_settings_store.h"
+#include "app/settings/program_settings.h"
 #include "tests/app/player/windows/support/recording_commands.h"
 
 namespace vorla {

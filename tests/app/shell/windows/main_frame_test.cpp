@@ -14,8 +14,8 @@
 #include <set>
 
 #include "app/control/command_ids.h"
-#include "app/shell/memory_settings_store.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/memory_settings_store.h"
+#include "app/settings/program_settings.h"
 #include "app/shell/windows/button_bars.h"
 #include "app/shell/windows/frame_controller.h"
 #include "app/shell/windows/main_frame.h"

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/shell/memory_settings_store.h"
+#include "app/settings/memory_settings_store.h"
 #include "app/shell/viewer_text.h"
 #include "app/shell/windows/shell_menus.h"
 #include "app/shell/windows/text_viewer_window.h"
