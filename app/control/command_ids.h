@@ -45,10 +45,6 @@ inline constexpr char kKeyPlay = 'P';
 inline constexpr char kKeyPrevious = 'R';
 inline constexpr char kKeyStop = 'S';
 
-// Window messages between the controller and its helpers.
-inline constexpr unsigned kMsgSongReady = 0x406;     // wParam 1 loaded, 0 failed
-inline constexpr unsigned kMsgTrayCallback = 0x466;  // the tray icon's callback (the shell's tray)
-
 // Picture resources of the play button.
 inline constexpr int kPicturePlay = 144;
 inline constexpr int kPictureStop = 145;
