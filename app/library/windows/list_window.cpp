@@ -570,9 +570,8 @@ void LibraryListWindow::runCommand(int id) {
     case kCmdAdditivePaste: paste(true); return;
     case kCmdDelete: library_.deleteSelected(kind_, selected); break;
     case kCmdDeleteAll:
-        setBulkDeleting(true);
-        library_.deleteAllCommand(kind_);
-        setBulkDeleting(false);
+        // The rows stay drawn while the question is open.
+        library_.deleteAllCommand(kind_, [this](bool deleting) { setBulkDeleting(deleting); });
         break;
     case kCmdProperties:
         if (host() && caret >= 0 && !selected.empty()) host()->showProperties(kind_, caret);

@@ -133,10 +133,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
 
     ViewRemotePlayer::Hooks remoteHooks;
     remoteHooks.openFile = [this](const std::string& path) {
-        const int index = library_->files().addSong(path, path);
-        if (index < 0) return;
-        view_->makeCurrent(library_->files().getItem(index));
-        view_->playCurrent();
+        view_->playFileSong(library_->files().getItem(library_->files().addSong(path, path)));
     };
     remoteHooks.raise = [this] { frame_->showAndRaise(); };
     remoteHooks.quit = [this] { frame_->exitCommand(); };
@@ -217,6 +214,14 @@ void ProgramWindows::closePlayerWindow() {
     if (player_) player_->close();
 }
 
+void ProgramWindows::focusFileListAtStart() {
+    fileList_->rowsChanged();
+    fileList_->selection().caretToSelectedOrFirst();
+    fileList_->scrollToRow(std::max(0, fileList_->selection().caret()));
+    fileList_->setFocus(Qt::OtherFocusReason);
+    view_->setFocusedList(FocusedList::Files);
+}
+
 int ProgramWindows::caretEntry(FocusedList list) {
     if (!fileList_ || !playList_) return -1;
     if (list == FocusedList::Files) return fileList_->selection().caret();
@@ -226,6 +231,7 @@ int ProgramWindows::caretEntry(FocusedList list) {
 
 void ProgramWindows::setPlayListCaret(int position) {
     if (!playList_) return;
+    playList_->rowsChanged();
     playList_->selection().selectOnly(position);
     playList_->selection().setCaret(position);
     playList_->scrollToRow(position);
@@ -345,12 +351,9 @@ void ProgramWindows::listFocused(ListKind list) {
     view_->setFocusedList(list == ListKind::Plays ? FocusedList::Plays : FocusedList::Files);
 }
 
-void ProgramWindows::playAtOnce(int fileIndex) {
-    view_->makeCurrent(library_->files().getItem(fileIndex));
-    view_->playCurrent();
-}
+void ProgramWindows::playAtOnce(int fileIndex) { view_->playFileSong(library_->files().getItem(fileIndex)); }
 
-void ProgramWindows::startPlayingFrom(int position) { view_->selectEntry(position, true); }
+void ProgramWindows::startPlayingFrom(int position) { view_->startPlayingFrom(position); }
 
 void ProgramWindows::showProperties(ListKind list, int row) {
     openProperties(list == ListKind::Plays ? library_->plays().getItem(row) : library_->files().getItem(row));
