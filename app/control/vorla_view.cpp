@@ -507,19 +507,38 @@ void CVorlaView::playerKey(char key) {
 }
 
 void CVorlaView::startPlaying() {
+    if (!library_) return;
+    // A play list without a caret (filled by select-all, a search, a drop) starts at the top.
+    const int caret = windows_ ? windows_->caretEntry(FocusedList::Plays) : -1;
+    startPlayingFrom(std::max(caret, 0));
+}
+
+void CVorlaView::startPlayingFrom(int position) {
     if (busy() || !library_) return;
-    int caret = windows_ ? windows_->caretEntry(FocusedList::Plays) : -1;
-    SongItem* song = library_->plays().getItem(caret);
-    if (caret < 0 || !song) return;
+    SongItem* song = library_->plays().getItem(position);
+    if (!song) return;
     source_ = SongSource::PlayList;
-    position_ = caret;
+    position_ = position;
     if (windows_) windows_->showPlayerWindow();
     makeCurrent(song);
     playerKey(kKeyPlay);
 }
 
+void CVorlaView::makeFileSongCurrent(SongItem* song) {
+    if (busy() || !song) return;
+    source_ = SongSource::FileList;
+    makeCurrent(song);
+}
+
+void CVorlaView::playFileSong(SongItem* song) {
+    if (busy() || !song) return;
+    makeFileSongCurrent(song);
+    playerKey(kKeyPlay);
+}
+
 void CVorlaView::selectAll() {
-    if (library_) library_->selectAll();
+    if (!library_ || !library_->selectAll()) return;
+    if (windows_ && library_->plays().count() > 0) windows_->setPlayListCaret(0);
 }
 
 void CVorlaView::shuffle() {
@@ -661,7 +680,7 @@ bool CVorlaView::commandEnabled(int id) const {
     case kCmdStop:
     case kCmdPause: return playingNow();
     case kCmdDocuments:
-    case kCmdProperties: return current_ != nullptr;
+    case kCmdSongProperties: return current_ != nullptr;
     default: return true;
     }
 }

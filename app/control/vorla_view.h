@@ -21,9 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
 #include "app/control/engine_messages.h"
 #include "app/control/message_boxes.h"
+#include "app/control/player_keys.h"
 #include "app/control/song_preparation.h"
 #include "app/control/view_hooks.h"
 #include "shared/engine_api.h"
@@ -141,9 +142,19 @@ public:
     void next();
     void previous();
     void playCurrent();
-    void startPlaying();  // 1033
-    void selectAll();     // 1027
-    void shuffle();       // 1031
+    // 1033: from the play list's caret entry (its first entry when it has no caret): shows the
+    // player window, makes that entry current and plays it.
+    void startPlaying();
+    // The start command from this play-list entry (a double click on it).
+    void startPlayingFrom(int position);
+    // A file-list song played at once (a double click in the locked list, a song opened while
+    // the program runs): it plays outside the play list and stops at its end.
+    void playFileSong(SongItem* song);
+    // Makes a file-list song current, outside the play list, without playing it.
+    void makeFileSongCurrent(SongItem* song);
+    // 1027: the play list becomes the whole file list, its caret on the first entry.
+    void selectAll();
+    void shuffle();  // 1031
     // The speed of one of the eight speed command ids (setSpeed); true for those ids.
     bool speedCommand(int id);
     // Transport changes of the player face, the menus and the desktop remote. Like every

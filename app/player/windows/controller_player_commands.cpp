@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
 #include "app/control/view_hooks.h"
 #include "app/control/vorla_view.h"
 #include "app/library/song_item.h"
@@ -31,7 +31,7 @@ bool ControllerPlayerCommands::songLoaded() const { return controller_.songLoade
 void ControllerPlayerCommands::showDocument() { controller_.executeCommand(kCmdDocuments); }
 
 void ControllerPlayerCommands::showProperties() {
-    if (windows_) windows_->runWindowCommand(kCmdProperties);
+    if (windows_) windows_->runWindowCommand(kCmdSongProperties);
 }
 
 void ControllerPlayerCommands::showFileList() {

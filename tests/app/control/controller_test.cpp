@@ -361,9 +361,9 @@ TEST(Commands, SpeedsGoToTheEngine) {
     rig.api.vorRapid(100);
 }
 
-TEST(Commands, WindowCommandsReachTheWindowsAndStartPlayingNeedsACaret) {
+TEST(Commands, WindowCommandsReachTheWindowsAndStartPlayingTakesTheFirstEntryWithoutACaret) {
     ControllerRig rig;
-    const std::vector<int> windowCommands = {kCmdShowFileList, kCmdOtherSettings, kCmdProperties,  kCmdExit,
+    const std::vector<int> windowCommands = {kCmdShowFileList, kCmdOtherSettings, kCmdSongProperties, kCmdExit,
                                              kCmdAddFiles,     kCmdAddFolder,     kCmdPlayerDesign};
     for (int id : windowCommands) EXPECT_TRUE(rig.view->executeCommand(id)) << id;
     EXPECT_EQ(rig.windows.windowCommands, windowCommands);
@@ -372,10 +372,15 @@ TEST(Commands, WindowCommandsReachTheWindowsAndStartPlayingNeedsACaret) {
     rig.view->executeCommand(kCmdClosePlayer);
     EXPECT_EQ(rig.windows.shownPlayer, 2);
     EXPECT_EQ(rig.windows.closedPlayer, 1);
-    rig.playList({writeSong("start.mid", noteSong(60, 1, 120))});
-    rig.view->executeCommand(kCtlStartPlaying);  // no caret: nothing happens
+    rig.view->executeCommand(kCtlStartPlaying);  // an empty play list: nothing happens
     EXPECT_EQ(rig.windows.shownPlayer, 2);
     EXPECT_EQ(rig.view->currentSong(), nullptr);
+    rig.playList({writeSong("start.mid", noteSong(60, 1, 120)), writeSong("second.mid", noteSong(62, 1, 120))});
+    rig.view->executeCommand(kCtlStartPlaying);  // no caret: the first entry
+    EXPECT_EQ(rig.windows.shownPlayer, 3);
+    EXPECT_EQ(rig.view->currentSong(), rig.library->plays().getItem(0));
+    EXPECT_EQ(rig.view->source(), SongSource::PlayList);
+    EXPECT_EQ(rig.view->playListPosition(), 0);
     EXPECT_EQ(rig.windows.windowCommands, windowCommands);  // 1033 is the controller's own
 }
 

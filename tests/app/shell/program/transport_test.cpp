@@ -5,7 +5,7 @@
 
 #include <QTest>
 
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
 #include "app/library/song_item.h"
 #include "app/library/song_library.h"
 #include "app/player/windows/controller_player_commands.h"
