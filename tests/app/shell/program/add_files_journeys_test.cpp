@@ -17,7 +17,7 @@
 #include "app/library/song_item.h"
 #include "app/library/song_library.h"
 #include "app/library/windows/list_window.h"
-#include "app/shell/windows/shell_menus.h"
+#include "app/widgets/command_menus.h"
 #include "tests/app/shell/program/program_rig.h"
 
 namespace vorla {
