@@ -9,7 +9,8 @@
 namespace vorla {
 
 void ImageWriter::reset() noexcept {
-    for (auto& block : blocks_) block.reset();
+    blocks_.clear();
+    blocks_.shrink_to_fit();
     position_ = 0;
     blockCount_ = 0;
     failed_ = false;
@@ -20,13 +21,22 @@ bool ImageWriter::ensureBlock(size_t index) noexcept {
         failed_ = true;
         return false;
     }
-    while (blockCount_ <= index) {
-        blocks_[blockCount_].reset(new (std::nothrow) uint8_t[kBlockSize]());
-        if (!blocks_[blockCount_]) {
-            failed_ = true;
-            return false;
+    if (index < blockCount_) return true;
+    try {
+        // The table doubles, so a large image costs few reallocations of the table itself.
+        if (blocks_.capacity() <= index) blocks_.reserve(std::min(kMaxBlocks, std::max<size_t>(2 * index, 32)));
+        while (blockCount_ <= index) {
+            std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kBlockSize]());
+            if (!block) {
+                failed_ = true;
+                return false;
+            }
+            blocks_.push_back(std::move(block));
+            ++blockCount_;
         }
-        ++blockCount_;
+    } catch (const std::bad_alloc&) {
+        failed_ = true;
+        return false;
     }
     return true;
 }

@@ -1,26 +1,28 @@
-// Growable byte buffer in which merged and converted images are built: blocks of 32 KiB, at
-// most 128 (4 MiB), so nothing is copied while writing. An image that would need more, or a
-// block that cannot be allocated, marks the writer failed; the commit then fails with error 1.
+// Growable byte buffer in which merged and converted images are built: blocks of 32 KiB, so
+// nothing is copied while writing. The block table grows as the image does, up to the size a
+// song file may have (kMaxSongFileBytes); an image that would need more, or a block that cannot
+// be allocated, marks the writer failed, and the commit then fails with error 1.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/formats/song_memory.h"
+#include "shared/file_io.h"
 
 namespace vorla {
 
 class ImageWriter {
 public:
     static constexpr size_t kBlockSize = 32768;
-    static constexpr size_t kMaxBlocks = 128;
+    static constexpr size_t kMaxBlocks = kMaxSongFileBytes / kBlockSize;
     static constexpr size_t kCapacity = kBlockSize * kMaxBlocks;
 
     // Frees every block; position and block count become 0, the failed mark is cleared.
     void reset() noexcept;
-    // Stores the byte at pos, allocating blocks up to it. false (and failed()) past 4 MiB.
+    // Stores the byte at pos, allocating blocks up to it. false (and failed()) past kCapacity.
     bool put(size_t pos, uint8_t byte) noexcept;
     // Reads back a byte already written (0 for a position never written).
     uint8_t get(size_t pos) const noexcept;
@@ -44,7 +46,7 @@ public:
 private:
     bool ensureBlock(size_t index) noexcept;
 
-    std::array<std::unique_ptr<uint8_t[]>, kMaxBlocks> blocks_;
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
     size_t position_ = 0;
     size_t blockCount_ = 0;
     bool failed_ = false;

@@ -85,7 +85,7 @@ private:
                 static_cast<uint8_t>(tempo)});
     }
     bool imageFull() const noexcept {
-        return w_.position() > ImageWriter::kCapacity - RecomposerConverter::kImageReserve;
+        return w_.position() > RecomposerConverter::kMaxImageBytes - RecomposerConverter::kImageReserve;
     }
 
     Outcome handle(const RecomposerEvent& e, uint32_t& step) noexcept;

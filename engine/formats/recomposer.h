@@ -14,6 +14,11 @@ namespace vorla {
 
 class RecomposerConverter {
 public:
+    // A converted image holds at most 4 MiB. Recomposer files are small; an image past this is
+    // a loop repeating for ever, and the bound keeps such a song from taking the whole room
+    // the writer has for the largest standard MIDI files.
+    static constexpr size_t kMaxImageBytes = size_t{4} << 20;
+    static_assert(kMaxImageBytes <= ImageWriter::kCapacity);
     // Room kept free at the end of the image so every track can still be ended once the image
     // is nearly full: a runaway track stops writing events when less than this is left.
     static constexpr size_t kImageReserve = 65536;

@@ -495,7 +495,7 @@ TEST(RecomposerConvert, EndlessLoopsStop) {
         RecomposerConverter converter;
         Bytes produced = convert(converter, Rk::G36, file.build());
         EXPECT_EQ(converter.limitedTracks(), withNotes ? 2u : 1u);
-        EXPECT_LT(produced.size(), ImageWriter::kCapacity + 1);
+        EXPECT_LT(produced.size(), RecomposerConverter::kMaxImageBytes + 1);
         // The second track chunk comes right after the first and is complete.
         ASSERT_GT(produced.size(), 22u);
         size_t first =

@@ -226,16 +226,58 @@ TEST(SmfMerge, BadInputFailsWithError2) {
     EXPECT_EQ(mergeTracks(header, song, 0, 20, 0, writer).error, 2u);  // image below 22 bytes
 }
 
-TEST(SmfMerge, ImageBeyondFourMegabytesFailsWithError1) {
-    // 1.4 M note events of 3 bytes plus a delta: more than 128 writer blocks.
-    TrackBuilder big;
-    for (int i = 0; i < 1100000; ++i) big.event(0, {0x90, 60, 1});
-    big.end();
+// Two tracks of notes in running status, both at every tick: the merged image passes 4 MiB
+// (the writer's block table grows) and holds every event in order, track 0 first at each tick.
+TEST(SmfMerge, ImagesGrowPastFourMegabytes) {
+    constexpr uint32_t kNotes = 600000;  // per track; 4 bytes each once merged: 4.8 MB
+    Bytes tracks[2];
+    Bytes expected;
+    expected.reserve(size_t{kNotes} * 8 + 4);
+    for (uint32_t i = 0; i < kNotes; ++i) {
+        for (uint8_t t = 0; t < 2; ++t) {
+            const auto key = static_cast<uint8_t>((i + t) % 128);
+            const uint8_t delta = i == 0 ? 0 : 1;
+            if (i == 0) {
+                tracks[t].insert(tracks[t].end(), {delta, static_cast<uint8_t>(0x90 | t), key, 64});
+            } else {
+                tracks[t].insert(tracks[t].end(), {delta, key, 64});
+            }
+            expected.insert(expected.end(), {t == 0 ? delta : uint8_t{0}, static_cast<uint8_t>(0x90 | t), key, 64});
+        }
+    }
+    expected.insert(expected.end(), {0x00, 0xFF, 0x2F, 0x00});
+    std::vector<TrackBuilder> builders(2);
+    for (size_t t = 0; t < 2; ++t) builders[t].raw(tracks[t]).end();
     SongMemory song;
     ImageWriter writer;
-    MergeResult r = merge(smfFile(1, 96, {big}), 0, song, writer);
+    MergeResult r = merge(smfFile(1, 480, builders), 0, song, writer);
+    ASSERT_EQ(r.result, 0) << r.error;
+    const Bytes image = mergedImage(480, expected);
+    ASSERT_GT(image.size(), size_t{4} << 20);
+    ASSERT_GE(song.size(), image.size());
+    EXPECT_EQ(song.size() % ImageWriter::kBlockSize, 0u);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), song.start()));
+}
+
+// Program changes in running status on two tracks that play on different ports, one tick
+// apart: every merged event needs a port switch, so 2 bytes of the file become 8 of the image,
+// and a file of 17 MB passes the song file limit. The merge fails with error 1, never writes
+// past what it has.
+TEST(SmfMerge, ImagePastTheSongFileLimitFailsWithError1) {
+    const size_t events = ImageWriter::kCapacity / 8 / 2 + 1024;  // per track
+    std::vector<TrackBuilder> builders(2);
+    for (uint8_t t = 0; t < 2; ++t) {
+        Bytes bytes = {t, static_cast<uint8_t>(0xC0 | t), 1};
+        bytes.reserve(events * 2 + 3);
+        for (size_t i = 1; i < events; ++i) bytes.insert(bytes.end(), {2, static_cast<uint8_t>(i % 128)});
+        builders[t].raw(bytes).end();
+    }
+    SongMemory song;
+    ImageWriter writer;
+    MergeResult r = merge(smfFile(1, 96, builders), 1, song, writer);
     EXPECT_EQ(r.result, 1);
     EXPECT_EQ(r.error, 1u);
+    EXPECT_EQ(writer.blockCount(), 0u);
 }
 
 TEST(SmfHeader, FormatAndDivisionChecks) {

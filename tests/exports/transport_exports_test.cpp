@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -121,6 +122,7 @@ protected:
     decltype(&vorUpdateMSTime) updateMsTime = lib.api().vorUpdateMSTime;
     decltype(&vorSetToneTable) setToneTable = lib.api().vorSetToneTable;
     decltype(&vorGetLastError) lastError = lib.api().vorGetLastError;
+    decltype(&vorWriteToMidiFile) writeToMidiFile = lib.api().vorWriteToMidiFile;
 };
 
 TEST_F(TransportExports, WithoutASongNothingStarts) {
@@ -245,6 +247,65 @@ TEST_F(TransportExports, PauseSeekAndStopWhilePlaying) {
     // The ports are closed: play opens them again.
     EXPECT_EQ(play(), 0);
     EXPECT_EQ(load(status->State), kStatePlaying);
+}
+
+// A format-1 song of 8.4 MB (16 tracks of notes in running status, each track one tick after
+// the one before) loads, plays through the device and is written as one format-0 track.
+TEST_F(TransportExports, ASongOfEightMegabytesLoadsPlaysAndConverts) {
+    constexpr size_t kTracks = 16;
+    constexpr size_t kNotes = 175000;  // per track, 3 bytes each in the file
+    Bytes file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, kTracks, 0x01, 0xE0};
+    for (size_t t = 0; t < kTracks; ++t) {
+        Bytes track = {static_cast<uint8_t>(t), static_cast<uint8_t>(0x90 | t), 60, 64};
+        track.reserve(kNotes * 3 + 8);
+        for (size_t i = 1; i < kNotes; ++i) {
+            track.insert(track.end(), {static_cast<uint8_t>(kTracks), static_cast<uint8_t>(i % 128), 64});
+        }
+        track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+        const auto n = static_cast<uint32_t>(track.size());
+        file.insert(file.end(), {'M', 'T', 'r', 'k', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+        file.insert(file.end(), track.begin(), track.end());
+    }
+    ASSERT_GT(file.size(), size_t{8} << 20);
+
+    ASSERT_EQ(loadSong(file, "GS"), 0) << lastError();
+    // 175,000 notes of 16 ticks at 480 ticks per quarter note and 120 beats a minute.
+    EXPECT_EQ(load(status->SongLength), static_cast<uint32_t>(((kNotes - 1) * kTracks + kTracks - 1) * 500 / 480));
+    ASSERT_EQ(play(), 0);
+    // The first notes come one track after the other.
+    std::vector<Bytes> notes;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (notes.size() < 20 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        notes.clear();
+        for (Bytes& m : sent(1)) {
+            if ((m[0] & 0xF0) == 0x90) notes.push_back(std::move(m));
+        }
+    }
+    stop();
+    ASSERT_GE(notes.size(), 20u);
+    for (size_t i = 0; i < 20; ++i) {
+        const size_t t = i % kTracks;
+        const uint8_t key = i < kTracks ? 60 : static_cast<uint8_t>(i / kTracks);
+        EXPECT_EQ(notes[i], (Bytes{static_cast<uint8_t>(0x90 | t), key, 64})) << i;
+    }
+
+    ScratchFolder out;
+    const std::string path = out.path() + "/big.mid";
+    ASSERT_EQ(writeToMidiFile(path.c_str()), 0);
+    std::ifstream in(path, std::ios::binary);
+    Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Every event now carries its status: 4 bytes a note; each track's first note waits for its
+    // predecessor's, so all deltas but the first stay one byte.
+    const size_t trackLength = kTracks * kNotes * 4 + 4;
+    ASSERT_GE(written.size(), 22 + trackLength);
+    EXPECT_EQ(written.size() % 32768, 0u);
+    EXPECT_EQ(Bytes(written.begin(), written.begin() + 12), (Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1}));
+    const uint32_t length =
+        uint32_t(written[18]) << 24 | uint32_t(written[19]) << 16 | uint32_t(written[20]) << 8 | written[21];
+    EXPECT_EQ(length, trackLength);
+    EXPECT_EQ(Bytes(written.begin() + 22 + trackLength - 3, written.begin() + 22 + trackLength),
+              (Bytes{0xFF, 0x2F, 0x00}));
 }
 
 }  // namespace
