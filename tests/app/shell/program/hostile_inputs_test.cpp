@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/ini_settings_store.h"
+#include "app/settings/ini_settings_store.h"
 #include "tests/e2e/x_session.h"
 #include "tests/engine/support/smf_builder.h"
 
@@ -249,15 +249,15 @@ TEST(HostileInputs, TheInstanceSocketSurvivesWhatItIsSent) {
     }
 }
 
-// A later start naming a file that cannot be read: the running program says so in a box; the
+// A later start naming a list that cannot be read: the running program says so in a box; the
 // box's own event loop runs after the later start's connection is gone, and the program goes on.
 TEST(HostileInputs, ALaterStartNamingAnUnreadableListLeavesTheProgramRunning) {
     struct Case {
         const char* name;
-        std::string list;  // empty: the file does not exist
+        std::string list;
     };
     const std::vector<Case> cases{
-        {"a missing list", ""},
+        {"a list of a later version", "VORLA_FILE_LIST 9.1\r\nWIN32\r\nFTMIV\r\n"},
         {"a list cut inside an item", std::string(kListHeader) + listItem("/songs/a.mid") + "/songs/b.mid\r\ntit"},
     };
     for (const Case& c : cases) {
@@ -266,7 +266,7 @@ TEST(HostileInputs, ALaterStartNamingAnUnreadableListLeavesTheProgramRunning) {
         home.storedSettings();
         ASSERT_TRUE(home.start());
         const std::string list = home.at("named.mls");
-        if (!c.list.empty()) writeFile(list, c.list);
+        writeFile(list, c.list);
         for (int round = 1; round <= 3; ++round) {
             EXPECT_EQ(home.later({list}), 0) << readAll(home.at("later.log"));
             // The box comes and is closed again.
