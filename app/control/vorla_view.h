@@ -86,6 +86,8 @@ inline constexpr uint32_t kMaxDisplayInterval = 1000;  // milliseconds
 inline constexpr int32_t kRestartWithin = 3000;        // REW within this many ms goes back a song
 inline constexpr size_t kMaxTextViewers = 16;
 
+class CommandHandlers;
+
 class CVorlaView final : public QObject {
     Q_OBJECT
 
@@ -122,10 +124,12 @@ public:
     // One display tick (the display timer calls it; never re-entered).
     void displayTick();
 
-    // Commands of the menus, buttons and tray; false for an id the controller does not know.
-    bool executeCommand(int id);
-    // Whether a command's button or menu item is enabled now.
-    bool commandEnabled(int id) const;
+    // Registers the controller's commands (transport, the buttons, the player window, the
+    // documents, the mode dialogs) with their enabled rules; commands outlives the controller's
+    // use of them.
+    void registerCommands(CommandHandlers& commands);
+    // A song plays now (status state 3).
+    bool playingNow() const noexcept;
     // The play button shows " Stop" with picture 145 (else " Play" with 144).
     bool playButtonShowsStop() const noexcept { return playShowsStop_; }
     int playButtonPicture() const noexcept { return playShowsStop_ ? kPictureStop : kPicturePlay; }
@@ -153,8 +157,6 @@ public:
     // 1027: the play list becomes the whole file list, its caret on the first entry.
     void selectAll();
     void shuffle();  // 1031
-    // vorRapid(percent); true for the eight speed command ids.
-    bool speedCommand(int id);
     // Stops and releases the engine's song, then makes song (null: none) current. Not while busy.
     void makeCurrent(SongItem* song);
     // Takes play-list entry index (below 0: back to the file list) and waits the start blank,
@@ -223,7 +225,6 @@ private:
     void evaluatePlayButton();
     void buttonsChanged();
     void playNow();
-    bool playingNow() const noexcept;
     bool rememberedPlaying(PendingAction remembered) const noexcept;
     PlayerDisplay* player() const;
     int focusedListCount() const;

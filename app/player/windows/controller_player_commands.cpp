@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/commands/command_handlers.h"
 #include "app/commands/command_ids.h"
 #include "app/control/view_hooks.h"
 #include "app/control/vorla_view.h"
@@ -11,8 +12,14 @@
 namespace vorla {
 
 ControllerPlayerCommands::ControllerPlayerCommands(CVorlaView& controller, EngineApi& api, SongLibrary& library,
-                                                   ViewWindows* windows, DropHandler drop)
-    : controller_(controller), api_(api), library_(library), windows_(windows), drop_(std::move(drop)) {}
+                                                   ViewWindows* windows, const CommandHandlers& program,
+                                                   DropHandler drop)
+    : controller_(controller),
+      api_(api),
+      library_(library),
+      windows_(windows),
+      program_(program),
+      drop_(std::move(drop)) {}
 
 void ControllerPlayerCommands::playerKey(char key) { controller_.playerKey(key); }
 
@@ -37,15 +44,11 @@ bool ControllerPlayerCommands::songLoaded() const {
     return state >= kStateStopped && state <= kStateFinished;
 }
 
-void ControllerPlayerCommands::showDocument() { controller_.executeCommand(kCmdDocuments); }
+void ControllerPlayerCommands::showDocument() { program_.run(kCmdDocuments); }
 
-void ControllerPlayerCommands::showProperties() {
-    if (windows_) windows_->runWindowCommand(kCmdSongProperties);
-}
+void ControllerPlayerCommands::showProperties() { program_.run(kCmdSongProperties); }
 
-void ControllerPlayerCommands::showFileList() {
-    if (windows_) windows_->runWindowCommand(kCmdShowFileList);
-}
+void ControllerPlayerCommands::showFileList() { program_.run(kCmdShowFileList); }
 
 bool ControllerPlayerCommands::playingFromPlayList() const {
     return controller_.currentSong() && controller_.source() == SongSource::PlayList;

@@ -1,6 +1,7 @@
 // PlayerCommands over the playback controller: the player keys through its dispatcher, the
 // bar and the gauges straight to the engine (vorSeek, vorRapid, vorSetVolume), the menu's
-// window commands through the windows' hooks, and dropped files into the library.
+// documents, properties and file list through the program's commands, and dropped files into
+// the library.
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@
 namespace vorla {
 
 class CVorlaView;
+class CommandHandlers;
 class ViewWindows;
 struct EngineApi;
 
@@ -22,9 +24,10 @@ public:
     // engine can read); the program passes the list windows' drop handling.
     using DropHandler = std::function<void(ListKind list, const std::vector<std::string>& paths)>;
 
-    // Everything stays the caller's; windows may be null.
+    // Everything stays the caller's; windows may be null. program holds the main frame's commands
+    // (32786 documents, 32812 the current song's properties, 32785 the file list).
     ControllerPlayerCommands(CVorlaView& controller, EngineApi& api, SongLibrary& library, ViewWindows* windows,
-                             DropHandler drop);
+                             const CommandHandlers& program, DropHandler drop);
 
     void playerKey(char key) override;
     void seek(long ms) override;
@@ -52,6 +55,7 @@ private:
     EngineApi& api_;
     SongLibrary& library_;
     ViewWindows* windows_;
+    const CommandHandlers& program_;
     DropHandler drop_;
 };
 
