@@ -131,8 +131,7 @@ protected:
     bool shiftOrCtrlHeld() const noexcept { return lastModifiers_ & (Qt::ShiftModifier | Qt::ControlModifier); }
 
 private:
-    void paintRow(QPainter& painter, int row, const SongItem& item, int top, bool selected, bool focused,
-                  bool marked);
+    void paintRow(QPainter& painter, int row, const SongItem& item, int top, bool selected, bool focused, bool marked);
     void drawFixedDigits(QPainter& painter, const QString& text, int x, int y, int maxChars);
     void showContextMenu(const QPoint& position);
     void updateScrollRange();
