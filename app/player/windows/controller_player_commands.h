@@ -1,7 +1,6 @@
 // PlayerCommands over the playback controller: the player keys through its dispatcher, the
-// bar and the gauges straight to the engine (vorSeek, vorRapid, vorSetVolume), the menu's
-// documents, properties and file list through the program's commands, and dropped files into
-// the library.
+// bar and the gauges through its transport (refused while it is busy), the menu's documents,
+// properties and file list through the program's commands, and dropped files into the library.
 #pragma once
 
 #include <functional>
@@ -16,7 +15,6 @@ namespace vorla {
 class CVorlaView;
 class CommandHandlers;
 class ViewWindows;
-struct EngineApi;
 
 class ControllerPlayerCommands final : public PlayerCommands {
 public:
@@ -26,13 +24,13 @@ public:
 
     // Everything stays the caller's; windows may be null. program holds the main frame's commands
     // (32786 documents, 32812 the current song's properties, 32785 the file list).
-    ControllerPlayerCommands(CVorlaView& controller, EngineApi& api, SongLibrary& library, ViewWindows* windows,
+    ControllerPlayerCommands(CVorlaView& controller, SongLibrary& library, ViewWindows* windows,
                              const CommandHandlers& program, DropHandler drop);
 
     void playerKey(char key) override;
-    void seek(long ms) override;
-    void setSpeed(int percent) override;
-    void setVolume(int percent) override;
+    bool seek(long ms) override;
+    bool setSpeed(int percent) override;
+    bool setVolume(int percent) override;
     bool hasCurrentEntry() const override;
     bool songLoaded() const override;
     void showDocument() override;
@@ -52,7 +50,6 @@ private:
     bool playAtOnce() const;
 
     CVorlaView& controller_;
-    EngineApi& api_;
     SongLibrary& library_;
     ViewWindows* windows_;
     const CommandHandlers& program_;

@@ -40,10 +40,9 @@ class ArchiveAccess;
 
 class CMpFrame;
 class EngineMidiDevices;
-class MprisService;
+class DesktopRemote;
 class RefreshStepWindow;
 class SongPropertiesWindows;
-class ViewRemotePlayer;
 class ControllerPlayerCommands;
 class PlayerFaceDisplay;
 
@@ -72,6 +71,11 @@ public:
     CommandHandlers& commands() noexcept { return commands_; }
     // A list file dropped or pasted into a list.
     std::function<void(const std::string&)> openList;
+
+    // The controller as the desktop's media keys reach it (published when there is a session bus).
+    DesktopRemote& desktopRemote() const noexcept { return *remote_; }
+    // The player window's commands over the controller.
+    ControllerPlayerCommands& playerCommands() const noexcept { return *playerCommands_; }
 
     // The properties windows open now, oldest first.
     SongPropertiesWindows& propertiesWindows() const noexcept { return *properties_; }
@@ -117,6 +121,7 @@ public:
     void openListFile(const std::string& path) override;
     void focusNextPane(bool forward) override;
     void lockChanged(bool locked) override;
+    int playingRow(ListKind list) override;
 
     // FrameController
     bool playButtonShowsStop() const override;
@@ -126,6 +131,8 @@ public:
     bool editModes(int commandId, ModeTable& table) override;
 
 private:
+    // The song in play may have changed: its rows are drawn again, the tips name it.
+    void songInPlayChanged();
     void otherSettingsCommand();
     void designCommand();
     // The open player takes the design the store holds now.
@@ -159,8 +166,7 @@ private:
     std::unique_ptr<PlayerFaceDisplay> display_;
     std::map<int, QPointer<TextViewerWindow>> viewers_;
     // The player on the session bus (media keys, the desktop's player widgets), when there is one.
-    std::unique_ptr<ViewRemotePlayer> remote_;
-    std::unique_ptr<MprisService> mpris_;
+    std::unique_ptr<DesktopRemote> remote_;
     int nextViewer_ = 1;
     bool destroyed_ = false;
 };

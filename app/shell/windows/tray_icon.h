@@ -31,6 +31,9 @@ public:
     void updateMenu();
     // A left click on the icon.
     void activate();
+    // The icon's tip ("Vorla95 : MIDI Player" and the song playing).
+    void setToolTip(const QString& tip);
+    const QString& toolTip() const noexcept { return tip_; }
 
 private:
     const CommandHandlers& commands_;
@@ -38,6 +41,7 @@ private:
     QSystemTrayIcon* icon_ = nullptr;
     QMenu* menu_ = nullptr;
     bool shown_ = false;
+    QString tip_ = QStringLiteral("Vorla95 : MIDI Player");
 };
 
 }  // namespace vorla
