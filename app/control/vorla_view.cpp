@@ -645,7 +645,7 @@ bool CVorlaView::commandEnabled(int id) const {
     case kCmdStop:
     case kCmdPause: return playingNow();
     case kCmdDocuments:
-    case kCmdProperties: return current_ != nullptr;
+    case kCmdSongProperties: return current_ != nullptr;
     default: return true;
     }
 }

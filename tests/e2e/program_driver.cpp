@@ -18,12 +18,13 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/commands/command_table.h"
 #include "app/library/list_columns.h"
 #include "app/library/windows/list_frame.h"
-#include "app/library/windows/list_menus.h"
 #include "app/library/windows/list_window.h"
 #include "app/settings/memory_settings_store.h"
 #include "app/shell/windows/main_frame.h"
+#include "app/widgets/command_menus.h"
 #include "tests/e2e/program_fonts.h"
 #include "tests/engine/support/smf_builder.h"
 
@@ -384,7 +385,7 @@ bool ProgramDriver::contextCommand(Point row, bool playList, int commandId) {
         },
         seconds(30), milliseconds(100));
     if (!menuRect) return false;
-    std::unique_ptr<QMenu> menu(playList ? createMenu141(nullptr) : createMenu162(nullptr));
+    std::unique_ptr<QMenu> menu(playList ? buildMenu(kMenuPlayList, nullptr) : buildMenu(kMenuFileList, nullptr));
     menu->ensurePolished();
     menu->adjustSize();
     QAction* wanted = nullptr;

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "app/archive/archive_access.h"
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
 #include "app/control/message_boxes.h"
 #include "app/control/vorla_view.h"
 #include "app/files/windows/add_files_command.h"
@@ -36,19 +36,14 @@
 #include "app/shell/other_settings_model.h"
 #include "app/shell/windows/main_frame.h"
 #include "app/shell/windows/other_settings_sheet.h"
-#include "app/shell/windows/shell_menus.h"
 #include "app/shell/windows/shell_pictures.h"
 #include "app/shell/windows/text_viewer_window.h"
 #include "app/shell/windows/tray_icon.h"
+#include "app/widgets/command_menus.h"
 #include "shared/cp932.h"
 #include "shared/path_lookup.h"
 
 namespace vorla {
-namespace {
-constexpr int kCmdSearch = 57636;  // "文字列検索"
-constexpr int kCmdLock = 32813;    // "ファイルリストをロック"
-}  // namespace
-
 ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes,
                                archive::ArchiveAccess* archive)
     : api_(api), settings_(settings), boxes_(boxes) {
@@ -282,12 +277,12 @@ bool ProgramWindows::runWindowCommand(int id) {
     case kCmdPlayerDesign: designCommand(); return true;
     case kCmdAddFiles:
     case kCmdAddFolder: addFilesCommand(id); return true;
-    case kCmdProperties: openProperties(view_->currentSong()); return true;
+    case kCmdSongProperties: openProperties(view_->currentSong()); return true;
     case kCmdRefreshFileList: refreshCommand(); return true;
     // The search reads the file list and fills the play list, whichever list has the focus.
-    case kCmdSearch: stringSearch(); return true;
+    case kCmdStringSearch: stringSearch(); return true;
     // The lock belongs to the file list.
-    case kCmdLock: fileList_->runCommand(id); return true;
+    case kCmdLockFileList: fileList_->runCommand(id); return true;
     default: break;
     }
     if (frameCommands && frameCommands(id)) return true;
@@ -388,7 +383,7 @@ void ProgramWindows::focusNextPane(bool forward) {
 
 void ProgramWindows::lockChanged(bool locked) {
     // The menu bar's item shows the lock however it was switched.
-    if (QAction* item = commandAction(frame_.get(), kCmdLock)) item->setChecked(locked);
+    if (QAction* item = commandAction(frame_.get(), kCmdLockFileList)) item->setChecked(locked);
 }
 
 bool ProgramWindows::executeCommand(int id) { return view_->executeCommand(id); }

@@ -30,9 +30,9 @@
 #include "app/shell/program/program_windows.h"
 #include "app/shell/program/qt_translations.h"
 #include "app/shell/windows/main_frame.h"
-#include "app/shell/windows/shell_menus.h"
 #include "app/shell/windows/tray_icon.h"
 #include "app/shell/windows/version_box.h"
+#include "app/widgets/command_menus.h"
 #include "shared/cp932.h"
 #include "shared/engine_api.h"
 

@@ -356,7 +356,7 @@ TEST(Commands, SpeedsGoToTheEngine) {
 
 TEST(Commands, WindowCommandsReachTheWindowsAndStartPlayingTakesTheFirstEntryWithoutACaret) {
     ControllerRig rig;
-    const std::vector<int> windowCommands = {kCmdShowFileList, kCmdOtherSettings, kCmdProperties,  kCmdExit,
+    const std::vector<int> windowCommands = {kCmdShowFileList, kCmdOtherSettings, kCmdSongProperties, kCmdExit,
                                              kCmdAddFiles,     kCmdAddFolder,     kCmdPlayerDesign};
     for (int id : windowCommands) EXPECT_TRUE(rig.view->executeCommand(id)) << id;
     EXPECT_EQ(rig.windows.windowCommands, windowCommands);

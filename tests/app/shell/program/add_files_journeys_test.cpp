@@ -12,12 +12,12 @@
 #include <functional>
 #include <optional>
 
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
 #include "app/files/windows/add_files_dialog.h"
 #include "app/library/song_item.h"
 #include "app/library/song_library.h"
 #include "app/library/windows/list_window.h"
-#include "app/shell/windows/shell_menus.h"
+#include "app/widgets/command_menus.h"
 #include "tests/app/shell/program/program_rig.h"
 
 namespace vorla {
