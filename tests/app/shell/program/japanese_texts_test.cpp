@@ -11,10 +11,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
 #include "app/library/song_library.h"
 #include "app/library/windows/list_window.h"
-#include "app/shell/windows/shell_menus.h"
+#include "app/widgets/command_menus.h"
 #include "tests/app/shell/program/program_rig.h"
 
 namespace vorla {
