@@ -548,11 +548,46 @@ void CVorlaView::shuffle() {
 bool CVorlaView::speedCommand(int id) {
     for (const SpeedCommand& speed : kSpeedCommands) {
         if (speed.id == id) {
-            api_.vorRapid(static_cast<int16_t>(speed.percent));
+            setSpeed(speed.percent);
             return true;
         }
     }
     return false;
+}
+
+bool CVorlaView::seek(int32_t ms) {
+    if (busy() || !api_.vorSeek) return false;
+    api_.vorSeek(std::max<int32_t>(ms, 0));
+    return true;
+}
+
+bool CVorlaView::setSpeed(int percent) {
+    if (busy() || !api_.vorRapid) return false;
+    api_.vorRapid(static_cast<int16_t>(std::clamp(percent, kMinSpeed, kMaxSpeed)));
+    return true;
+}
+
+bool CVorlaView::setVolume(int percent) {
+    if (busy() || !api_.vorSetVolume) return false;
+    percent = std::clamp(percent, 0, kFullVolume);
+    api_.vorSetVolume(percent);
+    // The entry keeps its volume, so the lists show it and the next start uses it.
+    if (current_) {
+        current_->setVolume(percent);
+        if (windows_) windows_->repaintFileList();
+    }
+    return true;
+}
+
+uint32_t CVorlaView::currentTime() {
+    if (!songLoaded()) return 0;
+    if (api_.vorUpdateMSTime) api_.vorUpdateMSTime();
+    return VOR_STATUS_GET(status_, CurrentTime);
+}
+
+bool CVorlaView::songLoaded() const noexcept {
+    const int state = statusState();
+    return current_ && status_ && state >= kStateStopped && state <= kStateFinished;
 }
 
 void CVorlaView::setOptions(const PlaybackOptions& options) {

@@ -32,7 +32,6 @@
 #include "app/settings/program_settings.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/mpris/desktop_remote.h"
-#include "app/shell/mpris/mpris_service.h"
 #include "app/shell/other_settings_model.h"
 #include "app/shell/windows/main_frame.h"
 #include "app/shell/windows/other_settings_sheet.h"
@@ -115,7 +114,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
 
     // Files dropped on the player join the lists as the lists take dropped files.
     playerCommands_ = std::make_unique<ControllerPlayerCommands>(
-        *view_, api, *library_, this, [this](ListKind list, const std::vector<std::string>& paths) {
+        *view_, *library_, this, [this](ListKind list, const std::vector<std::string>& paths) {
             for (const std::string& path : paths) {
                 if (hasExtension(path, ".mls")) {
                     if (openList) openList(path);
@@ -132,22 +131,12 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
     };
     remoteHooks.raise = [this] { frame_->showAndRaise(); };
     remoteHooks.quit = [this] { frame_->exitCommand(); };
-    remote_ = std::make_unique<ViewRemotePlayer>(*view_, api, std::move(remoteHooks));
-    mpris_ = std::make_unique<MprisService>(*remote_);
-    if (mpris_->registerOnSessionBus()) {
-        connect(view_.get(), &CVorlaView::currentSongChanged, this, [this] {
-            remote_->songChanged();
-            mpris_->announceSeek();
-        });
-        auto* announce = new QTimer(this);
-        connect(announce, &QTimer::timeout, this, [this] { mpris_->refresh(); });
-        announce->start(250);
-    }
+    remote_ = std::make_unique<DesktopRemote>(*view_, std::move(remoteHooks));
+    remote_->start();
 }
 
 ProgramWindows::~ProgramWindows() {
     destroyWindow();
-    mpris_.reset();
     remote_.reset();
     // A player frame waiting for its deferred deletion goes now, while the settings it writes
     // and the controller it shows are still there.
