@@ -24,6 +24,7 @@ class CommandHandlers;
 class CVorlaView;
 class IniSettingsStore;
 class ProgramWindows;
+class QtTranslations;
 class SettingsStore;
 class SingleInstance;
 class SongLibrary;
@@ -142,6 +143,7 @@ private:
     DefaultFontTable fontTable_;
     std::vector<std::string> recent_;
 
+    std::unique_ptr<QtTranslations> qtTexts_;
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<MessageBoxes> ownBoxes_;
     std::unique_ptr<EngineApi> api_;
