@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/archive/archive_access.h"
 #include "app/files/add_files.h"
-#include "app/files/archive_access.h"
 #include "app/library/engine_song_prober.h"
 #include "app/library/files_song_archive.h"
 #include "app/modes/mode_detection.h"
@@ -50,7 +50,7 @@ class SongTree {
 public:
     SongTree() {
         fs::create_directories(temp + "/EXT");
-        const fs::path lzh = fs::path(__FILE__).parent_path().parent_path() / "tests/app/files/fixtures/plain.lzh";
+        const fs::path lzh = fs::path(__FILE__).parent_path().parent_path() / "tests/app/archive/fixtures/plain.lzh";
         std::ifstream in(lzh, std::ios::binary);
         const std::string archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         for (int f = 0; f < kFolders; ++f) {

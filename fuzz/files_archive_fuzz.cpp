@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/files/archive_access.h"
-#include "app/files/archive_names.h"
-#include "app/files/archive_reader.h"
+#include "app/archive/archive_access.h"
+#include "app/archive/archive_names.h"
+#include "app/archive/archive_reader.h"
 
 namespace {
 

@@ -45,6 +45,16 @@ bool namesEqualIgnoringCase(std::string_view a, std::string_view b) noexcept {
     return equalCp932(a, b);
 }
 
+bool hasExtension(std::string_view name, std::string_view extension) noexcept {
+    if (name.size() < extension.size()) return false;
+    std::string_view tail = name.substr(name.size() - extension.size());
+    for (size_t i = 0; i < tail.size(); ++i) {
+        if (foldAscii(static_cast<unsigned char>(tail[i])) != foldAscii(static_cast<unsigned char>(extension[i])))
+            return false;
+    }
+    return true;
+}
+
 std::optional<std::string> findPathIgnoringCase(const std::string& path) {
     if (path.empty() || path.size() >= PATH_MAX) return std::nullopt;
     struct stat st {};

@@ -20,6 +20,9 @@ constexpr unsigned char foldAscii(unsigned char c) noexcept {
 // read as CP932: the second byte of a double-byte character is compared as it is.
 bool namesEqualIgnoringCase(std::string_view a, std::string_view b) noexcept;
 
+// True when name ends in extension (".mid", ".lzh") with ASCII letters folded on both sides.
+bool hasExtension(std::string_view name, std::string_view extension) noexcept;
+
 // The path to open for path: path itself when it exists, else the folder's entry whose last
 // component matches (the first in byte order when several do). Only the last component is
 // matched loosely. nullopt when nothing matches, the path is empty or at least PATH_MAX bytes.

@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "app/files/archive_access.h"
+#include "app/archive/archive_access.h"
 #include "app/library/library_services.h"
 
 namespace vorla {

@@ -9,6 +9,7 @@
 #include "app/library/library_messages.h"
 #include "app/library/song_library.h"
 #include "app/modes/normalise_text.h"
+#include "shared/path_lookup.h"
 
 namespace vorla {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/shell/settings_store.h"
+#include "app/settings/settings_store.h"
 
 namespace vorla {
 

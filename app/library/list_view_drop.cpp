@@ -1,6 +1,7 @@
 #include "app/library/list_view_drop.h"
 
 #include "app/library/song_item.h"
+#include "shared/path_lookup.h"
 
 namespace vorla {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/files/archive_names.h"
+#include "app/archive/archive_names.h"
 #include "app/library/library_text.h"
 #include "shared/cp932.h"
 #include "shared/path_lookup.h"
@@ -104,15 +104,6 @@ std::string SongFolder(std::string_view path) {
     size_t slash = file.rfind('/');
     if (slash == std::string::npos) return std::string();
     return slash == 0 ? std::string("/") : file.substr(0, slash);
-}
-
-bool hasExtension(std::string_view name, std::string_view ext) noexcept {
-    if (name.size() < ext.size()) return false;
-    std::string_view tail = name.substr(name.size() - ext.size());
-    for (size_t i = 0; i < ext.size(); ++i) {
-        if (foldAscii(static_cast<unsigned char>(tail[i])) != static_cast<unsigned char>(ext[i])) return false;
-    }
-    return true;
 }
 
 }  // namespace vorla

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/files/archive_names.h"
+#include "app/archive/archive_names.h"
 #include "shared/mode_table.h"
 
 namespace vorla {
@@ -103,8 +103,5 @@ std::string existenceFile(std::string_view path);
 
 // The folder of a song: the path up to its last '/' (for a member: the archive's folder).
 std::string SongFolder(std::string_view path);
-
-// The name's last four characters are ext (given in lower case), ASCII case ignored.
-bool hasExtension(std::string_view name, std::string_view ext) noexcept;
 
 }  // namespace vorla

@@ -20,7 +20,7 @@
 // Texts stop at a zero byte, as the record's strings do.
 #pragma once
 
-#include "app/shell/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "shared/mode_table.h"
 
 namespace vorla {

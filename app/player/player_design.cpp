@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "app/shell/memory_settings_store.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/memory_settings_store.h"
+#include "app/settings/program_settings.h"
 #include "shared/cp932.h"
 
 namespace vorla {

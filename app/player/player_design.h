@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/fonts/default_font_table.h"
 #include "app/player/skin_colors.h"
-#include "app/shell/default_font_table.h"
-#include "app/shell/settings_store.h"
+#include "app/settings/settings_store.h"
 
 namespace vorla {
 

@@ -9,7 +9,7 @@
 
 #include "app/player/skin_fonts.h"
 #include "app/player/skin_glyphs.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/program_settings.h"
 #include "shared/cp932.h"
 #include "shared/path_lookup.h"
 #include "shared/status_access.h"

@@ -18,7 +18,7 @@
 #include "app/player/player_design.h"
 #include "app/player/position_bar.h"
 #include "app/player/skin_layout.h"
-#include "app/shell/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "shared/status_block.h"
 
 namespace vorla {

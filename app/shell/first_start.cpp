@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/shell/program_settings.h"
+#include "app/settings/program_settings.h"
 
 namespace vorla {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/library/vorla_doc.h"
-#include "app/shell/settings_store.h"
+#include "app/settings/settings_store.h"
 
 namespace vorla {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/shell/program_settings.h"
+#include "app/settings/program_settings.h"
 
 namespace vorla {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/ini_settings_store.h"
+#include "app/settings/ini_settings_store.h"
 #include "support/cli_runner.h"
 
 namespace vorla::test {

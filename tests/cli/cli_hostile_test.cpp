@@ -439,7 +439,7 @@ TEST(CliConventions, DashIsStandardOutputAndHelpNamesACommand) {
 // ---- archives with Japanese names ---------------------------------------------------------
 
 std::string fixture(const std::string& name) {
-    return std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/" + name;
+    return std::string(VORLA_SOURCE_DIR) + "/tests/app/archive/fixtures/" + name;
 }
 
 TEST(CliArchiveNames, Cp932MembersAreShownInUtf8AndNamedEitherWay) {

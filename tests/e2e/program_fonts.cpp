@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QStringList>
 
-#include "app/shell/default_font_table.h"
+#include "app/fonts/default_font_table.h"
 
 namespace vorla::e2e {
 

@@ -21,9 +21,9 @@
 #include <sstream>
 
 #include "app/player/player_skin.h"
-#include "app/shell/ini_settings_store.h"
-#include "app/shell/memory_settings_store.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/ini_settings_store.h"
+#include "app/settings/memory_settings_store.h"
+#include "app/settings/program_settings.h"
 #include "app/shell/window_placement.h"
 #include "app/shell/windows/main_frame.h"
 #include "tests/e2e/program_fonts.h"

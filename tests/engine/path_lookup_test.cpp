@@ -45,6 +45,19 @@ TEST(PathLookup, NamesCompareWithoutRegardToCase) {
     for (const auto& c : cases) EXPECT_EQ(namesEqualIgnoringCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }
 
+TEST(PathLookup, ExtensionsMatchWithoutRegardToCaseOnEitherSide) {
+    struct Case {
+        std::string name, extension;
+        bool matches;
+    } cases[] = {
+        {"list.mls", ".mls", true},  {"LIST.MLS", ".mls", true},      {"list.mls", ".MLS", true},
+        {"Songs.Lzh", ".lzh", true}, {"list.mls.bak", ".mls", false}, {"mls", ".mls", false},
+        {"", ".mid", false},         {".mid", ".mid", true},          {"song.mid", "", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hasExtension(c.name, c.extension), c.matches) << c.name << " / " << c.extension;
+}
+
 TEST(PathLookup, ExactNameWinsOverOtherCases) {
     Folder dir;
     std::string exact = dir.touch("song.wrd");

@@ -3,9 +3,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/files/archive_access.h"
-#include "app/files/archive_names.h"
-#include "app/files/archive_reader.h"
+#include "app/archive/archive_access.h"
+#include "app/archive/archive_names.h"
+#include "app/archive/archive_reader.h"
 #include "shared/cp932.h"
 #include "shared/path_lookup.h"
 

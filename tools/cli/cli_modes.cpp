@@ -5,7 +5,7 @@
 
 #include "app/modes/mode_detection.h"
 #include "app/modes/mode_storage.h"
-#include "app/shell/ini_settings_store.h"
+#include "app/settings/ini_settings_store.h"
 #include "shared/cp932.h"
 
 namespace vorla::cli {

@@ -11,7 +11,7 @@
 #include "app/control/message_boxes.h"
 #include "app/files/windows/add_files_dialog.h"
 #include "app/library/song_library.h"
-#include "app/shell/settings_store.h"
+#include "app/settings/settings_store.h"
 
 namespace vorla {
 

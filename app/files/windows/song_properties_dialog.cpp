@@ -21,7 +21,7 @@
 #include <iterator>
 #include <optional>
 
-#include "app/files/archive_access.h"
+#include "app/archive/archive_access.h"
 #include "app/library/library_services.h"
 #include "app/library/song_item.h"
 #include "app/modes/mode_editing.h"

@@ -7,8 +7,8 @@
 #include <QString>
 #include <string_view>
 
+#include "app/fonts/default_font_table.h"
 #include "app/library/list_columns.h"
-#include "app/shell/default_font_table.h"
 
 namespace vorla {
 

@@ -12,7 +12,7 @@
 #include "app/control/message_boxes.h"
 #include "app/modes/port_setup.h"
 #include "app/modes/windows/mode_settings_page.h"
-#include "app/shell/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "shared/mode_table.h"
 
 class QLineEdit;

@@ -13,7 +13,7 @@
 
 #include "app/control/message_boxes.h"
 #include "app/modes/port_setup.h"
-#include "app/shell/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "shared/mode_table.h"
 
 class QComboBox;

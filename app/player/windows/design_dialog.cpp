@@ -23,7 +23,7 @@
 
 #include "app/player/skin_fonts.h"
 #include "app/player/windows/design_dialog_colour_button.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/program_settings.h"
 #include "shared/cp932.h"
 
 namespace vorla {
@@ -120,7 +120,7 @@ DesignDialog::DesignDialog(SettingsStore& store, DesignDialogHooks hooks, QWidge
         auto* label = new QLabel(QString::fromUtf8(title), this);
         auto* list = new QListWidget(this);
         list->setObjectName(QStringLiteral("ctl%1").arg(id));
-        list->setMinimumWidth(130);
+        list->setFixedWidth(list->fontMetrics().horizontalAdvance(QStringLiteral("POWER Button")) + 48);
         label->setBuddy(list);
         lists->addWidget(label, row, 0);
         lists->addWidget(list, row + 1, 0);
@@ -128,9 +128,11 @@ DesignDialog::DesignDialog(SettingsStore& store, DesignDialogHooks hooks, QWidge
         return list;
     };
     parts_ = makeList(1011, "パーツリスト(&P)", 0, List::Parts);
-    parts_->setMinimumHeight(130);
     upper_ = makeList(1002, "上段(&U)", 2, List::Upper);
     lower_ = makeList(1005, "下段(&L)", 4, List::Lower);
+    // Eight rows each: the parts list and a row rarely hold more, and then they scroll.
+    for (QListWidget* list : {parts_, upper_, lower_})
+        list->setFixedHeight(8 * list->fontMetrics().height() + 2 * list->frameWidth() + 4);
 
     auto button = [this](int id, const char* text) {
         auto* b = new QPushButton(QString::fromUtf8(text), this);
@@ -160,8 +162,13 @@ DesignDialog::DesignDialog(SettingsStore& store, DesignDialogHooks hooks, QWidge
     rowButtons(1029, 1030, 1071, 1072, List::Upper, 2);
     rowButtons(1031, 1032, 1073, 1074, List::Lower, 4);
 
-    auto* right = new QVBoxLayout;
-    page->addLayout(right, 1);
+    // The copy button, the label and the panel sit in a column of one fixed size, the largest
+    // panel's, so choosing another part never moves the lists, the row buttons or the preview.
+    auto* column = new QWidget(this);
+    column->setObjectName(QStringLiteral("partColumn"));
+    auto* right = new QVBoxLayout(column);
+    right->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(column, 0, Qt::AlignTop);
     copy_ = button(1070, "設定をもう一方のサイドにコピー");
     connect(copy_, &QPushButton::clicked, this, [this] {
         if (!selected_) return;
@@ -172,15 +179,20 @@ DesignDialog::DesignDialog(SettingsStore& store, DesignDialogHooks hooks, QWidge
     selectedLabel_ = new QLabel(this);
     selectedLabel_->setObjectName(QStringLiteral("ctl1075"));
     right->addWidget(selectedLabel_);
-    panelArea_ = new QVBoxLayout;
-    right->addLayout(panelArea_);
+    panelHost_ = new QWidget(column);
+    panelHost_->setObjectName(QStringLiteral("partSettingsArea"));
+    panelArea_ = new QVBoxLayout(panelHost_);
+    panelArea_->setContentsMargins(0, 0, 0, 0);
+    panelArea_->addStretch();  // a smaller panel sits at the top of the area
+    right->addWidget(panelHost_);
     right->addStretch();
 
     auto* previewBox = new QGroupBox(QStringLiteral("プレビュー"), this);
     previewBox->setObjectName(QStringLiteral("ctl1021"));
     auto* previewLayout = new QVBoxLayout(previewBox);
     previewArea_ = new QScrollArea(previewBox);
-    previewArea_->setMinimumHeight(110);
+    // The preview takes the page's width and a height of its own: the face never sizes the dialog.
+    previewArea_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     previewArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     previewView_ = new DesignPreview(
         skin_, [this](int part) { selectPart(part); }, previewArea_);
@@ -201,7 +213,39 @@ DesignDialog::DesignDialog(SettingsStore& store, DesignDialogHooks hooks, QWidge
     layout->addWidget(buttons);
 
     refresh();
+    fixPanelColumnSize(column);
     showPanel();
+    // Every part of the dialog has a size of its own now: the dialog keeps the size they give.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void DesignDialog::fixPanelColumnSize(QWidget* column) {
+    QSize largest(0, 0);
+    int labelWidth = 0;
+    const QString labelText = QStringLiteral("選択されているパーツ：%1");
+    auto measure = [&](int part) {
+        labelWidth =
+            std::max(labelWidth, selectedLabel_->fontMetrics().horizontalAdvance(labelText.arg(partTitle(part))));
+        if (!hasPartPanel(part)) return;
+        QWidget* panel = buildPanel(part);
+        largest = largest.expandedTo(panel->sizeHint());
+        delete panel;
+    };
+    measure(kDesignSurface);
+    for (int part = 0; part < kPartCount; ++part) measure(part);
+    panelHost_->setFixedSize(largest);
+    selectedLabel_->setFixedWidth(std::max(labelWidth, largest.width()));
+    column->setFixedSize(column->sizeHint().expandedTo(QSize(labelWidth, 0)));
+    // The preview is high enough for the taller side's face and its horizontal scroll bar.
+    int faceHeight = 0;
+    for (int side : {kSideA, kSideB}) {
+        PlayerSkin face;
+        face.createFrom(design_, side);
+        faceHeight = std::max(faceHeight, face.size().height());
+    }
+    const int frame = 2 * previewArea_->frameWidth();
+    previewArea_->setFixedHeight(
+        std::max(64, faceHeight + frame + previewArea_->horizontalScrollBar()->sizeHint().height()));
 }
 
 DesignDialog::~DesignDialog() = default;
@@ -288,7 +332,7 @@ void DesignDialog::showPanel() {
     copy_->setEnabled(selected_ && hasPartPanel(part));
     if (!selected_ || !hasPartPanel(part)) return;
     panel_ = buildPanel(part);
-    panelArea_->addWidget(panel_);
+    panelArea_->insertWidget(0, panel_);
 }
 
 QWidget* DesignDialog::buildPanel(int part) {

@@ -11,7 +11,7 @@
 
 #include "app/player/design_edit.h"
 #include "app/player/player_skin.h"
-#include "app/shell/settings_store.h"
+#include "app/settings/settings_store.h"
 
 class QLabel;
 class QListWidget;
@@ -68,6 +68,8 @@ private:
     void rowMove(List list, const std::function<bool(SideShows&, int)>& move, List afterwards);
     QListWidget* listOf(List list) const;
     QWidget* buildPanel(int part);
+    // Gives the panel column the size of the largest panel and the preview its height.
+    void fixPanelColumnSize(QWidget* column);
     // The controls Tab visits: the page's in order, and the shown panel's.
     std::vector<QWidget*> pageControls() const;
     std::vector<QWidget*> panelControls() const;
@@ -87,6 +89,7 @@ private:
     QListWidget* lower_ = nullptr;
     QPushButton* copy_ = nullptr;
     QLabel* selectedLabel_ = nullptr;
+    QWidget* panelHost_ = nullptr;
     QVBoxLayout* panelArea_ = nullptr;
     QWidget* panel_ = nullptr;
     DesignPreview* previewView_ = nullptr;

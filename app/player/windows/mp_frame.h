@@ -9,7 +9,7 @@
 
 #include "app/player/player_commands.h"
 #include "app/player/player_dock.h"
-#include "app/shell/settings_store.h"
+#include "app/settings/settings_store.h"
 
 class QScreen;
 

@@ -8,7 +8,7 @@
 
 #include "app/player/player_commands.h"
 #include "app/player/player_skin.h"
-#include "app/shell/settings_store.h"
+#include "app/settings/settings_store.h"
 
 class QMenu;
 

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -19,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
 #include "app/control/vorla_view.h"
 #include "app/files/windows/song_properties_dialog.h"
 #include "app/library/song_library.h"
@@ -31,10 +32,10 @@
 #include "app/shell/program/vorla_app.h"
 #include "app/shell/windows/main_frame.h"
 #include "app/shell/windows/other_settings_sheet.h"
-#include "app/shell/windows/shell_menus.h"
 #include "app/shell/windows/text_viewer_window.h"
 #include "app/shell/windows/tray_icon.h"
 #include "app/shell/windows/version_box.h"
+#include "app/widgets/command_menus.h"
 #include "shared/engine_api.h"
 
 namespace {
@@ -52,8 +53,19 @@ public:
 struct Shot {
     const char* name;
     std::function<QWidget*(vorla::CVorlaApp&)> build;
-    int modalCommand = 0;  // instead of build: the menu command that opens a modal dialog
+    int modalCommand = 0;                             // instead of build: the menu command that opens a modal dialog
+    std::function<void(QWidget*)> prepare = nullptr;  // acts on the modal dialog before the grab
 };
+
+// Clicks the entry of a list of a dialog by its text.
+void clickEntry(QWidget* dialog, const char* list, const char* entry) {
+    auto* widget = dialog ? dialog->findChild<QListWidget*>(QLatin1String(list)) : nullptr;
+    if (!widget) return;
+    const auto items = widget->findItems(QString::fromUtf8(entry), Qt::MatchExactly);
+    if (items.isEmpty()) return;
+    widget->setCurrentItem(items[0]);
+    emit widget->itemClicked(items[0]);
+}
 
 // Lets the windows be laid out and painted (and a song's display run) before a grab.
 void settle(int milliseconds) {
@@ -159,6 +171,10 @@ int main(int argc, char** argv) {
              return open.empty() ? nullptr : static_cast<QWidget*>(open.back());
          }},
         {"design_dialog_32778", nullptr, vorla::kCmdPlayerDesign},
+        {"design_dialog_surface", nullptr, vorla::kCmdPlayerDesign,
+         [](QWidget* dialog) { clickEntry(dialog, "ctl1011", "(Surface)"); }},
+        {"design_dialog_time", nullptr, vorla::kCmdPlayerDesign,
+         [](QWidget* dialog) { clickEntry(dialog, "ctl1005", "Time"); }},
         {"add_files_32771", nullptr, vorla::kCmdAddFiles},
         {"tray_menu_152",
          [&](vorla::CVorlaApp&) {
@@ -220,6 +236,10 @@ int main(int argc, char** argv) {
             QTimer::singleShot(0, [&] {
                 settle(500);
                 QWidget* dialog = QApplication::activeModalWidget();
+                if (dialog && shot.prepare) {
+                    shot.prepare(dialog);
+                    settle(300);
+                }
                 saved = dialog && dialog->grab().save(file);
                 if (dialog) dialog->close();
             });

@@ -1,6 +1,6 @@
 #include "app/shell/windows/other_settings_controller.h"
 
-#include "app/shell/program_settings.h"
+#include "app/settings/program_settings.h"
 
 namespace vorla {
 

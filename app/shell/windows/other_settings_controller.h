@@ -4,8 +4,8 @@
 #pragma once
 
 #include "app/control/vorla_view.h"
+#include "app/settings/settings_store.h"
 #include "app/shell/other_settings_model.h"
-#include "app/shell/settings_store.h"
 
 namespace vorla {
 

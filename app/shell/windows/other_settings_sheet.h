@@ -6,8 +6,8 @@
 #include <QDialog>
 
 #include "app/control/message_boxes.h"
+#include "app/settings/settings_store.h"
 #include "app/shell/other_settings_model.h"
-#include "app/shell/settings_store.h"
 
 class QCheckBox;
 class QComboBox;
@@ -17,9 +17,6 @@ class QPushButton;
 class QScrollBar;
 
 namespace vorla {
-
-// Menu 175: the list columns, each entry checked when its bit is set in columns.
-QMenu* createListColumnsMenu(uint32_t columns, QWidget* parent);
 
 class OtherSettingsSheet : public QDialog {
     Q_OBJECT

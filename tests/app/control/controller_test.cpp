@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/modes/mode_storage.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/program_settings.h"
 #include "shared/status_access.h"
 #include "tests/app/control/support/controller_rig.h"
 
@@ -37,11 +37,18 @@ TEST(Busy, CommandsWhilePreparingAreIgnored) {
     }
     rig.view->selectEntry(1, true);
     rig.view->makeCurrent(rig.entry(1));
+    // The transport too: nothing reaches the engine while it loads.
+    EXPECT_FALSE(rig.view->seek(1000));
+    EXPECT_FALSE(rig.view->setSpeed(200));
+    EXPECT_FALSE(rig.view->setVolume(20));
+    EXPECT_TRUE(rig.view->executeCommand(kSpeedCommands[0].id));
+    EXPECT_EQ(rig.entry(0)->volume(), kFullVolume);
     EXPECT_EQ(rig.view->playListPosition(), 0);
     EXPECT_EQ(rig.view->currentSong(), rig.entry(0));
     EXPECT_EQ(rig.view->pendingAction(), PendingAction::None);
     ASSERT_TRUE(rig.waitFor([&] { return heard(since, 61); }));
     EXPECT_FALSE(heard(since, 70));
+    EXPECT_EQ(VOR_STATUS_GET(rig.view->statusBlock(), Speed), 100);
 }
 
 // A dialog that stays open while the event loop runs, as a modal dialog does.
@@ -131,7 +138,7 @@ TEST(Closing, WhilePreparingNothingCrashesOrStaysSounding) {
     const std::pair<const char*, std::string> next[] = {
         {"a large song", largeSong()},
         {"an archive song with companions",
-         std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/wrd.lzh/song.mid"},
+         std::string(VORLA_SOURCE_DIR) + "/tests/app/archive/fixtures/wrd.lzh/song.mid"},
     };
     for (const auto& [name, song] : next) {
         SCOPED_TRACE(name);
@@ -189,7 +196,7 @@ TEST(Notifications, ArriveOnTheGuiThreadInOrder) {
 TEST(Notifications, SentOnTheGuiThreadItselfAreAnsweredDirectly) {
     ControllerRig rig;
     ASSERT_TRUE(rig.access.available());
-    rig.playList({std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/wrd.lzh/song.mid"});
+    rig.playList({std::string(VORLA_SOURCE_DIR) + "/tests/app/archive/fixtures/wrd.lzh/song.mid"});
     rig.view->selectEntry(0, false);
     ASSERT_TRUE(rig.waitFor([&] { return rig.view->statusState() == kStateStopped && !rig.view->busy(); }));
     // Releasing a song with a WRD script sends the script's end from this thread.
@@ -259,7 +266,7 @@ TEST(Documents, CandidatesAreOpenedByTheRules) {
 TEST(Documents, ArchiveMembersAreExtractedReadAndReleased) {
     ControllerRig rig;
     ASSERT_TRUE(rig.access.available());
-    std::string archive = std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/wrd.lzh";
+    std::string archive = std::string(VORLA_SOURCE_DIR) + "/tests/app/archive/fixtures/wrd.lzh";
     rig.view->makeCurrent(rig.library->files().getItem(rig.addSong(archive + "/song.mid")));
     rig.view->executeCommand(kCmdDocuments);
     ASSERT_EQ(rig.windows.viewerTitles, std::vector<std::string>{"notes.txt"});
@@ -354,9 +361,9 @@ TEST(Commands, SpeedsGoToTheEngine) {
     rig.api.vorRapid(100);
 }
 
-TEST(Commands, WindowCommandsReachTheWindowsAndStartPlayingNeedsACaret) {
+TEST(Commands, WindowCommandsReachTheWindowsAndStartPlayingTakesTheFirstEntryWithoutACaret) {
     ControllerRig rig;
-    const std::vector<int> windowCommands = {kCmdShowFileList, kCmdOtherSettings, kCmdProperties,  kCmdExit,
+    const std::vector<int> windowCommands = {kCmdShowFileList, kCmdOtherSettings, kCmdSongProperties, kCmdExit,
                                              kCmdAddFiles,     kCmdAddFolder,     kCmdPlayerDesign};
     for (int id : windowCommands) EXPECT_TRUE(rig.view->executeCommand(id)) << id;
     EXPECT_EQ(rig.windows.windowCommands, windowCommands);
@@ -365,10 +372,15 @@ TEST(Commands, WindowCommandsReachTheWindowsAndStartPlayingNeedsACaret) {
     rig.view->executeCommand(kCmdClosePlayer);
     EXPECT_EQ(rig.windows.shownPlayer, 2);
     EXPECT_EQ(rig.windows.closedPlayer, 1);
-    rig.playList({writeSong("start.mid", noteSong(60, 1, 120))});
-    rig.view->executeCommand(kCtlStartPlaying);  // no caret: nothing happens
+    rig.view->executeCommand(kCtlStartPlaying);  // an empty play list: nothing happens
     EXPECT_EQ(rig.windows.shownPlayer, 2);
     EXPECT_EQ(rig.view->currentSong(), nullptr);
+    rig.playList({writeSong("start.mid", noteSong(60, 1, 120)), writeSong("second.mid", noteSong(62, 1, 120))});
+    rig.view->executeCommand(kCtlStartPlaying);  // no caret: the first entry
+    EXPECT_EQ(rig.windows.shownPlayer, 3);
+    EXPECT_EQ(rig.view->currentSong(), rig.library->plays().getItem(0));
+    EXPECT_EQ(rig.view->source(), SongSource::PlayList);
+    EXPECT_EQ(rig.view->playListPosition(), 0);
     EXPECT_EQ(rig.windows.windowCommands, windowCommands);  // 1033 is the controller's own
 }
 
@@ -406,6 +418,32 @@ TEST(Settings, ReadAndWrittenAtTheirMoments) {
     EXPECT_EQ(readNumberSetting(store, kSettingSeparator), 222);
     EXPECT_EQ(readNumberSetting(store, kSettingTimer), 20);
     EXPECT_EQ(readTextSetting(store, kSettingMidiFileDir), "/music");
+}
+
+TEST(Settings, TheDisplayTimerRunsAtTheStoredInterval) {
+    const struct {
+        int64_t stored;
+        int timer;  // milliseconds
+    } cases[] = {
+        {10, 10},       {20, 20}, {55, 55}, {500, 500},  // below 55 too: the display follows the setting
+        {0, 10},        {-5, 10}, {1, 10},               // never a busy loop
+        {100000, 1000},                                  // never so slow that the blanks stretch
+    };
+    ScriptedMessageBoxes boxes;
+    EngineApi& api = ProcessEngine::get().api;
+    for (const auto& c : cases) {
+        MemorySettingsStore store;
+        writeNumberSetting(store, kSettingTimer, c.stored);
+        CVorlaView view(api, store, boxes);
+        EXPECT_EQ(view.displayTimerInterval(), 0) << c.stored;
+        view.onInitialUpdate();
+        EXPECT_EQ(view.displayTimerInterval(), c.timer) << c.stored;
+        PlaybackOptions options = view.options();
+        options.displayInterval = 30;  // the other-settings sheet's choice applies at once
+        view.setOptions(options);
+        EXPECT_EQ(view.displayTimerInterval(), 30) << c.stored;
+        view.onDestroyWindow();
+    }
 }
 
 TEST(Library, DeletingTheSongBeingPreparedReleasesIt) {

@@ -201,7 +201,7 @@ const EdgeCase kEdgeCases[] = {
     {"an archive song with a .wrd plays from the extraction folder beside its companions",
      [](ControllerRig& rig) {
          ASSERT_TRUE(rig.access.available());
-         std::string archive = std::string(VORLA_SOURCE_DIR) + "/tests/app/files/fixtures/wrd.lzh";
+         std::string archive = std::string(VORLA_SOURCE_DIR) + "/tests/app/archive/fixtures/wrd.lzh";
          rig.playList({archive + "/song.mid"});
          uint64_t since = monotonicMicros();
          rig.view->selectEntry(0, true);

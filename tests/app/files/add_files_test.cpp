@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <map>
 
+#include "app/archive/archive_access.h"
 #include "app/files/add_files.h"
-#include "app/files/archive_access.h"
 #include "shared/engine_api.h"
+#include "tests/app/archive/support/archive_fixture.h"
 #include "tests/app/files/add_files_test_support.h"
-#include "tests/app/files/support/archive_fixture.h"
 
 namespace vorla {
 namespace {

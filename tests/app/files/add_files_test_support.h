@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/files/archive_access.h"
+#include "app/archive/archive_access.h"
 #include "app/library/library_services.h"
 #include "shared/engine_api.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "tests/app/files/support/archive_fixture.h"
+#include "tests/app/archive/support/archive_fixture.h"
 #include "tests/app/library/support/library_fakes.h"
 
 namespace vorla::test {

@@ -4,7 +4,7 @@
 #include "app/library/list_columns.h"
 #include "app/library/song_item.h"
 #include "app/library/vorla_doc.h"
-#include "app/shell/memory_settings_store.h"
+#include "app/settings/memory_settings_store.h"
 
 namespace vorla {
 namespace {

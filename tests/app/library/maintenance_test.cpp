@@ -4,12 +4,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/files/archive_access.h"
+#include "app/archive/archive_access.h"
 #include "app/library/engine_song_prober.h"
 #include "app/library/files_song_archive.h"
 #include "engine/formats/song_probe.h"
 #include "shared/cp932.h"
-#include "tests/app/files/support/archive_fixture.h"
+#include "tests/app/archive/support/archive_fixture.h"
 #include "tests/app/library/support/library_fakes.h"
 
 namespace vorla::test {

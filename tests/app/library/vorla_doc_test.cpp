@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/files/archive_access.h"
+#include "app/archive/archive_access.h"
 #include "app/library/engine_song_prober.h"
 #include "app/library/files_song_archive.h"
 #include "app/library/list_file.h"
-#include "app/shell/memory_settings_store.h"
+#include "app/settings/memory_settings_store.h"
 #include "engine/formats/song_probe.h"
 #include "shared/cp932.h"
-#include "tests/app/files/support/archive_fixture.h"
+#include "tests/app/archive/support/archive_fixture.h"
 #include "tests/app/library/support/library_fakes.h"
 
 namespace vorla::test {

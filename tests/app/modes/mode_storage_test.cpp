@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/modes/reset_message.h"
-#include "app/shell/ini_settings_store.h"
-#include "app/shell/memory_settings_store.h"
-#include "tests/app/shell/support/settings_temp_folder.h"
+#include "app/settings/ini_settings_store.h"
+#include "app/settings/memory_settings_store.h"
+#include "tests/app/settings/support/settings_temp_folder.h"
 
 namespace vorla {
 namespace {

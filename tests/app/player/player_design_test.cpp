@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "app/shell/memory_settings_store.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/memory_settings_store.h"
+#include "app/settings/program_settings.h"
 
 namespace vorla {
 namespace {

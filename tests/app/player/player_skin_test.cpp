@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "app/player/skin_fonts.h"
-#include "app/shell/memory_settings_store.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/memory_settings_store.h"
+#include "app/settings/program_settings.h"
 #include "shared/cp932.h"
 #include "tests/support/scratch_folder.h"
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "app/shell/memory_settings_store.h"
+#include "app/settings/memory_settings_store.h"
+#include "app/settings/program_settings.h"
 #include "app/shell/other_settings_model.h"
-#include "app/shell/program_settings.h"
 #include "tests/app/support/scripted_message_boxes.h"
 
 namespace vorla {

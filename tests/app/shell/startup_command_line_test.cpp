@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/memory_settings_store.h"
+#include "app/settings/program_settings.h"
 #include "app/shell/command_line.h"
-#include "app/shell/memory_settings_store.h"
-#include "app/shell/program_settings.h"
 #include "app/shell/startup_options.h"
 
 namespace vorla {

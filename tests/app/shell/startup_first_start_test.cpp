@@ -8,9 +8,9 @@
 #include <string>
 
 #include "app/library/list_file.h"
+#include "app/settings/memory_settings_store.h"
+#include "app/settings/program_settings.h"
 #include "app/shell/first_start.h"
-#include "app/shell/memory_settings_store.h"
-#include "app/shell/program_settings.h"
 #include "app/shell/viewer_text.h"
 #include "shared/cp932.h"
 #include "tests/app/library/support/library_fakes.h"

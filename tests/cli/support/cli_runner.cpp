@@ -1,6 +1,6 @@
 #include "cli_runner.h"
 
-#include "app/shell/ini_settings_store.h"
+#include "app/settings/ini_settings_store.h"
 
 #include <fcntl.h>
 #include <poll.h>

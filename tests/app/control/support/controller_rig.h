@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/archive/archive_access.h"
 #include "app/control/view_hooks.h"
 #include "app/control/vorla_view.h"
-#include "app/files/archive_access.h"
 #include "app/library/engine_song_prober.h"
 #include "app/library/files_song_archive.h"
 #include "app/library/song_library.h"
-#include "app/shell/memory_settings_store.h"
+#include "app/settings/memory_settings_store.h"
 #include "tests/app/support/scripted_message_boxes.h"
 #include "tests/engine/support/smf_builder.h"
 #include "tests/support/scratch_folder.h"

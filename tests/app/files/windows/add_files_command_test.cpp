@@ -15,15 +15,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/files/archive_access.h"
+#include "app/archive/archive_access.h"
 #include "app/files/windows/add_files_command.h"
 #include "app/files/windows/refresh_dialog.h"
 #include "app/files/windows/search_dialog.h"
 #include "app/library/engine_song_prober.h"
 #include "app/library/files_song_archive.h"
-#include "app/shell/memory_settings_store.h"
-#include "app/shell/program_settings.h"
-#include "tests/app/files/support/archive_fixture.h"
+#include "app/settings/memory_settings_store.h"
+#include "app/settings/program_settings.h"
+#include "tests/app/archive/support/archive_fixture.h"
 #include "tests/app/library/support/quiet_library_host.h"
 #include "tests/app/modes/windows/support/dialog_driver.h"
 #include "tests/app/support/scripted_message_boxes.h"

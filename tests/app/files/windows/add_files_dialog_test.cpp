@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -18,8 +19,8 @@
 #include "app/library/list_columns.h"
 #include "app/library/windows/list_frame.h"
 #include "app/library/windows/list_window.h"
+#include "tests/app/archive/support/archive_fixture.h"
 #include "tests/app/files/add_files_test_support.h"
-#include "tests/app/files/support/archive_fixture.h"
 #include "tests/app/support/scripted_message_boxes.h"
 
 namespace vorla {
@@ -261,7 +262,7 @@ TEST_F(AddFilesDialogTest, SubfoldersAreSearchedOnceAndFoldersOpenFromTheList) {
     QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(folders->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(dialog->currentFolder(), root_ + "/sub");
-    EXPECT_EQ(control<QLabel>(dialog.get(), "ctl1088")->text(), QString::fromStdString(root_ + "/sub"));
+    EXPECT_EQ(control<QLineEdit>(dialog.get(), "ctl1088")->text(), QString::fromStdString(root_ + "/sub"));
     EXPECT_EQ(list(dialog.get())->rowCount(), 1);
     QTest::mouseClick(button, Qt::LeftButton);  // a new folder: its sub-folders are searched
     EXPECT_EQ(list(dialog.get())->rowCount(), 2);

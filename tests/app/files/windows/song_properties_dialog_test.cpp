@@ -15,13 +15,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/files/archive_access.h"
+#include "app/archive/archive_access.h"
 #include "app/files/windows/song_properties_dialog.h"
 #include "app/library/engine_song_prober.h"
 #include "app/library/song_item.h"
 #include "app/modes/mode_storage.h"
 #include "shared/cp932.h"
-#include "tests/app/files/support/archive_fixture.h"
+#include "tests/app/archive/support/archive_fixture.h"
 #include "tests/app/modes/windows/support/dialog_driver.h"
 #include "tests/app/support/scripted_message_boxes.h"
 #include "tests/engine/support/rcp_builder.h"

@@ -9,7 +9,7 @@
 
 #include "app/library/list_columns.h"
 #include "app/library/vorla_doc.h"
-#include "app/shell/memory_settings_store.h"
+#include "app/settings/memory_settings_store.h"
 #include "tests/app/library/windows/support/list_windows_fixture.h"
 
 namespace vorla {

@@ -21,9 +21,9 @@
 #include "app/player/skin_fonts.h"
 #include "app/player/windows/design_dialog.h"
 #include "app/player/windows/design_dialog_colour_button.h"
-#include "app/shell/ini_settings_store.h"
-#include "app/shell/memory_settings_store.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/ini_settings_store.h"
+#include "app/settings/memory_settings_store.h"
+#include "app/settings/program_settings.h"
 #include "tests/support/scratch_folder.h"
 
 namespace vorla {

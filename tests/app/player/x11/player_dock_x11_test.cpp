@@ -21,8 +21,8 @@
 
 #include "app/player/windows/mp_frame.h"
 #include "app/player/windows/player_skin_view.h"
-#include "app/shell/memory_settings_store.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/memory_settings_store.h"
+#include "app/settings/program_settings.h"
 
 extern char** environ;
 

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/shell/ini_settings_store.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/ini_settings_store.h"
+#include "app/settings/program_settings.h"
 #include "app/shell/window_placement.h"
 
 extern char** environ;

@@ -22,10 +22,10 @@
 
 #include "app/control/vorla_view.h"
 #include "app/library/song_library.h"
-#include "app/shell/ini_settings_store.h"
+#include "app/settings/ini_settings_store.h"
+#include "app/settings/program_settings.h"
 #include "app/shell/program/program_windows.h"
 #include "app/shell/program/vorla_app.h"
-#include "app/shell/program_settings.h"
 #include "app/shell/windows/main_frame.h"
 #include "tests/app/shell/program/program_rig.h"
 #include "tests/app/support/scripted_message_boxes.h"

@@ -12,7 +12,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
 #include "app/files/windows/add_files_dialog.h"
 #include "app/files/windows/refresh_dialog.h"
 #include "app/files/windows/search_dialog.h"
@@ -20,41 +20,13 @@
 #include "app/library/song_item.h"
 #include "app/library/song_library.h"
 #include "app/library/windows/list_window.h"
-#include "app/shell/windows/shell_menus.h"
+#include "app/widgets/command_menus.h"
 #include "tests/app/shell/program/program_rig.h"
 
 namespace vorla {
 namespace {
 
 using namespace program_test;
-
-// Acts on the modal dialog of type Dialog once the command's event loop runs.
-template <class Dialog>
-void whenOpen(std::function<void(Dialog*)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        act(dialog);
-    });
-}
-
-// The same for a dialog known by its class name (the player's headers and the program's name
-// one font table type each, so they do not share a source file).
-void whenOpenNamed(const char* className, std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [className, act] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        ASSERT_STREQ(dialog->metaObject()->className(), className);
-        act(dialog);
-    });
-}
-
-void press(QWidget* dialog, const char* name) {
-    auto* button = dialog->findChild<QAbstractButton*>(QLatin1String(name));
-    ASSERT_NE(button, nullptr) << name;
-    const QPoint at = qobject_cast<QCheckBox*>(button) ? QPoint(6, button->height() / 2) : button->rect().center();
-    QTest::mouseClick(button, Qt::LeftButton, {}, at);
-}
 
 class WiredCommandsTest : public testing::Test {
 protected:
@@ -135,7 +107,7 @@ TEST_F(WiredCommandsTest, PropertiesOpenOneWindowPerEntryAndCloseWithIt) {
     windows().showProperties(ListKind::Files, 7);  // no such row
     // The play menu's item shows the current song's window.
     rig_.app->view()->makeCurrent(library().files().getItem(0));
-    run(kCmdProperties);
+    run(kCmdSongProperties);
     std::vector<SongPropertiesDialog*> open = windows().propertiesWindows().windows();
     ASSERT_EQ(open.size(), 2u);
     EXPECT_EQ(&open[0]->entry(), library().files().getItem(0));

@@ -10,8 +10,8 @@
 #include <QTest>
 
 #include "app/control/vorla_view.h"
-#include "app/shell/memory_settings_store.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/memory_settings_store.h"
+#include "app/settings/program_settings.h"
 #include "app/shell/windows/other_settings_controller.h"
 #include "app/shell/windows/other_settings_sheet.h"
 #include "shared/engine_api.h"

@@ -23,14 +23,14 @@
 #include <sstream>
 
 #include "app/player/windows/design_dialog_colour_button.h"
-#include "app/shell/ini_settings_store.h"
-#include "app/shell/memory_settings_store.h"
-#include "app/shell/program_settings.h"
+#include "app/settings/ini_settings_store.h"
+#include "app/settings/memory_settings_store.h"
+#include "app/settings/program_settings.h"
 #include "app/shell/windows/other_settings_font_dialog.h"
 #include "app/shell/windows/other_settings_sheet.h"
 #include "app/shell/windows/other_settings_startup_dialog.h"
 #include "shared/cp932.h"
-#include "tests/app/shell/support/settings_temp_folder.h"
+#include "tests/app/settings/support/settings_temp_folder.h"
 #include "tests/app/support/scripted_message_boxes.h"
 
 namespace vorla {
