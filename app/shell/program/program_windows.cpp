@@ -75,15 +75,10 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
     };
     properties_ = std::make_unique<SongPropertiesWindows>(std::move(services));
 
-    frame_ = std::make_unique<CMainFrame>(settings);
+    view_->registerCommands(commands_);
+    registerCommands();
+    frame_ = std::make_unique<CMainFrame>(settings, commands_);
     frame_->setController(this);
-    frame_->setCommandHandler([this](int id) {
-        if (id == kCmdOtherSettings) {
-            otherSettingsCommand();
-            return true;
-        }
-        return frameCommands && frameCommands(id);
-    });
     const int columns = static_cast<int>(readNumberSetting(settings, kSettingFileListItem));
     fileList_ = new FileListWindow(*library_, columns);
     playList_ = new PlayListWindow(*library_, columns);
@@ -109,12 +104,12 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
         return listFrame ? listFrame->minimumFrameHeight() : 24;
     });
 
-    tray_ = std::make_unique<TrayIcon>();
+    tray_ = std::make_unique<TrayIcon>(commands_);
     tray_->setController(this);
 
     // Files dropped on the player join the lists as the lists take dropped files.
     playerCommands_ = std::make_unique<ControllerPlayerCommands>(
-        *view_, *library_, this, [this](ListKind list, const std::vector<std::string>& paths) {
+        *view_, *library_, this, commands_, [this](ListKind list, const std::vector<std::string>& paths) {
             for (const std::string& path : paths) {
                 if (hasExtension(path, ".mls")) {
                     if (openList) openList(path);
@@ -133,6 +128,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
     remoteHooks.quit = [this] { frame_->exitCommand(); };
     remote_ = std::make_unique<DesktopRemote>(*view_, std::move(remoteHooks));
     remote_->start();
+    connect(view_.get(), &CVorlaView::currentSongChanged, this, &ProgramWindows::songInPlayChanged);
 }
 
 ProgramWindows::~ProgramWindows() {
@@ -173,6 +169,21 @@ void ProgramWindows::buttonsChanged() {
     if (!frame_) return;  // the library reports its empty lists while it is being made
     frame_->refreshCommands();
     if (display_) display_->playStateChanged(view_->playButtonShowsStop());
+    songInPlayChanged();
+}
+
+void ProgramWindows::songInPlayChanged() {
+    if (fileList_) fileList_->viewport()->update();
+    if (playList_) playList_->viewport()->update();
+    const std::string name = view_->songInPlayName();
+    QString tip = QStringLiteral("Vorla95 : MIDI Player");
+    if (!name.empty()) tip += QLatin1Char('\n') + QString::fromStdString(name);
+    if (tray_) tray_->setToolTip(tip);
+    if (player_) player_->setToolTip(tip);
+}
+
+int ProgramWindows::playingRow(ListKind list) {
+    return list == ListKind::Plays ? view_->playingPlayEntry() : view_->playingFileEntry();
 }
 
 PlayerDisplay* ProgramWindows::playerDisplay() { return player_ ? display_.get() : nullptr; }
@@ -189,6 +200,7 @@ void ProgramWindows::showPlayerWindow() {
         });
         frame_->setPlayerFrame(player_);
         display_->songChanged(view_->currentSong());
+        songInPlayChanged();
     }
     player_->show();
     player_->raise();
@@ -252,34 +264,32 @@ void ProgramWindows::closeTextViewer(int id) {
     }
 }
 
-bool ProgramWindows::runWindowCommand(int id) {
-    if (id == kCmdShowFileList) {
-        frame_->showAndRaise();
-        return true;
-    }
-    if (id == kCmdExit) {
-        frame_->exitCommand();
-        return true;
-    }
-    switch (id) {
-    case kCmdOtherSettings: otherSettingsCommand(); return true;
-    case kCmdPlayerDesign: designCommand(); return true;
-    case kCmdAddFiles:
-    case kCmdAddFolder: addFilesCommand(id); return true;
-    case kCmdSongProperties: openProperties(view_->currentSong()); return true;
-    case kCmdRefreshFileList: refreshCommand(); return true;
+void ProgramWindows::registerCommands() {
+    commands_.add(kCmdOtherSettings, [this] { otherSettingsCommand(); });
+    commands_.add(kCmdPlayerDesign, [this] { designCommand(); });
+    commands_.add(kCmdAddFiles, [this] { addFilesCommand(kCmdAddFiles); });
+    commands_.add(kCmdAddFolder, [this] { addFilesCommand(kCmdAddFolder); });
+    commands_.add(
+        kCmdSongProperties, [this] { openProperties(view_->currentSong()); },
+        [this] { return view_->currentSong() != nullptr; });
+    commands_.add(kCmdRefreshFileList, [this] { refreshCommand(); });
     // The search reads the file list and fills the play list, whichever list has the focus.
-    case kCmdStringSearch: stringSearch(); return true;
+    commands_.add(kCmdStringSearch, [this] { stringSearch(); });
     // The lock belongs to the file list.
-    case kCmdLockFileList: fileList_->runCommand(id); return true;
-    default: break;
-    }
-    if (frameCommands && frameCommands(id)) return true;
+    commands_.add(
+        kCmdLockFileList, [this] { fileList_->runCommand(kCmdLockFileList); }, {},
+        [this] { return fileList_ && fileList_->locked(); });
     // The list-editing commands go to the list that had the focus last.
-    LibraryListWindow* list = view_->focusedList() == FocusedList::Plays ? static_cast<LibraryListWindow*>(playList_)
-                                                                         : static_cast<LibraryListWindow*>(fileList_);
-    list->runCommand(id);
-    return true;
+    for (int id : {kCmdCut, kCmdAdditiveCut, kCmdCopy, kCmdAdditiveCopy, kCmdPaste, kCmdAdditivePaste, kCmdDelete,
+                   kCmdDeleteAll, kCmdProperties, kCmdSortFullPath, kCmdSortFileName, kCmdSortTitle, kCmdSortMode}) {
+        commands_.add(id, [this, id] {
+            LibraryListWindow* list = view_->focusedList() == FocusedList::Plays
+                                          ? static_cast<LibraryListWindow*>(playList_)
+                                          : static_cast<LibraryListWindow*>(fileList_);
+            list->runCommand(id);
+            frame_->refreshCommands();
+        });
+    }
 }
 
 void ProgramWindows::storeListFonts() {
@@ -287,9 +297,7 @@ void ProgramWindows::storeListFonts() {
     playList_->storeAppearance(settings_, "PlayList");
 }
 
-bool ProgramWindows::askYesNo(std::string_view question) {
-    return boxes_.show(cp932::toUtf8(question), {}, MessageIcon::Warning, MessageButtons::YesNo) == MessageAnswer::Yes;
-}
+bool ProgramWindows::askYesNo(std::string_view question) { return boxes_.askYesNo(cp932::toUtf8(question)); }
 
 void ProgramWindows::showMessage(std::string_view text) { boxes_.warn(cp932::toUtf8(text)); }
 
@@ -376,10 +384,6 @@ void ProgramWindows::lockChanged(bool locked) {
     // The menu bar's item shows the lock however it was switched.
     if (QAction* item = commandAction(frame_.get(), kCmdLockFileList)) item->setChecked(locked);
 }
-
-bool ProgramWindows::executeCommand(int id) { return view_->executeCommand(id); }
-
-bool ProgramWindows::commandEnabled(int id) const { return view_->commandEnabled(id); }
 
 bool ProgramWindows::playButtonShowsStop() const { return view_->playButtonShowsStop(); }
 

@@ -1,4 +1,5 @@
 #include "app/shell/program/vorla_app.h"
+#include "app/commands/command_handlers.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -28,6 +29,7 @@
 #include "app/shell/first_start.h"
 #include "app/shell/instance/single_instance.h"
 #include "app/shell/program/program_windows.h"
+#include "app/shell/program/qt_translations.h"
 #include "app/shell/windows/main_frame.h"
 #include "app/shell/windows/tray_icon.h"
 #include "app/shell/windows/version_box.h"
@@ -74,6 +76,10 @@ bool CVorlaApp::initInstance(const std::vector<std::string>& args) {
         exitCode_ = 0;
         return false;
     }
+
+    // Qt's stock texts in the program's language, from the first box on.
+    qtTexts_ = std::make_unique<QtTranslations>();
+    if (!qtTexts_->warning().empty()) std::fprintf(stderr, "vorla95: %s\n", qtTexts_->warning().c_str());
 
     // 1. One instance per user: a second start hands its files to the first and ends.
     if (!takeInstance(args)) return false;
@@ -277,7 +283,7 @@ void CVorlaApp::writeRecentFiles() {
 void CVorlaApp::createDocumentAndFrame() {
     windows_ = std::make_unique<ProgramWindows>(*api_, *settings_, boxes(), archive_.get());
     doc_ = std::make_unique<CVorlaDoc>(windows_->library(), *settings_, *this);
-    windows_->frameCommands = [this](int id) { return frameCommand(id); };
+    registerCommands(windows_->commands());
     windows_->openList = [this](const std::string& path) { openDocumentFile(path); };
     CMainFrame& frame = windows_->frame();
     connect(&frame, &CMainFrame::openPathRequested, this,
@@ -328,29 +334,25 @@ bool CVorlaApp::openDocumentFile(const std::string& path) {
     return true;
 }
 
-bool CVorlaApp::frameCommand(int id) {
-    switch (id) {
-    case kCmdFileNew: doc_->saveModified() && doc_->onNewDocument(); return true;
-    case kCmdFileOpen: fileOpenCommand(); return true;
-    case kCmdFileSave:
+void CVorlaApp::registerCommands(CommandHandlers& commands) {
+    commands.add(kCmdFileNew, [this] { doc_->saveModified() && doc_->onNewDocument(); });
+    commands.add(kCmdFileOpen, [this] { fileOpenCommand(); });
+    commands.add(kCmdFileSave, [this] {
         if (!doc_->pathName().empty())
             doc_->saveDocument(doc_->pathName());
         else if (const std::string name = askSaveName(); !name.empty())
             doc_->saveDocument(name);
-        return true;
-    case kCmdFileSaveAs:
+    });
+    commands.add(kCmdFileSaveAs, [this] {
         if (const std::string name = askSaveName(); !name.empty()) doc_->saveDocument(name);
-        return true;
-    case kCmdVersionBox: versionBoxCommand(); return true;
-    case kCmdHelpContents: helpContentsCommand(); return true;
-    default: break;
+    });
+    commands.add(kCmdVersionBox, [this] { versionBoxCommand(); });
+    commands.add(kCmdHelpContents, [this] { helpContentsCommand(); });
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        commands.add(kCmdRecentFirst + i, [this, index = static_cast<size_t>(i)] {
+            if (index < recent_.size()) openDocumentFile(std::string(recent_[index]));
+        });
     }
-    if (id >= kCmdRecentFirst && id < kCmdRecentFirst + kRecentFileCount) {
-        const size_t index = static_cast<size_t>(id - kCmdRecentFirst);
-        if (index < recent_.size()) openDocumentFile(std::string(recent_[index]));
-        return true;
-    }
-    return false;
 }
 
 void CVorlaApp::fileOpenCommand() {
@@ -421,6 +423,7 @@ void CVorlaApp::exitInstance() {
         writeRecentFiles();
     }
     instance_.reset();  // the lock and the socket go
+    qtTexts_.reset();
 }
 
 // ---- DocumentHost
@@ -463,6 +466,6 @@ void CVorlaApp::makeFileEntryCurrent(int index) { view()->makeFileSongCurrent(li
 void CVorlaApp::playCurrent() { view()->playerKey(kKeyPlay); }
 void CVorlaApp::startPlaying() { view()->startPlaying(); }
 void CVorlaApp::hideMainFrame() { mainFrame()->hide(); }
-void CVorlaApp::showPlayerWindow() { view()->executeCommand(kCmdShowPlayer); }
+void CVorlaApp::showPlayerWindow() { windows_->commands().run(kCmdShowPlayer); }
 
 }  // namespace vorla

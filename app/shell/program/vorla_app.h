@@ -20,9 +20,11 @@
 namespace vorla {
 
 class CMainFrame;
+class CommandHandlers;
 class CVorlaView;
 class IniSettingsStore;
 class ProgramWindows;
+class QtTranslations;
 class SettingsStore;
 class SingleInstance;
 class SongLibrary;
@@ -125,7 +127,8 @@ private:
     // Several files opened together: the first list file as the document, the songs joining
     // the file list in order. The file-list indices of the songs.
     std::vector<int> openTogether(const std::vector<std::string>& paths, bool& opened);
-    bool frameCommand(int id);
+    // The File and Help menus' commands and the recent files.
+    void registerCommands(CommandHandlers& commands);
     StartupOptionWords optionWords() const;
     MessageBoxes& boxes() const;
 
@@ -140,6 +143,7 @@ private:
     DefaultFontTable fontTable_;
     std::vector<std::string> recent_;
 
+    std::unique_ptr<QtTranslations> qtTexts_;
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<MessageBoxes> ownBoxes_;
     std::unique_ptr<EngineApi> api_;
