@@ -172,6 +172,8 @@ protected:
     void TearDown() override {
         if (program_ && program_->running() && HasFailure()) std::cerr << log();
         program_.reset();
+        gui_.reset();
+        QDBusConnection::disconnectFromBus(busName());
         bus_.reset();
         store_.reset();
         x_.reset();
@@ -287,11 +289,8 @@ protected:
         return true;
     }
 
-    QDBusConnection bus() {
-        const QString name = QStringLiteral("player-e2e-%1").arg(QString::fromStdString(root_));
-        QDBusConnection c = QDBusConnection::connectToBus(QString::fromStdString(busAddress_), name);
-        return c;
-    }
+    QString busName() const { return QStringLiteral("player-e2e-%1").arg(QString::fromStdString(root_)); }
+    QDBusConnection bus() { return QDBusConnection::connectToBus(QString::fromStdString(busAddress_), busName()); }
     bool serviceUp() {
         QDBusConnection c = bus();
         return c.isConnected() && c.interface()->isServiceRegistered(kService);
@@ -384,7 +383,7 @@ protected:
     std::unique_ptr<Process> bus_;
     std::unique_ptr<Process> program_;
     std::unique_ptr<IniSettingsStore> store_;
-    static inline std::unique_ptr<QApplication> gui_;
+    std::unique_ptr<QApplication> gui_;  // on this row's display: it goes before the display does
 };
 
 std::string describe(const ScreenRect& r) {
@@ -437,6 +436,76 @@ TEST_F(PlayerJourney, MprisSeekAndSetPositionAtTheEndsOfTheRange) {
     call(kPlayer, QStringLiteral("Seek"), {QVariant::fromValue<qlonglong>(INT64_MAX)});
     ASSERT_TRUE(waitForNotes(kSecondNote, 3, skipped)) << "Seek(INT64_MAX) did not go to the next song" << log();
     EXPECT_TRUE(program_->running()) << log();
+    call(kRoot, QStringLiteral("Quit"));
+    EXPECT_EQ(ended(), 0) << log();
+}
+
+// ---- MPRIS says what the player does, and does what it says
+
+TEST_F(PlayerJourney, MprisSaysWhatIsPossibleAndDoesWhatItSays) {
+    const std::string first = song("first.mid", kFirstNote, 60), second = song("second.mid", kSecondNote, 60);
+    ASSERT_TRUE(start({list("two.mls", {first, second})}));
+    ASSERT_TRUE(playTheList(kFirstNote)) << "the list did not play" << log();
+    ASSERT_TRUE(waitUntil([&] { return serviceUp(); }, seconds(30))) << log();
+    auto can = [&](const char* name) { return property(QString::fromLatin1(name)).toBool(); };
+    auto refused = [&](const QString& method, const QVariantList& args = {}) {
+        return call(kPlayer, method, args).type() == QDBusMessage::ErrorMessage;
+    };
+    auto quietFor = [&](milliseconds quiet) {
+        const int64_t since = monotonicMicros();
+        return waitUntil([&] { return monotonicMicros() - since >= quiet.count() * 1000; }, quiet + seconds(1)) &&
+               notes(since).empty();
+    };
+
+    // Playing the first of two: everything but Previous.
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Playing"))) << log();
+    EXPECT_TRUE(can("CanPlay")) << "a desktop widget asks CanPlay before it shows the song";
+    EXPECT_TRUE(can("CanPause"));
+    EXPECT_TRUE(can("CanSeek"));
+    EXPECT_TRUE(can("CanGoNext"));
+    EXPECT_FALSE(can("CanGoPrevious"));
+    EXPECT_TRUE(refused(QStringLiteral("Previous")));
+
+    // A seek while paused stays paused, and Play resumes at the new place.
+    call(kPlayer, QStringLiteral("Pause"));
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Paused"))) << log();
+    call(kPlayer, QStringLiteral("Seek"), {QVariant::fromValue<qlonglong>(10'000'000)});
+    EXPECT_EQ(status(), QStringLiteral("Paused"));
+    EXPECT_TRUE(quietFor(milliseconds(1500))) << "the seek started the song";
+    EXPECT_EQ(status(), QStringLiteral("Paused"));
+    const int64_t resumed = monotonicMicros();
+    call(kPlayer, QStringLiteral("Play"));
+    ASSERT_TRUE(waitForNotes(kFirstNote, 1, resumed)) << log();
+    EXPECT_GT(notes(resumed).front().velocity, 60) << "it did not resume at 10 s";
+    EXPECT_EQ(status(), QStringLiteral("Playing"));
+
+    // Next, and Pause at once, in the blank before the second song: refused, not ignored.
+    call(kPlayer, QStringLiteral("Next"));
+    const bool pauseRefused = refused(QStringLiteral("Pause"));
+    EXPECT_TRUE(pauseRefused || waitForStatus(QStringLiteral("Paused"), seconds(5)))
+        << "Pause in the blank before a song was taken and then not done";
+    if (pauseRefused) {
+        ASSERT_TRUE(waitForNotes(kSecondNote, 3)) << log();
+    }
+
+    // The last entry, no Repeat: no Next, and a refused Next changes nothing.
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Playing"))) << log();
+    ASSERT_TRUE(waitUntil([&] { return !can("CanGoNext"); }, seconds(10))) << "CanGoNext on the last entry";
+    EXPECT_TRUE(can("CanGoPrevious"));
+    const QString last = trackId();
+    EXPECT_TRUE(refused(QStringLiteral("Next")));
+    EXPECT_EQ(trackId(), last);
+
+    // Stop rewinds: Play then starts the song again from its first note.
+    call(kPlayer, QStringLiteral("Stop"));
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Stopped"))) << log();
+    EXPECT_FALSE(can("CanPause"));
+    EXPECT_TRUE(can("CanPlay"));
+    const int64_t again = monotonicMicros();
+    call(kPlayer, QStringLiteral("Play"));
+    ASSERT_TRUE(waitForNotes(kSecondNote, 1, again)) << log();
+    EXPECT_EQ(notes(again).front().velocity, 1) << "Play after Stop did not start the song again";
+
     call(kRoot, QStringLiteral("Quit"));
     EXPECT_EQ(ended(), 0) << log();
 }
