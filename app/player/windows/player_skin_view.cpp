@@ -9,9 +9,11 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "app/commands/command_ids.h"
+#include "app/commands/command_table.h"
 #include "app/player/windows/mp_frame.h"
-#include "app/player/windows/player_menu.h"
 #include "app/settings/program_settings.h"
+#include "app/widgets/command_menus.h"
 #include "shared/status_access.h"
 
 namespace vorla {
@@ -147,13 +149,11 @@ void PlayerSkinView::stepGauge(int part, QPoint p, int step) {
     if (part == kTempo) {
         const int now = status ? VOR_STATUS_GET(status, Speed) : skin_.shownSpeed();
         const int speed = std::clamp(now + sign * step, 10, 500);
-        if (commands_) commands_->setSpeed(speed);
-        skin_.showSpeed(speed);
+        if (!commands_ || commands_->setSpeed(speed)) skin_.showSpeed(speed);
     } else {
         const int now = status ? VOR_STATUS_GET(status, Volume) : skin_.shownVolume();
         const int volume = std::clamp(now + sign * step, 0, 100);
-        if (commands_) commands_->setVolume(volume);
-        skin_.showVolume(volume);
+        if (!commands_ || commands_->setVolume(volume)) skin_.showVolume(volume);
     }
     flushFace();
 }
@@ -276,7 +276,7 @@ void PlayerSkinView::prepareMenu(QMenu& menu) const {
     const auto find = [&menu](int id) { return menu.findChild<QAction*>(QStringLiteral("cmd%1").arg(id)); };
     if (QMenu* buttons = menu.findChild<QMenu*>(QStringLiteral("menuButtons"))) buttons->setEnabled(entry);
     find(kCmdProperties)->setEnabled(entry);
-    find(kCmdShowDocument)->setEnabled(entry);
+    find(kCmdDocuments)->setEnabled(entry);
     find(kCmdTopmost)->setChecked(showTopmost_);
     const bool taskbar = frame_ && frame_->hasTaskbarButton();
     find(kCmdDocking)->setEnabled(!taskbar);
@@ -286,7 +286,7 @@ void PlayerSkinView::prepareMenu(QMenu& menu) const {
 
 void PlayerSkinView::openMenu(QPoint global) {
     if (menu_) menu_->deleteLater();
-    menu_ = createPlayerMenu(this);
+    menu_ = buildMenu(kMenuPlayer, this);
     prepareMenu(*menu_);
     connect(menu_, &QMenu::triggered, this, [this](QAction* action) { runCommand(action->data().toInt()); });
     connect(menu_, &QMenu::aboutToHide, menu_, &QObject::deleteLater, Qt::QueuedConnection);
@@ -296,8 +296,7 @@ void PlayerSkinView::openMenu(QPoint global) {
 
 void PlayerSkinView::runCommand(int id) {
     if (const int speed = speedOfCommand(id)) {
-        if (commands_) commands_->setSpeed(speed);
-        skin_.showSpeed(speed);
+        if (!commands_ || commands_->setSpeed(speed)) skin_.showSpeed(speed);
         flushFace();
         return;
     }
@@ -305,9 +304,9 @@ void PlayerSkinView::runCommand(int id) {
     case kCmdPlay: pressKey('P'); break;
     case kCmdPause: pressKey('A'); break;
     case kCmdStop: pressKey('S'); break;
-    case kCmdRewind: pressKey('R'); break;
-    case kCmdFastForward: pressKey('F'); break;
-    case kCmdShowDocument:
+    case kCmdPrevious: pressKey('R'); break;
+    case kCmdNext: pressKey('F'); break;
+    case kCmdDocuments:
         if (commands_ && commands_->hasCurrentEntry()) commands_->showDocument();
         break;
     case kCmdProperties:

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "app/archive/archive_access.h"
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
 #include "app/control/message_boxes.h"
 #include "app/control/vorla_view.h"
 #include "app/files/windows/add_files_command.h"
@@ -32,23 +32,17 @@
 #include "app/settings/program_settings.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/mpris/desktop_remote.h"
-#include "app/shell/mpris/mpris_service.h"
 #include "app/shell/other_settings_model.h"
 #include "app/shell/windows/main_frame.h"
 #include "app/shell/windows/other_settings_sheet.h"
-#include "app/shell/windows/shell_menus.h"
 #include "app/shell/windows/shell_pictures.h"
 #include "app/shell/windows/text_viewer_window.h"
 #include "app/shell/windows/tray_icon.h"
+#include "app/widgets/command_menus.h"
 #include "shared/cp932.h"
 #include "shared/path_lookup.h"
 
 namespace vorla {
-namespace {
-constexpr int kCmdSearch = 57636;  // "文字列検索"
-constexpr int kCmdLock = 32813;    // "ファイルリストをロック"
-}  // namespace
-
 ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes,
                                archive::ArchiveAccess* archive)
     : api_(api), settings_(settings), boxes_(boxes) {
@@ -120,7 +114,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
 
     // Files dropped on the player join the lists as the lists take dropped files.
     playerCommands_ = std::make_unique<ControllerPlayerCommands>(
-        *view_, api, *library_, this, [this](ListKind list, const std::vector<std::string>& paths) {
+        *view_, *library_, this, [this](ListKind list, const std::vector<std::string>& paths) {
             for (const std::string& path : paths) {
                 if (hasExtension(path, ".mls")) {
                     if (openList) openList(path);
@@ -133,29 +127,16 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
 
     ViewRemotePlayer::Hooks remoteHooks;
     remoteHooks.openFile = [this](const std::string& path) {
-        const int index = library_->files().addSong(path, path);
-        if (index < 0) return;
-        view_->makeCurrent(library_->files().getItem(index));
-        view_->playCurrent();
+        view_->playFileSong(library_->files().getItem(library_->files().addSong(path, path)));
     };
     remoteHooks.raise = [this] { frame_->showAndRaise(); };
     remoteHooks.quit = [this] { frame_->exitCommand(); };
-    remote_ = std::make_unique<ViewRemotePlayer>(*view_, api, std::move(remoteHooks));
-    mpris_ = std::make_unique<MprisService>(*remote_);
-    if (mpris_->registerOnSessionBus()) {
-        connect(view_.get(), &CVorlaView::currentSongChanged, this, [this] {
-            remote_->songChanged();
-            mpris_->announceSeek();
-        });
-        auto* announce = new QTimer(this);
-        connect(announce, &QTimer::timeout, this, [this] { mpris_->refresh(); });
-        announce->start(250);
-    }
+    remote_ = std::make_unique<DesktopRemote>(*view_, std::move(remoteHooks));
+    remote_->start();
 }
 
 ProgramWindows::~ProgramWindows() {
     destroyWindow();
-    mpris_.reset();
     remote_.reset();
     // A player frame waiting for its deferred deletion goes now, while the settings it writes
     // and the controller it shows are still there.
@@ -217,6 +198,14 @@ void ProgramWindows::closePlayerWindow() {
     if (player_) player_->close();
 }
 
+void ProgramWindows::focusFileListAtStart() {
+    fileList_->rowsChanged();
+    fileList_->selection().caretToSelectedOrFirst();
+    fileList_->scrollToRow(std::max(0, fileList_->selection().caret()));
+    fileList_->setFocus(Qt::OtherFocusReason);
+    view_->setFocusedList(FocusedList::Files);
+}
+
 int ProgramWindows::caretEntry(FocusedList list) {
     if (!fileList_ || !playList_) return -1;
     if (list == FocusedList::Files) return fileList_->selection().caret();
@@ -226,6 +215,7 @@ int ProgramWindows::caretEntry(FocusedList list) {
 
 void ProgramWindows::setPlayListCaret(int position) {
     if (!playList_) return;
+    playList_->rowsChanged();
     playList_->selection().selectOnly(position);
     playList_->selection().setCaret(position);
     playList_->scrollToRow(position);
@@ -276,12 +266,12 @@ bool ProgramWindows::runWindowCommand(int id) {
     case kCmdPlayerDesign: designCommand(); return true;
     case kCmdAddFiles:
     case kCmdAddFolder: addFilesCommand(id); return true;
-    case kCmdProperties: openProperties(view_->currentSong()); return true;
+    case kCmdSongProperties: openProperties(view_->currentSong()); return true;
     case kCmdRefreshFileList: refreshCommand(); return true;
     // The search reads the file list and fills the play list, whichever list has the focus.
-    case kCmdSearch: stringSearch(); return true;
+    case kCmdStringSearch: stringSearch(); return true;
     // The lock belongs to the file list.
-    case kCmdLock: fileList_->runCommand(id); return true;
+    case kCmdLockFileList: fileList_->runCommand(id); return true;
     default: break;
     }
     if (frameCommands && frameCommands(id)) return true;
@@ -345,12 +335,9 @@ void ProgramWindows::listFocused(ListKind list) {
     view_->setFocusedList(list == ListKind::Plays ? FocusedList::Plays : FocusedList::Files);
 }
 
-void ProgramWindows::playAtOnce(int fileIndex) {
-    view_->makeCurrent(library_->files().getItem(fileIndex));
-    view_->playCurrent();
-}
+void ProgramWindows::playAtOnce(int fileIndex) { view_->playFileSong(library_->files().getItem(fileIndex)); }
 
-void ProgramWindows::startPlayingFrom(int position) { view_->selectEntry(position, true); }
+void ProgramWindows::startPlayingFrom(int position) { view_->startPlayingFrom(position); }
 
 void ProgramWindows::showProperties(ListKind list, int row) {
     openProperties(list == ListKind::Plays ? library_->plays().getItem(row) : library_->files().getItem(row));
@@ -387,7 +374,7 @@ void ProgramWindows::focusNextPane(bool forward) {
 
 void ProgramWindows::lockChanged(bool locked) {
     // The menu bar's item shows the lock however it was switched.
-    if (QAction* item = commandAction(frame_.get(), kCmdLock)) item->setChecked(locked);
+    if (QAction* item = commandAction(frame_.get(), kCmdLockFileList)) item->setChecked(locked);
 }
 
 bool ProgramWindows::executeCommand(int id) { return view_->executeCommand(id); }

@@ -39,10 +39,9 @@ class ArchiveAccess;
 
 class CMpFrame;
 class EngineMidiDevices;
-class MprisService;
+class DesktopRemote;
 class RefreshStepWindow;
 class SongPropertiesWindows;
-class ViewRemotePlayer;
 class ControllerPlayerCommands;
 class PlayerFaceDisplay;
 
@@ -71,8 +70,17 @@ public:
     // A list file dropped or pasted into a list.
     std::function<void(const std::string&)> openList;
 
+    // The controller as the desktop's media keys reach it (published when there is a session bus).
+    DesktopRemote& desktopRemote() const noexcept { return *remote_; }
+    // The player window's commands over the controller.
+    ControllerPlayerCommands& playerCommands() const noexcept { return *playerCommands_; }
+
     // The properties windows open now, oldest first.
     SongPropertiesWindows& propertiesWindows() const noexcept { return *properties_; }
+
+    // At start the file list has the keyboard focus, its caret on its selected or first entry,
+    // so that Play, the cursor keys, Space and the tray's PLAY work before any click.
+    void focusFileListAtStart();
 
     // The controller's window goes: store what it keeps, close the viewers and the player.
     void destroyWindow();
@@ -153,8 +161,7 @@ private:
     std::unique_ptr<PlayerFaceDisplay> display_;
     std::map<int, QPointer<TextViewerWindow>> viewers_;
     // The player on the session bus (media keys, the desktop's player widgets), when there is one.
-    std::unique_ptr<ViewRemotePlayer> remote_;
-    std::unique_ptr<MprisService> mpris_;
+    std::unique_ptr<DesktopRemote> remote_;
     int nextViewer_ = 1;
     bool destroyed_ = false;
 };

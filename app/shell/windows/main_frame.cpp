@@ -19,13 +19,13 @@
 
 #include <algorithm>
 
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
 #include "app/fonts/default_font_table.h"
 #include "app/settings/program_settings.h"
 #include "app/shell/windows/button_bars.h"
 #include "app/shell/windows/frame_controller.h"
-#include "app/shell/windows/shell_menus.h"
 #include "app/shell/windows/shell_pictures.h"
+#include "app/widgets/command_menus.h"
 
 namespace vorla {
 namespace {
@@ -135,7 +135,7 @@ CMainFrame::CMainFrame(SettingsStore& settings, QWidget* parent) : QMainWindow(p
     setObjectName(QStringLiteral("VorlaFileListWindow"));
     setWindowIcon(programIcon());
     setAttribute(Qt::WA_QuitOnClose, false);  // the program decides when it ends
-    createMainMenu(menuBar());
+    buildMenuBar(menuBar());
     for (QAction* action : menuBar()->findChildren<QAction*>()) {
         if (!action->data().isValid()) continue;
         const int id = action->data().toInt();
@@ -336,7 +336,7 @@ void CMainFrame::refreshCommands() {
     transportBar_->refresh();
     buttonBar_->refresh();
     if (!controller_) return;
-    for (int id : {kCmdDocuments, kCmdProperties}) {
+    for (int id : {kCmdDocuments, kCmdSongProperties}) {
         if (QAction* action = commandAction(this, id)) action->setEnabled(controller_->commandEnabled(id));
     }
 }

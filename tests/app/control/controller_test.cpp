@@ -37,11 +37,18 @@ TEST(Busy, CommandsWhilePreparingAreIgnored) {
     }
     rig.view->selectEntry(1, true);
     rig.view->makeCurrent(rig.entry(1));
+    // The transport too: nothing reaches the engine while it loads.
+    EXPECT_FALSE(rig.view->seek(1000));
+    EXPECT_FALSE(rig.view->setSpeed(200));
+    EXPECT_FALSE(rig.view->setVolume(20));
+    EXPECT_TRUE(rig.view->executeCommand(kSpeedCommands[0].id));
+    EXPECT_EQ(rig.entry(0)->volume(), kFullVolume);
     EXPECT_EQ(rig.view->playListPosition(), 0);
     EXPECT_EQ(rig.view->currentSong(), rig.entry(0));
     EXPECT_EQ(rig.view->pendingAction(), PendingAction::None);
     ASSERT_TRUE(rig.waitFor([&] { return heard(since, 61); }));
     EXPECT_FALSE(heard(since, 70));
+    EXPECT_EQ(VOR_STATUS_GET(rig.view->statusBlock(), Speed), 100);
 }
 
 // A dialog that stays open while the event loop runs, as a modal dialog does.
@@ -354,9 +361,9 @@ TEST(Commands, SpeedsGoToTheEngine) {
     rig.api.vorRapid(100);
 }
 
-TEST(Commands, WindowCommandsReachTheWindowsAndStartPlayingNeedsACaret) {
+TEST(Commands, WindowCommandsReachTheWindowsAndStartPlayingTakesTheFirstEntryWithoutACaret) {
     ControllerRig rig;
-    const std::vector<int> windowCommands = {kCmdShowFileList, kCmdOtherSettings, kCmdProperties,  kCmdExit,
+    const std::vector<int> windowCommands = {kCmdShowFileList, kCmdOtherSettings, kCmdSongProperties, kCmdExit,
                                              kCmdAddFiles,     kCmdAddFolder,     kCmdPlayerDesign};
     for (int id : windowCommands) EXPECT_TRUE(rig.view->executeCommand(id)) << id;
     EXPECT_EQ(rig.windows.windowCommands, windowCommands);
@@ -365,10 +372,15 @@ TEST(Commands, WindowCommandsReachTheWindowsAndStartPlayingNeedsACaret) {
     rig.view->executeCommand(kCmdClosePlayer);
     EXPECT_EQ(rig.windows.shownPlayer, 2);
     EXPECT_EQ(rig.windows.closedPlayer, 1);
-    rig.playList({writeSong("start.mid", noteSong(60, 1, 120))});
-    rig.view->executeCommand(kCtlStartPlaying);  // no caret: nothing happens
+    rig.view->executeCommand(kCtlStartPlaying);  // an empty play list: nothing happens
     EXPECT_EQ(rig.windows.shownPlayer, 2);
     EXPECT_EQ(rig.view->currentSong(), nullptr);
+    rig.playList({writeSong("start.mid", noteSong(60, 1, 120)), writeSong("second.mid", noteSong(62, 1, 120))});
+    rig.view->executeCommand(kCtlStartPlaying);  // no caret: the first entry
+    EXPECT_EQ(rig.windows.shownPlayer, 3);
+    EXPECT_EQ(rig.view->currentSong(), rig.library->plays().getItem(0));
+    EXPECT_EQ(rig.view->source(), SongSource::PlayList);
+    EXPECT_EQ(rig.view->playListPosition(), 0);
     EXPECT_EQ(rig.windows.windowCommands, windowCommands);  // 1033 is the controller's own
 }
 

@@ -7,11 +7,12 @@
 #include <memory>
 #include <optional>
 
+#include "app/commands/command_ids.h"
 #include "app/player/skin_fonts.h"
-#include "app/player/windows/player_menu.h"
 #include "app/player/windows/player_skin_view.h"
 #include "app/settings/memory_settings_store.h"
 #include "app/settings/program_settings.h"
+#include "app/widgets/command_menus.h"
 #include "tests/app/player/windows/support/recording_commands.h"
 
 namespace vorla {
