@@ -204,6 +204,34 @@ int CVorlaView::statusState() const noexcept {
     return status_ ? static_cast<int>(VOR_STATUS_GET(status_, State)) : static_cast<int>(kStateNoSong);
 }
 
+const SongItem* CVorlaView::songInPlay() const noexcept {
+    if (!current_) return nullptr;
+    const int state = statusState();
+    const bool inPlay = state == kStatePlaying || state == kStatePaused || pending_ == PendingAction::PlayAfterBlank ||
+                        (preparing() && playAfterLoad_);
+    return inPlay ? current_ : nullptr;
+}
+
+int CVorlaView::playingFileEntry() const {
+    const SongItem* song = songInPlay();
+    if (!song || !library_ || source_ != SongSource::FileList) return -1;
+    for (int i = 0; i < library_->files().count(); ++i)
+        if (library_->files().getItem(i) == song) return i;
+    return -1;
+}
+
+int CVorlaView::playingPlayEntry() const {
+    const SongItem* song = songInPlay();
+    if (!song || !library_ || source_ != SongSource::PlayList) return -1;
+    return library_->plays().getItem(position_) == song ? position_ : -1;
+}
+
+std::string CVorlaView::songInPlayName() const {
+    const SongItem* song = songInPlay();
+    if (!song) return {};
+    return toDisplayText(song->title().empty() ? displayName(song->path()) : std::string_view(song->title()));
+}
+
 bool CVorlaView::playingNow() const noexcept { return statusState() == kStatePlaying; }
 
 PlayerDisplay* CVorlaView::player() const { return windows_ ? windows_->playerDisplay() : nullptr; }

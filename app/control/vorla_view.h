@@ -194,6 +194,15 @@ public:
 
     // State.
     SongItem* currentSong() const noexcept { return current_; }
+    // The current song while it plays, is paused, or waits its blank or its preparation to
+    // play; null otherwise (none, or stopped).
+    const SongItem* songInPlay() const noexcept;
+    // Where the song in play is in the list it plays from (the lists mark it); -1 elsewhere.
+    int playingFileEntry() const;
+    int playingPlayEntry() const;
+    // The song in play as the tooltips name it (UTF-8): its title, else its file name; empty
+    // when none plays.
+    std::string songInPlayName() const;
     SongSource source() const noexcept { return source_; }
     int playListPosition() const noexcept { return position_; }
     bool busy() const noexcept { return busy_ != 0; }

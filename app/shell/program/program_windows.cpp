@@ -133,6 +133,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
     remoteHooks.quit = [this] { frame_->exitCommand(); };
     remote_ = std::make_unique<DesktopRemote>(*view_, std::move(remoteHooks));
     remote_->start();
+    connect(view_.get(), &CVorlaView::currentSongChanged, this, &ProgramWindows::songInPlayChanged);
 }
 
 ProgramWindows::~ProgramWindows() {
@@ -173,6 +174,21 @@ void ProgramWindows::buttonsChanged() {
     if (!frame_) return;  // the library reports its empty lists while it is being made
     frame_->refreshCommands();
     if (display_) display_->playStateChanged(view_->playButtonShowsStop());
+    songInPlayChanged();
+}
+
+void ProgramWindows::songInPlayChanged() {
+    if (fileList_) fileList_->viewport()->update();
+    if (playList_) playList_->viewport()->update();
+    const std::string name = view_->songInPlayName();
+    QString tip = QStringLiteral("Vorla95 : MIDI Player");
+    if (!name.empty()) tip += QLatin1Char('\n') + QString::fromStdString(name);
+    if (tray_) tray_->setToolTip(tip);
+    if (player_) player_->setToolTip(tip);
+}
+
+int ProgramWindows::playingRow(ListKind list) {
+    return list == ListKind::Plays ? view_->playingPlayEntry() : view_->playingFileEntry();
 }
 
 PlayerDisplay* ProgramWindows::playerDisplay() { return player_ ? display_.get() : nullptr; }
@@ -189,6 +205,7 @@ void ProgramWindows::showPlayerWindow() {
         });
         frame_->setPlayerFrame(player_);
         display_->songChanged(view_->currentSong());
+        songInPlayChanged();
     }
     player_->show();
     player_->raise();

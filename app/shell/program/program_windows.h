@@ -120,6 +120,7 @@ public:
     void openListFile(const std::string& path) override;
     void focusNextPane(bool forward) override;
     void lockChanged(bool locked) override;
+    int playingRow(ListKind list) override;
 
     // FrameController
     bool executeCommand(int id) override;
@@ -131,6 +132,8 @@ public:
     bool editModes(int commandId, ModeTable& table) override;
 
 private:
+    // The song in play may have changed: its rows are drawn again, the tips name it.
+    void songInPlayChanged();
     void otherSettingsCommand();
     void designCommand();
     // The open player takes the design the store holds now.
