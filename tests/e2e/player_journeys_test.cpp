@@ -27,6 +27,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/commands/command_handlers.h"
 #include "app/player/player_skin.h"
 #include "app/settings/ini_settings_store.h"
 #include "app/settings/memory_settings_store.h"
@@ -347,7 +348,8 @@ protected:
         if (!rect) return false;
         gui();
         MemorySettingsStore nothingStored;
-        CMainFrame probe(nothingStored);
+        CommandHandlers noCommands;
+        CMainFrame probe(nothingStored, noCommands);
         probe.setAttribute(Qt::WA_DontShowOnScreen);
         probe.resize(rect->width, rect->height);
         probe.show();
