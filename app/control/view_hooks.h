@@ -76,8 +76,6 @@ public:
     // Commands the windows carry out themselves (32785, 32798, 32812, 32831, 32771, 32772,
     // 32778 and the list-editing commands): true when the id was handled.
     virtual bool runWindowCommand(int /*id*/) { return false; }
-    // The window is going: store the two list fonts.
-    virtual void storeListFonts() {}
 };
 
 // The MIDI settings dialogs (filled by the mode dialogs' code).

@@ -4,13 +4,8 @@
 // starts the engine when it is ready.
 //
 // Every public method runs on the user-interface thread (the thread the object lives on).
-// Settings it keeps, all through the program settings table:
-//   read at creation, written at destruction: Separator, Locked, SelectionType, StartMargin,
-//     EndMargin, ListFileDir, MidiFileDir, ReadOptionOnLoad, StartupOption1..3,
-//     CloseMidiPlayerAtEnd, FileListItem
-//   read when the window is created: AutoSave, AutoLoad, Repeat, ShowInTrayNotifyWnd
-//   read at the first update: Timer
-//   written when the window is destroyed: ShowInTrayNotifyWnd, Repeat, Timer, the list fonts
+// It plays by the playback group of the settings (repeat, blanks, close-at-end, display
+// interval) and follows its changes at once; the other groups it only hands on.
 #pragma once
 
 #include <QObject>
@@ -31,6 +26,7 @@
 #include "app/control/command_ids.h"
 #include "app/control/message_boxes.h"
 #include "app/control/view_hooks.h"
+#include "app/settings/settings_groups.h"
 #include "shared/engine_api.h"
 #include "shared/mode_table.h"
 #include "shared/status_block.h"
@@ -38,7 +34,6 @@
 
 namespace vorla {
 
-class SettingsStore;
 class SongItem;
 class SongLibrary;
 namespace archive {
@@ -56,31 +51,6 @@ enum class PendingAction : int {
 // Where the current song was taken from.
 enum class SongSource : int { FileList = 0, PlayList = 1 };
 
-// The options the other-settings sheet edits; applied at once.
-struct PlaybackOptions {
-    uint32_t startMargin = 700;  // milliseconds
-    uint32_t endMargin = 700;    // milliseconds
-    bool repeat = false;
-    bool closeMidiPlayerAtEnd = false;
-    uint32_t displayInterval = 55;  // milliseconds; the display timer never runs faster than 55
-};
-
-// Settings the controller keeps for the windows and the start-up code (read at creation or
-// window creation, written back with the others).
-struct ViewSettings {
-    int64_t separator = 100;
-    int64_t locked = 0;
-    int64_t selectionType = 0;
-    std::string listFileDir;
-    std::string midiFileDir;
-    int64_t readOptionOnLoad = 0;
-    std::array<int64_t, 3> startupOption{0, 0, 0x11};
-    int64_t fileListItem = 0;
-    int64_t autoSave = 1;
-    int64_t autoLoad = 1;
-    int64_t showInTrayNotifyWnd = 0;
-};
-
 inline constexpr uint32_t kMinDisplayInterval = 55;  // milliseconds
 inline constexpr int32_t kRestartWithin = 3000;      // REW within this many ms goes back a song
 inline constexpr size_t kMaxTextViewers = 16;
@@ -89,22 +59,19 @@ class CVorlaView final : public QObject {
     Q_OBJECT
 
 public:
-    // Creation: reads the creation settings, binds the shared blocks (vorSetPointers) and loads
-    // the modes into the mode table. Everything passed stays the caller's and must outlive the
-    // view; archive may be null (no archive support).
-    CVorlaView(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes, archive::ArchiveAccess* archive = nullptr,
+    // Creation: binds the shared blocks (vorSetPointers) and loads the modes into the mode table.
+    // Everything passed stays the caller's and must outlive the view; archive may be null (no
+    // archive support).
+    CVorlaView(EngineApi& api, SettingsGroups& settings, MessageBoxes& boxes, archive::ArchiveAccess* archive = nullptr,
                QObject* parent = nullptr);
-    // Waits for a preparation still running, tears the window down when that has not happened,
-    // and writes the creation settings back.
+    // Waits for a preparation still running and tears the window down when that has not happened.
     ~CVorlaView() override;
     CVorlaView(const CVorlaView&) = delete;
     CVorlaView& operator=(const CVorlaView&) = delete;
 
-    // The shared blocks (null when vorSetPointers failed). The mode table is also kept globally
-    // for other windows (globalModeTable).
+    // The shared blocks (null when vorSetPointers failed).
     ModeTable* modeTable() const noexcept { return modeTable_; }
     const StatusBlock* statusBlock() const noexcept { return status_; }
-    static ModeTable* globalModeTable() noexcept;
 
     // The document's library (the caller's); null detaches it.
     void setLibrary(SongLibrary* library);
@@ -114,7 +81,7 @@ public:
     void setModeDialogs(ModeDialogs* dialogs) noexcept { modeDialogs_ = dialogs; }
 
     // Lifecycle of the window.
-    void onCreateWindow();   // reads AutoSave, AutoLoad, Repeat, ShowInTrayNotifyWnd
+    void onCreateWindow();
     void onInitialUpdate();  // once: display timer, vorSetHwnd
     // Stores its window settings, closes the viewers, stops the timer, closes the player window,
     // stops and releases the song. Waits for a preparation still running first.
@@ -167,9 +134,10 @@ public:
     void textViewerClosed(int id);
 
     PlaybackOptions options() const noexcept { return options_; }
-    // Applies at once (the display timer's interval included).
+    // Stores them in the playback group; the controller takes them at once (the display timer's
+    // interval included), as it takes every change of that group.
     void setOptions(const PlaybackOptions& options);
-    ViewSettings& viewSettings() noexcept { return viewSettings_; }
+    SettingsGroups& settings() const noexcept { return settings_; }
 
     // State.
     SongItem* currentSong() const noexcept { return current_; }
@@ -196,8 +164,7 @@ private:
     struct Preparation;
     class Busy;
 
-    void readCreationSettings();
-    void writeCreationSettings();
+    void takeOptions();
     void beginWaiting(PendingAction kind);
     void goOn(PendingAction action);
     void endContinuousPlay();
@@ -234,7 +201,7 @@ private:
     MessageAnswer showMessage(const std::string& utf8Text, MessageButtons buttons);
 
     EngineApi& api_;
-    SettingsStore& settings_;
+    SettingsGroups& settings_;
     MessageBoxes& boxes_;
     archive::ArchiveAccess* archive_;
     SongLibrary* library_ = nullptr;
@@ -253,8 +220,7 @@ private:
     uint64_t pendingSince_ = 0;  // steady-clock milliseconds
     bool playAfterLoad_ = false;
     bool currentReleased_ = false;  // the prepared song was deleted meanwhile
-    PlaybackOptions options_;
-    ViewSettings viewSettings_;
+    PlaybackOptions options_;       // the playback group's values as last taken
     FocusedList focusedList_ = FocusedList::None;
     bool fileListEmpty_ = true;
     bool playListEmpty_ = true;

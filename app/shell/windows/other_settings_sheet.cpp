@@ -32,13 +32,13 @@ QMenu* createListColumnsMenu(uint32_t columns, QWidget* parent) {
     return menu;
 }
 
-OtherSettingsSheet::OtherSettingsSheet(SettingsStore& store, const OtherSettings& current, OtherSettingsHooks hooks,
+OtherSettingsSheet::OtherSettingsSheet(SettingsGroups& groups, std::function<bool()> isPlayerOpen,
                                        MessageBoxes& messages, QWidget* parent)
     : QDialog(parent),
-      store_(store),
-      before_(current),
-      values_(current),
-      hooks_(std::move(hooks)),
+      groups_(groups),
+      before_(readOtherSettings(groups)),
+      values_(before_),
+      isPlayerOpen_(std::move(isPlayerOpen)),
       messages_(messages) {
     setWindowTitle(QStringLiteral("その他の設定"));
 
@@ -162,13 +162,13 @@ void OtherSettingsSheet::openStartupOptions() {
     if (dialog.exec() == QDialog::Accepted) values_.startupOptions = dialog.words();
 }
 
-void OtherSettingsSheet::openListFont(ListLook& look) {
+void OtherSettingsSheet::openListFont(ListAppearance& look) {
     ListFontDialog dialog(look, this);
     if (dialog.exec() == QDialog::Accepted) look = dialog.look();
 }
 
 void OtherSettingsSheet::accept() {
-    applyOtherSettings(before_, values_, store_, hooks_, messages_);
+    applyOtherSettings(before_, values_, groups_, isPlayerOpen_ && isPlayerOpen_(), messages_);
     QDialog::accept();
 }
 

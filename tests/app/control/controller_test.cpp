@@ -372,40 +372,40 @@ TEST(Commands, WindowCommandsReachTheWindowsAndStartPlayingNeedsACaret) {
     EXPECT_EQ(rig.windows.windowCommands, windowCommands);  // 1033 is the controller's own
 }
 
-TEST(Settings, ReadAndWrittenAtTheirMoments) {
+TEST(Settings, ThePlaybackGroupIsReadOnceAndEveryChangeIsStoredAndTakenAtOnce) {
     MemorySettingsStore store;
     writeNumberSetting(store, kSettingStartMargin, 1234);
     writeNumberSetting(store, kSettingEndMargin, 321);
     writeNumberSetting(store, kSettingRepeat, 1);
     writeNumberSetting(store, kSettingTimer, 20);
     writeNumberSetting(store, kSettingCloseMidiPlayerAtEnd, 1);
-    writeTextSetting(store, kSettingMidiFileDir, "/music");
     ScriptedMessageBoxes boxes;
     EngineApi& api = ProcessEngine::get().api;
-    {
-        CVorlaView view(api, store, boxes);
-        EXPECT_EQ(view.options().startMargin, 1234u);
-        EXPECT_EQ(view.options().endMargin, 321u);
-        EXPECT_TRUE(view.options().closeMidiPlayerAtEnd);
-        EXPECT_EQ(view.viewSettings().midiFileDir, "/music");
-        EXPECT_FALSE(view.options().repeat);  // read when the window is created
-        view.onCreateWindow();
-        EXPECT_TRUE(view.options().repeat);
-        view.onInitialUpdate();
-        EXPECT_EQ(view.options().displayInterval, 20u);
-        PlaybackOptions options = view.options();
-        options.repeat = false;
-        options.startMargin = 500;
-        view.setOptions(options);
-        view.viewSettings().separator = 222;
-        view.onDestroyWindow();
-        EXPECT_EQ(readNumberSetting(store, kSettingRepeat), 0);
-        EXPECT_EQ(readNumberSetting(store, kSettingStartMargin), 1234);  // not before the view goes
-    }
+    SettingsGroups groups(store);
+    CVorlaView view(api, groups, boxes);
+    EXPECT_EQ(view.options().startMargin, 1234u);
+    EXPECT_EQ(view.options().endMargin, 321u);
+    EXPECT_TRUE(view.options().closeMidiPlayerAtEnd);
+    EXPECT_TRUE(view.options().repeat);
+    EXPECT_EQ(view.options().displayInterval, 20u);
+
+    // The controller's own change is in the store at once.
+    PlaybackOptions options = view.options();
+    options.repeat = false;
+    options.startMargin = 500;
+    view.setOptions(options);
+    EXPECT_EQ(readNumberSetting(store, kSettingRepeat), 0);
     EXPECT_EQ(readNumberSetting(store, kSettingStartMargin), 500);
-    EXPECT_EQ(readNumberSetting(store, kSettingSeparator), 222);
-    EXPECT_EQ(readNumberSetting(store, kSettingTimer), 20);
-    EXPECT_EQ(readTextSetting(store, kSettingMidiFileDir), "/music");
+
+    // A change made elsewhere (the other-settings sheet) is the controller's at once too.
+    groups.playback.edit([](PlaybackOptions& playback) {
+        playback.endMargin = 1500;
+        playback.displayInterval = 400;
+    });
+    EXPECT_EQ(view.options().endMargin, 1500u);
+    EXPECT_EQ(view.options().displayInterval, 400u);
+    view.onDestroyWindow();
+    EXPECT_EQ(readNumberSetting(store, kSettingEndMargin), 1500);
 }
 
 TEST(Library, DeletingTheSongBeingPreparedReleasesIt) {
