@@ -1,8 +1,6 @@
 #include "app/control/vorla_view.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
-#include <QThread>
 
 #include <algorithm>
 #include <cctype>
@@ -24,23 +22,7 @@
 namespace vorla {
 namespace {
 
-// The views the engine may still post to. The engine's notification thread can be inside a post
-// for a moment after the target was withdrawn, so a post checks here, under the lock that a
-// view takes to leave, that its view is still there.
-std::mutex gLiveViewsMutex;
-std::vector<const void*> gLiveViews;
-
-void setViewLive(const void* view, bool live) {
-    std::lock_guard hold(gLiveViewsMutex);
-    std::erase(gLiveViews, view);
-    if (live) gLiveViews.push_back(view);
-}
-
-constexpr const char* kArchiveFailedText = "LZHﾌｧｲﾙが見つからないか、解凍できません";
 constexpr const char* kArchiveOpenFailedText = "LZHﾌｧｲﾙを開けません";
-constexpr uint32_t kWrdMessage = 0x465;
-constexpr int32_t kIdYes = 6;
-constexpr int32_t kIdNo = 7;
 // A document larger than this is not a text to read in a viewer.
 constexpr std::uintmax_t kMaxDocumentBytes = 16u * 1024 * 1024;
 
@@ -83,23 +65,6 @@ std::optional<std::string> readDocument(const std::string& path) {
 
 }  // namespace
 
-// What the preparation thread works on: copies, so that a list edit on the user-interface
-// thread never changes the song under it.
-struct CVorlaView::Preparation {
-    std::string path;
-    int32_t volume = kFullVolume;
-    ModeNameBytes modeName{};
-    std::unique_ptr<ModeRecord> customMode;
-    uint64_t serial = 0;
-};
-
-struct CVorlaView::SentCall {
-    const std::function<intptr_t()>* call;
-    intptr_t whenClosing = 0;
-    intptr_t result = 0;
-    bool done = false;
-};
-
 // Holds the busy counter for a scope.
 class CVorlaView::Busy {
 public:
@@ -112,6 +77,12 @@ private:
     CVorlaView& view_;
 };
 
+CVorlaView::SharedBlocks CVorlaView::bindSharedBlocks(EngineApi& api) {
+    SharedBlocks blocks;
+    if (!api.vorSetPointers || api.vorSetPointers(&blocks.modes, &blocks.status) != 0) return {};
+    return blocks;
+}
+
 CVorlaView::CVorlaView(EngineApi& api, SettingsGroups& settings, MessageBoxes& boxes, archive::ArchiveAccess* archive,
                        QObject* parent)
     : QObject(parent),
@@ -119,22 +90,27 @@ CVorlaView::CVorlaView(EngineApi& api, SettingsGroups& settings, MessageBoxes& b
       settings_(settings),
       boxes_(boxes),
       archive_(archive),
-      options_(settings.playback.values()) {
+      blocks_(bindSharedBlocks(api)),
+      modeTable_(blocks_.modes),
+      status_(blocks_.status),
+      messages_(boxes),
+      options_(settings.playback.values()),
+      preparation_(api, blocks_.status, archive, [this](const std::string& text) { messages_.warn(text); }) {
     connect(&settings_.playback, &SettingsGroupSignals::changed, this, &CVorlaView::takeOptions);
-    ModeTable* modes = nullptr;
-    StatusBlock* status = nullptr;
-    if (api_.vorSetPointers && api_.vorSetPointers(&modes, &status) == 0) {
-        modeTable_ = modes;
-        status_ = status;
-        loadModes(settings_.store(), *modeTable_);
-    }
-    setViewLive(this, true);
-    target_.context = this;
-    target_.post = &CVorlaView::postFromEngine;
-    target_.send = &CVorlaView::sendFromEngine;
-    target_.messageBox = &CVorlaView::messageBoxFromEngine;
+    if (modeTable_) loadModes(settings_.store(), *modeTable_);
     displayTimer_.setTimerType(Qt::PreciseTimer);
     connect(&displayTimer_, &QTimer::timeout, this, &CVorlaView::displayTick);
+    connect(&preparation_, &SongPreparation::finished, this, &CVorlaView::songPrepared);
+    // The engine's messages feed the player window while it is open.
+    connect(&messages_, &EngineMessages::noteOn, this, [this](int port, int channel, int velocity) {
+        if (PlayerDisplay* display = player()) display->noteOn(port, channel, velocity);
+    });
+    connect(&messages_, &EngineMessages::progressText, this, [this](const char* text) {
+        if (PlayerDisplay* display = player()) display->progressText(text);
+    });
+    connect(&messages_, &EngineMessages::progressEnded, this, [this] {
+        if (PlayerDisplay* display = player()) display->refresh();
+    });
 }
 
 CVorlaView::~CVorlaView() { onDestroyWindow(); }
@@ -152,11 +128,12 @@ void CVorlaView::onInitialUpdate() {
     if (initialUpdateDone_) return;
     initialUpdateDone_ = true;
     startDisplayTimer();
-    if (api_.vorSetHwnd) api_.vorSetHwnd(&target_);
+    if (api_.vorSetHwnd) api_.vorSetHwnd(messages_.target());
 }
 
 void CVorlaView::startDisplayTimer() {
-    displayTimer_.start(static_cast<int>(std::max(options_.displayInterval, kMinDisplayInterval)));
+    displayTimer_.start(
+        static_cast<int>(std::clamp(options_.displayInterval, kMinDisplayInterval, kMaxDisplayInterval)));
 }
 
 void CVorlaView::onDestroyWindow() {
@@ -171,14 +148,14 @@ void CVorlaView::onDestroyWindow() {
     if (api_.vorUnsetMidiData) api_.vorUnsetMidiData();
     // The engine outlives the view: it must not report to it any more.
     if (initialUpdateDone_ && api_.vorSetHwnd) api_.vorSetHwnd(nullptr);
-    setViewLive(this, false);
+    messages_.close();
     current_ = nullptr;
 }
 
 int CVorlaView::statusState() const noexcept {
     // The engine's loader writes the block's state while it loads; it is 0 until the song is
     // ready, and nothing here reads the block under the loader.
-    if (preparation_.joinable()) return kStateNoSong;
+    if (preparation_.running()) return kStateNoSong;
     return status_ ? static_cast<int>(VOR_STATUS_GET(status_, State)) : static_cast<int>(kStateNoSong);
 }
 
@@ -270,78 +247,13 @@ void CVorlaView::endContinuousPlay() {
 // ---- song preparation
 
 void CVorlaView::startPreparation(bool playAfterLoad) {
-    if (!current_ || !api_.vorSetMidiData) return;
-    if (preparation_.joinable()) preparation_.join();
+    if (!current_ || !preparation_.start(songJob(*current_))) return;
     ++busy_;  // released when the song is ready (songPrepared)
     playAfterLoad_ = playAfterLoad;
     currentReleased_ = false;
-    job_ = std::make_unique<Preparation>();
-    job_->path = current_->path();
-    job_->volume = current_->volume();
-    job_->modeName = current_->modeNameBytes();
-    job_->modeName.back() = '\0';
-    if (const ModeRecord* custom = current_->customMode()) job_->customMode = std::make_unique<ModeRecord>(*custom);
-    job_->serial = current_->serial();
-    {
-        std::lock_guard hold(callMutex_);
-        jobRunning_ = true;
-    }
-    preparation_ = std::thread([this, job = job_.get()] { prepare(*job); });
 }
 
-void CVorlaView::prepare(Preparation& job) {
-    bool loaded = false;
-    int32_t seconds = -1;
-    {
-        std::lock_guard hold(lock_);
-        std::string songPath = job.path;
-        bool ready = true;
-        if (isArchiveMemberPath(job.path)) {
-            archive::Extracted extracted = archive_ ? archive_->prepareForPlay(job.path) : archive::Extracted{};
-            if (extracted.ok()) {
-                songPath = extracted.path;
-            } else {
-                showMessage(kArchiveFailedText, MessageButtons::Ok);
-                ready = false;
-            }
-        }
-        if (ready) {
-            api_.vorSetVolume(job.volume);
-            if (api_.vorSetMidiData(songPath.c_str(), job.modeName.data(), job.customMode.get()) != 0) {
-                api_.vorShowErrorMessage();
-            } else {
-                loaded = true;
-                seconds = status_ ? static_cast<int32_t>(VOR_STATUS_GET(status_, SongLength) / 1000) : 0;
-            }
-        }
-        {
-            std::lock_guard result(callMutex_);
-            jobLoaded_ = loaded;
-            jobSeconds_ = seconds;
-        }
-        QMetaObject::invokeMethod(this, "songReadyPosted", Qt::QueuedConnection);
-    }
-    std::lock_guard hold(callMutex_);
-    jobRunning_ = false;
-    callDone_.notify_all();
-}
-
-void CVorlaView::songReadyPosted() {
-    bool loaded;
-    int32_t seconds;
-    {
-        std::lock_guard hold(callMutex_);
-        loaded = jobLoaded_;
-        seconds = jobSeconds_;
-    }
-    songPrepared(loaded, seconds);
-}
-
-void CVorlaView::songPrepared(bool loaded, int32_t seconds) {
-    if (!job_) return;  // already taken back while closing
-    if (preparation_.joinable()) preparation_.join();
-    uint64_t serial = job_ ? job_->serial : 0;
-    job_.reset();
+void CVorlaView::songPrepared(bool loaded, int seconds, quint64 serial) {
     --busy_;
     if (closing_) return;
     if (currentReleased_) {
@@ -371,22 +283,11 @@ void CVorlaView::songPrepared(bool loaded, int32_t seconds) {
 
 void CVorlaView::waitForPreparation() {
     closing_ = true;
-    std::unique_lock hold(callMutex_);
-    while (jobRunning_) {
-        // A message the thread sent just before closing began waits for this thread: answer it.
-        while (!sentCalls_.empty()) {
-            hold.unlock();
-            runSentCalls();
-            hold.lock();
-        }
-        callDone_.wait_for(hold, std::chrono::milliseconds(20));
-    }
-    hold.unlock();
-    if (preparation_.joinable()) preparation_.join();
-    if (job_) {
-        job_.reset();
-        --busy_;
-    }
+    messages_.close();
+    if (!preparation_.running()) return;
+    // A message the thread sends meanwhile waits for this thread: it is answered (as closing).
+    preparation_.abandon([this] { messages_.answerWaitingCalls(); });
+    --busy_;
 }
 
 // ---- playing
@@ -561,19 +462,38 @@ void CVorlaView::playerKey(char key) {
 }
 
 void CVorlaView::startPlaying() {
+    if (!library_) return;
+    // A play list without a caret (filled by select-all, a search, a drop) starts at the top.
+    const int caret = windows_ ? windows_->caretEntry(FocusedList::Plays) : -1;
+    startPlayingFrom(std::max(caret, 0));
+}
+
+void CVorlaView::startPlayingFrom(int position) {
     if (busy() || !library_) return;
-    int caret = windows_ ? windows_->caretEntry(FocusedList::Plays) : -1;
-    SongItem* song = library_->plays().getItem(caret);
-    if (caret < 0 || !song) return;
+    SongItem* song = library_->plays().getItem(position);
+    if (!song) return;
     source_ = SongSource::PlayList;
-    position_ = caret;
+    position_ = position;
     if (windows_) windows_->showPlayerWindow();
     makeCurrent(song);
     playerKey(kKeyPlay);
 }
 
+void CVorlaView::makeFileSongCurrent(SongItem* song) {
+    if (busy() || !song) return;
+    source_ = SongSource::FileList;
+    makeCurrent(song);
+}
+
+void CVorlaView::playFileSong(SongItem* song) {
+    if (busy() || !song) return;
+    makeFileSongCurrent(song);
+    playerKey(kKeyPlay);
+}
+
 void CVorlaView::selectAll() {
-    if (library_) library_->selectAll();
+    if (!library_ || !library_->selectAll()) return;
+    if (windows_ && library_->plays().count() > 0) windows_->setPlayListCaret(0);
 }
 
 void CVorlaView::shuffle() {
@@ -663,7 +583,7 @@ bool CVorlaView::executeCommand(int id) {
     case kCmdMidiSettings:
     case kCmdPortQuickSetup: editModes(id); return true;
     case kCmdOtherSettings:
-        // The sheet applies its options through setOptions.
+        // The sheet sets the settings groups, which the controller and the windows follow.
         return windows_ && windows_->runWindowCommand(id);
     default: break;
     }
@@ -683,7 +603,7 @@ bool CVorlaView::commandEnabled(int id) const {
     case kCmdStop:
     case kCmdPause: return playingNow();
     case kCmdDocuments:
-    case kCmdProperties: return current_ != nullptr;
+    case kCmdSongProperties: return current_ != nullptr;
     default: return true;
     }
 }
@@ -789,108 +709,5 @@ void CVorlaView::editModes(int commandId) {
 }
 
 // ---- engine notifications
-
-bool CVorlaView::onGuiThread() const { return QThread::currentThread() == thread(); }
-
-intptr_t CVorlaView::callOnGuiThread(const std::function<intptr_t()>& call, intptr_t whenClosing) {
-    if (onGuiThread()) return call();
-    SentCall sent{&call, whenClosing};
-    std::unique_lock hold(callMutex_);
-    if (closing_) return whenClosing;
-    sentCalls_.push_back(&sent);
-    QMetaObject::invokeMethod(this, "runSentCalls", Qt::QueuedConnection);
-    callDone_.wait(hold, [&] { return sent.done; });
-    return sent.result;
-}
-
-void CVorlaView::runSentCalls() {
-    std::unique_lock hold(callMutex_);
-    while (!sentCalls_.empty()) {
-        SentCall* sent = sentCalls_.front();
-        sentCalls_.pop_front();
-        hold.unlock();
-        intptr_t result = closing_ ? sent->whenClosing : (*sent->call)();
-        hold.lock();
-        sent->result = result;
-        sent->done = true;
-        callDone_.notify_all();
-    }
-}
-
-void CVorlaView::postFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    std::lock_guard live(gLiveViewsMutex);
-    if (std::find(gLiveViews.begin(), gLiveViews.end(), context) == gLiveViews.end()) return;
-    auto* view = static_cast<CVorlaView*>(context);
-    std::lock_guard hold(view->postMutex_);
-    view->posted_.push_back({message, wParam, lParam});
-    if (view->drainQueued_) return;
-    view->drainQueued_ = true;
-    QMetaObject::invokeMethod(view, "runPostedMessages", Qt::QueuedConnection);
-}
-
-void CVorlaView::runPostedMessages() {
-    {
-        std::lock_guard hold(postMutex_);
-        draining_.swap(posted_);
-        drainQueued_ = false;
-    }
-    for (const PostedMessage& m : draining_) engineMessage(m.message, m.wParam, m.lParam);
-    draining_.clear();
-}
-
-intptr_t CVorlaView::sendFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    auto* view = static_cast<CVorlaView*>(context);
-    return view->callOnGuiThread([&] { return view->engineMessage(message, wParam, lParam); }, 0);
-}
-
-int32_t CVorlaView::messageBoxFromEngine(void* context, const char* text, const char* caption, uint32_t flags) {
-    auto* view = static_cast<CVorlaView*>(context);
-    std::string utf8Text = cp932::toUtf8(text ? text : "");
-    std::string utf8Caption = cp932::toUtf8(caption ? caption : "");
-    bool question = (flags & 0xF) == kMbYesNo;
-    MessageAnswer answer = MessageAnswer::Ok;
-    auto call = [&]() -> intptr_t {
-        answer = view->boxes_.show(utf8Text, utf8Caption, question ? MessageIcon::Question : MessageIcon::Warning,
-                                   question ? MessageButtons::YesNo : MessageButtons::Ok);
-        return 1;
-    };
-    if (view->callOnGuiThread(call, 0) == 0) return question ? kIdNo : kIdOk;
-    if (question) return answer == MessageAnswer::Yes ? kIdYes : kIdNo;
-    return kIdOk;
-}
-
-MessageAnswer CVorlaView::showMessage(const std::string& utf8Text, MessageButtons buttons) {
-    MessageAnswer answer = MessageAnswer::Ok;
-    callOnGuiThread(
-        [&]() -> intptr_t {
-            answer = boxes_.show(utf8Text, {}, MessageIcon::Warning, buttons);
-            return 1;
-        },
-        0);
-    return answer;
-}
-
-intptr_t CVorlaView::engineMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    if (closing_) return 0;
-    PlayerDisplay* display = player();
-    switch (message) {
-    case VN_NOTE_ON:
-        if (display) {
-            display->noteOn(static_cast<int>((wParam >> 8) & 0xFF), static_cast<int>(wParam & 0xFF),
-                            static_cast<int>((static_cast<uintptr_t>(lParam) >> 8) & 0xFF));
-        }
-        return 0;
-    case VN_PROGRESS:
-        if (display && lParam) display->progressText(reinterpret_cast<const char*>(lParam));
-        return 0;
-    case VN_PROGRESS_END:
-        if (display) display->refresh();
-        return 0;
-    case VN_WRD_TEXT:
-    case VN_WRD_END:
-    case kWrdMessage:
-    default: return 0;
-    }
-}
 
 }  // namespace vorla

@@ -12,19 +12,15 @@
 #include <QTimer>
 
 #include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
+#include "app/control/engine_messages.h"
 #include "app/control/message_boxes.h"
+#include "app/control/player_keys.h"
+#include "app/control/song_preparation.h"
 #include "app/control/view_hooks.h"
 #include "app/settings/settings_groups.h"
 #include "shared/engine_api.h"
@@ -51,8 +47,13 @@ enum class PendingAction : int {
 // Where the current song was taken from.
 enum class SongSource : int { FileList = 0, PlayList = 1 };
 
-inline constexpr uint32_t kMinDisplayInterval = 55;  // milliseconds
-inline constexpr int32_t kRestartWithin = 3000;      // REW within this many ms goes back a song
+// The display timer runs at the configured interval, below 55 ms too (where a window timer of
+// old could not go); never faster than the shortest interval the settings offer.
+inline constexpr uint32_t kMinDisplayInterval = 10;  // milliseconds
+// The blanks between songs are timed by the display tick: a stored interval of minutes would
+// stretch them, so the timer never waits longer than this.
+inline constexpr uint32_t kMaxDisplayInterval = 1000;  // milliseconds
+inline constexpr int32_t kRestartWithin = 3000;        // REW within this many ms goes back a song
 inline constexpr size_t kMaxTextViewers = 16;
 
 class CVorlaView final : public QObject {
@@ -108,9 +109,19 @@ public:
     void next();
     void previous();
     void playCurrent();
-    void startPlaying();  // 1033
-    void selectAll();     // 1027
-    void shuffle();       // 1031
+    // 1033: from the play list's caret entry (its first entry when it has no caret): shows the
+    // player window, makes that entry current and plays it.
+    void startPlaying();
+    // The start command from this play-list entry (a double click on it).
+    void startPlayingFrom(int position);
+    // A file-list song played at once (a double click in the locked list, a song opened while
+    // the program runs): it plays outside the play list and stops at its end.
+    void playFileSong(SongItem* song);
+    // Makes a file-list song current, outside the play list, without playing it.
+    void makeFileSongCurrent(SongItem* song);
+    // 1027: the play list becomes the whole file list, its caret on the first entry.
+    void selectAll();
+    void shuffle();  // 1031
     // vorRapid(percent); true for the eight speed command ids.
     bool speedCommand(int id);
     // Stops and releases the engine's song, then makes song (null: none) current. Not while busy.
@@ -134,6 +145,8 @@ public:
     void textViewerClosed(int id);
 
     PlaybackOptions options() const noexcept { return options_; }
+    // The display timer's period now (milliseconds), 0 while it does not run.
+    int displayTimerInterval() const noexcept { return displayTimer_.isActive() ? displayTimer_.interval() : 0; }
     // Stores them in the playback group; the controller takes them at once (the display timer's
     // interval included), as it takes every change of that group.
     void setOptions(const PlaybackOptions& options);
@@ -144,15 +157,14 @@ public:
     SongSource source() const noexcept { return source_; }
     int playListPosition() const noexcept { return position_; }
     bool busy() const noexcept { return busy_ != 0; }
-    bool preparing() const noexcept { return preparation_.joinable(); }
+    bool preparing() const noexcept { return preparation_.running(); }
     PendingAction pendingAction() const noexcept { return pending_; }
     // The status block's state; 0 while a song is being prepared.
     int statusState() const noexcept;
     const std::vector<int>& textViewers() const noexcept { return viewers_; }
 
-    // The engine's messages as they reach the user-interface thread (the notification target
-    // delivers them here); answers a sent message.
-    intptr_t engineMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // The engine's messages as they reach the user-interface thread.
+    EngineMessages& engineMessages() noexcept { return messages_; }
 
 signals:
     // A preparation ended (the 0x406 message was handled): loaded or failed.
@@ -161,16 +173,20 @@ signals:
     void currentSongChanged();
 
 private:
-    struct Preparation;
     class Busy;
+    // The engine's shared blocks, from vorSetPointers (null when it failed).
+    struct SharedBlocks {
+        ModeTable* modes = nullptr;
+        StatusBlock* status = nullptr;
+    };
+    static SharedBlocks bindSharedBlocks(EngineApi& api);
 
     void takeOptions();
     void beginWaiting(PendingAction kind);
     void goOn(PendingAction action);
     void endContinuousPlay();
     void startPreparation(bool playAfterLoad);
-    void prepare(Preparation& job);  // on the preparation thread
-    void songPrepared(bool loaded, int32_t seconds);
+    void songPrepared(bool loaded, int seconds, quint64 serial);
     void waitForPreparation();
     void setPlayButton(bool showsStop);
     void evaluatePlayButton();
@@ -181,24 +197,8 @@ private:
     PlayerDisplay* player() const;
     int focusedListCount() const;
     void openDocument(const std::string& archivePath, const std::string& file, bool extracted);
-    void addViewer(int id);
     void closeAllViewers();
     void startDisplayTimer();
-
-    // The notification target's entries (any thread).
-    static void postFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam);
-    static intptr_t sendFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam);
-    static int32_t messageBoxFromEngine(void* context, const char* text, const char* caption, uint32_t flags);
-    // Runs call on the user-interface thread and waits for it; on that thread it runs at once.
-    // Once closing, calls from other threads answer whenClosing without running.
-    intptr_t callOnGuiThread(const std::function<intptr_t()>& call, intptr_t whenClosing);
-    // Queued calls from other threads go by name, without a functor crossing threads: their
-    // data travel under this class's own locks.
-    Q_INVOKABLE void runSentCalls();
-    Q_INVOKABLE void runPostedMessages();
-    Q_INVOKABLE void songReadyPosted();
-    bool onGuiThread() const;
-    MessageAnswer showMessage(const std::string& utf8Text, MessageButtons buttons);
 
     EngineApi& api_;
     SettingsGroups& settings_;
@@ -208,9 +208,10 @@ private:
     ViewWindows* windows_ = nullptr;
     ModeDialogs* modeDialogs_ = nullptr;
 
-    ModeTable* modeTable_ = nullptr;
-    StatusBlock* status_ = nullptr;
-    VorNotificationTarget target_{};
+    SharedBlocks blocks_;
+    ModeTable* const modeTable_;
+    StatusBlock* const status_;
+    EngineMessages messages_;
 
     SongItem* current_ = nullptr;
     SongSource source_ = SongSource::FileList;
@@ -231,31 +232,9 @@ private:
     bool inPlayerKey_ = false;
     bool initialUpdateDone_ = false;
     bool windowDestroyed_ = false;
-    std::atomic<bool> closing_{false};
+    bool closing_ = false;
 
-    struct SentCall;
-    std::mutex callMutex_;
-    std::condition_variable callDone_;
-    std::deque<SentCall*> sentCalls_;  // under callMutex_
-    bool jobRunning_ = false;          // under callMutex_
-    bool jobLoaded_ = false;           // under callMutex_: the 0x406 message's wParam
-    int32_t jobSeconds_ = -1;          // under callMutex_: the song's length
-
-    // Posted engine messages wait here in order; one queued call drains the whole batch, so a
-    // dense song costs one event per batch rather than one per note.
-    struct PostedMessage {
-        uint32_t message;
-        uintptr_t wParam;
-        intptr_t lParam;
-    };
-    std::mutex postMutex_;
-    std::vector<PostedMessage> posted_;  // under postMutex_
-    bool drainQueued_ = false;           // under postMutex_
-    std::vector<PostedMessage> draining_;
-
-    std::thread preparation_;
-    std::unique_ptr<Preparation> job_;
-    std::mutex lock_;  // held by the preparation thread for its whole run
+    SongPreparation preparation_;
     QTimer displayTimer_;
     std::vector<int> viewers_;  // text viewer ids, oldest first
 };

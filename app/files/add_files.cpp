@@ -1,4 +1,6 @@
 #include "app/files/add_files.h"
+
+#include "app/files/file_places.h"
 #include "shared/path_lookup.h"
 
 #include <algorithm>
@@ -28,13 +30,15 @@ struct FolderEntries {
 
 // The folder's files and sub-folders. Links to folders are not followed, so a link back up the
 // tree cannot make the search endless; a folder that cannot be read has no entries.
-FolderEntries listFolder(const std::string& folder) {
+// Hidden entries (names beginning with ".") are left out unless asked for.
+FolderEntries listFolder(const std::string& folder, bool showHidden) {
     FolderEntries entries;
     std::error_code error;
     fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         std::error_code ignored;
         std::string name = it->path().filename().string();
+        if (!showHidden && isHiddenName(name)) continue;
         if (it->is_symlink(ignored) && it->is_directory(ignored)) continue;
         if (it->is_directory(ignored))
             entries.folders.push_back(std::move(name));
@@ -128,7 +132,7 @@ bool AddFilesSearch::checkCancel() {
 }
 
 bool AddFilesSearch::searchFiles(const std::string& folder) {
-    for (const std::string& name : listFolder(folder).files) {
+    for (const std::string& name : listFolder(folder, showHidden_).files) {
         if (name.size() <= 3) continue;
         if (!checkCancel()) return false;
         const std::string path = joinPath(folder, name);
@@ -142,7 +146,7 @@ bool AddFilesSearch::searchFiles(const std::string& folder) {
 }
 
 bool AddFilesSearch::searchBelow(const std::string& folder) {
-    for (const std::string& name : listFolder(folder).folders) {
+    for (const std::string& name : listFolder(folder, showHidden_).folders) {
         if (!checkCancel()) return false;
         const std::string below = joinPath(folder, name);
         if (!searchFiles(below) || !searchBelow(below)) return false;

@@ -57,6 +57,9 @@ public:
     // they are listed as "?" and probed at OK. Applies from the next search.
     void setProbeArchiveMembers(bool probe) noexcept { probeMembers_ = probe; }
     bool probeArchiveMembers() const noexcept { return probeMembers_; }
+    // Hidden files and folders (names beginning with ".") are searched too; off by default.
+    // Applies from the next search.
+    void setShowHidden(bool show) noexcept { showHidden_ = show; }
 
     // Another folder was opened: the list is emptied and the folder's own files searched.
     void openFolder(const std::string& folder);
@@ -90,6 +93,7 @@ private:
     SearchProgress& progress_;
     Clock clock_;
     bool probeMembers_ = false;
+    bool showHidden_ = false;
 
     std::string folder_;
     std::vector<FoundSong> songs_;

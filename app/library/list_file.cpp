@@ -335,12 +335,17 @@ std::string writeListItem(const SongItem& item) {
     return out;
 }
 
-std::string writeListFile(const FileList& files) {
+std::string emptyListFile() {
     std::string out;
-    out.reserve(64 + static_cast<size_t>(files.count()) * 96);
     line(out, kVersionLine);
     line(out, kSystemWord);
     line(out, kFormatWord);
+    return out;
+}
+
+std::string writeListFile(const FileList& files) {
+    std::string out = emptyListFile();
+    out.reserve(64 + static_cast<size_t>(files.count()) * 96);
     for (int i = 0; i < files.count(); ++i) {
         const SongItem& item = *files.getItem(i);
         if (hasLineBreak(item.path())) continue;

@@ -28,6 +28,8 @@ inline constexpr std::string_view kListMagic = "VORLA_FILE_LIST";
 // and is left out; line breaks in a title are written as blanks. An item named "<CUSTOM>" without
 // its record is written with the block of a default record.
 std::string writeListFile(const FileList& files);
+// A list file of no songs.
+std::string emptyListFile();
 // The lines of one item (the block included), for tests and the writer.
 std::string writeListItem(const SongItem& item);
 

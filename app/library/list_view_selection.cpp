@@ -109,4 +109,15 @@ FileDoubleClick fileListDoubleClick(SelectionType type, bool locked) noexcept {
                                                          : FileDoubleClick::PlayAtOnce;
 }
 
+void ListSelection::caretToSelectedOrFirst() {
+    if (caret_ >= 0 || count() == 0) return;
+    for (int row = 0; row < count(); ++row) {
+        if (isSelected(row)) {
+            caret_ = anchor_ = row;
+            return;
+        }
+    }
+    selectOnly(0);
+}
+
 }  // namespace vorla

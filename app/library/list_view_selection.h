@@ -30,6 +30,9 @@ public:
     void selectAll();
     void clear();
     void setCaret(int row);
+    // A list given the focus without a click: the caret goes to the first selected row, or to
+    // the first row (selected alone) when none is; nothing when it has a caret already.
+    void caretToSelectedOrFirst();
 
 private:
     bool valid(int row) const noexcept { return row >= 0 && row < count(); }

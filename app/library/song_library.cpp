@@ -302,14 +302,16 @@ void SongLibrary::deleteSelected(ListKind list, std::vector<int> selected) {
     }
 }
 
-void SongLibrary::deleteAllCommand(ListKind list) {
+void SongLibrary::deleteAllCommand(ListKind list, const std::function<void(bool)>& deleting) {
     const bool files = list == ListKind::Files;
     if (!host_.askYesNo(messages::cp932(files ? messages::kAskClearFileList : messages::kAskClearPlayList))) return;
+    if (deleting) deleting(true);
     if (files) {
         files_.deleteAllItems();
     } else {
         plays_.deleteAllItems();
     }
+    if (deleting) deleting(false);
 }
 
 std::vector<size_t> sortOrder(const std::vector<const SongItem*>& items, SortKey key) {
@@ -375,14 +377,15 @@ void SongLibrary::shuffle() {
     plays_.setEntries(std::move(entries));
 }
 
-void SongLibrary::selectAll() {
+bool SongLibrary::selectAll() {
     if (plays_.count() > 0) {
-        if (!host_.askYesNo(messages::cp932(messages::kAskReplacePlayList))) return;
+        if (!host_.askYesNo(messages::cp932(messages::kAskReplacePlayList))) return false;
         plays_.deleteAllItems();
     }
     std::vector<int> entries(static_cast<size_t>(files_.count()));
     for (size_t i = 0; i < entries.size(); ++i) entries[i] = static_cast<int>(i);
     if (!entries.empty()) plays_.setEntries(std::move(entries));
+    return true;
 }
 
 std::vector<const SongItem*> SongLibrary::selectedItems(ListKind list, const std::vector<int>& selected) const {

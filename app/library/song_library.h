@@ -150,11 +150,14 @@ public:
 
     // List commands. selected: positions in the list, in any order.
     void deleteSelected(ListKind list, std::vector<int> selected);
-    // Asks first; on Yes empties the list.
-    void deleteAllCommand(ListKind list);
+    // Asks first; on Yes empties the list. deleting(true) and deleting(false) bracket the
+    // emptying (not the question), so the list window stops drawing its rows only meanwhile.
+    void deleteAllCommand(ListKind list, const std::function<void(bool)>& deleting = {});
     void sort(ListKind list, int key);
     void shuffle();
-    void selectAll();
+    // The play list becomes the whole file list in order (asked first when it is not empty);
+    // false when the user kept the play list.
+    bool selectAll();
     void copy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard);
     void additiveCopy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard);
     void cut(ListKind list, const std::vector<int>& selected, Clipboard& clipboard);

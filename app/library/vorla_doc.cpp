@@ -251,8 +251,9 @@ bool CVorlaDoc::saveFirstStartList(const std::vector<std::string>& folders) {
     for (const std::string& folder : folders) {
         if (folder.empty()) continue;
         const std::string path = (folder.back() == '/' ? folder : folder + "/") + std::string(kDefaultListName);
-        const std::string data = writeListFile(library_.files());
-        if (!writeFileAtomically(path, data)) continue;
+        // The empty list, also when songs of the command line are in the lists already: they
+        // are not the list to load at the next start.
+        if (!writeFileAtomically(path, emptyListFile())) continue;
         settings_.writeText(kSelectedFilesSection, kFilenameKey, path);
         settings_.flush();
         return true;

@@ -86,8 +86,8 @@ public:
     // At start, with AutoLoad on and an empty file list: opens the stored list file and restores
     // the play list. true when a file was opened.
     bool loadAtStart();
-    // The very first start: saves the empty list as Default.mls in the first folder of folders
-    // that can be written and stores it as the list to load at start.
+    // The very first start: saves an empty list as Default.mls in the first folder of folders
+    // that can be written (whatever the lists hold) and stores it as the list to load at start.
     bool saveFirstStartList(const std::vector<std::string>& folders);
 
 private:

@@ -1,6 +1,7 @@
 #include "app/modes/mode_detection.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,7 +23,22 @@ std::string_view systemName(int32_t type) noexcept {
 // A search string field of a record: up to its first zero byte, never past the field.
 std::string_view field(const char (&text)[64]) noexcept { return std::string_view(text, strnlen(text, sizeof text)); }
 
+// Whether path lies in folder (the folder itself or below it): the length to cut, or 0.
+size_t folderPrefix(std::string_view path, std::string_view folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+    if (folder.size() <= 1 || !path.starts_with(folder)) return 0;
+    return path.size() == folder.size() || path[folder.size()] == '/' ? folder.size() : 0;
+}
+
 }  // namespace
+
+std::string_view pathBelowHome(std::string_view path, std::string_view home) {
+    if (const size_t cut = folderPrefix(path, home)) return path.substr(cut);
+    constexpr std::string_view kHomes = "/home/";
+    if (!path.starts_with(kHomes) || path.size() == kHomes.size() || path[kHomes.size()] == '/') return path;
+    const size_t end = path.find('/', kHomes.size());
+    return end == std::string_view::npos ? std::string_view() : path.substr(end);
+}
 
 bool matchSearchString(std::string_view searchString, std::string_view text, std::optional<int32_t> systemType) {
     std::string_view name = systemType ? systemName(*systemType) : std::string_view();
@@ -44,7 +60,8 @@ bool matchSearchString(std::string_view searchString, std::string_view text, std
 int detectModeSlot(const ModeTable& table, std::string_view path, std::string_view title, std::string_view memo,
                    const FileInformation* info) {
     const int count = std::clamp<int>(table.ModeCount, 1, kMaxModes);
-    const std::string normalisedPath = normaliseText(pathAsCp932(path));
+    const char* home = std::getenv("HOME");
+    const std::string normalisedPath = normaliseText(pathAsCp932(pathBelowHome(path, home ? home : "")));
     const std::string normalisedTitle = normaliseText(title);
     const std::string normalisedMemo = normaliseText(memo);
     const std::optional<int32_t> systemType = info ? std::optional<int32_t>(info->Reset) : std::nullopt;

@@ -1,6 +1,7 @@
 #include "app/player/player_dock.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vorla {
 
@@ -71,12 +72,30 @@ QSize maximumFrameSize(const FaceLimits& face, bool docked) noexcept {
 }
 
 QPoint keepOnScreen(const QRect& frame, const QRect& desktop) noexcept {
-    QPoint p = frame.topLeft();
-    if (frame.left() > desktop.right()) p.setX(desktop.right() + 1 - frame.width());
-    if (frame.top() > desktop.bottom()) p.setY(desktop.bottom() + 1 - frame.height());
-    if (frame.right() < desktop.left()) p.setX(desktop.left());
-    if (frame.bottom() < desktop.top()) p.setY(desktop.top());
-    return p;
+    // QRect keeps its corners, so its edges are exact; only sizes made from them may overflow.
+    const int64_t left = frame.left(), top = frame.top();
+    const int64_t width = int64_t{frame.right()} - left + 1, height = int64_t{frame.bottom()} - top + 1;
+    const int64_t dLeft = desktop.left(), dTop = desktop.top();
+    const int64_t dRight = int64_t{desktop.right()} + 1, dBottom = int64_t{desktop.bottom()} + 1;  // exclusive
+    int64_t x = left, y = top;
+    if (left >= dRight) x = dRight - width;
+    if (top >= dBottom) y = dBottom - height;
+    if (left + width <= dLeft) x = dLeft;
+    if (top + height <= dTop) y = dTop;
+    const auto toInt = [](int64_t v) {
+        return static_cast<int>(
+            std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
+    return {toInt(x), toInt(y)};
+}
+
+QPoint storedPosition(int64_t x, int64_t y, QSize size, const QRect& desktop) noexcept {
+    const int64_t w = std::max(size.width(), 1), h = std::max(size.height(), 1);
+    // One frame size beyond each edge is still "wholly outside": keepOnScreen brings it back.
+    const int64_t cx = std::clamp<int64_t>(x, int64_t{desktop.left()} - w, int64_t{desktop.right()} + 1);
+    const int64_t cy = std::clamp<int64_t>(y, int64_t{desktop.top()} - h, int64_t{desktop.bottom()} + 1);
+    return keepOnScreen(QRect(static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(w), static_cast<int>(h)),
+                        desktop);
 }
 
 }  // namespace vorla

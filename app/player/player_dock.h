@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <cstdint>
+
 namespace vorla {
 
 enum class DockEdge : int { None = -1, Top = 1, Bottom = 3 };
@@ -61,7 +63,12 @@ inline constexpr int kUnlimitedWidth = (1 << 24) - 1;  // as Qt's widgets count 
 QSize minimumFrameSize(const FaceLimits& face) noexcept;
 QSize maximumFrameSize(const FaceLimits& face, bool docked) noexcept;
 
-// A frame lying wholly outside the desktop on a side is brought back to that edge.
+// A frame lying wholly outside the desktop on a side is brought back to that edge. Counted in
+// 64 bits: a frame anywhere in the int range never overflows.
 QPoint keepOnScreen(const QRect& frame, const QRect& desktop) noexcept;
+// Where a frame of this size stored at (x, y) is placed: any stored numbers, however far off,
+// give a position near the desktop (the frame then kept on it as above), so nothing that
+// follows counts with a coordinate at the end of the int range.
+QPoint storedPosition(int64_t x, int64_t y, QSize size, const QRect& desktop) noexcept;
 
 }  // namespace vorla

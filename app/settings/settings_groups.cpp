@@ -56,8 +56,7 @@ void writeGroup(SettingsStore& store, const StartupSettings& values) {
 
 void readGroup(const SettingsStore& store, ListSettings& values) {
     values.columns = static_cast<uint32_t>(readNumberSetting(store, kSettingFileListItem) & 0x1F);
-    values.fileList =
-        readListAppearance(store, findProgramSetting(kSettingFileList)->key, defaultAppearance(false));
+    values.fileList = readListAppearance(store, findProgramSetting(kSettingFileList)->key, defaultAppearance(false));
     values.playList = readListAppearance(store, findProgramSetting(kSettingPlayList)->key, defaultAppearance(true));
     values.selectionType = readNumberSetting(store, kSettingSelectionType) == 1 ? 1 : 0;
     values.locked = on(store, kSettingLocked);

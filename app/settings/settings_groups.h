@@ -22,7 +22,7 @@ struct PlaybackOptions {
     uint32_t endMargin = 700;    // milliseconds
     bool repeat = false;
     bool closeMidiPlayerAtEnd = false;
-    uint32_t displayInterval = 55;  // milliseconds; the display timer never runs faster than 55
+    uint32_t displayInterval = 55;  // milliseconds; the display timer runs at it (at least every 10)
     bool operator==(const PlaybackOptions&) const = default;
 };
 
@@ -126,7 +126,12 @@ private:
 class SettingsGroups {
 public:
     explicit SettingsGroups(SettingsStore& store)
-        : playback(store), startup(store), lists(store), playerFrame(store), folders(store), viewerFont(store),
+        : playback(store),
+          startup(store),
+          lists(store),
+          playerFrame(store),
+          folders(store),
+          viewerFont(store),
           store_(store) {}
     SettingsGroups(const SettingsGroups&) = delete;
     SettingsGroups& operator=(const SettingsGroups&) = delete;

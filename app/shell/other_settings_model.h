@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include "app/commands/command_ids.h"
 #include "app/control/message_boxes.h"
 #include "app/settings/settings_groups.h"
 
@@ -47,15 +48,14 @@ uint16_t startupWordOf(StartupChoice choice) noexcept;
 // Columns of the lists (File List\FileListItem) and their commands in menu 175.
 struct ListColumnEntry {
     uint32_t bit;
-    int command;
-    const char* name;  // UTF-8
+    int command;  // its item in menu 175
 };
 inline constexpr std::array<ListColumnEntry, 5> kListColumnEntries = {{
-    {0x01, 32824, "ファイル名"},
-    {0x02, 32825, "タイトル"},
-    {0x04, 32826, "モード"},
-    {0x08, 32827, "TIME"},
-    {0x10, 32828, "VOL"},
+    {0x01, kCmdColumnFileName},
+    {0x02, kCmdColumnTitle},
+    {0x04, kCmdColumnMode},
+    {0x08, kCmdColumnTime},
+    {0x10, kCmdColumnVolume},
 }};
 
 struct OtherSettings {

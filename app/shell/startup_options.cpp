@@ -36,8 +36,8 @@ void applyStartupOptions(uint16_t flags, StartupActions& actions) {
             actions.selectAll();
             if (flags & kStartupFlagShuffle) actions.shuffle();
         }
-        if (actions.singleSongOpened() && actions.fileCount() == 1) {
-            actions.makeFileEntryCurrent(0);
+        if (const int song = actions.openedSongEntry(); song >= 0) {
+            actions.makeFileEntryCurrent(song);
             actions.playCurrent();
         } else {
             actions.startPlaying();
@@ -62,6 +62,13 @@ bool StartupState::onLaterOpening(int fileCount, bool singleSongOpened, const St
     case_ = startupCaseOf(fileCount, singleSongOpened);
     startupFlags_ = options.wordOf(case_);
     return true;
+}
+
+uint16_t StartupState::onHandedOver(StartupCase which, uint16_t startupFlags, uint16_t suppressFlags,
+                                    const StartupOptionWords& options) {
+    case_ = which;
+    startupFlags_ = static_cast<uint16_t>((startupFlags | options.wordOf(which)) & ~suppressFlags);
+    return startupFlags_;
 }
 
 }  // namespace vorla

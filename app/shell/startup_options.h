@@ -37,6 +37,9 @@ public:
     virtual ~StartupActions() = default;
     virtual int fileCount() const = 0;
     virtual bool singleSongOpened() const = 0;
+    // The file-list entry of the one song that was opened, to play at once; -1 when the files
+    // opened were not one song (then the play list plays).
+    virtual int openedSongEntry() const { return singleSongOpened() && fileCount() == 1 ? 0 : -1; }
     virtual void clearPlayList() = 0;
     virtual void selectAll() = 0;
     virtual void shuffle() = 0;
@@ -71,6 +74,11 @@ public:
     // is not empty, the case is decided again and its stored word alone becomes the flags.
     // Returns whether flags() should be applied now.
     bool onLaterOpening(int fileCount, bool singleSongOpened, const StartupOptionWords& options);
+    // A later start of the program handed its files over: that is a start of its own. The case is
+    // what it opened; its flags are its switches with the stored word of that case, less its
+    // suppressions, whatever ReadOptionOnLoad says. Returns the flags to apply.
+    uint16_t onHandedOver(StartupCase which, uint16_t startupFlags, uint16_t suppressFlags,
+                          const StartupOptionWords& options);
 
     StartupCase startupCase() const noexcept { return case_; }
     uint16_t flags() const noexcept { return startupFlags_; }

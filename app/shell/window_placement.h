@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorla {
 
@@ -25,6 +26,28 @@ struct WindowPlacement {
     uint32_t showState = kShowNormal;
     bool operator==(const WindowPlacement&) const = default;
 };
+
+// A screen's work area (right and bottom exclusive) and the window manager's frame around a
+// window's client area.
+struct ScreenArea {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+struct FrameMargins {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// A stored placement as it is restored: its rectangle on the work area it overlaps most (the
+// first area when it overlaps none), no larger than that area less the frame and moved in so the
+// frame, title bar included, lies wholly on it; a hidden show state is shown normally. Counted in
+// 64 bits, so any stored numbers are safe. Without areas the placement is kept, shown.
+WindowPlacement placementOnScreen(const WindowPlacement& placement, const std::vector<ScreenArea>& areas,
+                                  const FrameMargins& frame);
 
 // A hidden frame is stored as shown normally, so the next start shows it.
 std::string formatPlacement(const WindowPlacement& placement);

@@ -16,6 +16,7 @@ bool runAddFilesCommand(AddFilesMode mode, SongLibrary& library, SongProber& pro
     };
     auto addSongs = [&library](std::vector<FoundSong> songs) {
         FileList& files = library.files();
+        const int before = files.count();
         files.beginBulk();
         for (FoundSong& song : songs) {
             auto item = std::make_unique<SongItem>(std::move(song.path), std::move(song.title));
@@ -23,7 +24,8 @@ bool runAddFilesCommand(AddFilesMode mode, SongLibrary& library, SongProber& pro
             files.addItem(std::move(item));  // a path already in the list is refused there
         }
         files.endBulk();
-        library.setModified(true);
+        // Nothing new (no song chosen, or every one already listed) leaves the list unchanged.
+        if (files.count() != before) library.setModified(true);
     };
     SongArchive* archive = library.archiveAvailable() ? library.archive() : nullptr;
     AddFilesDialog dialog(mode, AddFilesServices{prober, archive, detect, messages, addSongs}, lastFolder,

@@ -5,16 +5,22 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
 
+#include "app/files/file_places.h"
 #include "app/library/library_text.h"
 #include "app/library/list_columns.h"
 #include "app/library/song_library.h"
@@ -33,10 +39,19 @@ QString shownPath(std::string_view bytes) {
 
 QString countText(size_t found) { return QStringLiteral("%1個のMIDIファイルがあります").arg(found); }
 
-std::string startFolder(const std::string& folder) {
-    std::error_code error;
-    if (!folder.empty() && std::filesystem::is_directory(folder, error)) return folder;
-    return QDir::homePath().toStdString();
+std::string homeFolder() { return QDir::homePath().toStdString(); }
+
+std::string musicFolder() { return QStandardPaths::writableLocation(QStandardPaths::MusicLocation).toStdString(); }
+
+std::string readMounts() {
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly)) return {};
+    return mounts.readAll().toStdString();  // a proc file has no size: read to its end
+}
+
+bool isEnter(const QKeyEvent* key) {
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
 // The columns the dialog shows.
@@ -132,39 +147,53 @@ AddFilesDialog::AddFilesDialog(AddFilesMode mode, AddFilesServices services, con
 
     auto* folderTitle = new QLabel(QStringLiteral("フォルダ(&F):"), this);
     grid->addWidget(folderTitle, 0, 0);
-    folderLabel_ = new QLabel(this);
-    folderLabel_->setObjectName(QStringLiteral("ctl1088"));
-    folderLabel_->setMinimumWidth(200);
-    folderLabel_->setWordWrap(true);
-    grid->addWidget(folderLabel_, 1, 0);
+    // The current folder, and the place to type one: Enter goes there (Ctrl+L comes here).
+    path_ = new QLineEdit(this);
+    path_->setObjectName(QStringLiteral("ctl1088"));
+    path_->setMinimumWidth(220);
+    path_->installEventFilter(this);
+    grid->addWidget(path_, 1, 0);
+    auto* toPath = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    connect(toPath, &QShortcut::activated, this, [this] {
+        path_->setFocus(Qt::ShortcutFocusReason);
+        path_->selectAll();
+    });
     folders_ = new QListWidget(this);
     folders_->setObjectName(QStringLiteral("ctl1121"));
+    folders_->installEventFilter(this);
     connect(folders_, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { openFolder(item->data(Qt::UserRole).toString().toStdString()); });
     folderTitle->setBuddy(folders_);
     grid->addWidget(folders_, 2, 0);
+    showHidden_ = new QCheckBox(QStringLiteral("隠しフォルダ／ファイルを表示(&H)"), this);
+    showHidden_->setObjectName(QStringLiteral("showHidden"));
+    showHidden_->setToolTip(QStringLiteral("Ctrl+H"));
+    connect(showHidden_, &QCheckBox::toggled, this, [this] { openFolder(search_.folder()); });
+    grid->addWidget(showHidden_, 3, 0);
+    auto* hiddenKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    connect(hiddenKey, &QShortcut::activated, showHidden_, &QCheckBox::toggle);
 
-    // Linux has no drives: the combo offers the file system's root and the home folder.
+    // Linux has no drives: the combo offers the places a user keeps songs in.
     auto* placesLabel = new QLabel(QStringLiteral("ドライブ(&D):"), this);
     placesLabel->setObjectName(QStringLiteral("ctl1091"));
-    grid->addWidget(placesLabel, 3, 0);
+    grid->addWidget(placesLabel, 4, 0);
     places_ = new QComboBox(this);
     places_->setObjectName(QStringLiteral("ctl1137"));
-    places_->addItem(QStringLiteral("/"), QStringLiteral("/"));
-    places_->addItem(QDir::homePath(), QDir::homePath());
+    for (const FilePlace& place : filePlaces(homeFolder(), musicFolder(), readMounts()))
+        places_->addItem(QString::fromStdString(place.label), QString::fromStdString(place.path));
     connect(places_, &QComboBox::activated, this,
             [this](int index) { openFolder(places_->itemData(index).toString().toStdString()); });
-    grid->addWidget(places_, 4, 0);
+    grid->addWidget(places_, 5, 0);
     placesLabel->setBuddy(places_);
 
     auto* typesLabel = new QLabel(QStringLiteral("ファイルの種類(&T):"), this);
     typesLabel->setObjectName(QStringLiteral("ctl1089"));
-    grid->addWidget(typesLabel, 5, 0);
+    grid->addWidget(typesLabel, 6, 0);
     auto* types = new QComboBox(this);
     types->setObjectName(QStringLiteral("ctl1136"));
     types->addItem(QStringLiteral("All MIDI Files"));
     typesLabel->setBuddy(types);
-    grid->addWidget(types, 6, 0);
+    grid->addWidget(types, 7, 0);
 
     auto* listLabel = new QLabel(QStringLiteral("ファイルリスト(&L):"), this);
     listLabel->setObjectName(QStringLiteral("ctl1090"));
@@ -177,6 +206,7 @@ AddFilesDialog::AddFilesDialog(AddFilesMode mode, AddFilesServices services, con
     };
     songs_ = new FoundSongWindow(&found_, doubleClicked, this);
     songs_->setObjectName(QStringLiteral("ctl%1").arg(mode_ == AddFilesMode::FromFolder ? 12004 : 12005));
+    songs_->installEventFilter(this);
     ListAppearance appearance = defaultAppearance(false);
     appearance.font = {font().family().toStdString(), -QFontInfo(font()).pixelSize(), 400, 0};
     songs_->setAppearance(appearance);
@@ -185,19 +215,19 @@ AddFilesDialog::AddFilesDialog(AddFilesMode mode, AddFilesServices services, con
     songFrame_ = new ListFrame(songs_, true, false, this);
     songFrame_->setMinimumSize(420, 260);
     listLabel->setBuddy(songs_);
-    grid->addWidget(songFrame_, 2, 1, 1, 2);
+    grid->addWidget(songFrame_, 2, 1, 2, 2);
 
     auto* subfolders = new QPushButton(QStringLiteral("サブフォルダを検索(&S)"), this);
     subfolders->setObjectName(QStringLiteral("ctl1014"));
     connect(subfolders, &QPushButton::clicked, this,
             [this] { runSearch([this] { search_.searchSubfolders(); }, true); });
-    grid->addWidget(subfolders, 3, 1, Qt::AlignLeft);
+    grid->addWidget(subfolders, 4, 1, Qt::AlignLeft);
     probeMembers_ = new QCheckBox(QStringLiteral("LZHファイルの中も表示"), this);
     probeMembers_->setObjectName(QStringLiteral("ctl1086"));
     const bool archives = services_.archive && services_.archive->available();
     probeMembers_->setChecked(archives && probeMembers);
     probeMembers_->setEnabled(archives);
-    grid->addWidget(probeMembers_, 4, 1, Qt::AlignLeft);
+    grid->addWidget(probeMembers_, 5, 1, Qt::AlignLeft);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -206,10 +236,78 @@ AddFilesDialog::AddFilesDialog(AddFilesMode mode, AddFilesServices services, con
     buttons->addButton(QStringLiteral("ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("ctl2"));
     connect(buttons, &QDialogButtonBox::accepted, this, &AddFilesDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    grid->addWidget(buttons, 6, 1, 1, 2);
+    grid->addWidget(buttons, 7, 1, 1, 2);
     grid->setColumnStretch(1, 1);
+    grid->setRowStretch(2, 1);
 
-    openFolder(startFolder(folder));
+    // Ctrl+A selects every song (in the path field it selects the field's text).
+    auto* all = new QShortcut(QKeySequence::SelectAll, this);
+    connect(all, &QShortcut::activated, this, &AddFilesDialog::selectAllSongs);
+
+    openFolder(addFilesStartFolder(folder, homeFolder(), musicFolder()));
+    folders_->setFocus();
+}
+
+void AddFilesDialog::selectAllSongs() {
+    if (found_.rowCount() == 0) return;
+    songs_->selection().selectAll();
+    if (songs_->selection().caret() < 0) songs_->selection().setCaret(0);
+    songs_->viewport()->update();
+}
+
+void AddFilesDialog::goUp() {
+    const std::filesystem::path current(search_.folder());
+    if (current == current.root_path() || !current.has_parent_path()) return;
+    openFolder(current.parent_path().string());
+}
+
+void AddFilesDialog::goToTypedPath() {
+    const std::string path = typedPath(path_->text().toStdString(), search_.folder(), homeFolder());
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        openFolder(path);
+        return;
+    }
+    if (std::filesystem::is_regular_file(path, error)) {
+        // A song's own path: its folder, with the song selected.
+        openFolder(std::filesystem::path(path).parent_path().string());
+        for (int row = 0; row < found_.rowCount(); ++row) {
+            if (found_.rowItem(row)->path() != path) continue;
+            songs_->selection().selectOnly(row);
+            songs_->selection().setCaret(row);
+            songs_->scrollToRow(row);
+            songs_->setFocus();
+            break;
+        }
+        return;
+    }
+    services_.messages.warn("ファイルまたはフォルダが見つかりません:\n" + path);
+    path_->setFocus();
+}
+
+bool AddFilesDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == path_) {
+        if (!isEnter(key)) return false;
+        goToTypedPath();  // Enter in the field goes to the path, never OK
+        return true;
+    }
+    if (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::NoModifier) {
+        goUp();
+        return true;
+    }
+    if (watched == folders_ && isEnter(key)) {
+        // Enter opens the folder; the dialog stays.
+        if (QListWidgetItem* item = folders_->currentItem())
+            openFolder(item->data(Qt::UserRole).toString().toStdString());
+        return true;
+    }
+    if (watched == songs_ && isEnter(key)) {
+        accept();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 AddFilesDialog::~AddFilesDialog() {
@@ -228,6 +326,7 @@ void AddFilesDialog::runSearch(const std::function<void()>& work, bool keepList)
     if (search_.searching()) return;
     // The check box applies from the next search.
     search_.setProbeArchiveMembers(probeMembers_->isChecked());
+    search_.setShowHidden(showHidden_->isChecked());
     setEnabled(false);
     work();
     setEnabled(true);
@@ -236,7 +335,7 @@ void AddFilesDialog::runSearch(const std::function<void()>& work, bool keepList)
 
 void AddFilesDialog::showFolder() {
     const std::string& folder = search_.folder();
-    folderLabel_->setText(shownPath(folder));
+    path_->setText(shownPath(folder));
     folders_->clear();
     const std::filesystem::path current(folder);
     auto addEntry = [this](const QString& text, const std::filesystem::path& path) {
@@ -251,10 +350,28 @@ void AddFilesDialog::showFolder() {
                                                 error);
          !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
         std::error_code ignored;
-        if (it->is_directory(ignored)) names.push_back(it->path().filename().string());
+        std::string name = it->path().filename().string();
+        if (!showHidden_->isChecked() && isHiddenName(name)) continue;
+        if (it->is_directory(ignored)) names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) addEntry(shownPath(name), current / name);
+    // A new folder shows from its top, ".." first and current.
+    folders_->setCurrentRow(0);
+    folders_->scrollToTop();
+    // The place the folder lies in.
+    int place = -1;
+    size_t longest = 0;
+    for (int i = 0; i < places_->count(); ++i) {
+        const std::string root = places_->itemData(i).toString().toStdString();
+        const bool inside =
+            folder == root || (folder.rfind(root, 0) == 0 && (root == "/" || folder[root.size()] == '/'));
+        if (inside && root.size() >= longest) {
+            place = i;
+            longest = root.size();
+        }
+    }
+    if (place >= 0) places_->setCurrentIndex(place);
 }
 
 void AddFilesDialog::showSongs(bool keepList) {

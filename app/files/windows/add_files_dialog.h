@@ -17,6 +17,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 
 namespace vorla {
@@ -81,8 +82,8 @@ struct AddFilesServices {
 class AddFilesDialog : public QDialog, private SearchProgress {
     Q_OBJECT
 public:
-    // folder: the folder of the last use (File List\MidiFileDir), the home folder when empty or
-    // gone; probeMembers: File List\AddFile_ExtractLzhFile.
+    // folder: the folder of the last use (File List\MidiFileDir); when it is empty or gone the
+    // Music folder, else the home folder; probeMembers: File List\AddFile_ExtractLzhFile.
     AddFilesDialog(AddFilesMode mode, AddFilesServices services, const std::string& folder, bool probeMembers,
                    QWidget* parent = nullptr);
     ~AddFilesDialog() override;
@@ -97,6 +98,11 @@ public:
     SearchProgressWindow* progressWindow() const noexcept { return progress_.get(); }
 
     void accept() override;
+
+protected:
+    // Enter in the path field goes to the typed path, Enter on a folder opens it, Enter in the
+    // song list is OK; Backspace outside the path field goes up one folder.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // SearchProgress
@@ -113,12 +119,16 @@ private:
     void showSongs(bool keepList);
     // The selection follows its songs when the list is sorted.
     void keepSelection(const std::vector<int>& rowOf);
+    void selectAllSongs();
+    void goUp();
+    void goToTypedPath();
 
     AddFilesMode mode_;
     AddFilesServices services_;
     AddFilesSearch search_;
     std::unique_ptr<SearchProgressWindow> progress_;
-    QLabel* folderLabel_ = nullptr;
+    QLineEdit* path_ = nullptr;
+    QCheckBox* showHidden_ = nullptr;
     QListWidget* folders_ = nullptr;
     QComboBox* places_ = nullptr;
     QCheckBox* probeMembers_ = nullptr;

@@ -5,8 +5,10 @@
 #include "app/library/song_item.h"
 #include "app/library/vorla_doc.h"
 
-#include "app/library/windows/list_menus.h"
+#include "app/commands/command_ids.h"
+#include "app/commands/command_table.h"
 #include "app/library/windows/list_window.h"
+#include "app/widgets/command_menus.h"
 
 namespace vorla {
 
@@ -96,11 +98,11 @@ void FileListWindow::rowDoubleClicked(int row) {
     }
 }
 
-QMenu* FileListWindow::createContextMenu() { return createMenu162(this); }
+QMenu* FileListWindow::createContextMenu() { return buildMenu(kMenuFileList, this); }
 
 void FileListWindow::prepareContextMenu(QMenu* menu) {
     LibraryListWindow::prepareContextMenu(menu);
-    if (QAction* lock = findCommand(menu, kCmdLockFileList)) lock->setChecked(locked_);
+    if (QAction* lock = commandAction(menu, kCmdLockFileList)) lock->setChecked(locked_);
 }
 
 void FileListWindow::dropRows(ListKind from, const std::vector<int>& rows, int row) {
@@ -127,7 +129,7 @@ void PlayListWindow::rowDoubleClicked(int row) {
     if (host()) host()->startPlayingFrom(row);
 }
 
-QMenu* PlayListWindow::createContextMenu() { return createMenu141(this); }
+QMenu* PlayListWindow::createContextMenu() { return buildMenu(kMenuPlayList, this); }
 
 void PlayListWindow::dropRows(ListKind from, const std::vector<int>& rows, int row) {
     PlayList& plays = library().plays();

@@ -12,12 +12,14 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "app/commands/command_ids.h"
+#include "app/commands/command_table.h"
 #include "app/library/clipboard_block.h"
 #include "app/library/list_view_drop.h"
 #include "app/library/song_item.h"
 #include "app/library/windows/list_clipboard.h"
 #include "app/library/windows/list_fonts.h"
-#include "app/library/windows/list_menus.h"
+#include "app/widgets/command_menus.h"
 
 namespace vorla {
 
@@ -574,9 +576,8 @@ void LibraryListWindow::runCommand(int id) {
     case kCmdAdditivePaste: paste(true); return;
     case kCmdDelete: library_.deleteSelected(kind_, selected); break;
     case kCmdDeleteAll:
-        setBulkDeleting(true);
-        library_.deleteAllCommand(kind_);
-        setBulkDeleting(false);
+        // The rows stay drawn while the question is open.
+        library_.deleteAllCommand(kind_, [this](bool deleting) { setBulkDeleting(deleting); });
         break;
     case kCmdProperties:
         if (host() && caret >= 0 && !selected.empty()) host()->showProperties(kind_, caret);
@@ -596,10 +597,10 @@ void LibraryListWindow::prepareContextMenu(QMenu* menu) {
     const bool canPaste = clipboard().open() && clipboard().data().has_value();
     clipboard().close();
     for (const int id : {kCmdPaste, kCmdAdditivePaste})
-        if (QAction* action = findCommand(menu, id)) action->setEnabled(canPaste);
+        if (QAction* action = commandAction(menu, id)) action->setEnabled(canPaste);
     const bool any = selection().selectedCount() > 0;
     for (const int id : {kCmdCopy, kCmdAdditiveCopy, kCmdCut, kCmdAdditiveCut, kCmdDelete, kCmdProperties})
-        if (QAction* action = findCommand(menu, id)) action->setEnabled(any);
+        if (QAction* action = commandAction(menu, id)) action->setEnabled(any);
 }
 
 void LibraryListWindow::focusReported() {

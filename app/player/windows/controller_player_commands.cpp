@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
 #include "app/control/view_hooks.h"
 #include "app/control/vorla_view.h"
 #include "app/library/song_item.h"
@@ -40,7 +40,7 @@ bool ControllerPlayerCommands::songLoaded() const {
 void ControllerPlayerCommands::showDocument() { controller_.executeCommand(kCmdDocuments); }
 
 void ControllerPlayerCommands::showProperties() {
-    if (windows_) windows_->runWindowCommand(kCmdProperties);
+    if (windows_) windows_->runWindowCommand(kCmdSongProperties);
 }
 
 void ControllerPlayerCommands::showFileList() {

@@ -37,8 +37,9 @@ CMpFrame::CMpFrame(SettingsStore& store, PlayerCommands* commands, QWidget* pare
     placing_ = true;
     updateLimits();
     resize(view_->skin().size());
-    move(static_cast<int>(readNumberSetting(store, kSettingPosX)),
-         static_cast<int>(readNumberSetting(store, kSettingPosY)));
+    const QScreen* desktop = currentScreen();
+    move(storedPosition(readNumberSetting(store, kSettingPosX), readNumberSetting(store, kSettingPosY), size(),
+                        desktop ? desktop->virtualGeometry() : QRect(0, 0, 1024, 768)));
     const int64_t edge = readNumberSetting(store, kSettingDocked);
     if (dock_.registered() && (edge == 1 || edge == 3)) {
         const QRect r = dock_.dockAt(static_cast<DockEdge>(edge), workArea(), view_->skin().size().width(),

@@ -9,9 +9,11 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "app/commands/command_ids.h"
+#include "app/commands/command_table.h"
 #include "app/player/windows/mp_frame.h"
-#include "app/player/windows/player_menu.h"
 #include "app/settings/program_settings.h"
+#include "app/widgets/command_menus.h"
 #include "shared/status_access.h"
 
 namespace vorla {
@@ -276,7 +278,7 @@ void PlayerSkinView::prepareMenu(QMenu& menu) const {
     const auto find = [&menu](int id) { return menu.findChild<QAction*>(QStringLiteral("cmd%1").arg(id)); };
     if (QMenu* buttons = menu.findChild<QMenu*>(QStringLiteral("menuButtons"))) buttons->setEnabled(entry);
     find(kCmdProperties)->setEnabled(entry);
-    find(kCmdShowDocument)->setEnabled(entry);
+    find(kCmdDocuments)->setEnabled(entry);
     find(kCmdTopmost)->setChecked(showTopmost_);
     const bool taskbar = frame_ && frame_->hasTaskbarButton();
     find(kCmdDocking)->setEnabled(!taskbar);
@@ -286,7 +288,7 @@ void PlayerSkinView::prepareMenu(QMenu& menu) const {
 
 void PlayerSkinView::openMenu(QPoint global) {
     if (menu_) menu_->deleteLater();
-    menu_ = createPlayerMenu(this);
+    menu_ = buildMenu(kMenuPlayer, this);
     prepareMenu(*menu_);
     connect(menu_, &QMenu::triggered, this, [this](QAction* action) { runCommand(action->data().toInt()); });
     connect(menu_, &QMenu::aboutToHide, menu_, &QObject::deleteLater, Qt::QueuedConnection);
@@ -305,9 +307,9 @@ void PlayerSkinView::runCommand(int id) {
     case kCmdPlay: pressKey('P'); break;
     case kCmdPause: pressKey('A'); break;
     case kCmdStop: pressKey('S'); break;
-    case kCmdRewind: pressKey('R'); break;
-    case kCmdFastForward: pressKey('F'); break;
-    case kCmdShowDocument:
+    case kCmdPrevious: pressKey('R'); break;
+    case kCmdNext: pressKey('F'); break;
+    case kCmdDocuments:
         if (commands_ && commands_->hasCurrentEntry()) commands_->showDocument();
         break;
     case kCmdProperties:

@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/shell/mpris/mpris_service.h"
 
@@ -87,7 +88,10 @@ void MprisPlayerAdaptor::Seek(qlonglong offset) {
     RemotePlayer& player = service_->player();
     const RemoteTrack track = player.track();
     if (track.lengthUs <= 0) return;
-    const int64_t target = player.positionUs() + offset;
+    // Saturated: an offset at the ends of the 64-bit range is past the end or before the start.
+    int64_t target = 0;
+    if (__builtin_add_overflow(player.positionUs(), static_cast<int64_t>(offset), &target))
+        target = offset > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
     // Past the end counts as the next song, as the protocol asks.
     if (target >= track.lengthUs) {
         player.next();

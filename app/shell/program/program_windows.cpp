@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "app/archive/archive_access.h"
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
 #include "app/control/message_boxes.h"
 #include "app/control/vorla_view.h"
 #include "app/files/windows/add_files_command.h"
@@ -37,19 +37,14 @@
 #include "app/shell/other_settings_model.h"
 #include "app/shell/windows/main_frame.h"
 #include "app/shell/windows/other_settings_sheet.h"
-#include "app/shell/windows/shell_menus.h"
 #include "app/shell/windows/shell_pictures.h"
 #include "app/shell/windows/text_viewer_window.h"
 #include "app/shell/windows/tray_icon.h"
+#include "app/widgets/command_menus.h"
 #include "shared/cp932.h"
 #include "shared/path_lookup.h"
 
 namespace vorla {
-namespace {
-constexpr int kCmdSearch = 57636;  // "文字列検索"
-constexpr int kCmdLock = 32813;    // "ファイルリストをロック"
-}  // namespace
-
 ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBoxes& boxes,
                                archive::ArchiveAccess* archive)
     : api_(api), groups_(groups), settings_(groups.store()), boxes_(boxes) {
@@ -142,10 +137,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
 
     ViewRemotePlayer::Hooks remoteHooks;
     remoteHooks.openFile = [this](const std::string& path) {
-        const int index = library_->files().addSong(path, path);
-        if (index < 0) return;
-        view_->makeCurrent(library_->files().getItem(index));
-        view_->playCurrent();
+        view_->playFileSong(library_->files().getItem(library_->files().addSong(path, path)));
     };
     remoteHooks.raise = [this] { frame_->showAndRaise(); };
     remoteHooks.quit = [this] { frame_->exitCommand(); };
@@ -243,6 +235,14 @@ void ProgramWindows::closePlayerWindow() {
     if (player_) player_->close();
 }
 
+void ProgramWindows::focusFileListAtStart() {
+    fileList_->rowsChanged();
+    fileList_->selection().caretToSelectedOrFirst();
+    fileList_->scrollToRow(std::max(0, fileList_->selection().caret()));
+    fileList_->setFocus(Qt::OtherFocusReason);
+    view_->setFocusedList(FocusedList::Files);
+}
+
 int ProgramWindows::caretEntry(FocusedList list) {
     if (!fileList_ || !playList_) return -1;
     if (list == FocusedList::Files) return fileList_->selection().caret();
@@ -252,6 +252,7 @@ int ProgramWindows::caretEntry(FocusedList list) {
 
 void ProgramWindows::setPlayListCaret(int position) {
     if (!playList_) return;
+    playList_->rowsChanged();
     playList_->selection().selectOnly(position);
     playList_->selection().setCaret(position);
     playList_->scrollToRow(position);
@@ -302,12 +303,12 @@ bool ProgramWindows::runWindowCommand(int id) {
     case kCmdPlayerDesign: designCommand(); return true;
     case kCmdAddFiles:
     case kCmdAddFolder: addFilesCommand(id); return true;
-    case kCmdProperties: openProperties(view_->currentSong()); return true;
+    case kCmdSongProperties: openProperties(view_->currentSong()); return true;
     case kCmdRefreshFileList: refreshCommand(); return true;
     // The search reads the file list and fills the play list, whichever list has the focus.
-    case kCmdSearch: stringSearch(); return true;
+    case kCmdStringSearch: stringSearch(); return true;
     // The lock belongs to the file list.
-    case kCmdLock: fileList_->runCommand(id); return true;
+    case kCmdLockFileList: fileList_->runCommand(id); return true;
     default: break;
     }
     if (frameCommands && frameCommands(id)) return true;
@@ -366,12 +367,9 @@ void ProgramWindows::listFocused(ListKind list) {
     view_->setFocusedList(list == ListKind::Plays ? FocusedList::Plays : FocusedList::Files);
 }
 
-void ProgramWindows::playAtOnce(int fileIndex) {
-    view_->makeCurrent(library_->files().getItem(fileIndex));
-    view_->playCurrent();
-}
+void ProgramWindows::playAtOnce(int fileIndex) { view_->playFileSong(library_->files().getItem(fileIndex)); }
 
-void ProgramWindows::startPlayingFrom(int position) { view_->selectEntry(position, true); }
+void ProgramWindows::startPlayingFrom(int position) { view_->startPlayingFrom(position); }
 
 void ProgramWindows::showProperties(ListKind list, int row) {
     openProperties(list == ListKind::Plays ? library_->plays().getItem(row) : library_->files().getItem(row));
@@ -409,7 +407,7 @@ void ProgramWindows::focusNextPane(bool forward) {
 void ProgramWindows::lockChanged(bool locked) {
     groups_.lists.edit([locked](ListSettings& lists) { lists.locked = locked; });
     // The menu bar's item shows the lock however it was switched.
-    if (QAction* item = commandAction(frame_.get(), kCmdLock)) item->setChecked(locked);
+    if (QAction* item = commandAction(frame_.get(), kCmdLockFileList)) item->setChecked(locked);
 }
 
 bool ProgramWindows::executeCommand(int id) { return view_->executeCommand(id); }

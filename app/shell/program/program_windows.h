@@ -75,6 +75,10 @@ public:
     // The properties windows open now, oldest first.
     SongPropertiesWindows& propertiesWindows() const noexcept { return *properties_; }
 
+    // At start the file list has the keyboard focus, its caret on its selected or first entry,
+    // so that Play, the cursor keys, Space and the tray's PLAY work before any click.
+    void focusFileListAtStart();
+
     // The controller's window goes: store what it keeps, close the viewers and the player.
     void destroyWindow();
 

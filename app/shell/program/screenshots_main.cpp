@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
 #include "app/control/vorla_view.h"
 #include "app/files/windows/song_properties_dialog.h"
 #include "app/library/song_library.h"
@@ -32,10 +32,10 @@
 #include "app/shell/program/vorla_app.h"
 #include "app/shell/windows/main_frame.h"
 #include "app/shell/windows/other_settings_sheet.h"
-#include "app/shell/windows/shell_menus.h"
 #include "app/shell/windows/text_viewer_window.h"
 #include "app/shell/windows/tray_icon.h"
 #include "app/shell/windows/version_box.h"
+#include "app/widgets/command_menus.h"
 #include "shared/engine_api.h"
 
 namespace {

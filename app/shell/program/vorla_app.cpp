@@ -19,7 +19,7 @@
 #include "app/control/vorla_view.h"
 #include "app/control/windows/qt_message_boxes.h"
 #include "app/fonts/default_font_table.h"
-#include "app/library/list_view_drop.h"
+#include "app/library/opened_files.h"
 #include "app/library/song_library.h"
 #include "app/library/windows/list_window.h"
 #include "app/settings/ini_settings_store.h"
@@ -30,9 +30,9 @@
 #include "app/shell/instance/single_instance.h"
 #include "app/shell/program/program_windows.h"
 #include "app/shell/windows/main_frame.h"
-#include "app/shell/windows/shell_menus.h"
 #include "app/shell/windows/tray_icon.h"
 #include "app/shell/windows/version_box.h"
+#include "app/widgets/command_menus.h"
 #include "shared/cp932.h"
 #include "shared/engine_api.h"
 
@@ -117,10 +117,25 @@ bool CVorlaApp::initInstance(const std::vector<std::string>& args) {
     // 7. The document, its frame and the view.
     createDocumentAndFrame();
 
-    // 11. The files of the command line, 12. else a new document.
+    // 11. The files of the command line, 12. else a new document. Several named together (a
+    // multi-selection opened from a file manager) each replaced the one before: they join the
+    // file list in order, as the files a later start hands over do.
     commandLineOpening_ = true;
     bool opened = false;
-    for (const std::string& file : line.files) opened = openDocumentFile(file) || opened;
+    if (line.files.size() == 1) {
+        opened = openDocumentFile(line.files.front());
+    } else if (line.files.size() > 1) {
+        std::vector<std::string> paths;
+        for (const std::string& file : line.files) {
+            std::error_code error;
+            const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+            paths.push_back(error ? file : absolute.lexically_normal().string());
+        }
+        doc_->onNewDocument();
+        bool listOpened = false;
+        const bool songsJoined = !openTogether(paths, listOpened).empty();
+        opened = listOpened || songsJoined;
+    }
     commandLineOpening_ = false;
     if (!opened) doc_->onNewDocument();
 
@@ -141,6 +156,7 @@ bool CVorlaApp::initInstance(const std::vector<std::string>& args) {
     // The first showing of the main frame merges the flags; 13. they are applied.
     const uint16_t flags = startup_.mergeAtFirstShow(fileCount(), singleSong_, optionWords());
     mainFrame()->showAtStart((flags & kStartupFlagPlayerOnly) != 0);
+    windows_->focusFileListAtStart();
     applyStartupOptions(flags, *this);
     return true;
 }
@@ -168,11 +184,11 @@ bool CVorlaApp::takeInstance(const std::vector<std::string>& args) {
 }
 
 void CVorlaApp::receiveFiles(const InstanceMessage& message) {
-    // The files of a later start, its relative paths taken from its own folder; its switches
-    // are not applied here.
+    // The files of a later start, its relative paths taken from its own folder.
     std::vector<std::string> args;
     for (const QByteArray& arg : message.arguments) args.push_back(arg.toStdString());
-    const std::vector<std::string> files = parseCommandLine(args).files;
+    const CommandLine line = parseCommandLine(args);
+    const std::vector<std::string>& files = line.files;
     if (!mainFrame()) return;
     // Without files the later start only asks for the program: its window comes forward.
     if (files.empty()) {
@@ -188,15 +204,38 @@ void CVorlaApp::receiveFiles(const InstanceMessage& message) {
     std::vector<std::string> paths;
     for (const std::string& file : files)
         paths.push_back(file.starts_with('/') ? file : message.workingFolder.toStdString() + "/" + file);
-    // One file is opened as message 0x463 opens a path, byte for byte (a path need not be
-    // UTF-8). Several (a selection opened from the file manager) would each replace the one
-    // before: they join the file list as files dropped on it do, a list file among them opened.
-    if (paths.size() == 1) {
-        openDocumentFile(paths.front());
-        return;
-    }
-    if (const DropOutcome outcome = dropPaths(*library(), ListKind::Files, paths); outcome.listFile)
-        openDocumentFile(*outcome.listFile);
+    // A later start is a start: a list file among its files opens as the document, its songs
+    // join the file list (the user's library stays), and then its switches and the stored
+    // option of its case apply (one song: by default the player window, and that song plays).
+    bool listOpened = false;
+    commandLineOpening_ = true;
+    const std::vector<int> songs = openTogether(paths, listOpened);
+    commandLineOpening_ = false;
+    if (songs.empty() && (!listOpened || fileCount() == 0)) return;
+    const bool oneSong = !listOpened && songs.size() == 1;
+    const uint16_t flags = startup_.onHandedOver(oneSong ? StartupCase::OneSong : StartupCase::ListOrSongs,
+                                                 line.startupFlags, line.suppressFlags, optionWords());
+    if (!(flags & kStartupFlagPlayerOnly)) mainFrame()->showAndRaise();
+    handedSong_ = oneSong ? songs.front() : -1;
+    applyStartupOptions(flags, *this);
+    handedSong_ = -1;
+}
+
+std::vector<int> CVorlaApp::openTogether(const std::vector<std::string>& paths, bool& listOpened) {
+    const OpenedFiles sorted = sortOpenedFiles(paths);
+    listOpened = sorted.listFile && openDocumentFile(*sorted.listFile);
+    const bool untitled = doc_->pathName().empty();
+    const bool wasModified = doc_->isModified();
+    std::vector<int> songs = joinSongs(*library(), sorted.songs);
+    // Songs opened into an untitled list are not an edit to save.
+    if (untitled) doc_->setModifiedFlag(wasModified);
+    singleSong_ = false;
+    return songs;
+}
+
+int CVorlaApp::openedSongEntry() const {
+    if (handedSong_ >= 0) return handedSong_;
+    return singleSong_ && fileCount() == 1 ? 0 : -1;
 }
 
 void CVorlaApp::checkSettingsFile() {
@@ -424,11 +463,7 @@ void CVorlaApp::clearPlayList() { library()->plays().deleteAllItems(); }
 void CVorlaApp::selectAll() { view()->selectAll(); }
 void CVorlaApp::shuffle() { view()->shuffle(); }
 
-void CVorlaApp::makeFileEntryCurrent(int index) {
-    // Played from the file list, not the play list.
-    view()->selectEntry(-1, false);
-    view()->makeCurrent(library()->files().getItem(index));
-}
+void CVorlaApp::makeFileEntryCurrent(int index) { view()->makeFileSongCurrent(library()->files().getItem(index)); }
 
 void CVorlaApp::playCurrent() { view()->playerKey(kKeyPlay); }
 void CVorlaApp::startPlaying() { view()->startPlaying(); }

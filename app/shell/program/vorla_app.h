@@ -82,6 +82,7 @@ public:
     const DefaultFontTable& defaultFontTable() const noexcept { return fontTable_; }
     const std::vector<std::string>& recentFiles() const noexcept { return recent_; }
     bool singleSongOpened() const override { return singleSong_; }
+    int openedSongEntry() const override;
 
     // The open dialog's answer in tests (empty: cancelled); null: the real dialog.
     std::function<std::string()> chooseFileToOpen;
@@ -122,7 +123,11 @@ private:
     void writeRecentFiles();
     void createDocumentAndFrame();
     void initialUpdate();
+    // A later start of the program: its files and switches, handled as a start.
     void receiveFiles(const InstanceMessage& message);
+    // Several files opened together: the first list file as the document, the songs joining
+    // the file list in order. The file-list indices of the songs.
+    std::vector<int> openTogether(const std::vector<std::string>& paths, bool& opened);
     bool frameCommand(int id);
     StartupOptionWords optionWords() const;
     MessageBoxes& boxes() const;
@@ -132,6 +137,7 @@ private:
     bool instanceInitialised_ = false;
     bool commandLineOpening_ = false;
     bool singleSong_ = false;
+    int handedSong_ = -1;  // the one song a later start handed over, while its options apply
     StartupState startup_;
     CustomColours colours_ = whiteCustomColours();
     DefaultFontTable fontTable_;

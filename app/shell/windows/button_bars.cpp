@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
 #include "app/shell/windows/frame_controller.h"
 #include "app/shell/windows/shell_pictures.h"
 

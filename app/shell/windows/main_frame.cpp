@@ -13,18 +13,40 @@
 #include <QStyle>
 #include <QStyleOptionHeader>
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
 #include <algorithm>
 
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
 #include "app/fonts/default_font_table.h"
 #include "app/settings/program_settings.h"
 #include "app/shell/windows/button_bars.h"
 #include "app/shell/windows/frame_controller.h"
-#include "app/shell/windows/shell_menus.h"
 #include "app/shell/windows/shell_pictures.h"
+#include "app/widgets/command_menus.h"
 
 namespace vorla {
 namespace {
+
+// How long after the first showing the window manager's frame is waited for.
+constexpr int kFramingTime = 3000;  // milliseconds
+
+std::vector<ScreenArea> workAreas() {
+    std::vector<ScreenArea> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect r = screen->availableGeometry();
+        areas.push_back({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+    }
+    return areas;
+}
+
+FrameMargins frameMargins(const QWidget& window) {
+    const QRect outer = window.frameGeometry(), inner = window.geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
 
 const char* const kColumnNames[] = {"ファイル名", "タイトル", "モード", "TIME"};
 
@@ -112,7 +134,7 @@ CMainFrame::CMainFrame(SettingsStore& settings, QWidget* parent) : QMainWindow(p
     setObjectName(QStringLiteral("VorlaFileListWindow"));
     setWindowIcon(programIcon());
     setAttribute(Qt::WA_QuitOnClose, false);  // the program decides when it ends
-    createMainMenu(menuBar());
+    buildMenuBar(menuBar());
     for (QAction* action : menuBar()->findChildren<QAction*>()) {
         if (!action->data().isValid()) continue;
         const int id = action->data().toInt();
@@ -242,15 +264,34 @@ void CMainFrame::showAtStart(bool hidden) {
     place.showState = kShowNormal;
     const std::string stored = readTextSetting(settings_, kSettingWindowPos, formatPlacement(place));
     if (const auto parsed = parsePlacement(stored)) place = *parsed;
-    setGeometry(place.left, place.top, std::max(1, place.right - place.left), std::max(1, place.bottom - place.top));
+    place = placementOnScreen(place, workAreas(), frameMargins(*this));
+    setGeometry(place.left, place.top, place.right - place.left, place.bottom - place.top);
     layoutClient();
     if (hidden) return;
+    fitWhenFramed_ = true;
+    QTimer::singleShot(kFramingTime, this, [this] { fitWhenFramed_ = false; });
     switch (place.showState) {
     case kShowHidden: break;
     case kShowMinimized: showMinimized(); break;
     case kShowMaximized: showMaximized(); break;
     default: show(); break;
     }
+}
+
+void CMainFrame::fitOnScreen() {
+    const FrameMargins margins = frameMargins(*this);
+    if (margins.top == 0 && margins.left == 0) return;  // not framed yet
+    fitWhenFramed_ = false;
+    if (isMaximized() || isMinimized()) return;
+    const WindowPlacement now = placement();
+    const WindowPlacement fitted = placementOnScreen(now, workAreas(), margins);
+    if (fitted.left != now.left || fitted.top != now.top || fitted.right != now.right || fitted.bottom != now.bottom)
+        setGeometry(fitted.left, fitted.top, fitted.right - fitted.left, fitted.bottom - fitted.top);
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (fitWhenFramed_) fitOnScreen();
 }
 
 void CMainFrame::runCommand(int id) {
@@ -289,7 +330,7 @@ void CMainFrame::refreshCommands() {
     transportBar_->refresh();
     buttonBar_->refresh();
     if (!controller_) return;
-    for (int id : {kCmdDocuments, kCmdProperties}) {
+    for (int id : {kCmdDocuments, kCmdSongProperties}) {
         if (QAction* action = commandAction(this, id)) action->setEnabled(controller_->commandEnabled(id));
     }
 }

@@ -123,6 +123,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void layoutClient();
@@ -147,6 +148,10 @@ private:
     ButtonBar* buttonBar_ = nullptr;
     int separator_ = kDefaultSeparator;
     bool firstShown_ = false;
+    // Shown at start: once the window manager has put its frame around the window, the frame
+    // too is brought onto the screen (its size is not known before).
+    bool fitWhenFramed_ = false;
+    void fitOnScreen();
     bool closedForGood_ = false;
 };
 

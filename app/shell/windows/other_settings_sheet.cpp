@@ -13,24 +13,13 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "app/commands/command_table.h"
 #include "app/control/windows/dialog_buttons.h"
 #include "app/shell/windows/other_settings_font_dialog.h"
 #include "app/shell/windows/other_settings_startup_dialog.h"
+#include "app/widgets/command_menus.h"
 
 namespace vorla {
-
-QMenu* createListColumnsMenu(uint32_t columns, QWidget* parent) {
-    auto* menu = new QMenu(parent);
-    menu->setObjectName(QStringLiteral("menu175"));
-    for (const ListColumnEntry& entry : kListColumnEntries) {
-        QAction* action = menu->addAction(QString::fromUtf8(entry.name));
-        action->setObjectName(QStringLiteral("cmd%1").arg(entry.command));
-        action->setData(entry.command);
-        action->setCheckable(true);
-        action->setChecked(columns & entry.bit);
-    }
-    return menu;
-}
 
 OtherSettingsSheet::OtherSettingsSheet(SettingsGroups& groups, std::function<bool()> isPlayerOpen,
                                        MessageBoxes& messages, QWidget* parent)
@@ -75,7 +64,9 @@ OtherSettingsSheet::OtherSettingsSheet(SettingsGroups& groups, std::function<boo
     auto* listsLayout = new QVBoxLayout(lists);
     auto* columns = new QPushButton(QStringLiteral("表示項目　▼"), lists);
     columns->setObjectName(QStringLiteral("ctl1154"));
-    columnsMenu_ = createListColumnsMenu(values_.listColumns, this);
+    columnsMenu_ = buildMenu(kMenuListColumns, this);
+    for (const ListColumnEntry& entry : kListColumnEntries)
+        commandAction(columnsMenu_, entry.command)->setChecked(values_.listColumns & entry.bit);
     connect(columnsMenu_, &QMenu::triggered, this, [this](QAction* action) {
         for (const ListColumnEntry& entry : kListColumnEntries)
             if (action->data().toInt() == entry.command) values_.listColumns ^= entry.bit;

@@ -21,9 +21,6 @@ class QScrollBar;
 
 namespace vorla {
 
-// Menu 175: the list columns, each entry checked when its bit is set in columns.
-QMenu* createListColumnsMenu(uint32_t columns, QWidget* parent);
-
 class OtherSettingsSheet : public QDialog {
     Q_OBJECT
 public:

@@ -12,10 +12,12 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/commands/command_ids.h"
+#include "app/commands/command_table.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/viewer_text.h"
-#include "app/shell/windows/shell_menus.h"
 #include "app/shell/windows/shell_pictures.h"
+#include "app/widgets/command_menus.h"
 #include "shared/cp932.h"
 
 namespace vorla {
@@ -53,7 +55,10 @@ void TextViewerWindow::storeFont(SettingsStore& settings, const QFont& font) {
 }
 
 TextViewerWindow::TextViewerWindow(SettingsStore& settings, QWidget* parent)
-    : QWidget(parent, Qt::Window), settings_(settings), text_(new QPlainTextEdit(this)), menu_(createViewerMenu(this)) {
+    : QWidget(parent, Qt::Window),
+      settings_(settings),
+      text_(new QPlainTextEdit(this)),
+      menu_(buildMenu(kMenuTextViewer, this)) {
     setObjectName(QStringLiteral("TextViewerWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(programIcon());
@@ -65,10 +70,10 @@ TextViewerWindow::TextViewerWindow(SettingsStore& settings, QWidget* parent)
     text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(text_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        commandAction(menu_, kCmdViewerCopy)->setEnabled(text_->textCursor().hasSelection());
+        commandAction(menu_, kCmdCopy)->setEnabled(text_->textCursor().hasSelection());
         menu_->popup(text_->viewport()->mapToGlobal(at));
     });
-    connect(commandAction(menu_, kCmdViewerCopy), &QAction::triggered, text_, &QPlainTextEdit::copy);
+    connect(commandAction(menu_, kCmdCopy), &QAction::triggered, text_, &QPlainTextEdit::copy);
     connect(commandAction(menu_, kCmdViewerFont), &QAction::triggered, this, &TextViewerWindow::changeFont);
     chooseFont = [this](QFont& font) {
         bool ok = false;

@@ -4,14 +4,15 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
+#include "app/commands/command_table.h"
 #include "app/shell/windows/frame_controller.h"
-#include "app/shell/windows/shell_menus.h"
 #include "app/shell/windows/shell_pictures.h"
+#include "app/widgets/command_menus.h"
 
 namespace vorla {
 
-TrayIcon::TrayIcon(QObject* parent) : QObject(parent), menu_(createTrayMenu(nullptr)) {
+TrayIcon::TrayIcon(QObject* parent) : QObject(parent), menu_(buildMenu(kMenuTray, nullptr)) {
     for (QAction* action : menu_->actions()) {
         if (!action->data().isValid()) continue;
         const int id = action->data().toInt();
@@ -19,6 +20,7 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent), menu_(createTrayMenu(null
             if (controller_) controller_->executeCommand(id);
         });
     }
+    menu_->setDefaultAction(menu_->actions().value(0));
     connect(menu_, &QMenu::aboutToShow, this, &TrayIcon::updateMenu);
 }
 

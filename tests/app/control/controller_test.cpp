@@ -354,9 +354,9 @@ TEST(Commands, SpeedsGoToTheEngine) {
     rig.api.vorRapid(100);
 }
 
-TEST(Commands, WindowCommandsReachTheWindowsAndStartPlayingNeedsACaret) {
+TEST(Commands, WindowCommandsReachTheWindowsAndStartPlayingTakesTheFirstEntryWithoutACaret) {
     ControllerRig rig;
-    const std::vector<int> windowCommands = {kCmdShowFileList, kCmdOtherSettings, kCmdProperties,  kCmdExit,
+    const std::vector<int> windowCommands = {kCmdShowFileList, kCmdOtherSettings, kCmdSongProperties, kCmdExit,
                                              kCmdAddFiles,     kCmdAddFolder,     kCmdPlayerDesign};
     for (int id : windowCommands) EXPECT_TRUE(rig.view->executeCommand(id)) << id;
     EXPECT_EQ(rig.windows.windowCommands, windowCommands);
@@ -365,10 +365,15 @@ TEST(Commands, WindowCommandsReachTheWindowsAndStartPlayingNeedsACaret) {
     rig.view->executeCommand(kCmdClosePlayer);
     EXPECT_EQ(rig.windows.shownPlayer, 2);
     EXPECT_EQ(rig.windows.closedPlayer, 1);
-    rig.playList({writeSong("start.mid", noteSong(60, 1, 120))});
-    rig.view->executeCommand(kCtlStartPlaying);  // no caret: nothing happens
+    rig.view->executeCommand(kCtlStartPlaying);  // an empty play list: nothing happens
     EXPECT_EQ(rig.windows.shownPlayer, 2);
     EXPECT_EQ(rig.view->currentSong(), nullptr);
+    rig.playList({writeSong("start.mid", noteSong(60, 1, 120)), writeSong("second.mid", noteSong(62, 1, 120))});
+    rig.view->executeCommand(kCtlStartPlaying);  // no caret: the first entry
+    EXPECT_EQ(rig.windows.shownPlayer, 3);
+    EXPECT_EQ(rig.view->currentSong(), rig.library->plays().getItem(0));
+    EXPECT_EQ(rig.view->source(), SongSource::PlayList);
+    EXPECT_EQ(rig.view->playListPosition(), 0);
     EXPECT_EQ(rig.windows.windowCommands, windowCommands);  // 1033 is the controller's own
 }
 
@@ -406,6 +411,33 @@ TEST(Settings, ThePlaybackGroupIsReadOnceAndEveryChangeIsStoredAndTakenAtOnce) {
     EXPECT_EQ(view.options().displayInterval, 400u);
     view.onDestroyWindow();
     EXPECT_EQ(readNumberSetting(store, kSettingEndMargin), 1500);
+}
+
+TEST(Settings, TheDisplayTimerRunsAtTheStoredInterval) {
+    const struct {
+        int64_t stored;
+        int timer;  // milliseconds
+    } cases[] = {
+        {10, 10},       {20, 20}, {55, 55}, {500, 500},  // below 55 too: the display follows the setting
+        {0, 10},        {-5, 10}, {1, 10},               // never a busy loop
+        {100000, 1000},                                  // never so slow that the blanks stretch
+    };
+    ScriptedMessageBoxes boxes;
+    EngineApi& api = ProcessEngine::get().api;
+    for (const auto& c : cases) {
+        MemorySettingsStore store;
+        writeNumberSetting(store, kSettingTimer, c.stored);
+        SettingsGroups groups(store);
+        CVorlaView view(api, groups, boxes);
+        EXPECT_EQ(view.displayTimerInterval(), 0) << c.stored;
+        view.onInitialUpdate();
+        EXPECT_EQ(view.displayTimerInterval(), c.timer) << c.stored;
+        PlaybackOptions options = view.options();
+        options.displayInterval = 30;  // the other-settings sheet's choice applies at once
+        view.setOptions(options);
+        EXPECT_EQ(view.displayTimerInterval(), 30) << c.stored;
+        view.onDestroyWindow();
+    }
 }
 
 TEST(Library, DeletingTheSongBeingPreparedReleasesIt) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/modes/mode_detection.h"
 #include "app/modes/mode_storage.h"
@@ -75,6 +77,51 @@ INSTANTIATE_TEST_SUITE_P(Table, DetectMode_BuiltIn,
                                            DetectCase{"MemoSaysMu80", "/m/a.rcp", "", "ＭＵ８０用", 0, "XG"},
                                            DetectCase{"Utf8PathKana", "/m/ＸＧ曲.mid", "", "", 0, "XG"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DetectMode, PathBelowHome) {
+    const struct {
+        const char* path;
+        const char* home;
+        const char* searched;
+    } cases[] = {
+        {"/home/bgs/music/a.mid", "", "/music/a.mid"},                // any user's home folder
+        {"/home/bgs", "", ""},                                        // the folder itself
+        {"/home/xg88/a.lzh/gs.mid", "/home/other", "/a.lzh/gs.mid"},  // an archive member keeps its name
+        {"/srv/gs55/songs/a.mid", "/srv/gs55", "/songs/a.mid"},       // $HOME elsewhere
+        {"/srv/gs55/songs/a.mid", "/srv/gs55/", "/songs/a.mid"},      // with a trailing '/'
+        {"/srv/gs555/a.mid", "/srv/gs55", "/srv/gs555/a.mid"},        // a folder that only begins like it
+        {"/home//a.mid", "", "/home//a.mid"},                         // no name: nothing cut
+        {"/home/", "", "/home/"},
+        {"/mnt/home/gs/a.mid", "/", "/mnt/home/gs/a.mid"},  // "/" is no home folder to cut
+        {"relative/a.mid", "", "relative/a.mid"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pathBelowHome(c.path, c.home), c.searched) << c.path << " in " << c.home;
+}
+
+TEST(DetectMode, TheHomeFolderNamesNoMode) {
+    ModeTable table{};
+    installBuiltInModes(table);
+    const char* saved = std::getenv("HOME");
+    const std::string kept = saved ? saved : "";
+    setenv("HOME", "/srv/xg-user", 1);
+    const struct {
+        const char* path;
+        const char* mode;
+    } cases[] = {
+        {"/home/bgs/music/a.mid", "Default"},  // "gs" in the user's name only
+        {"/home/sc88/a.mid", "Default"},
+        {"/srv/xg-user/a.mid", "Default"},        // $HOME's own path
+        {"/home/bgs/SC55/a.mid", "GS(SC55map)"},  // the rest of the path still counts
+        {"/home/bgs/xg/a.mid", "XG"},
+        {"/srv/xg-user-2/a.mid", "XG"},  // not below $HOME
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(table.Modes[detectModeSlot(table, c.path, "", "", nullptr)].Name, c.mode) << c.path;
+    if (saved)
+        setenv("HOME", kept.c_str(), 1);
+    else
+        unsetenv("HOME");
+}
 
 TEST(DetectMode, TopModeWithoutSearchStringsDecidesWhatNothingElseMatches) {
     ModeTable table{};

@@ -68,6 +68,30 @@ TEST(WindowPlacementTest, RoundTripAndMalformedTexts) {
     }
 }
 
+TEST(WindowPlacementTest, BroughtWhollyOntoAScreen) {
+    // Two screens side by side, a panel at the top of the first; a frame with a title bar.
+    const std::vector<ScreenArea> areas{{0, 30, 1024, 768}, {1024, 0, 2048, 768}};
+    const FrameMargins frame{4, 24, 4, 4};
+    const struct {
+        const char* what;
+        WindowPlacement stored;
+        WindowPlacement placed;
+    } cases[] = {
+        {"on the screen: kept", {100, 100, 700, 520, 1}, {100, 100, 700, 520, 1}},
+        {"far up and left: a corner would show", {-5000, -5000, -4400, -4580, 1}, {4, 54, 604, 474, 1}},
+        {"the title bar above the panel", {200, 40, 800, 460, 1}, {200, 54, 800, 474, 1}},
+        {"hidden: shown normally", {100, 100, 700, 520, 0}, {100, 100, 700, 520, 1}},
+        {"mostly on the second screen: kept there", {1500, 700, 2100, 1100, 3}, {1444, 364, 2044, 764, 3}},
+        {"taller than the screen: made to fit", {-10, -10, 1000, 3000, 1}, {4, 54, 1014, 764, 1}},
+        {"the int range's ends: the screen it covers most",
+         {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 1},
+         {1028, 24, 2044, 764, 1}},
+        {"on no screen: the first one", {1100, 5000, 1300, 5200, 1}, {820, 564, 1020, 764, 1}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(placementOnScreen(c.stored, areas, frame), c.placed) << c.what;
+    EXPECT_EQ(placementOnScreen({1, 2, 3, 4, 0}, {}, frame), (WindowPlacement{1, 2, 3, 4, 1}));
+}
+
 TEST(FrameLayoutTest, SeparatorLimits) {
     struct Case {
         const char* name;

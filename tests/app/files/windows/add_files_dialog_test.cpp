@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -261,7 +262,7 @@ TEST_F(AddFilesDialogTest, SubfoldersAreSearchedOnceAndFoldersOpenFromTheList) {
     QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(folders->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(dialog->currentFolder(), root_ + "/sub");
-    EXPECT_EQ(control<QLabel>(dialog.get(), "ctl1088")->text(), QString::fromStdString(root_ + "/sub"));
+    EXPECT_EQ(control<QLineEdit>(dialog.get(), "ctl1088")->text(), QString::fromStdString(root_ + "/sub"));
     EXPECT_EQ(list(dialog.get())->rowCount(), 1);
     QTest::mouseClick(button, Qt::LeftButton);  // a new folder: its sub-folders are searched
     EXPECT_EQ(list(dialog.get())->rowCount(), 2);

@@ -9,9 +9,11 @@
 #include <QTest>
 #include <QUrl>
 
+#include "app/commands/command_ids.h"
+#include "app/commands/command_table.h"
 #include "app/library/clipboard_block.h"
 #include "app/library/windows/list_clipboard.h"
-#include "app/library/windows/list_menus.h"
+#include "app/widgets/command_menus.h"
 #include "tests/app/library/windows/support/list_windows_fixture.h"
 
 namespace vorla {

@@ -5,8 +5,10 @@
 #include <QMenu>
 #include <QTest>
 
+#include "app/commands/command_ids.h"
+#include "app/commands/command_table.h"
 #include "app/library/clipboard_block.h"
-#include "app/library/windows/list_menus.h"
+#include "app/widgets/command_menus.h"
 #include "tests/app/library/windows/support/list_windows_fixture.h"
 
 namespace vorla {
@@ -215,9 +217,9 @@ TEST(ListWindowMenus, EntriesOf162And141) {
     std::vector<std::string> files = shared;
     files.insert(files.end(), {"文字列検索=cmd57636", "-", "ファイルリストをロック=cmd32813"});
     QWidget parent;
-    EXPECT_EQ(entries(createMenu162(&parent)), files);
-    EXPECT_EQ(entries(createMenu141(&parent)), shared);
-    const QAction* lock = findCommand(createMenu162(&parent), kCmdLockFileList);
+    EXPECT_EQ(entries(buildMenu(kMenuFileList, &parent)), files);
+    EXPECT_EQ(entries(buildMenu(kMenuPlayList, &parent)), shared);
+    const QAction* lock = commandAction(buildMenu(kMenuFileList, &parent), kCmdLockFileList);
     ASSERT_TRUE(lock);
     EXPECT_EQ(lock->data().toInt(), kCmdLockFileList);
 }
@@ -243,11 +245,11 @@ TEST(ListWindowMenus, GreyRules) {
         QMenu* menu = f.files->contextMenu();
         ASSERT_TRUE(menu) << c.name;
         for (const int id : {kCmdPaste, kCmdAdditivePaste})
-            EXPECT_EQ(findCommand(menu, id)->isEnabled(), c.clipboardHasSongs) << c.name << " " << id;
+            EXPECT_EQ(commandAction(menu, id)->isEnabled(), c.clipboardHasSongs) << c.name << " " << id;
         for (const int id : {kCmdCopy, kCmdAdditiveCopy, kCmdCut, kCmdAdditiveCut, kCmdDelete, kCmdProperties})
-            EXPECT_EQ(findCommand(menu, id)->isEnabled(), c.onRow) << c.name << " " << id;
-        EXPECT_TRUE(findCommand(menu, kCmdDeleteAll)->isEnabled()) << c.name;
-        EXPECT_EQ(findCommand(menu, kCmdLockFileList)->isChecked(), c.locked) << c.name;
+            EXPECT_EQ(commandAction(menu, id)->isEnabled(), c.onRow) << c.name << " " << id;
+        EXPECT_TRUE(commandAction(menu, kCmdDeleteAll)->isEnabled()) << c.name;
+        EXPECT_EQ(commandAction(menu, kCmdLockFileList)->isChecked(), c.locked) << c.name;
         menu->close();
     }
 }
@@ -258,7 +260,7 @@ TEST(ListWindowMenus, ACommandOfTheMenuGoesToItsList) {
     f.plays->rowsChanged();
     QTest::mouseClick(f.plays->viewport(), Qt::RightButton, {}, ListWindowsFixture::rowPoint(f.plays, 0));
     ASSERT_TRUE(f.plays->contextMenu());
-    findCommand(f.plays->contextMenu(), kCmdDelete)->trigger();
+    commandAction(f.plays->contextMenu(), kCmdDelete)->trigger();
     EXPECT_EQ(f.playIndices(), (std::vector<int>{1}));  // the play-list entry went, the song stays
     EXPECT_EQ(f.lib.files().count(), 4);
 }

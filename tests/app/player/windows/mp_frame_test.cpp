@@ -7,11 +7,12 @@
 #include <memory>
 #include <optional>
 
+#include "app/commands/command_ids.h"
 #include "app/player/skin_fonts.h"
-#include "app/player/windows/player_menu.h"
 #include "app/player/windows/player_skin_view.h"
 #include "app/settings/memory_settings_store.h"
 #include "app/settings/program_settings.h"
+#include "app/widgets/command_menus.h"
 #include "tests/app/player/windows/support/recording_commands.h"
 
 namespace vorla {
@@ -59,6 +60,8 @@ TEST_F(FrameTest, CreatedAsStored) {
         {"off screen to the right", QPoint(s.right() + 500, 70), false, true, {-1, 70}},
         {"off screen below and left", QPoint(-900, s.bottom() + 300), false, true, {0, -2}},
         {"a taskbar button: a normal window", QPoint(10, 10), true, true, {10, 10}},
+        {"the int range's ends: far left and far below", QPoint(INT32_MIN, INT32_MAX), false, true, {0, -2}},
+        {"the int range's ends: far right and far above", QPoint(INT32_MAX, INT32_MIN), false, true, {-1, 0}},
     };
     for (const auto& c : cases) {
         store = MemorySettingsStore();
@@ -230,6 +233,26 @@ TEST(DockGeometry, KeepOnScreen) {
         {{100, -50, 300, 40}, {100, 0}},    {{1200, 1000, 300, 40}, {1200, 1000}},  // partly on the desktop: stays
     };
     for (const auto& c : cases) EXPECT_EQ(keepOnScreen(c.frame, desktop), c.expected) << c.frame.x();
+
+    // A frame at the ends of the int range, as a hand-edited setting gives it.
+    EXPECT_EQ(keepOnScreen(QRect(QPoint(INT32_MIN, INT32_MAX - 39), QSize(300, 40)), desktop), QPoint(0, 984));
+    EXPECT_EQ(keepOnScreen(QRect(QPoint(INT32_MAX - 299, INT32_MIN), QSize(300, 40)), desktop), QPoint(980, 0));
+}
+
+TEST(DockGeometry, StoredPosition) {
+    const QRect desktop(0, 0, 1280, 1024);
+    const QSize size(300, 40);
+    const struct {
+        int64_t x, y;
+        QPoint expected;
+    } cases[] = {
+        {100, 100, {100, 100}},                                              // on the desktop
+        {1200, 1000, {1200, 1000}},                                          // partly on it: stays
+        {INT32_MIN, INT32_MAX, {0, 984}},                                    // the ends of the int range
+        {INT32_MAX, INT32_MIN, {980, 0}}, {INT64_MIN, INT64_MAX, {0, 984}},  // beyond them, as a settings file may hold
+        {-301, 1024, {0, 984}},                                              // just wholly outside
+    };
+    for (const auto& c : cases) EXPECT_EQ(storedPosition(c.x, c.y, size, desktop), c.expected) << c.x << "," << c.y;
 }
 
 }  // namespace

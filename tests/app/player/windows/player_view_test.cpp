@@ -9,12 +9,14 @@
 #include <QUrl>
 #include <memory>
 
+#include "app/commands/command_ids.h"
+#include "app/commands/command_table.h"
 #include "app/player/skin_fonts.h"
 #include "app/player/windows/mp_frame.h"
-#include "app/player/windows/player_menu.h"
 #include "app/player/windows/player_skin_view.h"
 #include "app/settings/memory_settings_store.h"
 #include "app/settings/program_settings.h"
+#include "app/widgets/command_menus.h"
 #include "tests/app/player/windows/support/recording_commands.h"
 
 namespace vorla {
@@ -200,7 +202,7 @@ TEST_F(PlayerViewTest, MenuGreysWhatHasNoSong) {
         commands.entry = c.entry;
         writeNumberSetting(store, kSettingShowInTaskbar, c.taskbar ? 1 : 0);
         open();
-        std::unique_ptr<QMenu> menu(createPlayerMenu(nullptr));
+        std::unique_ptr<QMenu> menu(buildMenu(kMenuPlayer, nullptr));
         view().prepareMenu(*menu);
         EXPECT_EQ(menu->findChild<QMenu*>("menuButtons")->isEnabled(), c.entry) << c.what;
         EXPECT_EQ(menu->findChild<QAction*>("cmd32781")->isEnabled(), c.entry) << c.what;

@@ -155,8 +155,13 @@ TEST_F(Fixture, SeekingKeepsInsideTheSongAndAnnouncesTheNewPosition) {
          -1},  // another song's id
         {{QVariant::fromValue(id), QVariant::fromValue<qlonglong>(96'000'000)}, "SetPosition", {}, -1},  // past the end
         {{QVariant::fromValue<qlonglong>(5'000'000)}, "Seek", {"seek 35000000"}, 35'000'000},
+        // From 35 s the ends of the 64-bit range saturate: past the end is the next song.
+        {{QVariant::fromValue<qlonglong>(INT64_MAX)}, "Seek", {"next"}, -1},
         {{QVariant::fromValue<qlonglong>(-60'000'000)}, "Seek", {"seek 0"}, 0},
         {{QVariant::fromValue<qlonglong>(200'000'000)}, "Seek", {"next"}, -1},
+        {{QVariant::fromValue<qlonglong>(INT64_MIN)}, "Seek", {"seek 0"}, 0},
+        {{QVariant::fromValue(id), QVariant::fromValue<qlonglong>(INT64_MAX)}, "SetPosition", {}, -1},
+        {{QVariant::fromValue(id), QVariant::fromValue<qlonglong>(INT64_MIN)}, "SetPosition", {}, -1},
     };
     for (const Case& c : cases) {
         player.calls.clear();

@@ -9,8 +9,8 @@
 
 #include <map>
 
-#include "app/control/command_ids.h"
-#include "app/shell/windows/shell_menus.h"
+#include "app/commands/command_ids.h"
+#include "app/widgets/command_menus.h"
 #include "tests/app/shell/program/program_rig.h"
 
 namespace vorla {

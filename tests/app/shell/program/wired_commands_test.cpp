@@ -12,7 +12,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
 #include "app/files/windows/add_files_dialog.h"
 #include "app/files/windows/refresh_dialog.h"
 #include "app/files/windows/search_dialog.h"
@@ -21,7 +21,7 @@
 #include "app/library/song_library.h"
 #include "app/library/windows/list_window.h"
 #include "app/settings/settings_groups.h"
-#include "app/shell/windows/shell_menus.h"
+#include "app/widgets/command_menus.h"
 #include "tests/app/shell/program/program_rig.h"
 
 namespace vorla {
@@ -108,7 +108,7 @@ TEST_F(WiredCommandsTest, PropertiesOpenOneWindowPerEntryAndCloseWithIt) {
     windows().showProperties(ListKind::Files, 7);  // no such row
     // The play menu's item shows the current song's window.
     rig_.app->view()->makeCurrent(library().files().getItem(0));
-    run(kCmdProperties);
+    run(kCmdSongProperties);
     std::vector<SongPropertiesDialog*> open = windows().propertiesWindows().windows();
     ASSERT_EQ(open.size(), 2u);
     EXPECT_EQ(&open[0]->entry(), library().files().getItem(0));

@@ -13,14 +13,14 @@
 
 #include <set>
 
-#include "app/control/command_ids.h"
+#include "app/commands/command_ids.h"
 #include "app/settings/memory_settings_store.h"
 #include "app/settings/program_settings.h"
 #include "app/shell/windows/button_bars.h"
 #include "app/shell/windows/frame_controller.h"
 #include "app/shell/windows/main_frame.h"
-#include "app/shell/windows/shell_menus.h"
 #include "app/shell/windows/tray_icon.h"
+#include "app/widgets/command_menus.h"
 
 namespace vorla {
 namespace {
@@ -75,7 +75,7 @@ TEST(MainFrameTest, MenusCarryEveryCommandWithItsId) {
                        kCmdPrevious,
                        kCmdNext,
                        kCmdDocuments,
-                       kCmdProperties,
+                       kCmdSongProperties,
                        kCmdShowPlayer,
                        kCmdClosePlayer,
                        kCmdMidiSettings,

@@ -15,11 +15,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/commands/command_ids.h"
 #include "app/settings/memory_settings_store.h"
 #include "app/shell/viewer_text.h"
-#include "app/shell/windows/shell_menus.h"
 #include "app/shell/windows/text_viewer_window.h"
 #include "app/shell/windows/version_box.h"
+#include "app/widgets/command_menus.h"
 
 namespace vorla {
 namespace {
@@ -70,8 +71,8 @@ TEST(TextViewerTest, MenuCopyAndFontStored) {
     viewer.openText(std::string(kViewerTextLimit + 50, 'x'), QStringLiteral("memo"));
     EXPECT_EQ(viewer.textBox()->toPlainText().size(), static_cast<qsizetype>(kViewerTextLimit));
     QMenu* menu = viewer.menu();
-    ASSERT_TRUE(commandAction(menu, kCmdViewerCopy) && commandAction(menu, kCmdViewerFont));
-    EXPECT_EQ(commandAction(menu, kCmdViewerCopy)->text(), QStringLiteral("ｺﾋﾟｰ"));
+    ASSERT_TRUE(commandAction(menu, kCmdCopy) && commandAction(menu, kCmdViewerFont));
+    EXPECT_EQ(commandAction(menu, kCmdCopy)->text(), QStringLiteral("ｺﾋﾟｰ"));
     EXPECT_EQ(commandAction(menu, kCmdViewerFont)->text(), QStringLiteral("ﾌｫﾝﾄの変更"));
 
     // The chooser cancelled: nothing stored. Chosen: applied and stored, and the next viewer has it.

@@ -1,0 +1,146 @@
+#include "app/control/engine_messages.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+#include <algorithm>
+
+#include "shared/cp932.h"
+#include "shared/notifications.h"
+
+namespace vorla {
+namespace {
+
+// The targets the engine may still post to. The engine's notification thread can be inside a
+// post for a moment after the target was withdrawn, so a post checks here, under the lock that
+// a target takes to leave, that its object is still there.
+std::mutex gLiveTargetsMutex;
+std::vector<const void*> gLiveTargets;
+
+void setTargetLive(const void* target, bool live) {
+    std::lock_guard hold(gLiveTargetsMutex);
+    std::erase(gLiveTargets, target);
+    if (live) gLiveTargets.push_back(target);
+}
+
+constexpr uint32_t kWrdMessage = 0x465;
+constexpr int32_t kIdYes = 6;
+constexpr int32_t kIdNo = 7;
+
+}  // namespace
+
+EngineMessages::EngineMessages(MessageBoxes& boxes, QObject* parent) : QObject(parent), boxes_(boxes) {
+    target_.context = this;
+    target_.post = &EngineMessages::postFromEngine;
+    target_.send = &EngineMessages::sendFromEngine;
+    target_.messageBox = &EngineMessages::messageBoxFromEngine;
+    setTargetLive(this, true);
+}
+
+EngineMessages::~EngineMessages() { close(); }
+
+void EngineMessages::close() {
+    closed_ = true;
+    setTargetLive(this, false);
+}
+
+bool EngineMessages::onGuiThread() const { return QThread::currentThread() == thread(); }
+
+intptr_t EngineMessages::callOnGuiThread(const std::function<intptr_t()>& call, intptr_t whenClosing) {
+    if (onGuiThread()) return call();
+    SentCall sent{&call, whenClosing};
+    std::unique_lock hold(callMutex_);
+    if (closed_) return whenClosing;
+    sentCalls_.push_back(&sent);
+    QMetaObject::invokeMethod(this, "runSentCalls", Qt::QueuedConnection);
+    callDone_.wait(hold, [&] { return sent.done; });
+    return sent.result;
+}
+
+void EngineMessages::answerWaitingCalls() { runSentCalls(); }
+
+void EngineMessages::runSentCalls() {
+    std::unique_lock hold(callMutex_);
+    while (!sentCalls_.empty()) {
+        SentCall* sent = sentCalls_.front();
+        sentCalls_.pop_front();
+        hold.unlock();
+        const intptr_t result = closed_ ? sent->whenClosing : (*sent->call)();
+        hold.lock();
+        sent->result = result;
+        sent->done = true;
+        callDone_.notify_all();
+    }
+}
+
+void EngineMessages::warn(const std::string& utf8Text) {
+    callOnGuiThread(
+        [&]() -> intptr_t {
+            boxes_.warn(utf8Text);
+            return 1;
+        },
+        0);
+}
+
+void EngineMessages::postFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    std::lock_guard live(gLiveTargetsMutex);
+    if (std::find(gLiveTargets.begin(), gLiveTargets.end(), context) == gLiveTargets.end()) return;
+    auto* messages = static_cast<EngineMessages*>(context);
+    std::lock_guard hold(messages->postMutex_);
+    messages->posted_.push_back({message, wParam, lParam});
+    if (messages->drainQueued_) return;
+    messages->drainQueued_ = true;
+    QMetaObject::invokeMethod(messages, "runPostedMessages", Qt::QueuedConnection);
+}
+
+void EngineMessages::runPostedMessages() {
+    {
+        std::lock_guard hold(postMutex_);
+        draining_.swap(posted_);
+        drainQueued_ = false;
+    }
+    for (const PostedMessage& m : draining_) deliver(m.message, m.wParam, m.lParam);
+    draining_.clear();
+}
+
+intptr_t EngineMessages::sendFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    auto* messages = static_cast<EngineMessages*>(context);
+    return messages->callOnGuiThread([&] { return messages->deliver(message, wParam, lParam); }, 0);
+}
+
+int32_t EngineMessages::messageBoxFromEngine(void* context, const char* text, const char* caption, uint32_t flags) {
+    auto* messages = static_cast<EngineMessages*>(context);
+    const std::string utf8Text = cp932::toUtf8(text ? text : "");
+    const std::string utf8Caption = cp932::toUtf8(caption ? caption : "");
+    const bool question = (flags & 0xF) == kMbYesNo;
+    MessageAnswer answer = MessageAnswer::Ok;
+    auto call = [&]() -> intptr_t {
+        answer = messages->boxes_.show(utf8Text, utf8Caption, question ? MessageIcon::Question : MessageIcon::Warning,
+                                       question ? MessageButtons::YesNo : MessageButtons::Ok);
+        return 1;
+    };
+    if (messages->callOnGuiThread(call, 0) == 0) return question ? kIdNo : kIdOk;
+    if (question) return answer == MessageAnswer::Yes ? kIdYes : kIdNo;
+    return kIdOk;
+}
+
+intptr_t EngineMessages::deliver(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (closed_) return 0;
+    switch (message) {
+    case VN_NOTE_ON:
+        emit noteOn(static_cast<int>((wParam >> 8) & 0xFF), static_cast<int>(wParam & 0xFF),
+                    static_cast<int>((static_cast<uintptr_t>(lParam) >> 8) & 0xFF));
+        return 0;
+    case VN_PROGRESS:
+        if (lParam) emit progressText(reinterpret_cast<const char*>(lParam));
+        return 0;
+    case VN_PROGRESS_END: emit progressEnded(); return 0;
+    // The WRD script's texts are answered and otherwise left alone.
+    case VN_WRD_TEXT:
+    case VN_WRD_END:
+    case kWrdMessage:
+    default: return 0;
+    }
+}
+
+}  // namespace vorla

@@ -1,0 +1,100 @@
+// The engine's messages as the program receives them: the notification target handed to
+// vorSetHwnd. A post (from the engine's notification thread) becomes a queued delivery on the
+// user-interface thread, batched so that a dense song costs one event per batch rather than one
+// per note; a send (from inside vorSetMidiData on any thread) blocks until the user-interface
+// thread has answered it, and on that thread itself runs at once, so it cannot deadlock. The
+// engine's message boxes are shown the same way. Each message leaves as a signal.
+#pragma once
+
+#include <QObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/control/message_boxes.h"
+#include "shared/vorla95.h"
+
+namespace vorla {
+
+class EngineMessages final : public QObject {
+    Q_OBJECT
+
+public:
+    // boxes stays the caller's and outlives this object.
+    explicit EngineMessages(MessageBoxes& boxes, QObject* parent = nullptr);
+    ~EngineMessages() override;
+    EngineMessages(const EngineMessages&) = delete;
+    EngineMessages& operator=(const EngineMessages&) = delete;
+
+    // The target for vorSetHwnd; valid as long as this object.
+    VorNotificationTarget* target() noexcept { return &target_; }
+
+    // Runs call on the user-interface thread (the thread this object lives on) and waits for
+    // it; on that thread it runs at once. Once closed, calls from other threads answer
+    // whenClosing without running.
+    intptr_t callOnGuiThread(const std::function<intptr_t()>& call, intptr_t whenClosing);
+    // Answers the calls other threads wait for now (for a wait on such a thread).
+    void answerWaitingCalls();
+    // A warning box (UTF-8 text) on the user-interface thread, from any thread.
+    void warn(const std::string& utf8Text);
+
+    // From now on nothing is delivered: posts are dropped, and sends and message boxes from
+    // other threads answer at once (0, OK or No).
+    void close();
+    bool closed() const noexcept { return closed_; }
+
+    // A message as it reaches the user-interface thread; the answer of a sent message.
+    intptr_t deliver(uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+signals:
+    // A note started: port 0..3, channel 0..15, velocity 1..127.
+    void noteOn(int port, int channel, int velocity);
+    // A progress text of the engine while it loads (CP932; valid during the call).
+    void progressText(const char* text);
+    // Loading has ended.
+    void progressEnded();
+
+private:
+    struct SentCall {
+        const std::function<intptr_t()>* call;
+        intptr_t whenClosing = 0;
+        intptr_t result = 0;
+        bool done = false;
+    };
+    struct PostedMessage {
+        uint32_t message;
+        uintptr_t wParam;
+        intptr_t lParam;
+    };
+
+    // The target's entries (any thread).
+    static void postFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    static intptr_t sendFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    static int32_t messageBoxFromEngine(void* context, const char* text, const char* caption, uint32_t flags);
+    // Queued calls from other threads go by name, without a functor crossing threads: their
+    // data travel under this class's own locks.
+    Q_INVOKABLE void runSentCalls();
+    Q_INVOKABLE void runPostedMessages();
+    bool onGuiThread() const;
+
+    MessageBoxes& boxes_;
+    VorNotificationTarget target_{};
+    std::atomic<bool> closed_{false};
+
+    std::mutex callMutex_;
+    std::condition_variable callDone_;
+    std::deque<SentCall*> sentCalls_;  // under callMutex_
+
+    std::mutex postMutex_;
+    std::vector<PostedMessage> posted_;  // under postMutex_
+    bool drainQueued_ = false;           // under postMutex_
+    std::vector<PostedMessage> draining_;
+};
+
+}  // namespace vorla

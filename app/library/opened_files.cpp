@@ -1,0 +1,49 @@
+#include "app/library/opened_files.h"
+
+#include <fstream>
+
+#include "app/library/list_file.h"
+#include "app/library/song_item.h"
+#include "app/library/song_library.h"
+#include "shared/path_lookup.h"
+
+namespace vorla {
+namespace {
+
+bool startsAsListFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    char start[kListMagic.size()] = {};
+    file.read(start, sizeof start);
+    return file.gcount() > 0 && isListFileStart(std::string_view(start, static_cast<size_t>(file.gcount())));
+}
+
+}  // namespace
+
+OpenedFiles sortOpenedFiles(const std::vector<std::string>& paths) {
+    OpenedFiles opened;
+    for (const std::string& path : paths) {
+        if (!startsAsListFile(path))
+            opened.songs.push_back(path);
+        else if (!opened.listFile)
+            opened.listFile = path;
+    }
+    return opened;
+}
+
+std::vector<int> joinSongs(SongLibrary& library, const std::vector<std::string>& songs) {
+    std::vector<int> indices;
+    for (const std::string& path : songs) {
+        if (!hasExtension(path, ".lzh")) {
+            if (const int index = library.files().addSong(path, path); index >= 0) indices.push_back(index);
+            continue;
+        }
+        if (!library.archiveAvailable()) continue;
+        library.addArchiveSongs(path);
+        for (const std::string& member : library.archive()->listMembers(path).value_or(std::vector<std::string>{}))
+            if (const int index = library.files().findPath(joinArchivePath(path, member)); index >= 0)
+                indices.push_back(index);
+    }
+    return indices;
+}
+
+}  // namespace vorla
