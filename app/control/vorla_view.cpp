@@ -159,6 +159,34 @@ int CVorlaView::statusState() const noexcept {
     return status_ ? static_cast<int>(VOR_STATUS_GET(status_, State)) : static_cast<int>(kStateNoSong);
 }
 
+const SongItem* CVorlaView::songInPlay() const noexcept {
+    if (!current_) return nullptr;
+    const int state = statusState();
+    const bool inPlay = state == kStatePlaying || state == kStatePaused || pending_ == PendingAction::PlayAfterBlank ||
+                        (preparing() && playAfterLoad_);
+    return inPlay ? current_ : nullptr;
+}
+
+int CVorlaView::playingFileEntry() const {
+    const SongItem* song = songInPlay();
+    if (!song || !library_ || source_ != SongSource::FileList) return -1;
+    for (int i = 0; i < library_->files().count(); ++i)
+        if (library_->files().getItem(i) == song) return i;
+    return -1;
+}
+
+int CVorlaView::playingPlayEntry() const {
+    const SongItem* song = songInPlay();
+    if (!song || !library_ || source_ != SongSource::PlayList) return -1;
+    return library_->plays().getItem(position_) == song ? position_ : -1;
+}
+
+std::string CVorlaView::songInPlayName() const {
+    const SongItem* song = songInPlay();
+    if (!song) return {};
+    return toDisplayText(song->title().empty() ? displayName(song->path()) : std::string_view(song->title()));
+}
+
 bool CVorlaView::playingNow() const noexcept { return statusState() == kStatePlaying; }
 
 PlayerDisplay* CVorlaView::player() const { return windows_ ? windows_->playerDisplay() : nullptr; }
@@ -503,11 +531,46 @@ void CVorlaView::shuffle() {
 bool CVorlaView::speedCommand(int id) {
     for (const SpeedCommand& speed : kSpeedCommands) {
         if (speed.id == id) {
-            api_.vorRapid(static_cast<int16_t>(speed.percent));
+            setSpeed(speed.percent);
             return true;
         }
     }
     return false;
+}
+
+bool CVorlaView::seek(int32_t ms) {
+    if (busy() || !api_.vorSeek) return false;
+    api_.vorSeek(std::max<int32_t>(ms, 0));
+    return true;
+}
+
+bool CVorlaView::setSpeed(int percent) {
+    if (busy() || !api_.vorRapid) return false;
+    api_.vorRapid(static_cast<int16_t>(std::clamp(percent, kMinSpeed, kMaxSpeed)));
+    return true;
+}
+
+bool CVorlaView::setVolume(int percent) {
+    if (busy() || !api_.vorSetVolume) return false;
+    percent = std::clamp(percent, 0, kFullVolume);
+    api_.vorSetVolume(percent);
+    // The entry keeps its volume, so the lists show it and the next start uses it.
+    if (current_) {
+        current_->setVolume(percent);
+        if (windows_) windows_->repaintFileList();
+    }
+    return true;
+}
+
+uint32_t CVorlaView::currentTime() {
+    if (!songLoaded()) return 0;
+    if (api_.vorUpdateMSTime) api_.vorUpdateMSTime();
+    return VOR_STATUS_GET(status_, CurrentTime);
+}
+
+bool CVorlaView::songLoaded() const noexcept {
+    const int state = statusState();
+    return current_ && status_ && state >= kStateStopped && state <= kStateFinished;
 }
 
 void CVorlaView::setOptions(const PlaybackOptions& options) { settings_.playback.set(options); }

@@ -55,6 +55,8 @@ inline constexpr uint32_t kMinDisplayInterval = 10;  // milliseconds
 inline constexpr uint32_t kMaxDisplayInterval = 1000;  // milliseconds
 inline constexpr int32_t kRestartWithin = 3000;        // REW within this many ms goes back a song
 inline constexpr size_t kMaxTextViewers = 16;
+inline constexpr int kMinSpeed = 10;   // percent
+inline constexpr int kMaxSpeed = 500;  // percent
 
 class CVorlaView final : public QObject {
     Q_OBJECT
@@ -122,8 +124,16 @@ public:
     // 1027: the play list becomes the whole file list, its caret on the first entry.
     void selectAll();
     void shuffle();  // 1031
-    // vorRapid(percent); true for the eight speed command ids.
+    // The speed of one of the eight speed command ids (setSpeed); true for those ids.
     bool speedCommand(int id);
+    // Transport changes of the player face, the menus and the desktop remote. Like every
+    // command they are refused (false) while busy: nothing reaches the engine while it loads.
+    bool seek(int32_t ms);        // vorSeek; below 0 is 0
+    bool setSpeed(int percent);   // vorRapid, limited to 10..500
+    bool setVolume(int percent);  // vorSetVolume, limited to 0..100; the current entry keeps it
+    // The song's current time in milliseconds, brought up to date (vorUpdateMSTime); 0 when
+    // no song is loaded.
+    uint32_t currentTime();
     // Stops and releases the engine's song, then makes song (null: none) current. Not while busy.
     void makeCurrent(SongItem* song);
     // Takes play-list entry index (below 0: back to the file list) and waits the start blank,
@@ -154,10 +164,21 @@ public:
 
     // State.
     SongItem* currentSong() const noexcept { return current_; }
+    // The current song while it plays, is paused, or waits its blank or its preparation to
+    // play; null otherwise (none, or stopped).
+    const SongItem* songInPlay() const noexcept;
+    // Where the song in play is in the list it plays from (the lists mark it); -1 elsewhere.
+    int playingFileEntry() const;
+    int playingPlayEntry() const;
+    // The song in play as the tooltips name it (UTF-8): its title, else its file name; empty
+    // when none plays.
+    std::string songInPlayName() const;
     SongSource source() const noexcept { return source_; }
     int playListPosition() const noexcept { return position_; }
     bool busy() const noexcept { return busy_ != 0; }
     bool preparing() const noexcept { return preparation_.running(); }
+    // A current song is loaded in the engine (and not being prepared).
+    bool songLoaded() const noexcept;
     PendingAction pendingAction() const noexcept { return pending_; }
     // The status block's state; 0 while a song is being prepared.
     int statusState() const noexcept;

@@ -14,10 +14,12 @@ public:
 
     // 'P' play, 'S' stop, 'A' pause (toggle), 'R' rewind, 'F' fast forward.
     virtual void playerKey(char key) = 0;
-    virtual void seek(long ms) = 0;          // vorSeek
-    virtual void setSpeed(int percent) = 0;  // vorRapid, 10..500
+    // The transport: false when the controller refused the change (it is busy loading a song),
+    // so the face keeps showing what plays.
+    virtual bool seek(long ms) = 0;          // vorSeek
+    virtual bool setSpeed(int percent) = 0;  // vorRapid, 10..500
     // vorSetVolume, also kept as the current entry's volume (0..100) and shown in the lists.
-    virtual void setVolume(int percent) = 0;
+    virtual bool setVolume(int percent) = 0;
     virtual bool hasCurrentEntry() const = 0;
     virtual bool songLoaded() const = 0;
     virtual void showDocument() = 0;    // the current song's text file in the viewer

@@ -265,6 +265,34 @@ void deleteAllAsksFirst(ProgramDriver& p) {
     EXPECT_EQ(selectedFiles(p, "FILE0000"), "");
 }
 
+void playingSongIsMarked(ProgramDriver& p) {
+    p.storeSettings(kQuickBlanks);
+    const std::string a = p.song("a.mid", kA, kLong), b = p.song("b.mid", kB, kLong);
+    ASSERT_TRUE(p.start({p.list("two.mls", {a, b})}));
+    const auto points = p.framePoints();
+    ASSERT_TRUE(points);
+    ASSERT_TRUE(p.x().click(points->selectAll.x, points->selectAll.y));
+    const ListColours colours = defaultAppearance(true).colours;
+    auto rowInk = [&](int row) {
+        // The file name's cell, left of the player window that the start shows.
+        ScreenRect band{points->playRows.x, points->playRows.y + row * points->playRowHeight, 80,
+                        points->playRowHeight};
+        if (const auto player = p.window("^Vorla\\[MIDI Player\\]$", seconds(5)))
+            if (const auto at = p.x().windowRect(*player);
+                at && at->y < band.y + band.height && at->y + at->height > band.y && at->x > band.x)
+                band.width = std::min(band.width, at->x - band.x - 10);
+        return inkPixels(p.grab(band), colours.background, colours.selectedBackground);
+    };
+    ASSERT_TRUE(doubleClickUntil(p, points->playRow(0), [&] { return !p.notes().empty(); })) << p.log();
+    QApplication::processEvents();
+    const int firstWhileFirst = rowInk(0), secondWhileFirst = rowInk(1);
+    ASSERT_TRUE(waitUntil([&] { return p.songsPlayed().size() == 2; }, seconds(60))) << p.log();
+    const int firstWhileSecond = rowInk(0), secondWhileSecond = rowInk(1);
+    // The song playing is drawn bold: more ink than the same row while another plays.
+    EXPECT_GT(firstWhileFirst, firstWhileSecond * 11 / 10) << firstWhileFirst << " vs " << firstWhileSecond;
+    EXPECT_GT(secondWhileSecond, secondWhileFirst * 11 / 10) << secondWhileSecond << " vs " << secondWhileFirst;
+}
+
 const Journey kJourneys[] = {
     {"SelectAllThenStartPlaysTheListInOrder", selectAllThenStart},
     {"SwitchSPlaysTheListInOrder", [](ProgramDriver& p) { startThatPlays(p, "", {"/S"}, true); }},
@@ -281,6 +309,7 @@ const Journey kJourneys[] = {
     {"FileListHasTheFocusAtStart", fileListHasTheFocusAtStart},
     {"FirstStartWithASongSavesAnEmptyDefaultList", firstStartWithASong},
     {"DeleteAllChangesTheListOnlyAfterYes", deleteAllAsksFirst},
+    {"PlayingSongIsMarkedInItsList", playingSongIsMarked},
 };
 
 void PrintTo(const Journey& journey, std::ostream* out) { *out << journey.name; }

@@ -232,11 +232,12 @@ void ListWindow::paintEvent(QPaintEvent* event) {
     const int first = topRow() + std::max(0, event->rect().top() / height);
     const int last = std::min(rowCount() - 1, topRow() + event->rect().bottom() / height);
     const bool focused = hasFocus();
+    const int marked = markedRow();
     for (int row = first; row <= last; ++row) {
         const SongItem* item = rowItem(row);
         if (!item) continue;
         paintRow(painter, row, *item, (row - topRow()) * height, selection_.isSelected(row),
-                 focused && row == selection_.caret());
+                 focused && row == selection_.caret(), row == marked);
     }
 }
 
@@ -251,9 +252,15 @@ void ListWindow::drawFixedDigits(QPainter& painter, const QString& text, int x, 
     }
 }
 
-void ListWindow::paintRow(QPainter& painter, int row, const SongItem& item, int top, bool selected, bool focused) {
+void ListWindow::paintRow(QPainter& painter, int row, const SongItem& item, int top, bool selected, bool focused,
+                          bool marked) {
     (void)row;
     const int height = rowHeight();
+    if (marked) {
+        QFont bold = font_;
+        bold.setBold(true);
+        painter.setFont(bold);
+    }
     const QRect band(0, top, viewport()->width(), height);
     const ListColours& colours = appearance_.colours;
     painter.fillRect(band, toQColor(selected ? colours.selectedBackground : colours.background));
@@ -278,6 +285,7 @@ void ListWindow::paintRow(QPainter& painter, int row, const SongItem& item, int 
         painter.setPen(toQColor(~colours.selectedBackground & 0xFFFFFF));
         painter.drawRect(band.adjusted(0, 0, -1, -1));
     }
+    if (marked) painter.setFont(font_);
 }
 
 // -- mouse
@@ -606,6 +614,8 @@ void LibraryListWindow::prepareContextMenu(QMenu* menu) {
 void LibraryListWindow::focusReported() {
     if (host()) host()->listFocused(kind_);
 }
+
+int LibraryListWindow::markedRow() const { return host() ? host()->playingRow(kind_) : -1; }
 
 QMimeData* LibraryListWindow::dragData(const std::vector<int>& rows) {
     std::string records;

@@ -101,6 +101,8 @@ protected:
     virtual QMenu* createContextMenu() { return nullptr; }
     virtual void prepareContextMenu(QMenu* /*menu*/) {}
     virtual void focusReported() {}
+    // The row drawn bold (the song playing), -1 for none.
+    virtual int markedRow() const { return -1; }
     // Drags and drops of songs; nothing by default.
     virtual QMimeData* dragData(const std::vector<int>& /*rows*/) { return nullptr; }
     virtual bool acceptsDrop(const QMimeData* /*mime*/) const { return false; }
@@ -132,7 +134,7 @@ protected:
 
 private:
     void measureDefaultWidths(int windowWidth);
-    void paintRow(QPainter& painter, int row, const SongItem& item, int top, bool selected, bool focused);
+    void paintRow(QPainter& painter, int row, const SongItem& item, int top, bool selected, bool focused, bool marked);
     void drawFixedDigits(QPainter& painter, const QString& text, int x, int y, int maxChars);
     void showContextMenu(const QPoint& position);
     void updateScrollRange();
@@ -186,6 +188,7 @@ public:
 protected:
     void prepareContextMenu(QMenu* menu) override;
     void focusReported() override;
+    int markedRow() const override;
     bool acceptsDrop(const QMimeData* mime) const override;
     void dropData(const QMimeData* mime, int row) override;
     void dropFiles(const std::vector<std::string>& paths);

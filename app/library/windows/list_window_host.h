@@ -28,6 +28,8 @@ public:
     virtual void focusNextPane(bool /*forward*/) {}
     // The file list's lock was switched by its command.
     virtual void lockChanged(bool /*locked*/) {}
+    // The row of this list whose song plays now (drawn bold), -1 for none.
+    virtual int playingRow(ListKind /*list*/) { return -1; }
 };
 
 }  // namespace vorla

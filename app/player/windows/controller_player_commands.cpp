@@ -1,41 +1,32 @@
 #include "app/player/windows/controller_player_commands.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "app/commands/command_ids.h"
 #include "app/control/view_hooks.h"
 #include "app/control/vorla_view.h"
 #include "app/library/song_item.h"
-#include "shared/engine_api.h"
 
 namespace vorla {
 
-ControllerPlayerCommands::ControllerPlayerCommands(CVorlaView& controller, EngineApi& api, SongLibrary& library,
-                                                   ViewWindows* windows, DropHandler drop)
-    : controller_(controller), api_(api), library_(library), windows_(windows), drop_(std::move(drop)) {}
+ControllerPlayerCommands::ControllerPlayerCommands(CVorlaView& controller, SongLibrary& library, ViewWindows* windows,
+                                                   DropHandler drop)
+    : controller_(controller), library_(library), windows_(windows), drop_(std::move(drop)) {}
 
 void ControllerPlayerCommands::playerKey(char key) { controller_.playerKey(key); }
 
-void ControllerPlayerCommands::seek(long ms) { api_.vorSeek(static_cast<int32_t>(std::max(ms, 0L))); }
-
-void ControllerPlayerCommands::setSpeed(int percent) {
-    api_.vorRapid(static_cast<int16_t>(std::clamp(percent, 10, 500)));
+bool ControllerPlayerCommands::seek(long ms) {
+    return controller_.seek(static_cast<int32_t>(std::clamp<long>(ms, 0, INT32_MAX)));
 }
 
-void ControllerPlayerCommands::setVolume(int percent) {
-    percent = std::clamp(percent, 0, 100);
-    api_.vorSetVolume(percent);
-    // The entry keeps its volume, so the lists show it and the next start uses it.
-    if (SongItem* song = controller_.currentSong()) song->setVolume(percent);
-    if (windows_) windows_->repaintFileList();
-}
+bool ControllerPlayerCommands::setSpeed(int percent) { return controller_.setSpeed(percent); }
+
+bool ControllerPlayerCommands::setVolume(int percent) { return controller_.setVolume(percent); }
 
 bool ControllerPlayerCommands::hasCurrentEntry() const { return controller_.currentSong() != nullptr; }
 
-bool ControllerPlayerCommands::songLoaded() const {
-    const int state = controller_.statusState();
-    return state >= kStateStopped && state <= kStateFinished;
-}
+bool ControllerPlayerCommands::songLoaded() const { return controller_.songLoaded(); }
 
 void ControllerPlayerCommands::showDocument() { controller_.executeCommand(kCmdDocuments); }
 

@@ -1,6 +1,6 @@
 // PlayerCommands over the playback controller: the player keys through its dispatcher, the
-// bar and the gauges straight to the engine (vorSeek, vorRapid, vorSetVolume), the menu's
-// window commands through the windows' hooks, and dropped files into the library.
+// bar and the gauges through its transport (refused while it is busy), the menu's window
+// commands through the windows' hooks, and dropped files into the library.
 #pragma once
 
 #include <functional>
@@ -14,7 +14,6 @@ namespace vorla {
 
 class CVorlaView;
 class ViewWindows;
-struct EngineApi;
 
 class ControllerPlayerCommands final : public PlayerCommands {
 public:
@@ -23,13 +22,12 @@ public:
     using DropHandler = std::function<void(ListKind list, const std::vector<std::string>& paths)>;
 
     // Everything stays the caller's; windows may be null.
-    ControllerPlayerCommands(CVorlaView& controller, EngineApi& api, SongLibrary& library, ViewWindows* windows,
-                             DropHandler drop);
+    ControllerPlayerCommands(CVorlaView& controller, SongLibrary& library, ViewWindows* windows, DropHandler drop);
 
     void playerKey(char key) override;
-    void seek(long ms) override;
-    void setSpeed(int percent) override;
-    void setVolume(int percent) override;
+    bool seek(long ms) override;
+    bool setSpeed(int percent) override;
+    bool setVolume(int percent) override;
     bool hasCurrentEntry() const override;
     bool songLoaded() const override;
     void showDocument() override;
@@ -49,7 +47,6 @@ private:
     bool playAtOnce() const;
 
     CVorlaView& controller_;
-    EngineApi& api_;
     SongLibrary& library_;
     ViewWindows* windows_;
     DropHandler drop_;

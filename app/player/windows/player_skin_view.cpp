@@ -149,13 +149,11 @@ void PlayerSkinView::stepGauge(int part, QPoint p, int step) {
     if (part == kTempo) {
         const int now = status ? VOR_STATUS_GET(status, Speed) : skin_.shownSpeed();
         const int speed = std::clamp(now + sign * step, 10, 500);
-        if (commands_) commands_->setSpeed(speed);
-        skin_.showSpeed(speed);
+        if (!commands_ || commands_->setSpeed(speed)) skin_.showSpeed(speed);
     } else {
         const int now = status ? VOR_STATUS_GET(status, Volume) : skin_.shownVolume();
         const int volume = std::clamp(now + sign * step, 0, 100);
-        if (commands_) commands_->setVolume(volume);
-        skin_.showVolume(volume);
+        if (!commands_ || commands_->setVolume(volume)) skin_.showVolume(volume);
     }
     flushFace();
 }
@@ -298,8 +296,7 @@ void PlayerSkinView::openMenu(QPoint global) {
 
 void PlayerSkinView::runCommand(int id) {
     if (const int speed = speedOfCommand(id)) {
-        if (commands_) commands_->setSpeed(speed);
-        skin_.showSpeed(speed);
+        if (!commands_ || commands_->setSpeed(speed)) skin_.showSpeed(speed);
         flushFace();
         return;
     }

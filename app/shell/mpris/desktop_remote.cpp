@@ -6,26 +6,14 @@
 #include "app/library/song_item.h"
 #include "app/library/song_library.h"
 #include "shared/cp932.h"
-#include "shared/engine_api.h"
 #include "shared/status_access.h"
 
 namespace vorla {
 
-ViewRemotePlayer::ViewRemotePlayer(CVorlaView& view, EngineApi& api, Hooks hooks)
-    : view_(view), api_(api), hooks_(std::move(hooks)) {}
-
-int ViewRemotePlayer::engineState() const {
-    const StatusBlock* status = view_.statusBlock();
-    return status ? static_cast<int>(VOR_STATUS_GET(status, State)) : static_cast<int>(kStateNoSong);
-}
-
-bool ViewRemotePlayer::songLoaded() const {
-    const int state = engineState();
-    return view_.currentSong() && state != kStateNoSong && !view_.busy();
-}
+ViewRemotePlayer::ViewRemotePlayer(CVorlaView& view, Hooks hooks) : view_(view), hooks_(std::move(hooks)) {}
 
 RemoteStatus ViewRemotePlayer::status() const {
-    switch (engineState()) {
+    switch (view_.statusState()) {
     case kStatePlaying: return RemoteStatus::Playing;
     case kStatePaused: return RemoteStatus::Paused;
     default: break;
@@ -46,7 +34,7 @@ RemoteTrack ViewRemotePlayer::track() const {
     track.serial = serial_;
     track.title = cp932::toUtf8(song->title().empty() ? displayName(song->path()) : song->title());
     track.path = song->path();
-    if (songLoaded()) {
+    if (view_.songLoaded()) {
         track.lengthUs = int64_t{VOR_STATUS_GET(view_.statusBlock(), SongLength)} * 1000;
     } else if (song->time() >= 0) {
         track.lengthUs = int64_t{song->time()} * 1'000'000;
@@ -55,10 +43,8 @@ RemoteTrack ViewRemotePlayer::track() const {
 }
 
 int64_t ViewRemotePlayer::positionUs() const {
-    if (!songLoaded()) return 0;
     // The block's time is brought up to date on demand (a seek leaves it behind until then).
-    if (api_.vorUpdateMSTime) api_.vorUpdateMSTime();
-    return int64_t{VOR_STATUS_GET(view_.statusBlock(), CurrentTime)} * 1000;
+    return int64_t{view_.currentTime()} * 1000;
 }
 
 int ViewRemotePlayer::volumePercent() const {
@@ -99,11 +85,12 @@ void ViewRemotePlayer::play() {
 }
 
 void ViewRemotePlayer::pause() {
-    if (engineState() == kStatePlaying) view_.pause();
+    if (view_.statusState() == kStatePlaying) view_.pause();
 }
 
 void ViewRemotePlayer::playPause() {
-    if (engineState() == kStatePlaying || engineState() == kStatePaused) {
+    const int state = view_.statusState();
+    if (state == kStatePlaying || state == kStatePaused) {
         view_.pause();
     } else {
         play();
@@ -115,17 +102,13 @@ void ViewRemotePlayer::next() { view_.next(); }
 void ViewRemotePlayer::previous() { view_.previous(); }
 
 void ViewRemotePlayer::seekTo(int64_t positionUs) {
-    if (!songLoaded() || !api_.vorSeek) return;
-    api_.vorSeek(static_cast<int32_t>(std::clamp<int64_t>(positionUs / 1000, 0, INT32_MAX)));
+    if (!view_.songLoaded()) return;
+    view_.seek(static_cast<int32_t>(std::clamp<int64_t>(positionUs / 1000, 0, INT32_MAX)));
 }
 
-void ViewRemotePlayer::setVolumePercent(int percent) {
-    if (api_.vorSetVolume) api_.vorSetVolume(std::clamp(percent, 0, 100));
-}
+void ViewRemotePlayer::setVolumePercent(int percent) { view_.setVolume(percent); }
 
-void ViewRemotePlayer::setSpeedPercent(int percent) {
-    if (api_.vorRapid) api_.vorRapid(static_cast<int16_t>(std::clamp(percent, 10, 500)));
-}
+void ViewRemotePlayer::setSpeedPercent(int percent) { view_.setSpeed(percent); }
 
 void ViewRemotePlayer::openFile(const std::string& path) {
     if (hooks_.openFile) hooks_.openFile(path);
@@ -139,8 +122,8 @@ void ViewRemotePlayer::quit() {
     if (hooks_.quit) hooks_.quit();
 }
 
-DesktopRemote::DesktopRemote(CVorlaView& view, EngineApi& api, ViewRemotePlayer::Hooks hooks, QObject* parent)
-    : QObject(parent), player_(view, api, std::move(hooks)), service_(player_) {
+DesktopRemote::DesktopRemote(CVorlaView& view, ViewRemotePlayer::Hooks hooks, QObject* parent)
+    : QObject(parent), player_(view, std::move(hooks)), service_(player_) {
     connect(&view, &CVorlaView::currentSongChanged, this, [this] {
         player_.songChanged();
         service_.refresh();

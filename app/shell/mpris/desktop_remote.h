@@ -1,5 +1,6 @@
 // The controller as the desktop's media keys and player widgets reach it: a RemotePlayer over
-// CVorlaView and the engine, published by an MprisService that is refreshed while the program runs.
+// CVorlaView (every change goes through the controller's commands and transport, refused while
+// it is busy), published by an MprisService that is refreshed while the program runs.
 #pragma once
 
 #include <QObject>
@@ -14,7 +15,6 @@
 namespace vorla {
 
 class CVorlaView;
-struct EngineApi;
 class SongItem;
 
 class ViewRemotePlayer final : public RemotePlayer {
@@ -24,7 +24,7 @@ public:
         std::function<void()> raise;                       // brings the program's window forward
         std::function<void()> quit;                        // the exit command
     };
-    ViewRemotePlayer(CVorlaView& view, EngineApi& api, Hooks hooks);
+    ViewRemotePlayer(CVorlaView& view, Hooks hooks);
 
     // The current song was replaced: the track gets a new id even if the same item comes back.
     void songChanged() noexcept { ++serial_; }
@@ -51,11 +51,7 @@ public:
     void quit() override;
 
 private:
-    int engineState() const;
-    bool songLoaded() const;
-
     CVorlaView& view_;
-    EngineApi& api_;
     Hooks hooks_;
     uint64_t serial_ = 1;
 };
@@ -65,7 +61,7 @@ class DesktopRemote final : public QObject {
 public:
     static constexpr int kRefreshMs = 250;  // how often the published state is compared
 
-    DesktopRemote(CVorlaView& view, EngineApi& api, ViewRemotePlayer::Hooks hooks, QObject* parent = nullptr);
+    DesktopRemote(CVorlaView& view, ViewRemotePlayer::Hooks hooks, QObject* parent = nullptr);
     // Registers on the session bus; false without a bus (the program runs on without it).
     bool start();
     MprisService& service() noexcept { return service_; }

@@ -33,7 +33,6 @@
 #include "app/settings/settings_groups.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/mpris/desktop_remote.h"
-#include "app/shell/mpris/mpris_service.h"
 #include "app/shell/other_settings_model.h"
 #include "app/shell/windows/main_frame.h"
 #include "app/shell/windows/other_settings_sheet.h"
@@ -124,7 +123,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
 
     // Files dropped on the player join the lists as the lists take dropped files.
     playerCommands_ = std::make_unique<ControllerPlayerCommands>(
-        *view_, api, *library_, this, [this](ListKind list, const std::vector<std::string>& paths) {
+        *view_, *library_, this, [this](ListKind list, const std::vector<std::string>& paths) {
             for (const std::string& path : paths) {
                 if (hasExtension(path, ".mls")) {
                     if (openList) openList(path);
@@ -141,22 +140,13 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
     };
     remoteHooks.raise = [this] { frame_->showAndRaise(); };
     remoteHooks.quit = [this] { frame_->exitCommand(); };
-    remote_ = std::make_unique<ViewRemotePlayer>(*view_, api, std::move(remoteHooks));
-    mpris_ = std::make_unique<MprisService>(*remote_);
-    if (mpris_->registerOnSessionBus()) {
-        connect(view_.get(), &CVorlaView::currentSongChanged, this, [this] {
-            remote_->songChanged();
-            mpris_->announceSeek();
-        });
-        auto* announce = new QTimer(this);
-        connect(announce, &QTimer::timeout, this, [this] { mpris_->refresh(); });
-        announce->start(250);
-    }
+    remote_ = std::make_unique<DesktopRemote>(*view_, std::move(remoteHooks));
+    remote_->start();
+    connect(view_.get(), &CVorlaView::currentSongChanged, this, &ProgramWindows::songInPlayChanged);
 }
 
 ProgramWindows::~ProgramWindows() {
     destroyWindow();
-    mpris_.reset();
     remote_.reset();
     // A player frame waiting for its deferred deletion goes now, while the settings it writes
     // and the controller it shows are still there.
@@ -210,6 +200,21 @@ void ProgramWindows::buttonsChanged() {
     if (!frame_) return;  // the library reports its empty lists while it is being made
     frame_->refreshCommands();
     if (display_) display_->playStateChanged(view_->playButtonShowsStop());
+    songInPlayChanged();
+}
+
+void ProgramWindows::songInPlayChanged() {
+    if (fileList_) fileList_->viewport()->update();
+    if (playList_) playList_->viewport()->update();
+    const std::string name = view_->songInPlayName();
+    QString tip = QStringLiteral("Vorla95 : MIDI Player");
+    if (!name.empty()) tip += QLatin1Char('\n') + QString::fromStdString(name);
+    if (tray_) tray_->setToolTip(tip);
+    if (player_) player_->setToolTip(tip);
+}
+
+int ProgramWindows::playingRow(ListKind list) {
+    return list == ListKind::Plays ? view_->playingPlayEntry() : view_->playingFileEntry();
 }
 
 PlayerDisplay* ProgramWindows::playerDisplay() { return player_ ? display_.get() : nullptr; }
@@ -226,6 +231,7 @@ void ProgramWindows::showPlayerWindow() {
         });
         frame_->setPlayerFrame(player_);
         display_->songChanged(view_->currentSong());
+        songInPlayChanged();
     }
     player_->show();
     player_->raise();

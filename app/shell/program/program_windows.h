@@ -40,10 +40,9 @@ class ArchiveAccess;
 
 class CMpFrame;
 class EngineMidiDevices;
-class MprisService;
+class DesktopRemote;
 class RefreshStepWindow;
 class SongPropertiesWindows;
-class ViewRemotePlayer;
 class ControllerPlayerCommands;
 class PlayerFaceDisplay;
 
@@ -71,6 +70,11 @@ public:
     std::function<bool(int)> frameCommands;
     // A list file dropped or pasted into a list.
     std::function<void(const std::string&)> openList;
+
+    // The controller as the desktop's media keys reach it (published when there is a session bus).
+    DesktopRemote& desktopRemote() const noexcept { return *remote_; }
+    // The player window's commands over the controller.
+    ControllerPlayerCommands& playerCommands() const noexcept { return *playerCommands_; }
 
     // The properties windows open now, oldest first.
     SongPropertiesWindows& propertiesWindows() const noexcept { return *properties_; }
@@ -116,6 +120,7 @@ public:
     void openListFile(const std::string& path) override;
     void focusNextPane(bool forward) override;
     void lockChanged(bool locked) override;
+    int playingRow(ListKind list) override;
 
     // FrameController
     bool executeCommand(int id) override;
@@ -127,6 +132,8 @@ public:
     bool editModes(int commandId, ModeTable& table) override;
 
 private:
+    // The song in play may have changed: its rows are drawn again, the tips name it.
+    void songInPlayChanged();
     void otherSettingsCommand();
     // The lists show the list settings group as it is now.
     void takeListSettings();
@@ -160,8 +167,7 @@ private:
     std::unique_ptr<PlayerFaceDisplay> display_;
     std::map<int, QPointer<TextViewerWindow>> viewers_;
     // The player on the session bus (media keys, the desktop's player widgets), when there is one.
-    std::unique_ptr<ViewRemotePlayer> remote_;
-    std::unique_ptr<MprisService> mpris_;
+    std::unique_ptr<DesktopRemote> remote_;
     int nextViewer_ = 1;
     bool destroyed_ = false;
     uint32_t shownColumns_ = 0;  // the lists' "FileListItem" bit set

@@ -37,7 +37,7 @@ void TrayIcon::setShown(bool shown) {
     }
     if (!icon_) {
         icon_ = new QSystemTrayIcon(programIcon(), this);
-        icon_->setToolTip(QStringLiteral("Vorla95 : MIDI Player"));
+        icon_->setToolTip(tip_);
         icon_->setContextMenu(menu_);
         connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger) activate();
@@ -54,6 +54,11 @@ void TrayIcon::updateMenu() {
     if (QAction* play = commandAction(menu_, kCmdPlay)) play->setEnabled(!playing);
     if (QAction* stop = commandAction(menu_, kCmdStop)) stop->setEnabled(playing);
     if (QAction* pause = commandAction(menu_, kCmdPause)) pause->setEnabled(playing);
+}
+
+void TrayIcon::setToolTip(const QString& tip) {
+    tip_ = tip;
+    if (icon_) icon_->setToolTip(tip_);
 }
 
 void TrayIcon::activate() {

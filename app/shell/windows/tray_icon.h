@@ -29,12 +29,16 @@ public:
     void updateMenu();
     // A left click on the icon.
     void activate();
+    // The icon's tip ("Vorla95 : MIDI Player" and the song playing).
+    void setToolTip(const QString& tip);
+    const QString& toolTip() const noexcept { return tip_; }
 
 private:
     FrameController* controller_ = nullptr;
     QSystemTrayIcon* icon_ = nullptr;
     QMenu* menu_ = nullptr;
     bool shown_ = false;
+    QString tip_ = QStringLiteral("Vorla95 : MIDI Player");
 };
 
 }  // namespace vorla

@@ -37,11 +37,18 @@ TEST(Busy, CommandsWhilePreparingAreIgnored) {
     }
     rig.view->selectEntry(1, true);
     rig.view->makeCurrent(rig.entry(1));
+    // The transport too: nothing reaches the engine while it loads.
+    EXPECT_FALSE(rig.view->seek(1000));
+    EXPECT_FALSE(rig.view->setSpeed(200));
+    EXPECT_FALSE(rig.view->setVolume(20));
+    EXPECT_TRUE(rig.view->executeCommand(kSpeedCommands[0].id));
+    EXPECT_EQ(rig.entry(0)->volume(), kFullVolume);
     EXPECT_EQ(rig.view->playListPosition(), 0);
     EXPECT_EQ(rig.view->currentSong(), rig.entry(0));
     EXPECT_EQ(rig.view->pendingAction(), PendingAction::None);
     ASSERT_TRUE(rig.waitFor([&] { return heard(since, 61); }));
     EXPECT_FALSE(heard(since, 70));
+    EXPECT_EQ(VOR_STATUS_GET(rig.view->statusBlock(), Speed), 100);
 }
 
 // A dialog that stays open while the event loop runs, as a modal dialog does.

@@ -50,7 +50,7 @@ TEST(DesktopRemote, MediaKeysDriveThePlayListThroughTheEngine) {
     rig.playList({a, b});
     rig.library->files().getItem(0)->setTitle(title);
 
-    DesktopRemote remote(*rig.view, rig.api, {});
+    DesktopRemote remote(*rig.view, {});
     ASSERT_TRUE(remote.start());
     test::Client client;
     test::SignalListener listener;

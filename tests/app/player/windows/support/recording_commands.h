@@ -24,9 +24,18 @@ public:
     int startedFile = -1;
 
     void playerKey(char key) override { keys += key; }
-    void seek(long ms) override { seeks.push_back(ms); }
-    void setSpeed(int percent) override { speeds.push_back(percent); }
-    void setVolume(int percent) override { volumes.push_back(percent); }
+    bool seek(long ms) override {
+        seeks.push_back(ms);
+        return true;
+    }
+    bool setSpeed(int percent) override {
+        speeds.push_back(percent);
+        return true;
+    }
+    bool setVolume(int percent) override {
+        volumes.push_back(percent);
+        return true;
+    }
     bool hasCurrentEntry() const override { return entry; }
     bool songLoaded() const override { return loaded; }
     void showDocument() override { calls.push_back("showDocument"); }

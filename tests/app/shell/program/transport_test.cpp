@@ -1,0 +1,128 @@
+// Every transport change reaches the engine through the controller on the real program: the
+// player face's gauges and bar, the speed commands and the desktop remote are refused while the
+// controller prepares a song, as the controller's own commands are, and work once it is ready.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "app/commands/command_ids.h"
+#include "app/library/song_item.h"
+#include "app/library/song_library.h"
+#include "app/player/windows/controller_player_commands.h"
+#include "app/player/windows/mp_frame.h"
+#include "app/player/windows/player_skin_view.h"
+#include "app/shell/mpris/desktop_remote.h"
+#include "shared/status_access.h"
+#include "tests/app/shell/program/program_rig.h"
+
+namespace vorla {
+namespace {
+
+using namespace program_test;
+
+// 40 quarter notes at 120 bpm: 20 seconds.
+std::string twentySeconds() {
+    test::TrackBuilder track;
+    for (int i = 0; i < 40; ++i) track.event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0});
+    track.end();
+    const test::Bytes bytes = test::smfFile(0, 480, {track});
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class TransportTest : public testing::Test {
+protected:
+    void SetUp() override {
+        rig_.settings("");
+        ASSERT_TRUE(rig_.start({}));
+        writeFile(rig_.at("long.mid"), twentySeconds());
+        SongLibrary& library = *rig_.app->library();
+        library.plays().addIndex(library.files().addSong(rig_.at("long.mid"), rig_.at("long.mid")));
+        view().executeCommand(kCmdShowPlayer);
+        ASSERT_NE(rig_.player(), nullptr);
+    }
+    CVorlaView& view() const { return *rig_.app->view(); }
+    PlayerSkinView& face() const { return *static_cast<CMpFrame*>(rig_.player())->view(); }
+    ViewRemotePlayer& remote() const { return rig_.app->windows()->desktopRemote().player(); }
+    int engineSpeed() const { return VOR_STATUS_GET(view().statusBlock(), Speed); }
+    SongItem& song() const { return *rig_.app->library()->files().getItem(0); }
+
+    // The changes a user makes: the right halves of the speed and volume boxes, a click near the
+    // bar's end, the 3x speed command, and the remote's seek, speed and volume.
+    void changeEverything() {
+        const QRect tempo = face().skin().gaugeBox(kTempo);
+        ASSERT_FALSE(tempo.isEmpty());
+        QTest::mouseClick(&face(), Qt::LeftButton, {}, QPoint(tempo.right() - 2, tempo.center().y()));
+        const QRect volume = face().skin().gaugeBox(kVolume);
+        if (!volume.isEmpty())
+            QTest::mouseClick(&face(), Qt::LeftButton, {}, QPoint(volume.left() + 2, volume.center().y()));
+        const QRect bar = face().skin().partRect(kPosBar);
+        QTest::mouseClick(&face(), Qt::LeftButton, {}, QPoint(bar.right() - 1, bar.center().y()));
+        view().executeCommand(32820);  // "3倍速"
+        remote().seekTo(15'000'000);
+        remote().setSpeedPercent(250);
+        remote().setVolumePercent(30);
+    }
+
+    ProgramRig rig_;
+};
+
+TEST_F(TransportTest, RefusedWhileASongIsPreparedTakenOnceItPlays) {
+    // The engine's progress texts come while the song loads, with the controller busy.
+    bool changedWhileBusy = false;
+    const QMetaObject::Connection during =
+        QObject::connect(&view().engineMessages(), &EngineMessages::progressText, &view(), [&] {
+            if (changedWhileBusy) return;
+            changedWhileBusy = true;
+            ASSERT_TRUE(view().busy());
+            ASSERT_TRUE(view().preparing());
+            changeEverything();
+        });
+    rig_.app->windows()->startPlayingFrom(0);
+    ASSERT_TRUE(rig_.playing());
+    QObject::disconnect(during);
+    ASSERT_TRUE(changedWhileBusy);
+    EXPECT_EQ(engineSpeed(), 100);
+    EXPECT_EQ(song().volume(), 100);
+    EXPECT_EQ(VOR_STATUS_GET(view().statusBlock(), Volume), 100);
+    EXPECT_LT(view().currentTime(), 10000u);
+    EXPECT_TRUE(view().songLoaded());
+
+    // Playing, the same changes reach the engine; the remote's come last.
+    changeEverything();
+    EXPECT_EQ(engineSpeed(), 250);
+    EXPECT_EQ(song().volume(), 30);
+    EXPECT_GE(view().currentTime(), 15000u);
+    view().playerKey(kKeyStop);
+}
+
+TEST_F(TransportTest, TheFaceAndTheRemoteAgreeWhetherASongIsLoaded) {
+    ControllerPlayerCommands& commands = rig_.app->windows()->playerCommands();
+    // The face's bar takes a click only on a loaded song; the remote reports a position only then.
+    auto agree = [&](bool loaded) {
+        EXPECT_EQ(commands.songLoaded(), loaded);
+        EXPECT_EQ(view().songLoaded(), loaded);
+        if (!loaded) {
+            EXPECT_EQ(remote().positionUs(), 0);
+        }
+    };
+    agree(false);  // nothing current
+    bool seenWhileBusy = false;
+    const QMetaObject::Connection during =
+        QObject::connect(&view().engineMessages(), &EngineMessages::progressText, &view(), [&] {
+            seenWhileBusy = true;
+            agree(false);  // current, but still loading
+        });
+    rig_.app->windows()->startPlayingFrom(0);
+    ASSERT_TRUE(rig_.playing());
+    QObject::disconnect(during);
+    EXPECT_TRUE(seenWhileBusy);
+    agree(true);
+    EXPECT_EQ(remote().track().lengthUs, 20'000'000);
+    view().playerKey(kKeyStop);
+    agree(true);  // stopped, still loaded
+    view().makeCurrent(nullptr);
+    agree(false);
+}
+
+}  // namespace
+}  // namespace vorla
