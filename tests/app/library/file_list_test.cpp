@@ -193,11 +193,11 @@ TEST(PlayList, SelectAllAsksBeforeReplacingAPlayList) {
     f.addPaths({"/a", "/b"});
     f.plays().addIndex(1);
     f.host.answers = {false};
-    f.library.selectAll();
+    EXPECT_FALSE(f.library.selectAll());  // kept: the caller leaves the play list's caret alone
     EXPECT_EQ(f.plays().entries(), (std::vector<int>{1}));
     EXPECT_EQ(f.host.questions, (Strings{"現在のﾌﾟﾚｲﾘｽﾄを消去します。よろしいですか？"}));
     f.host.answers = {true};
-    f.library.selectAll();
+    EXPECT_TRUE(f.library.selectAll());
     EXPECT_EQ(f.plays().entries(), (std::vector<int>{0, 1}));
 
     LibraryFixture empty;
@@ -231,11 +231,21 @@ TEST(Lists, DeleteSelectedAndDeleteAllCommand) {
     f.library.deleteSelected(ListKind::Plays, {1});
     EXPECT_EQ(f.playPaths(), (Strings{"/1"}));
 
+    // The window hears of the emptying (and stops drawing its rows) only after Yes, while the
+    // list still holds its songs, and again once it is empty.
+    std::vector<std::pair<bool, int>> deleting;
+    auto bracket = [&](ListKind list) {
+        return [&, list](bool on) {
+            deleting.emplace_back(on, list == ListKind::Files ? f.files().count() : f.plays().count());
+        };
+    };
     f.host.answers = {false, true};
-    f.library.deleteAllCommand(ListKind::Files);
+    f.library.deleteAllCommand(ListKind::Files, bracket(ListKind::Files));
     EXPECT_EQ(f.files().count(), 2);
-    f.library.deleteAllCommand(ListKind::Plays);
+    EXPECT_TRUE(deleting.empty());
+    f.library.deleteAllCommand(ListKind::Plays, bracket(ListKind::Plays));
     EXPECT_EQ(f.plays().count(), 0);
+    EXPECT_EQ(deleting, (std::vector<std::pair<bool, int>>{{true, 1}, {false, 0}}));
     EXPECT_EQ(f.host.questions, (Strings{"ﾌｧｲﾙﾘｽﾄの全項目を消去します。よろしいですか？",
                                          "ﾌﾟﾚｲﾘｽﾄの全項目を消去します。よろしいですか？"}));
 }

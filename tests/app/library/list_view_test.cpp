@@ -5,6 +5,7 @@
 #include "app/library/list_view_drop.h"
 #include "app/library/list_view_frame.h"
 #include "app/library/list_view_selection.h"
+#include "app/library/opened_files.h"
 #include "tests/app/library/support/library_fakes.h"
 
 namespace vorla {
@@ -55,6 +56,25 @@ TEST(ListSelectionModel, ClicksRangesAndToggles) {
     EXPECT_EQ(s.selectedCount(), 2);
     s.click(7, false, false);  // outside: nothing
     EXPECT_EQ(s.selectedCount(), 2);
+}
+
+TEST(ListSelectionModel, FocusWithoutAClickFindsItsCaret) {
+    ListSelection s;
+    s.caretToSelectedOrFirst();  // no rows: no caret
+    EXPECT_EQ(s.caret(), -1);
+    s.resize(4);
+    s.caretToSelectedOrFirst();  // nothing selected: the first row, selected
+    EXPECT_EQ(s.caret(), 0);
+    EXPECT_EQ(s.selectedRows(), (std::vector<int>{0}));
+    ListSelection selected;
+    selected.resize(4);
+    selected.selectAll();
+    selected.caretToSelectedOrFirst();  // the first selected row; the selection stays
+    EXPECT_EQ(selected.caret(), 0);
+    EXPECT_EQ(selected.selectedCount(), 4);
+    selected.moveCaret(2, false, true);
+    selected.caretToSelectedOrFirst();  // a caret already: left alone
+    EXPECT_EQ(selected.caret(), 2);
 }
 
 TEST(ListFrameGeometry, BorderZonesAndTitleCells) {
@@ -149,6 +169,48 @@ TEST(ListDrop, DroppedFilesByTheirEnds) {
             EXPECT_EQ(outcome.listFile, folder.file(c.listFile)) << c.name;
         else
             EXPECT_FALSE(outcome.listFile) << c.name;
+        f.library.stopLengthWorker();
+    }
+}
+
+TEST(OpenedTogether, TheFirstListFileOpensAndTheSongsJoinInOrder) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> opened;  // relative to the scratch folder
+        const char* listFile;             // nullptr: none
+        std::vector<std::string> files;   // the file list after the songs joined
+        std::vector<int> indices;         // what joinSongs gave
+    };
+    const Case cases[] = {
+        {"songs in order; a second list is left out",
+         {"C.MID", "ONE.MLS", "A.MID", "TWO.MLS"},
+         "ONE.MLS",
+         {"C.MID", "A.MID"},
+         {0, 1}},
+        {"a list is told by its first bytes, not its name", {"LIST.TXT", "A.MID"}, "LIST.TXT", {"A.MID"}, {0}},
+        {"unreadable and missing files are left out", {"NOTE.TXT", "GONE.MID", "A.MID"}, nullptr, {"A.MID"}, {0}},
+        {"a song named twice is there once", {"A.MID", "C.MID", "A.MID"}, nullptr, {"A.MID", "C.MID"}, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        test::ScratchFolder folder;
+        folder.write("A.MID", test::fakeSong("a"));
+        folder.write("C.MID", test::fakeSong("c"));
+        folder.write("NOTE.TXT", "not a song");
+        for (const char* list : {"ONE.MLS", "TWO.MLS", "LIST.TXT"})
+            folder.write(list, "VORLA_FILE_LIST 3.1\r\nWIN32\r\nFTMIV\r\n");
+        test::LibraryFixture f;
+        std::vector<std::string> paths;
+        for (const std::string& name : c.opened) paths.push_back(folder.file(name));
+        const OpenedFiles sorted = sortOpenedFiles(paths);
+        if (c.listFile)
+            EXPECT_EQ(sorted.listFile, folder.file(c.listFile)) << c.name;
+        else
+            EXPECT_FALSE(sorted.listFile) << c.name;
+        EXPECT_EQ(joinSongs(f.library, sorted.songs), c.indices) << c.name;
+        std::vector<std::string> files = f.filePaths();
+        for (std::string& path : files) path = path.substr(folder.path().size() + 1);
+        EXPECT_EQ(files, c.files) << c.name;
+        EXPECT_EQ(f.library.plays().count(), 0) << c.name;
         f.library.stopLengthWorker();
     }
 }

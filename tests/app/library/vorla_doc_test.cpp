@@ -200,8 +200,12 @@ TEST(CVorlaDoc, LoadsTheStoredListAtStartAndRestoresThePlayList) {
     EXPECT_EQ(g.playPaths(), (Strings{"/b"}));
     EXPECT_EQ(g.doc.pathName(), path);
 
+    // The first start saves an empty list, also when a song of the command line is listed.
     DocFixture first;
+    first.addPaths({"/from the command line.mid"});
     EXPECT_TRUE(first.doc.saveFirstStartList({first.folder.file("not-there"), first.folder.path()}));
+    EXPECT_EQ(first.files().count(), 1);
+    EXPECT_TRUE(first.doc.pathName().empty());
     EXPECT_EQ(first.settings.readText(kSelectedFilesSection, "Filename", ""), first.folder.file("Default.mls"));
     EXPECT_EQ(readWholeFile(first.folder.file("Default.mls")), "VORLA_FILE_LIST 3.1\r\nWIN32\r\nFTMIV\r\n");
 }

@@ -2,6 +2,7 @@
 // the stored option words and what a flag word makes the controller do.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,11 @@ public:
     bool singleSong = false;
     std::string log;
 
+    std::optional<int> openedSong;  // a song handed over by a later start
+
     int fileCount() const override { return files; }
     bool singleSongOpened() const override { return singleSong; }
+    int openedSongEntry() const override { return openedSong ? *openedSong : StartupActions::openedSongEntry(); }
     void clearPlayList() override { log += "clear "; }
     void selectAll() override { log += "all "; }
     void shuffle() override { log += "shuffle "; }
@@ -215,6 +219,52 @@ TEST(StartupOptionsTest, LaterOpeningsFollowReadOptionOnLoad) {
         EXPECT_EQ(state.onLaterOpening(c.files, c.singleSong, StartupOptionWords::read(settings)), c.applies) << c.name;
         EXPECT_EQ(state.startupCase(), c.expectedCase) << c.name;
         EXPECT_EQ(state.flags(), c.expectedFlags) << c.name;
+    }
+}
+
+TEST(StartupOptionsTest, LaterStartsAreStarts) {
+    // A later start hands over its files and switches: its case's stored word and its switches
+    // apply whatever ReadOptionOnLoad says; one song handed over is the one that plays.
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        StartupCase handedCase;
+        std::optional<int> openedSong;
+        uint16_t expectedFlags;
+        const char* expectedLog;
+    };
+    const Case cases[] = {
+        {"one song, defaults: player only, that song plays",
+         {"c.mid"},
+         StartupCase::OneSong,
+         7,
+         kStartupFlagPlay | kStartupFlagPlayerOnly,
+         "current7 P hide player "},
+        {"/M- keeps the file list shown", {"/M-", "c.mid"}, StartupCase::OneSong, 7, kStartupFlagPlay, "current7 P "},
+        {"two songs and /S: the whole list plays",
+         {"/S", "b.mid", "c.mid"},
+         StartupCase::ListOrSongs,
+         std::nullopt,
+         kStartupFlagSelectAll | kStartupFlagPlayerToo,
+         "clear all start player "},
+    };
+    for (const Case& c : cases) {
+        MemorySettingsStore settings;
+        writeNumberSetting(settings, kSettingStartupOption2, kStartupFlagPlayerToo);
+        const CommandLine line = parseCommandLine(c.args);
+        StartupState state;
+        // The first start's own switches and merge play no part.
+        state.setSwitches(kStartupFlagShuffle, kStartupFlagPlayerToo);
+        state.mergeAtFirstShow(1, true, StartupOptionWords::read(settings));
+        const uint16_t flags =
+            state.onHandedOver(c.handedCase, line.startupFlags, line.suppressFlags, StartupOptionWords::read(settings));
+        EXPECT_EQ(flags, c.expectedFlags) << c.name;
+        EXPECT_EQ(state.startupCase(), c.handedCase) << c.name;
+        RecordedActions actions;
+        actions.files = 9;
+        actions.openedSong = c.openedSong;
+        applyStartupOptions(flags, actions);
+        EXPECT_EQ(actions.log, c.expectedLog) << c.name;
     }
 }
 

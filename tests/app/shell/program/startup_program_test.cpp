@@ -20,6 +20,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/commands/command_ids.h"
 #include "app/control/vorla_view.h"
 #include "app/library/song_library.h"
 #include "app/settings/ini_settings_store.h"
@@ -270,6 +271,22 @@ TEST(ProgramStartTest, SecondStartHandsItsFilesToTheFirst) {
     EXPECT_EQ(startAgain({}), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return rig.app->mainFrame()->isVisible(); }, 10000));
     EXPECT_EQ(rig.app->library()->files().count(), 2);
+}
+
+TEST(ProgramStartTest, TheFileListHasTheFocusAtStart) {
+    // Before any click: the file list is the focused list, its caret on its first song, so the
+    // play button (and the tray's PLAY) plays that song.
+    ProgramRig rig;
+    rig.settings("");
+    ASSERT_TRUE(rig.start({rig.song("first.mid"), rig.song("second.mid")}));
+    CVorlaView& view = *rig.app->view();
+    EXPECT_EQ(view.focusedList(), FocusedList::Files);
+    EXPECT_EQ(rig.app->windows()->caretEntry(FocusedList::Files), 0);
+    EXPECT_TRUE(view.commandEnabled(kCtlPlayButton));
+    view.executeCommand(kCmdPlay);
+    ASSERT_TRUE(rig.playing());
+    EXPECT_EQ(view.currentSong(), rig.app->library()->files().getItem(0));
+    EXPECT_EQ(view.source(), SongSource::FileList);
 }
 
 TEST(ProgramStartTest, EngineThatCannotBeBoundEndsWithOneMessage) {
