@@ -325,9 +325,7 @@ bool ProgramWindows::runWindowCommand(int id) {
     return true;
 }
 
-bool ProgramWindows::askYesNo(std::string_view question) {
-    return boxes_.show(cp932::toUtf8(question), {}, MessageIcon::Warning, MessageButtons::YesNo) == MessageAnswer::Yes;
-}
+bool ProgramWindows::askYesNo(std::string_view question) { return boxes_.askYesNo(cp932::toUtf8(question)); }
 
 void ProgramWindows::showMessage(std::string_view text) { boxes_.warn(cp932::toUtf8(text)); }
 
