@@ -1,5 +1,7 @@
 #include "app/control/vorla_view.h"
 
+#include "app/commands/command_handlers.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -496,16 +498,6 @@ void CVorlaView::shuffle() {
     if (library_) library_->shuffle();
 }
 
-bool CVorlaView::speedCommand(int id) {
-    for (const SpeedCommand& speed : kSpeedCommands) {
-        if (speed.id == id) {
-            setSpeed(speed.percent);
-            return true;
-        }
-    }
-    return false;
-}
-
 bool CVorlaView::seek(int32_t ms) {
     if (busy() || !api_.vorSeek) return false;
     api_.vorSeek(std::max<int32_t>(ms, 0));
@@ -591,52 +583,31 @@ void CVorlaView::releaseCurrentSong() {
 
 // ---- commands
 
-bool CVorlaView::executeCommand(int id) {
-    switch (id) {
-    case kCmdPlay:
-    case kCmdStop:
-    case kCtlPlayButton: playStopToggle(); return true;
-    case kCmdPause:
-    case kCtlPauseButton: playerKey(kKeyPause); return true;
-    case kCmdNext: playerKey(kKeyNext); return true;
-    case kCmdPrevious: playerKey(kKeyPrevious); return true;
-    case kCtlStartPlaying: startPlaying(); return true;
-    case kCtlSelectAll: selectAll(); return true;
-    case kCtlShuffle: shuffle(); return true;
-    case kCmdShowPlayer:
-    case kCtlShowPlayer:
+void CVorlaView::registerCommands(CommandHandlers& commands) {
+    commands.add({kCmdPlay, kCmdStop}, [this] { playStopToggle(); });
+    commands.add(
+        kCtlPlayButton, [this] { playStopToggle(); }, [this] { return playEnabled_; });
+    commands.add(kCmdPause, [this] { playerKey(kKeyPause); });
+    commands.add(
+        kCtlPauseButton, [this] { playerKey(kKeyPause); }, [this] { return pauseEnabled_; });
+    commands.add(kCmdNext, [this] { playerKey(kKeyNext); });
+    commands.add(kCmdPrevious, [this] { playerKey(kKeyPrevious); });
+    commands.add(
+        kCtlStartPlaying, [this] { startPlaying(); }, [this] { return !playListEmpty_; });
+    commands.add(
+        kCtlSelectAll, [this] { selectAll(); }, [this] { return !fileListEmpty_; });
+    commands.add(
+        kCtlShuffle, [this] { shuffle(); }, [this] { return !fileListEmpty_; });
+    commands.add({kCmdShowPlayer, kCtlShowPlayer}, [this] {
         if (windows_) windows_->showPlayerWindow();
-        return true;
-    case kCmdClosePlayer:
+    });
+    commands.add(kCmdClosePlayer, [this] {
         if (windows_) windows_->closePlayerWindow();
-        return true;
-    case kCmdDocuments: openDocuments(); return true;
-    case kCmdMidiSettings:
-    case kCmdPortQuickSetup: editModes(id); return true;
-    case kCmdOtherSettings:
-        // The sheet sets the settings groups, which the controller and the windows follow.
-        return windows_ && windows_->runWindowCommand(id);
-    default: break;
-    }
-    if (speedCommand(id)) return true;
-    return windows_ && windows_->runWindowCommand(id);
-}
-
-bool CVorlaView::commandEnabled(int id) const {
-    switch (id) {
-    case kCtlPlayButton: return playEnabled_;
-    case kCtlPauseButton: return pauseEnabled_;
-    case kCtlSelectAll:
-    case kCtlShuffle: return !fileListEmpty_;
-    case kCtlStartPlaying: return !playListEmpty_;
-    // The tray menu's and the menus' playback items.
-    case kCmdPlay: return !playingNow();
-    case kCmdStop:
-    case kCmdPause: return playingNow();
-    case kCmdDocuments:
-    case kCmdSongProperties: return current_ != nullptr;
-    default: return true;
-    }
+    });
+    commands.add(
+        kCmdDocuments, [this] { openDocuments(); }, [this] { return current_ != nullptr; });
+    commands.add(kCmdMidiSettings, [this] { editModes(kCmdMidiSettings); });
+    commands.add(kCmdPortQuickSetup, [this] { editModes(kCmdPortQuickSetup); });
 }
 
 // ---- documents

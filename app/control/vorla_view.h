@@ -59,6 +59,8 @@ inline constexpr size_t kMaxTextViewers = 16;
 inline constexpr int kMinSpeed = 10;   // percent
 inline constexpr int kMaxSpeed = 500;  // percent
 
+class CommandHandlers;
+
 class CVorlaView final : public QObject {
     Q_OBJECT
 
@@ -94,10 +96,12 @@ public:
     // One display tick (the display timer calls it; never re-entered).
     void displayTick();
 
-    // Commands of the menus, buttons and tray; false for an id the controller does not know.
-    bool executeCommand(int id);
-    // Whether a command's button or menu item is enabled now.
-    bool commandEnabled(int id) const;
+    // Registers the controller's commands (transport, the buttons, the player window, the
+    // documents, the mode dialogs) with their enabled rules; commands outlives the controller's
+    // use of them.
+    void registerCommands(CommandHandlers& commands);
+    // A song plays now (status state 3).
+    bool playingNow() const noexcept;
     // The play button shows " Stop" with picture 145 (else " Play" with 144).
     bool playButtonShowsStop() const noexcept { return playShowsStop_; }
     int playButtonPicture() const noexcept { return playShowsStop_ ? kPictureStop : kPicturePlay; }
@@ -125,8 +129,6 @@ public:
     // 1027: the play list becomes the whole file list, its caret on the first entry.
     void selectAll();
     void shuffle();  // 1031
-    // The speed of one of the eight speed command ids (setSpeed); true for those ids.
-    bool speedCommand(int id);
     // Transport changes of the player face, the menus and the desktop remote. Like every
     // command they are refused (false) while busy: nothing reaches the engine while it loads.
     bool seek(int32_t ms);        // vorSeek; below 0 is 0
@@ -214,7 +216,6 @@ private:
     void evaluatePlayButton();
     void buttonsChanged();
     void playNow();
-    bool playingNow() const noexcept;
     bool rememberedPlaying(PendingAction remembered) const noexcept;
     PlayerDisplay* player() const;
     int focusedListCount() const;

@@ -77,15 +77,10 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
     };
     properties_ = std::make_unique<SongPropertiesWindows>(std::move(services));
 
-    frame_ = std::make_unique<CMainFrame>(settings);
+    view_->registerCommands(commands_);
+    registerCommands();
+    frame_ = std::make_unique<CMainFrame>(settings, commands_);
     frame_->setController(this);
-    frame_->setCommandHandler([this](int id) {
-        if (id == kCmdOtherSettings) {
-            otherSettingsCommand();
-            return true;
-        }
-        return frameCommands && frameCommands(id);
-    });
     const ListSettings& lists = groups_.lists.values();
     shownColumns_ = lists.columns;
     const int columns = static_cast<int>(lists.columns);
@@ -112,7 +107,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
         return listFrame ? listFrame->minimumFrameHeight() : 24;
     });
 
-    tray_ = std::make_unique<TrayIcon>();
+    tray_ = std::make_unique<TrayIcon>(commands_);
     tray_->setController(this);
 
     // The windows follow their settings groups whoever changed them.
@@ -123,7 +118,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
 
     // Files dropped on the player join the lists as the lists take dropped files.
     playerCommands_ = std::make_unique<ControllerPlayerCommands>(
-        *view_, *library_, this, [this](ListKind list, const std::vector<std::string>& paths) {
+        *view_, *library_, this, commands_, [this](ListKind list, const std::vector<std::string>& paths) {
             for (const std::string& path : paths) {
                 if (hasExtension(path, ".mls")) {
                     if (openList) openList(path);
@@ -295,34 +290,32 @@ void ProgramWindows::closeTextViewer(int id) {
     }
 }
 
-bool ProgramWindows::runWindowCommand(int id) {
-    if (id == kCmdShowFileList) {
-        frame_->showAndRaise();
-        return true;
-    }
-    if (id == kCmdExit) {
-        frame_->exitCommand();
-        return true;
-    }
-    switch (id) {
-    case kCmdOtherSettings: otherSettingsCommand(); return true;
-    case kCmdPlayerDesign: designCommand(); return true;
-    case kCmdAddFiles:
-    case kCmdAddFolder: addFilesCommand(id); return true;
-    case kCmdSongProperties: openProperties(view_->currentSong()); return true;
-    case kCmdRefreshFileList: refreshCommand(); return true;
+void ProgramWindows::registerCommands() {
+    commands_.add(kCmdOtherSettings, [this] { otherSettingsCommand(); });
+    commands_.add(kCmdPlayerDesign, [this] { designCommand(); });
+    commands_.add(kCmdAddFiles, [this] { addFilesCommand(kCmdAddFiles); });
+    commands_.add(kCmdAddFolder, [this] { addFilesCommand(kCmdAddFolder); });
+    commands_.add(
+        kCmdSongProperties, [this] { openProperties(view_->currentSong()); },
+        [this] { return view_->currentSong() != nullptr; });
+    commands_.add(kCmdRefreshFileList, [this] { refreshCommand(); });
     // The search reads the file list and fills the play list, whichever list has the focus.
-    case kCmdStringSearch: stringSearch(); return true;
+    commands_.add(kCmdStringSearch, [this] { stringSearch(); });
     // The lock belongs to the file list.
-    case kCmdLockFileList: fileList_->runCommand(id); return true;
-    default: break;
-    }
-    if (frameCommands && frameCommands(id)) return true;
+    commands_.add(
+        kCmdLockFileList, [this] { fileList_->runCommand(kCmdLockFileList); }, {},
+        [this] { return fileList_ && fileList_->locked(); });
     // The list-editing commands go to the list that had the focus last.
-    LibraryListWindow* list = view_->focusedList() == FocusedList::Plays ? static_cast<LibraryListWindow*>(playList_)
-                                                                         : static_cast<LibraryListWindow*>(fileList_);
-    list->runCommand(id);
-    return true;
+    for (int id : {kCmdCut, kCmdAdditiveCut, kCmdCopy, kCmdAdditiveCopy, kCmdPaste, kCmdAdditivePaste, kCmdDelete,
+                   kCmdDeleteAll, kCmdProperties, kCmdSortFullPath, kCmdSortFileName, kCmdSortTitle, kCmdSortMode}) {
+        commands_.add(id, [this, id] {
+            LibraryListWindow* list = view_->focusedList() == FocusedList::Plays
+                                          ? static_cast<LibraryListWindow*>(playList_)
+                                          : static_cast<LibraryListWindow*>(fileList_);
+            list->runCommand(id);
+            frame_->refreshCommands();
+        });
+    }
 }
 
 bool ProgramWindows::askYesNo(std::string_view question) { return boxes_.askYesNo(cp932::toUtf8(question)); }
@@ -413,10 +406,6 @@ void ProgramWindows::lockChanged(bool locked) {
     // The menu bar's item shows the lock however it was switched.
     if (QAction* item = commandAction(frame_.get(), kCmdLockFileList)) item->setChecked(locked);
 }
-
-bool ProgramWindows::executeCommand(int id) { return view_->executeCommand(id); }
-
-bool ProgramWindows::commandEnabled(int id) const { return view_->commandEnabled(id); }
 
 bool ProgramWindows::playButtonShowsStop() const { return view_->playButtonShowsStop(); }
 

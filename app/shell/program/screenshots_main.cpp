@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
          }},
         {"player_window",
          [&](vorla::CVorlaApp& a) {
-             a.view()->executeCommand(vorla::kCmdShowPlayer);
+             a.windows()->commands().run(vorla::kCmdShowPlayer);
              return windows.playerWindow();
          }},
         {"player_side_a_playing",

@@ -1,4 +1,5 @@
 #include "app/shell/program/vorla_app.h"
+#include "app/commands/command_handlers.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -286,7 +287,7 @@ void CVorlaApp::writeRecentFiles() {
 void CVorlaApp::createDocumentAndFrame() {
     windows_ = std::make_unique<ProgramWindows>(*api_, *groups_, boxes(), archive_.get());
     doc_ = std::make_unique<CVorlaDoc>(windows_->library(), *settings_, *this);
-    windows_->frameCommands = [this](int id) { return frameCommand(id); };
+    registerCommands(windows_->commands());
     windows_->openList = [this](const std::string& path) { openDocumentFile(path); };
     CMainFrame& frame = windows_->frame();
     connect(&frame, &CMainFrame::openPathRequested, this,
@@ -336,29 +337,25 @@ bool CVorlaApp::openDocumentFile(const std::string& path) {
     return true;
 }
 
-bool CVorlaApp::frameCommand(int id) {
-    switch (id) {
-    case kCmdFileNew: doc_->saveModified() && doc_->onNewDocument(); return true;
-    case kCmdFileOpen: fileOpenCommand(); return true;
-    case kCmdFileSave:
+void CVorlaApp::registerCommands(CommandHandlers& commands) {
+    commands.add(kCmdFileNew, [this] { doc_->saveModified() && doc_->onNewDocument(); });
+    commands.add(kCmdFileOpen, [this] { fileOpenCommand(); });
+    commands.add(kCmdFileSave, [this] {
         if (!doc_->pathName().empty())
             doc_->saveDocument(doc_->pathName());
         else if (const std::string name = askSaveName(); !name.empty())
             doc_->saveDocument(name);
-        return true;
-    case kCmdFileSaveAs:
+    });
+    commands.add(kCmdFileSaveAs, [this] {
         if (const std::string name = askSaveName(); !name.empty()) doc_->saveDocument(name);
-        return true;
-    case kCmdVersionBox: versionBoxCommand(); return true;
-    case kCmdHelpContents: helpContentsCommand(); return true;
-    default: break;
+    });
+    commands.add(kCmdVersionBox, [this] { versionBoxCommand(); });
+    commands.add(kCmdHelpContents, [this] { helpContentsCommand(); });
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        commands.add(kCmdRecentFirst + i, [this, index = static_cast<size_t>(i)] {
+            if (index < recent_.size()) openDocumentFile(std::string(recent_[index]));
+        });
     }
-    if (id >= kCmdRecentFirst && id < kCmdRecentFirst + kRecentFileCount) {
-        const size_t index = static_cast<size_t>(id - kCmdRecentFirst);
-        if (index < recent_.size()) openDocumentFile(std::string(recent_[index]));
-        return true;
-    }
-    return false;
 }
 
 void CVorlaApp::fileOpenCommand() {
@@ -474,6 +471,6 @@ void CVorlaApp::makeFileEntryCurrent(int index) { view()->makeFileSongCurrent(li
 void CVorlaApp::playCurrent() { view()->playerKey(kKeyPlay); }
 void CVorlaApp::startPlaying() { view()->startPlaying(); }
 void CVorlaApp::hideMainFrame() { mainFrame()->hide(); }
-void CVorlaApp::showPlayerWindow() { view()->executeCommand(kCmdShowPlayer); }
+void CVorlaApp::showPlayerWindow() { windows_->commands().run(kCmdShowPlayer); }
 
 }  // namespace vorla

@@ -20,6 +20,7 @@
 namespace vorla {
 
 class CMainFrame;
+class CommandHandlers;
 class CVorlaView;
 class IniSettingsStore;
 class ProgramWindows;
@@ -129,7 +130,8 @@ private:
     // Several files opened together: the first list file as the document, the songs joining
     // the file list in order. The file-list indices of the songs.
     std::vector<int> openTogether(const std::vector<std::string>& paths, bool& opened);
-    bool frameCommand(int id);
+    // The File and Help menus' commands and the recent files.
+    void registerCommands(CommandHandlers& commands);
     StartupOptionWords optionWords() const;
     MessageBoxes& boxes() const;
 

@@ -122,6 +122,7 @@ ControllerRig::ControllerRig(uint32_t startMargin, uint32_t endMargin)
     library = std::make_unique<SongLibrary>(*host, prober, &songArchive, *view->modeTable());
     view->setWindows(&windows);
     view->setLibrary(library.get());
+    view->registerCommands(commands);
     view->onCreateWindow();
     view->onInitialUpdate();
     PlaybackOptions options = view->options();

@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(WiredCommandsTest, DesignOkChangesTheOpenPlayersFace) {
-    rig_.app->view()->executeCommand(kCmdShowPlayer);
+    run(kCmdShowPlayer);
     QWidget* player = rig_.player();
     ASSERT_NE(player, nullptr);
     const QImage face = player->grab().toImage();
