@@ -32,36 +32,14 @@
 #include "shared/cp932.h"
 #include "tests/app/settings/support/settings_temp_folder.h"
 #include "tests/app/support/scripted_message_boxes.h"
+#include "tests/app/support/widget_driver.h"
 
 namespace vorla {
 namespace {
 
-template <class Widget>
-Widget* control(QWidget* dialog, const QString& name) {
-    auto* found = dialog->findChild<Widget*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-}
-
-// Runs act on the modal dialog of type Dialog once it is open (the caller then opens it).
-template <class Dialog>
-void whenOpen(std::function<void(Dialog*)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        act(dialog);
-    });
-}
-
-void click(QWidget* dialog, const QString& name) {
-    QAbstractButton* button = control<QAbstractButton>(dialog, name);
-    if (!button) return;
-    // A check box answers on its box and text only, which a wide layout leaves at the left.
-    if (qobject_cast<QCheckBox*>(button))
-        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-    else
-        QTest::mouseClick(button, Qt::LeftButton);
-}
+using test::control;
+using test::press;
+using test::whenModalOpens;
 
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -103,13 +81,13 @@ TEST_F(OtherSettingsSheetTest, StartupOptionsShowTheStoredWordsAndStoreRebuiltOn
         MemorySettingsStore local;
         writeNumberSetting(local, kSettingStartupOption1 + c.group, c.word);
         auto sheet = open(local);
-        whenOpen<StartupOptionsDialog>([&c](StartupOptionsDialog* dialog) {
+        whenModalOpens<StartupOptionsDialog>([&c](StartupOptionsDialog* dialog) {
             EXPECT_EQ(dialog->windowCombo(c.group)->currentText(), QString::fromUtf8(c.window));
             EXPECT_EQ(dialog->playCombo(c.group)->currentText(), QString::fromUtf8(c.play));
             dialog->accept();
         });
-        click(sheet.get(), "ctl1146");
-        click(sheet.get(), "ctl1");
+        press(sheet.get(), "ctl1146");
+        press(sheet.get(), "ctl1");
         EXPECT_EQ(readNumberSetting(local, kSettingStartupOption1 + c.group), c.stored);
     }
 }
@@ -181,8 +159,8 @@ TEST_F(OtherSettingsSheetTest, TheTrayIconIsAddedAndRemovedEachTime) {
             auto sheet = open();
             auto* box = control<QCheckBox>(sheet.get(), "ctl1101");
             EXPECT_EQ(box->isChecked(), !shown);
-            click(sheet.get(), "ctl1101");
-            click(sheet.get(), "ctl1");
+            press(sheet.get(), "ctl1101");
+            press(sheet.get(), "ctl1");
             EXPECT_EQ(tray.isVisible(), shown);
         }
     }
@@ -197,8 +175,8 @@ TEST_F(OtherSettingsSheetTest, TheTaskbarChangeIsToldOnlyWhileThePlayerIsOpen) {
         withPlayer.isPlayerOpen = [playerOpen] { return playerOpen; };
         OtherSettingsSheet sheet(local, readOtherSettings(local), withPlayer, told);
         sheet.show();
-        click(&sheet, "ctl1100");
-        click(&sheet, "ctl1");
+        press(&sheet, "ctl1100");
+        press(&sheet, "ctl1");
         ASSERT_EQ(told.shown.size(), playerOpen ? 1u : 0u);
         if (playerOpen) {
             EXPECT_EQ(told.shown[0].text, kTaskbarChangeMessage);
@@ -224,7 +202,7 @@ TEST_F(OtherSettingsSheetTest, TheDisplayIntervalListShowsTheStoredIntervalOrThe
     hooks.restartDisplayTimer = [&restarted](int ms) { restarted.push_back(ms); };
     auto sheet = open();
     control<QComboBox>(sheet.get(), "ctl1003")->setCurrentIndex(7);
-    click(sheet.get(), "ctl1");
+    press(sheet.get(), "ctl1");
     EXPECT_EQ(restarted, std::vector<int>{300});
     EXPECT_EQ(readNumberSetting(store, kSettingTimer), 300);
 }
@@ -233,7 +211,7 @@ TEST_F(OtherSettingsSheetTest, TheColumnsMenuTogglesBitsAndAChangeRebuildsTheLis
     std::vector<uint32_t> rebuilt;
     hooks.rebuildListColumns = [&rebuilt](uint32_t columns) { rebuilt.push_back(columns); };
     auto sheet = open();
-    click(sheet.get(), "ctl1154");
+    press(sheet.get(), "ctl1154");
     auto* menu = control<QMenu>(sheet.get(), "menu175");
     ASSERT_TRUE(menu && menu->isVisible());
     const char* checked[] = {"cmd32824", "cmd32825", "cmd32826", "cmd32827"};
@@ -242,12 +220,12 @@ TEST_F(OtherSettingsSheetTest, TheColumnsMenuTogglesBitsAndAChangeRebuildsTheLis
     control<QAction>(sheet.get(), "cmd32828")->trigger();  // VOL on
     control<QAction>(sheet.get(), "cmd32825")->trigger();  // title off
     menu->hide();
-    click(sheet.get(), "ctl1");
+    press(sheet.get(), "ctl1");
     EXPECT_EQ(readNumberSetting(store, kSettingFileListItem), 0x1D);
     EXPECT_EQ(rebuilt, std::vector<uint32_t>{0x1D});
 
     auto again = open();  // unchanged columns: nothing rebuilt
-    click(again.get(), "ctl1");
+    press(again.get(), "ctl1");
     EXPECT_EQ(rebuilt.size(), 1u);
 }
 
@@ -255,11 +233,11 @@ TEST_F(OtherSettingsSheetTest, OkStoresEveryControlAndReopeningShowsIt) {
     OtherSettings applied;
     hooks.applyPlayback = [&applied](const OtherSettings& values) { applied = values; };
     auto sheet = open();
-    for (const char* box : {"ctl1092", "ctl1149", "ctl1095", "ctl1096", "ctl1144"}) click(sheet.get(), box);
+    for (const char* box : {"ctl1092", "ctl1149", "ctl1095", "ctl1096", "ctl1144"}) press(sheet.get(), box);
     control<QComboBox>(sheet.get(), "ctl1004")->setCurrentIndex(1);
     control<QScrollBar>(sheet.get(), "ctl1142")->setValue(1234);
     control<QScrollBar>(sheet.get(), "ctl1143")->setValue(5);
-    click(sheet.get(), "ctl1");
+    press(sheet.get(), "ctl1");
     EXPECT_TRUE(applied.repeat);
     EXPECT_EQ(applied.startMargin, 1234);
 
@@ -278,11 +256,11 @@ TEST_F(OtherSettingsSheetTest, OkStoresEveryControlAndReopeningShowsIt) {
 
 // Sets a colour in the real colour chooser of the colour button name, inside the open dialog.
 void chooseColour(QWidget* dialog, const QString& name, QColor colour) {
-    whenOpen<QColorDialog>([colour](QColorDialog* chooser) {
+    whenModalOpens<QColorDialog>([colour](QColorDialog* chooser) {
         chooser->setCurrentColor(colour);
         chooser->accept();
     });
-    click(dialog, name);
+    press(dialog, name);
 }
 
 TEST_F(OtherSettingsSheetTest, TheListFontDialogEditsACopyOfTheLook) {
@@ -292,12 +270,12 @@ TEST_F(OtherSettingsSheetTest, TheListFontDialogEditsACopyOfTheLook) {
         looks[1] = playList;
     };
     auto sheet = open();
-    whenOpen<ListFontDialog>([](ListFontDialog* dialog) {
+    whenModalOpens<ListFontDialog>([](ListFontDialog* dialog) {
         chooseColour(dialog, "ctl1098", QColor(1, 2, 3));
         dialog->accept();
     });
-    click(sheet.get(), "ctl1094");
-    click(sheet.get(), "ctl1");
+    press(sheet.get(), "ctl1094");
+    press(sheet.get(), "ctl1");
     EXPECT_EQ(looks[1].backColor, 0x00030201u);
     EXPECT_EQ(looks[0], defaultFileListLook());
     // The stored face is kept while no other font was chosen, though the chooser shows its substitute.
@@ -317,7 +295,7 @@ TEST_F(OtherSettingsSheetTest, EnterOnAColourButtonOpensTheChooserInsteadOfClosi
     auto* button = control<ColourButton>(&dialog, "ctl1097");
     button->setFocus();
     bool chooserOpened = false;
-    whenOpen<QColorDialog>([&chooserOpened](QColorDialog* chooser) {
+    whenModalOpens<QColorDialog>([&chooserOpened](QColorDialog* chooser) {
         chooserOpened = true;
         chooser->reject();
     });
@@ -346,25 +324,25 @@ TEST_F(OtherSettingsSheetTest, CancelAfterChangesInEverySubDialogStoresNothing) 
         IniSettingsStore file(path);
         auto sheet = open(file);
         for (const char* box : {"ctl1092", "ctl1149", "ctl1095", "ctl1096", "ctl1144", "ctl1100", "ctl1101"})
-            click(sheet.get(), box);
+            press(sheet.get(), box);
         control<QComboBox>(sheet.get(), "ctl1003")->setCurrentIndex(9);
         control<QComboBox>(sheet.get(), "ctl1004")->setCurrentIndex(1);
         control<QScrollBar>(sheet.get(), "ctl1142")->setValue(3);
         control<QAction>(sheet.get(), "cmd32828")->trigger();
-        whenOpen<StartupOptionsDialog>([](StartupOptionsDialog* dialog) {
+        whenModalOpens<StartupOptionsDialog>([](StartupOptionsDialog* dialog) {
             dialog->windowCombo(0)->setCurrentIndex(2);
             dialog->accept();
         });
-        click(sheet.get(), "ctl1146");
+        press(sheet.get(), "ctl1146");
         for (const char* fontButton : {"ctl1093", "ctl1094"}) {
-            whenOpen<ListFontDialog>([](ListFontDialog* dialog) {
+            whenModalOpens<ListFontDialog>([](ListFontDialog* dialog) {
                 chooseColour(dialog, "ctl1097", QColor(9, 9, 9));
                 dialog->accept();
             });
-            click(sheet.get(), fontButton);
+            press(sheet.get(), fontButton);
         }
         EXPECT_NE(sheet->values(), readOtherSettings(file));
-        click(sheet.get(), "ctl2");
+        press(sheet.get(), "ctl2");
         EXPECT_FALSE(sheet->isVisible());
         ASSERT_TRUE(file.flush());
     }
