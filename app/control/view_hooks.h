@@ -72,9 +72,6 @@ public:
     virtual int openTextViewer(const std::string& text, TextEncoding encoding, const std::string& title) = 0;
     // Closes the viewer with this id (the controller drops it from its list first).
     virtual void closeTextViewer(int id) = 0;
-
-    // The window is going: store the two list fonts.
-    virtual void storeListFonts() {}
 };
 
 // The MIDI settings dialogs (filled by the mode dialogs' code).

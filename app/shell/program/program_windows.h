@@ -27,6 +27,7 @@ class FileListWindow;
 class ListFrame;
 class MessageBoxes;
 class PlayListWindow;
+class SettingsGroups;
 class SettingsStore;
 class SongLibrary;
 class SongProber;
@@ -56,7 +57,7 @@ class ProgramWindows final : public QObject,
 public:
     // Creates the controller, the library on its mode table, the main frame and the lists.
     // Everything passed stays the caller's and outlives this object.
-    ProgramWindows(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes, archive::ArchiveAccess* archive);
+    ProgramWindows(EngineApi& api, SettingsGroups& settings, MessageBoxes& boxes, archive::ArchiveAccess* archive);
     ~ProgramWindows() override;
 
     CVorlaView& view() const noexcept { return *view_; }
@@ -97,7 +98,6 @@ public:
     void repaintFileList() override;
     int openTextViewer(const std::string& text, TextEncoding encoding, const std::string& title) override;
     void closeTextViewer(int id) override;
-    void storeListFonts() override;
 
     // LibraryHost
     bool askYesNo(std::string_view question) override;
@@ -134,6 +134,8 @@ private:
     // The song in play may have changed: its rows are drawn again, the tips name it.
     void songInPlayChanged();
     void otherSettingsCommand();
+    // The lists show the list settings group as it is now.
+    void takeListSettings();
     void designCommand();
     // The open player takes the design the store holds now.
     void reloadPlayerDesign();
@@ -143,6 +145,7 @@ private:
     void openProperties(SongItem* entry);
 
     EngineApi& api_;
+    SettingsGroups& groups_;
     SettingsStore& settings_;
     MessageBoxes& boxes_;
     ModeTable fallbackModes_{};
@@ -169,6 +172,7 @@ private:
     std::unique_ptr<DesktopRemote> remote_;
     int nextViewer_ = 1;
     bool destroyed_ = false;
+    uint32_t shownColumns_ = 0;  // the lists' "FileListItem" bit set
 };
 
 }  // namespace vorla
