@@ -53,7 +53,7 @@ CVorlaView::SharedBlocks CVorlaView::bindSharedBlocks(EngineApi& api) {
     return blocks;
 }
 
-CVorlaView::CVorlaView(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes, archive::ArchiveAccess* archive,
+CVorlaView::CVorlaView(EngineApi& api, SettingsGroups& settings, MessageBoxes& boxes, archive::ArchiveAccess* archive,
                        QObject* parent)
     : QObject(parent),
       api_(api),
@@ -64,9 +64,10 @@ CVorlaView::CVorlaView(EngineApi& api, SettingsStore& settings, MessageBoxes& bo
       modeTable_(blocks_.modes),
       status_(blocks_.status),
       messages_(boxes),
+      options_(settings.playback.values()),
       preparation_(api, blocks_.status, archive, [this](const std::string& text) { messages_.warn(text); }) {
-    readCreationSettings();
-    if (modeTable_) loadModes(settings_, *modeTable_);
+    connect(&settings_.playback, &SettingsGroupSignals::changed, this, &CVorlaView::takeOptions);
+    if (modeTable_) loadModes(settings_.store(), *modeTable_);
     displayTimer_.setTimerType(Qt::PreciseTimer);
     connect(&displayTimer_, &QTimer::timeout, this, &CVorlaView::displayTick);
     connect(&preparation_, &SongPreparation::finished, this, &CVorlaView::songPrepared);
@@ -82,43 +83,7 @@ CVorlaView::CVorlaView(EngineApi& api, SettingsStore& settings, MessageBoxes& bo
     });
 }
 
-CVorlaView::~CVorlaView() {
-    onDestroyWindow();
-    writeCreationSettings();
-}
-
-void CVorlaView::readCreationSettings() {
-    viewSettings_.separator = readNumberSetting(settings_, kSettingSeparator);
-    viewSettings_.locked = readNumberSetting(settings_, kSettingLocked);
-    viewSettings_.selectionType = readNumberSetting(settings_, kSettingSelectionType);
-    options_.startMargin =
-        static_cast<uint32_t>(std::max<int64_t>(0, readNumberSetting(settings_, kSettingStartMargin)));
-    options_.endMargin = static_cast<uint32_t>(std::max<int64_t>(0, readNumberSetting(settings_, kSettingEndMargin)));
-    viewSettings_.listFileDir = readTextSetting(settings_, kSettingListFileDir);
-    viewSettings_.midiFileDir = readTextSetting(settings_, kSettingMidiFileDir);
-    viewSettings_.readOptionOnLoad = readNumberSetting(settings_, kSettingReadOptionOnLoad);
-    viewSettings_.startupOption[0] = readNumberSetting(settings_, kSettingStartupOption1);
-    viewSettings_.startupOption[1] = readNumberSetting(settings_, kSettingStartupOption2);
-    viewSettings_.startupOption[2] = readNumberSetting(settings_, kSettingStartupOption3);
-    options_.closeMidiPlayerAtEnd = readNumberSetting(settings_, kSettingCloseMidiPlayerAtEnd) != 0;
-    viewSettings_.fileListItem = readNumberSetting(settings_, kSettingFileListItem);
-}
-
-void CVorlaView::writeCreationSettings() {
-    writeNumberSetting(settings_, kSettingSeparator, viewSettings_.separator);
-    writeNumberSetting(settings_, kSettingLocked, viewSettings_.locked);
-    writeNumberSetting(settings_, kSettingSelectionType, viewSettings_.selectionType);
-    writeNumberSetting(settings_, kSettingStartMargin, options_.startMargin);
-    writeNumberSetting(settings_, kSettingEndMargin, options_.endMargin);
-    writeTextSetting(settings_, kSettingListFileDir, viewSettings_.listFileDir);
-    writeTextSetting(settings_, kSettingMidiFileDir, viewSettings_.midiFileDir);
-    writeNumberSetting(settings_, kSettingReadOptionOnLoad, viewSettings_.readOptionOnLoad);
-    writeNumberSetting(settings_, kSettingStartupOption1, viewSettings_.startupOption[0]);
-    writeNumberSetting(settings_, kSettingStartupOption2, viewSettings_.startupOption[1]);
-    writeNumberSetting(settings_, kSettingStartupOption3, viewSettings_.startupOption[2]);
-    writeNumberSetting(settings_, kSettingCloseMidiPlayerAtEnd, options_.closeMidiPlayerAtEnd ? 1 : 0);
-    writeNumberSetting(settings_, kSettingFileListItem, viewSettings_.fileListItem);
-}
+CVorlaView::~CVorlaView() { onDestroyWindow(); }
 
 void CVorlaView::setLibrary(SongLibrary* library) {
     library_ = library;
@@ -127,17 +92,11 @@ void CVorlaView::setLibrary(SongLibrary* library) {
     evaluatePlayButton();
 }
 
-void CVorlaView::onCreateWindow() {
-    viewSettings_.autoSave = readNumberSetting(settings_, kSettingAutoSave);
-    viewSettings_.autoLoad = readNumberSetting(settings_, kSettingAutoLoad);
-    options_.repeat = readNumberSetting(settings_, kSettingRepeat) != 0;
-    viewSettings_.showInTrayNotifyWnd = readNumberSetting(settings_, kSettingShowInTrayNotifyWnd);
-}
+void CVorlaView::onCreateWindow() {}
 
 void CVorlaView::onInitialUpdate() {
     if (initialUpdateDone_) return;
     initialUpdateDone_ = true;
-    options_.displayInterval = static_cast<uint32_t>(std::max<int64_t>(0, readNumberSetting(settings_, kSettingTimer)));
     startDisplayTimer();
     if (api_.vorSetHwnd) api_.vorSetHwnd(messages_.target());
 }
@@ -152,9 +111,6 @@ void CVorlaView::onDestroyWindow() {
     windowDestroyed_ = true;
     // Nothing the preparation thread uses may go while it runs.
     waitForPreparation();
-    writeNumberSetting(settings_, kSettingShowInTrayNotifyWnd, viewSettings_.showInTrayNotifyWnd);
-    writeNumberSetting(settings_, kSettingRepeat, options_.repeat ? 1 : 0);
-    writeNumberSetting(settings_, kSettingTimer, options_.displayInterval);
     closeAllViewers();
     displayTimer_.stop();
     emit playerWindowClosing();
@@ -573,8 +529,11 @@ bool CVorlaView::songLoaded() const noexcept {
     return current_ && status_ && state >= kStateStopped && state <= kStateFinished;
 }
 
-void CVorlaView::setOptions(const PlaybackOptions& options) {
-    bool intervalChanged = options.displayInterval != options_.displayInterval;
+void CVorlaView::setOptions(const PlaybackOptions& options) { settings_.playback.set(options); }
+
+void CVorlaView::takeOptions() {
+    const PlaybackOptions& options = settings_.playback.values();
+    const bool intervalChanged = options.displayInterval != options_.displayInterval;
     options_ = options;
     if (intervalChanged && displayTimer_.isActive()) startDisplayTimer();
 }
@@ -691,7 +650,7 @@ void CVorlaView::editModes(int commandId) {
     auto copy = std::make_unique<ModeTable>(*modeTable_);
     if (!modeEditor_(commandId, *copy)) return;
     *modeTable_ = *copy;
-    saveModes(settings_, *modeTable_);
+    saveModes(settings_.store(), *modeTable_);
 }
 
 // ---- engine notifications

@@ -104,7 +104,15 @@ void ListWindow::setColumnWidth(int column, int width) {
     viewport()->update();
 }
 
-void ListWindow::setDefaultColumnWidths() {
+void ListWindow::setDefaultColumnWidths() { measureDefaultWidths(width()); }
+
+void ListWindow::setColumnMask(int mask, int windowWidth) {
+    columns_ = columnsForMask(mask);
+    measureDefaultWidths(windowWidth);
+    emit needsLayout();
+}
+
+void ListWindow::measureDefaultWidths(int windowWidth) {
     const QFontMetrics system(QApplication::font());
     const QFontMetrics list(font_);
     ColumnMetrics metrics;
@@ -112,7 +120,7 @@ void ListWindow::setDefaultColumnWidths() {
     metrics.modeTextWidth = list.horizontalAdvance(QStringLiteral("GS(SC55map)"));
     metrics.timeTextWidth = list.horizontalAdvance(QStringLiteral("00:00"));
     metrics.volumeTextWidth = list.horizontalAdvance(QStringLiteral("000%"));
-    setDefaultWidths(columns_, metrics, width(), style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    setDefaultWidths(columns_, metrics, windowWidth, style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     viewport()->update();
 }
 
@@ -131,10 +139,6 @@ void ListWindow::setAppearance(const ListAppearance& appearance) {
 
 void ListWindow::loadAppearance(const SettingsStore& store, std::string_view prefix, const ListAppearance& defaults) {
     setAppearance(readListAppearance(store, prefix, defaults));
-}
-
-void ListWindow::storeAppearance(SettingsStore& store, std::string_view prefix) const {
-    writeListAppearance(store, prefix, appearance_);
 }
 
 void ListWindow::setHorizontalOffset(int offset) {

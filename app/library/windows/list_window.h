@@ -44,12 +44,14 @@ public:
     void setColumnWidth(int column, int width);
     // The computed default widths, measured now (the title column takes the rest of the window).
     void setDefaultColumnWidths();
+    // The columns of another "FileListItem" bit set, at their default widths for a window
+    // windowWidth wide; the frame lays itself out again and everything is repainted.
+    void setColumnMask(int mask, int windowWidth);
 
     const ListAppearance& appearance() const noexcept { return appearance_; }
     // New font and colours: the row height follows the font; repaints.
     void setAppearance(const ListAppearance& appearance);
     void loadAppearance(const SettingsStore& store, std::string_view prefix, const ListAppearance& defaults);
-    void storeAppearance(SettingsStore& store, std::string_view prefix) const;
     const QFont& listFont() const noexcept { return font_; }
     int fontHeight() const noexcept { return fontHeight_; }
     int rowHeight() const noexcept { return fontHeight_ + 2; }
@@ -136,6 +138,7 @@ protected:
     bool shiftOrCtrlHeld() const noexcept { return lastModifiers_ & (Qt::ShiftModifier | Qt::ControlModifier); }
 
 private:
+    void measureDefaultWidths(int windowWidth);
     void paintRow(QPainter& painter, int row, const SongItem& item, int top, bool selected, bool focused, bool marked);
     void drawFixedDigits(QPainter& painter, const QString& text, int x, int y, int maxChars);
     void showContextMenu(const QPoint& position);

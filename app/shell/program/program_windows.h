@@ -27,6 +27,7 @@ class FileListWindow;
 class ListFrame;
 class MessageBoxes;
 class PlayListWindow;
+class SettingsGroups;
 class SettingsStore;
 class SongLibrary;
 class SongProber;
@@ -51,7 +52,7 @@ class ProgramWindows final : public QObject, public LibraryHost, public ListWind
 public:
     // Creates the controller, the library on its mode table, the main frame and the lists.
     // Everything passed stays the caller's and outlives this object.
-    ProgramWindows(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes, archive::ArchiveAccess* archive);
+    ProgramWindows(EngineApi& api, SettingsGroups& settings, MessageBoxes& boxes, archive::ArchiveAccess* archive);
     ~ProgramWindows() override;
 
     CVorlaView& view() const noexcept { return *view_; }
@@ -123,11 +124,12 @@ private:
     void buttonsChanged();
     void showPlayerWindow();
     void closePlayerWindow();
-    void storeListFonts();
     bool editModes(int commandId, ModeTable& table);
     // The song in play may have changed: its rows are drawn again, the tips name it.
     void songInPlayChanged();
     void otherSettingsCommand();
+    // The lists show the list settings group as it is now.
+    void takeListSettings();
     void designCommand();
     // The open player takes the design the store holds now.
     void reloadPlayerDesign();
@@ -137,6 +139,7 @@ private:
     void openProperties(SongItem* entry);
 
     EngineApi& api_;
+    SettingsGroups& groups_;
     SettingsStore& settings_;
     MessageBoxes& boxes_;
     ModeTable fallbackModes_{};
@@ -162,6 +165,7 @@ private:
     // The player on the session bus (media keys, the desktop's player widgets), when there is one.
     std::unique_ptr<DesktopRemote> remote_;
     bool destroyed_ = false;
+    uint32_t shownColumns_ = 0;  // the lists' "FileListItem" bit set
 };
 
 }  // namespace vorla

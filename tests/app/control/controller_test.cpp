@@ -376,40 +376,40 @@ TEST(Commands, TheControllerRegistersItsOwnAndStartPlayingTakesTheFirstEntryWith
     EXPECT_EQ(rig.view->playListPosition(), 0);
 }
 
-TEST(Settings, ReadAndWrittenAtTheirMoments) {
+TEST(Settings, ThePlaybackGroupIsReadOnceAndEveryChangeIsStoredAndTakenAtOnce) {
     MemorySettingsStore store;
     writeNumberSetting(store, kSettingStartMargin, 1234);
     writeNumberSetting(store, kSettingEndMargin, 321);
     writeNumberSetting(store, kSettingRepeat, 1);
     writeNumberSetting(store, kSettingTimer, 20);
     writeNumberSetting(store, kSettingCloseMidiPlayerAtEnd, 1);
-    writeTextSetting(store, kSettingMidiFileDir, "/music");
     ScriptedMessageBoxes boxes;
     EngineApi& api = ProcessEngine::get().api;
-    {
-        CVorlaView view(api, store, boxes);
-        EXPECT_EQ(view.options().startMargin, 1234u);
-        EXPECT_EQ(view.options().endMargin, 321u);
-        EXPECT_TRUE(view.options().closeMidiPlayerAtEnd);
-        EXPECT_EQ(view.viewSettings().midiFileDir, "/music");
-        EXPECT_FALSE(view.options().repeat);  // read when the window is created
-        view.onCreateWindow();
-        EXPECT_TRUE(view.options().repeat);
-        view.onInitialUpdate();
-        EXPECT_EQ(view.options().displayInterval, 20u);
-        PlaybackOptions options = view.options();
-        options.repeat = false;
-        options.startMargin = 500;
-        view.setOptions(options);
-        view.viewSettings().separator = 222;
-        view.onDestroyWindow();
-        EXPECT_EQ(readNumberSetting(store, kSettingRepeat), 0);
-        EXPECT_EQ(readNumberSetting(store, kSettingStartMargin), 1234);  // not before the view goes
-    }
+    SettingsGroups groups(store);
+    CVorlaView view(api, groups, boxes);
+    EXPECT_EQ(view.options().startMargin, 1234u);
+    EXPECT_EQ(view.options().endMargin, 321u);
+    EXPECT_TRUE(view.options().closeMidiPlayerAtEnd);
+    EXPECT_TRUE(view.options().repeat);
+    EXPECT_EQ(view.options().displayInterval, 20u);
+
+    // The controller's own change is in the store at once.
+    PlaybackOptions options = view.options();
+    options.repeat = false;
+    options.startMargin = 500;
+    view.setOptions(options);
+    EXPECT_EQ(readNumberSetting(store, kSettingRepeat), 0);
     EXPECT_EQ(readNumberSetting(store, kSettingStartMargin), 500);
-    EXPECT_EQ(readNumberSetting(store, kSettingSeparator), 222);
-    EXPECT_EQ(readNumberSetting(store, kSettingTimer), 20);
-    EXPECT_EQ(readTextSetting(store, kSettingMidiFileDir), "/music");
+
+    // A change made elsewhere (the other-settings sheet) is the controller's at once too.
+    groups.playback.edit([](PlaybackOptions& playback) {
+        playback.endMargin = 1500;
+        playback.displayInterval = 400;
+    });
+    EXPECT_EQ(view.options().endMargin, 1500u);
+    EXPECT_EQ(view.options().displayInterval, 400u);
+    view.onDestroyWindow();
+    EXPECT_EQ(readNumberSetting(store, kSettingEndMargin), 1500);
 }
 
 TEST(Settings, TheDisplayTimerRunsAtTheStoredInterval) {
@@ -426,7 +426,8 @@ TEST(Settings, TheDisplayTimerRunsAtTheStoredInterval) {
     for (const auto& c : cases) {
         MemorySettingsStore store;
         writeNumberSetting(store, kSettingTimer, c.stored);
-        CVorlaView view(api, store, boxes);
+        SettingsGroups groups(store);
+        CVorlaView view(api, groups, boxes);
         EXPECT_EQ(view.displayTimerInterval(), 0) << c.stored;
         view.onInitialUpdate();
         EXPECT_EQ(view.displayTimerInterval(), c.timer) << c.stored;

@@ -18,6 +18,7 @@
 #include "app/library/files_song_archive.h"
 #include "app/library/song_library.h"
 #include "app/settings/memory_settings_store.h"
+#include "app/settings/settings_groups.h"
 #include "tests/app/support/scripted_message_boxes.h"
 #include "tests/engine/support/smf_builder.h"
 #include "tests/support/scratch_folder.h"
@@ -146,6 +147,7 @@ struct ControllerRig {
 
     EngineApi& api;
     MemorySettingsStore settings;
+    SettingsGroups groups{settings};
     ScriptedMessageBoxes boxes;
     archive::EngineTempFolder temp;
     archive::ArchiveAccess access;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 
 #include "app/commands/command_ids.h"
 #include "app/library/song_item.h"
