@@ -65,7 +65,7 @@ bool ViewRemotePlayer::canGoNext() const {
 
 bool ViewRemotePlayer::canGoPrevious() const { return canGoNext(); }
 
-bool ViewRemotePlayer::canPlay() const { return view_.commandEnabled(kCmdPlay); }
+bool ViewRemotePlayer::canPlay() const { return !view_.playingNow(); }
 
 void ViewRemotePlayer::play() {
     switch (status()) {

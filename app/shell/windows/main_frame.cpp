@@ -19,6 +19,7 @@
 
 #include <algorithm>
 
+#include "app/commands/command_handlers.h"
 #include "app/commands/command_ids.h"
 #include "app/fonts/default_font_table.h"
 #include "app/settings/program_settings.h"
@@ -130,19 +131,17 @@ void SplitterBar::mouseReleaseEvent(QMouseEvent* event) {
     if (released) released(top);
 }
 
-CMainFrame::CMainFrame(SettingsStore& settings, QWidget* parent) : QMainWindow(parent), settings_(settings) {
+CMainFrame::CMainFrame(SettingsStore& settings, CommandHandlers& commands, QWidget* parent)
+    : QMainWindow(parent), settings_(settings), commands_(commands) {
     setObjectName(QStringLiteral("VorlaFileListWindow"));
     setWindowIcon(programIcon());
     setAttribute(Qt::WA_QuitOnClose, false);  // the program decides when it ends
+    commands_.add(kCmdExit, [this] { exitCommand(); });
+    commands_.add(kCmdShowFileList, [this] { showAndRaise(); });
     buildMenuBar(menuBar());
-    for (QAction* action : menuBar()->findChildren<QAction*>()) {
-        if (!action->data().isValid()) continue;
-        const int id = action->data().toInt();
-        connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
-        addAction(action);  // the shortcuts work while the menu bar is hidden too
-    }
-    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
-        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::refreshCommands);
+    connectCommands(menuBar(), commands_);
+    for (QAction* action : menuBar()->findChildren<QAction*>())
+        if (action->data().isValid()) addAction(action);  // the shortcuts work while the bar is hidden too
 
     QFont statusFont(QString::fromUtf8(kFaceMsPGothic.data(), static_cast<qsizetype>(kFaceMsPGothic.size())));
     statusFont.setPixelSize(12);
@@ -166,8 +165,8 @@ CMainFrame::CMainFrame(SettingsStore& settings, QWidget* parent) : QMainWindow(p
         return std::pair<int, int>{low, std::max(low, h - playMinimum() - 8)};
     };
     splitter_->released = [this](int top) { setSeparator(top); };
-    transportBar_ = new ButtonBar(143, client_);
-    buttonBar_ = new ButtonBar(101, client_);
+    transportBar_ = new ButtonBar(143, commands_, client_);
+    buttonBar_ = new ButtonBar(101, commands_, client_);
 
     separator_ = static_cast<int>(readNumberSetting(settings_, kSettingSeparator));
     updateMinimumSize();
@@ -294,20 +293,6 @@ void CMainFrame::moveEvent(QMoveEvent* event) {
     if (fitWhenFramed_) fitOnScreen();
 }
 
-void CMainFrame::runCommand(int id) {
-    if (id == kCmdExit) {
-        exitCommand();
-        return;
-    }
-    if (id == kCmdShowFileList) {
-        showAndRaise();
-        return;
-    }
-    if (commandHandler_ && commandHandler_(id)) return;
-    if (controller_) controller_->executeCommand(id);
-    refreshCommands();
-}
-
 void CMainFrame::exitCommand() {
     if (playerFrame_) {
         hide();
@@ -329,10 +314,7 @@ void CMainFrame::showAndRaise() {
 void CMainFrame::refreshCommands() {
     transportBar_->refresh();
     buttonBar_->refresh();
-    if (!controller_) return;
-    for (int id : {kCmdDocuments, kCmdSongProperties}) {
-        if (QAction* action = commandAction(this, id)) action->setEnabled(controller_->commandEnabled(id));
-    }
+    refreshCommandStates(menuBar(), commands_);
 }
 
 void CMainFrame::setSeparator(int separator) {

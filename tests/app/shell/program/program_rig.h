@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/command_handlers.h"
 #include "app/control/vorla_view.h"
 #include "app/shell/program/program_windows.h"
 #include "app/shell/program/vorla_app.h"

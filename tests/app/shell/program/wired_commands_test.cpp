@@ -20,6 +20,7 @@
 #include "app/library/song_item.h"
 #include "app/library/song_library.h"
 #include "app/library/windows/list_window.h"
+#include "app/settings/settings_groups.h"
 #include "app/widgets/command_menus.h"
 #include "tests/app/shell/program/program_rig.h"
 
@@ -52,7 +53,7 @@ protected:
 };
 
 TEST_F(WiredCommandsTest, DesignOkChangesTheOpenPlayersFace) {
-    rig_.app->view()->executeCommand(kCmdShowPlayer);
+    run(kCmdShowPlayer);
     QWidget* player = rig_.player();
     ASSERT_NE(player, nullptr);
     const QImage face = player->grab().toImage();
@@ -93,7 +94,7 @@ TEST_F(WiredCommandsTest, OkOfTheAddFilesDialogAddsTheFoldersSongs) {
         run(c.command);
         EXPECT_EQ(library().files().count(), c.added) << c.command;
         EXPECT_TRUE(library().modified()) << c.command;
-        EXPECT_EQ(rig_.app->view()->viewSettings().midiFileDir, folder) << c.command;
+        EXPECT_EQ(rig_.app->settingsGroups().folders.values().midiFileDir, folder) << c.command;
     }
 }
 
