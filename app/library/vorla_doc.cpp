@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <new>
 
 #include "app/library/library_messages.h"
@@ -120,7 +121,9 @@ bool CVorlaDoc::openDocument(const std::string& path) {
     return read;
 }
 
-bool CVorlaDoc::saveDocument(const std::string& path) {
+bool CVorlaDoc::saveDocument(const std::string& path) { return save(path, false); }
+
+bool CVorlaDoc::save(const std::string& path, bool automatic) {
     const std::string absolute = absolutePath(path);
     std::string data;
     try {
@@ -129,10 +132,16 @@ bool CVorlaDoc::saveDocument(const std::string& path) {
         library_.host().showMessage(messages::cp932(messages::kOutOfMemory));
         return false;
     }
+    // An automatic save that failed is not tried again, nor reported again, until the list or
+    // its name changed: closing runs it more than once (the save prompt, then the close).
+    const FailedSave attempt{absolute, std::hash<std::string>{}(data)};
+    if (automatic && failedAutoSave_ == attempt) return false;
     if (!writeFileAtomically(absolute, data)) {
+        if (automatic) failedAutoSave_ = attempt;
         library_.host().showMessage(messages::cp932(messages::kCannotSave));
         return false;
     }
+    failedAutoSave_.reset();
     setPathName(absolute);
     setModifiedFlag(false);
     readInPart_ = false;
@@ -203,7 +212,7 @@ void CVorlaDoc::autoSave() {
         settings_.writeText(kSelectedFilesSection, kFilenameKey, pathName_);
         settings_.flush();
     }
-    saveDocument(pathName_);
+    save(pathName_, true);
 }
 
 void CVorlaDoc::storePlayList() {

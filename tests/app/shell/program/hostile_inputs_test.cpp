@@ -440,5 +440,21 @@ TEST(HostileInputs, AListWithAHugeTitleOpensWithItsSongs) {
     EXPECT_LT(list.size(), 4096u);
 }
 
+// A list file that cannot be saved at the end is reported once. (A list whose name leaves no
+// room for the temporary file a save writes beside it fails for every user, root included;
+// read-only permissions would not stop root.)
+TEST(HostileInputs, AListThatCannotBeSavedIsReportedOnceAtExit) {
+    Home home;
+    const std::string list = home.at(std::string(250, 'L') + ".mls");
+    writeFile(list, std::string(kListHeader) + listItem(home.song("a.mid")));
+    writeFile(home.settingsFile(), "[Settings]\nStartMargin=10\n[Selected%20Files]\nFilename=" + list + "\n");
+    ASSERT_TRUE(home.start());
+    ASSERT_EQ(home.later({home.song("b.mid"), home.song("c.mid")}), 0);
+    ASSERT_EQ(home.later({}), 0);
+    ASSERT_EQ(kill(home.program->pid(), SIGTERM), 0);
+    EXPECT_EQ(home.ended(), std::optional<int>(0)) << home.log();
+    EXPECT_EQ(count(home.log(), "box: "), 1u) << home.log();
+}
+
 }  // namespace
 }  // namespace vorla
