@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 
 #include "app/archive/archive_access.h"
+#include "app/files/song_documents.h"
+#include "app/files/song_properties.h"
 #include "app/library/song_item.h"
 #include "app/library/song_library.h"
 #include "app/modes/mode_storage.h"
@@ -22,45 +22,13 @@
 namespace vorla {
 namespace {
 
-constexpr const char* kArchiveOpenFailedText = "LZHﾌｧｲﾙを開けません";
-// A document larger than this is not a text to read in a viewer.
-constexpr std::uintmax_t kMaxDocumentBytes = 16u * 1024 * 1024;
-
 uint64_t nowMs() {
     using namespace std::chrono;
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// name with its extension (from its last '.') replaced by ext.
-std::string withExtension(std::string_view name, std::string_view ext) {
-    size_t slash = name.rfind('/');
-    size_t dot = name.rfind('.');
-    std::string result(name.substr(
-        0, dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash) ? name.size() : dot));
-    result += ext;
-    return result;
-}
-
-std::string stemOf(std::string_view name) {
-    size_t dot = name.rfind('.');
-    return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
-}
-
 std::string toDisplayText(std::string_view bytes) {
     return cp932::isValidUtf8(bytes) ? std::string(bytes) : cp932::toUtf8(bytes);
-}
-
-// The whole file, or nullopt when it cannot be read or is too large for a viewer.
-std::optional<std::string> readDocument(const std::string& path) {
-    std::error_code error;
-    std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > kMaxDocumentBytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(static_cast<size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
-    return text;
 }
 
 }  // namespace
@@ -718,75 +686,26 @@ bool CVorlaView::commandEnabled(int id) const {
 void CVorlaView::openDocuments() {
     if (!current_) return;
     const std::string& path = current_->path();
-    std::vector<std::string> candidates;
-    std::string songName;
-    std::optional<ArchiveMember> member = splitArchivePath(path);
-    if (member) {
-        if (!archive_ || archive_->listMembers(member->archive, candidates) != archive::Status::ok) {
-            boxes_.warn(kArchiveOpenFailedText);
-            return;
-        }
-        songName = member->member;
-    } else {
-        std::string folder = SongFolder(path);
-        songName = std::string(displayName(path));
-        std::string stem = stemOf(songName);
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
-            std::error_code statError;
-            if (!entry.is_regular_file(statError)) continue;
-            // The song's name and a '.' (the files a "name.*" pattern finds), case ignored.
-            std::string name = entry.path().filename().string();
-            if (name.size() <= stem.size() || name[stem.size()] != '.') continue;
-            if (namesEqualIgnoringCase(std::string_view(name).substr(0, stem.size()), stem)) candidates.push_back(name);
-        }
-        std::sort(candidates.begin(), candidates.end());
+    const RelatedFiles related = relatedFiles(path, archive_);
+    if (related.archiveUnreadable) {
+        boxes_.warn(kCannotOpenArchive);
+        return;
     }
-    auto open = [&](const std::string& name) {
-        if (member) {
-            openDocument(member->archive, name, true);
-        } else {
-            std::string folder = SongFolder(path);
-            openDocument({}, folder.empty() ? name : folder + "/" + name, false);
-        }
-    };
-    for (std::string_view ext : {".doc", ".txt"}) {
-        std::string wanted = withExtension(songName, ext);
-        for (const std::string& name : candidates) {
-            if (namesEqualIgnoringCase(name, wanted)) {
-                open(name);
-                return;
-            }
-        }
-    }
-    for (const std::string& name : candidates) {
-        if (name.size() >= 4) {
-            std::string_view last = std::string_view(name).substr(name.size() - 4);
-            if (last == ".doc" || last == ".txt") open(name);
-        }
+    for (const std::string& name : documentsToOpen(related.names, displayName(path))) {
+        // A document that cannot be read gets no viewer.
+        if (std::optional<RelatedText> text = readRelatedFile(path, name, archive_)) openDocument(*text);
     }
 }
 
-void CVorlaView::openDocument(const std::string& archivePath, const std::string& file, bool extracted) {
+void CVorlaView::openDocument(const RelatedText& document) {
     if (!windows_) return;
-    std::optional<std::string> text;
-    if (extracted) {
-        if (!archive_) return;
-        archive::Extracted copy = archive_->extractSong(archivePath, file);
-        if (!copy.ok()) return;
-        text = readDocument(copy.path);
-        archive_->releaseSong(copy.path);
-    } else {
-        text = readDocument(file);
-    }
-    if (!text) return;  // a viewer that cannot open its file is discarded
     if (viewers_.size() >= kMaxTextViewers) {
         int oldest = viewers_.front();
         viewers_.erase(viewers_.begin());
         windows_->closeTextViewer(oldest);
     }
-    TextEncoding encoding = cp932::isValidUtf8(*text) ? TextEncoding::Utf8 : TextEncoding::Cp932;
-    int id = windows_->openTextViewer(*text, encoding, toDisplayText(displayName(file)));
+    const TextEncoding encoding = cp932::isValidUtf8(document.bytes) ? TextEncoding::Utf8 : TextEncoding::Cp932;
+    const int id = windows_->openTextViewer(document.bytes, encoding, toDisplayText(displayName(document.title)));
     if (id > 0) viewers_.push_back(id);
 }
 

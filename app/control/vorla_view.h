@@ -35,6 +35,7 @@
 namespace vorla {
 
 class SettingsStore;
+struct RelatedText;
 class SongItem;
 class SongLibrary;
 namespace archive {
@@ -248,7 +249,7 @@ private:
     bool rememberedPlaying(PendingAction remembered) const noexcept;
     PlayerDisplay* player() const;
     int focusedListCount() const;
-    void openDocument(const std::string& archivePath, const std::string& file, bool extracted);
+    void openDocument(const RelatedText& document);
     void closeAllViewers();
     void startDisplayTimer();
 

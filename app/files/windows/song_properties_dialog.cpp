@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "app/archive/archive_access.h"
+#include "app/files/song_documents.h"
 #include "app/library/library_services.h"
 #include "app/library/song_item.h"
 #include "app/modes/mode_editing.h"
@@ -63,19 +64,6 @@ private:
     std::string path_;
     bool temporary_ = false;
 };
-
-// The whole file; nullopt when it cannot be read.
-std::optional<std::string> readTextFile(const std::string& path) {
-    try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return std::nullopt;
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return std::nullopt;
-        return bytes;
-    } catch (const std::exception&) {  // no memory for it
-        return std::nullopt;
-    }
-}
 
 }  // namespace
 
@@ -213,16 +201,13 @@ void SongPropertiesDialog::recalculate() {
 QMenu* SongPropertiesDialog::relatedFilesMenu() {
     if (relatedBuilt_) return relatedMenu_;
     relatedBuilt_ = true;
-    std::vector<std::string> names;
-    if (auto member = splitArchivePath(entry_.path())) {
-        if (!services_.archives || services_.archives->listMembers(member->archive, names) != archive::Status::ok) {
-            if (services_.messages) services_.messages->warn(kCannotOpenArchive);
-            relatedBuilt_ = false;  // asked again on the next click, as the archive may be back
-            return nullptr;
-        }
-    } else {
-        names = sameNameFiles(SongFolder(entry_.path()), displayName(entry_.path()));
+    const RelatedFiles related = relatedFiles(entry_.path(), services_.archives);
+    if (related.archiveUnreadable) {
+        if (services_.messages) services_.messages->warn(kCannotOpenArchive);
+        relatedBuilt_ = false;  // asked again on the next click, as the archive may be back
+        return nullptr;
     }
+    const std::vector<std::string>& names = related.names;
     relatedMenu_ = new QMenu(this);
     relatedMenu_->setObjectName(QStringLiteral("relatedFiles"));
     int command = kFirstRelatedFileCommand;
@@ -242,20 +227,8 @@ void SongPropertiesDialog::showRelatedFiles() {
 
 void SongPropertiesDialog::openRelatedFile(const std::string& name) {
     if (!services_.openTextViewer) return;
-    std::optional<std::string> bytes;
-    std::string title;
-    if (auto member = splitArchivePath(entry_.path())) {
-        if (!services_.archives) return;
-        archive::Extracted extracted = services_.archives->extractSong(member->archive, name);
-        if (!extracted.ok()) return;
-        bytes = readTextFile(extracted.path);
-        services_.archives->releaseSong(extracted.path);
-        title = joinArchivePath(member->archive, name);
-    } else {
-        title = SongFolder(entry_.path()) + "/" + name;
-        bytes = readTextFile(title);
-    }
-    if (bytes) services_.openTextViewer(*bytes, fromPathBytes(title).toStdString());
+    if (std::optional<RelatedText> text = readRelatedFile(entry_.path(), name, services_.archives))
+        services_.openTextViewer(text->bytes, fromPathBytes(text->title).toStdString());
 }
 
 void SongPropertiesDialog::accept() {
