@@ -304,9 +304,7 @@ void ProgramWindows::storeListFonts() {
     playList_->storeAppearance(settings_, "PlayList");
 }
 
-bool ProgramWindows::askYesNo(std::string_view question) {
-    return boxes_.show(cp932::toUtf8(question), {}, MessageIcon::Warning, MessageButtons::YesNo) == MessageAnswer::Yes;
-}
+bool ProgramWindows::askYesNo(std::string_view question) { return boxes_.askYesNo(cp932::toUtf8(question)); }
 
 void ProgramWindows::showMessage(std::string_view text) { boxes_.warn(cp932::toUtf8(text)); }
 

@@ -28,6 +28,7 @@
 #include "app/shell/first_start.h"
 #include "app/shell/instance/single_instance.h"
 #include "app/shell/program/program_windows.h"
+#include "app/shell/program/qt_translations.h"
 #include "app/shell/windows/main_frame.h"
 #include "app/shell/windows/tray_icon.h"
 #include "app/shell/windows/version_box.h"
@@ -74,6 +75,10 @@ bool CVorlaApp::initInstance(const std::vector<std::string>& args) {
         exitCode_ = 0;
         return false;
     }
+
+    // Qt's stock texts in the program's language, from the first box on.
+    qtTexts_ = std::make_unique<QtTranslations>();
+    if (!qtTexts_->warning().empty()) std::fprintf(stderr, "vorla95: %s\n", qtTexts_->warning().c_str());
 
     // 1. One instance per user: a second start hands its files to the first and ends.
     if (!takeInstance(args)) return false;
@@ -426,6 +431,7 @@ void CVorlaApp::exitInstance() {
         writeRecentFiles();
     }
     instance_.reset();  // the lock and the socket go
+    qtTexts_.reset();
 }
 
 // ---- DocumentHost

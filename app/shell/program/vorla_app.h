@@ -23,6 +23,7 @@ class CMainFrame;
 class CVorlaView;
 class IniSettingsStore;
 class ProgramWindows;
+class QtTranslations;
 class SettingsStore;
 class SingleInstance;
 class SongLibrary;
@@ -140,6 +141,7 @@ private:
     DefaultFontTable fontTable_;
     std::vector<std::string> recent_;
 
+    std::unique_ptr<QtTranslations> qtTexts_;
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<MessageBoxes> ownBoxes_;
     std::unique_ptr<EngineApi> api_;
