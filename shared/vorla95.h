@@ -89,8 +89,8 @@ VOR_EXPORT int32_t vorGetFileTitle(const void* source, char* title, char* memo, 
 VOR_EXPORT int32_t vorWriteToMidiFile(const char* path);
 
 /* Beyond the Windows engine. */
-/* Built-in synth and device options ("soundfont", "gain", "audio-driver", "mapper-device");
- * environment variables override them. Returns 0 when the key is known. */
+/* Built-in synth and device options ("soundfont", "gain", "audio-driver", "mapper-device",
+ * "audio-period"); environment variables override them. Returns 0 when the key is known. */
 VOR_EXPORT int32_t vorSetOption(const char* key, const char* value);
 /* Last stored error number (0..14, or another number). */
 VOR_EXPORT uint32_t vorGetLastError(void);

@@ -121,6 +121,10 @@ int32_t DeviceList::setOption(const char* key, const char* value) noexcept {
             options_.audioDriver = text;
         } else if (std::strcmp(key, "mapper-device") == 0) {
             options_.mapperDevice = text;
+        } else if (std::strcmp(key, "audio-period") == 0) {
+            AudioPeriod period = defaults.audioPeriod;
+            if (value && !parseAudioPeriod(value, period)) return -1;
+            options_.audioPeriod = period;
         } else {
             return -1;
         }
@@ -140,6 +144,7 @@ DeviceOptions DeviceList::withEnvironment(DeviceOptions options) {
     if (const char* v = environment("VORLA_SYNTH_GAIN")) parseGain(v, options.gain);  // a bad value is ignored
     if (const char* v = environment("VORLA_AUDIO_DRIVER"); v && knownAudioDriver(v)) options.audioDriver = v;
     if (const char* v = environment("VORLA_MAPPER_DEVICE")) options.mapperDevice = v;
+    if (const char* v = environment("VORLA_AUDIO_PERIOD")) parseAudioPeriod(v, options.audioPeriod);
     return options;
 }
 
@@ -147,7 +152,11 @@ std::vector<std::string> DeviceList::environmentWarnings() {
     std::vector<std::string> out;
     std::lock_guard lock(mutex_);
     const DeviceOptions used = withEnvironment(options_);
-    auto quoted = [](const char* value) { return "'" + std::string(value) + "'"; };
+    auto quoted = [](const char* value) {
+        std::string text(1, '\'');
+        text.append(value).push_back('\'');
+        return text;
+    };
     if (const char* v = environment("VORLA_SYNTH_GAIN")) {
         double gain = 0.0;
         if (!parseGain(v, gain)) {
@@ -159,6 +168,16 @@ std::vector<std::string> DeviceList::environmentWarnings() {
         out.push_back("VORLA_AUDIO_DRIVER " + quoted(v) + " is not an audio driver (they are: " +
                       joined(FluidSynthDevice::audioDrivers()) + ", none); using " +
                       (used.audioDriver.empty() ? std::string("FluidSynth's default") : used.audioDriver));
+    }
+    if (const char* v = environment("VORLA_AUDIO_PERIOD")) {
+        AudioPeriod period;
+        if (!parseAudioPeriod(v, period)) {
+            out.push_back("VORLA_AUDIO_PERIOD " + quoted(v) + " is not FRAMES or FRAMESxCOUNT (frames " +
+                          std::to_string(AudioPeriod::kMinFrames) + " to " + std::to_string(AudioPeriod::kMaxFrames) +
+                          ", count " + std::to_string(AudioPeriod::kMinCount) + " to " +
+                          std::to_string(AudioPeriod::kMaxCount) + "); using " +
+                          std::to_string(used.audioPeriod.frames) + "x" + std::to_string(used.audioPeriod.count));
+        }
     }
     if (const char* v = environment("VORLA_SOUNDFONT"); v && !readableFile(v)) {
         const std::string why = std::strerror(errno);
@@ -321,7 +340,9 @@ std::unique_ptr<MidiOutDevice> DeviceList::openLocked(const Device& device, cons
         return port;
     }
     case DeviceKind::Synth: {
-        const std::string key = device.address + '\n' + options.audioDriver;
+        const std::string key = device.address + '\n' + options.audioDriver + '\n' +
+                                std::to_string(options.audioPeriod.frames) + 'x' +
+                                std::to_string(options.audioPeriod.count);
         if (synth_ && synthHandles_ == 0 && key != synthKey_) synth_.reset();  // other settings now
         std::string why;
         if (!synth_) {
@@ -329,6 +350,7 @@ std::unique_ptr<MidiOutDevice> DeviceList::openLocked(const Device& device, cons
             config.soundFont = device.address;
             config.gain = options.gain;
             config.audioDriver = options.audioDriver;
+            config.period = options.audioPeriod;
             bool soundFontFailed = false;
             std::unique_ptr<FluidSynthDevice> opened = FluidSynthDevice::open(config, &why, &soundFontFailed);
             soundFontError_ = soundFontFailed ? why : std::string();

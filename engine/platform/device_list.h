@@ -15,6 +15,8 @@
 //   "audio-driver"   VORLA_AUDIO_DRIVER   FluidSynth audio driver; "none": no audio output,
 //                                         the caller renders (renderSynth)
 //   "mapper-device"  VORLA_MAPPER_DEVICE  the mapper's device: a device number or name
+//   "audio-period"   VORLA_AUDIO_PERIOD   the synth's audio buffer: "FRAMES" or "FRAMESxCOUNT"
+//                                         (default 1024x2, 46 ms at 44.1 kHz)
 #pragma once
 
 #include <functional>
@@ -37,6 +39,7 @@ struct DeviceOptions {
     double gain = kDefaultSynthGain;
     std::string audioDriver;
     std::string mapperDevice;
+    AudioPeriod audioPeriod;
     // Searched in order after soundFont, each for the Debian SoundFonts, the GS set first.
     std::vector<std::string> soundFontFolders{kSoundFontFolder};
 };
@@ -67,7 +70,7 @@ public:
     // 0 taken; -1 for an unknown key or a value that does not parse. A null value restores
     // the default. The gain applies to an open synth at once; the mapper device at the next
     // open; the SoundFont and audio driver when the synth is next opened (a new SoundFont also
-    // makes the list be looked at again).
+    // makes the list be looked at again); the audio period when the synth is next opened.
     int32_t setOption(const char* key, const char* value) noexcept;
     // The options with the environment applied.
     DeviceOptions effectiveOptions() const;
@@ -137,7 +140,7 @@ private:
     // The one synth: shared by every open handle (the mapper and device 0 play on the same
     // instance), kept with its SoundFont loaded but its audio stopped while no handle is open.
     std::shared_ptr<FluidSynthDevice> synth_;
-    std::string synthKey_;  // SoundFont and audio driver it was made with
+    std::string synthKey_;  // SoundFont, audio driver and period it was made with
     int synthHandles_ = 0;
 
     friend class SynthHandle;

@@ -4,7 +4,9 @@
 #include <dlfcn.h>
 #include <fluidsynth.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 
@@ -37,6 +39,23 @@ void quietGLib() {
     if (symbol) reinterpret_cast<SetDefaultHandler>(symbol)(discardGLibMessage, nullptr);
 }
 
+// FluidSynth loads a SoundFont's samples in parallel through OpenMP where it was built with it
+// (as Debian's is), and the helper threads then spin for a while at full speed: a third of a
+// CPU second per load on a machine with many cores, more than the loading itself. One thread
+// loads the small and middle-sized SoundFonts players use about as fast, without the spinning.
+// The setting is the calling thread's own; the engine's threads run no other OpenMP work.
+void loadOnThisThreadOnly() {
+    using SetNumThreads = void (*)(int);
+    void* symbol = ::dlsym(RTLD_DEFAULT, "omp_set_num_threads");
+    void* library = nullptr;
+    if (!symbol) {  // the engine itself was loaded without making its libraries global
+        library = ::dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD);
+        if (library) symbol = ::dlsym(library, "omp_set_num_threads");
+    }
+    if (symbol) reinterpret_cast<SetNumThreads>(symbol)(1);
+    if (library) ::dlclose(library);
+}
+
 void collectOption(void* data, const char*, const char* option) {
     try {
         static_cast<std::vector<std::string>*>(data)->push_back(option);
@@ -64,7 +83,35 @@ void setDiagnostic(std::string* diagnostic, const std::string& what) {
 // the GS and XG resets (0x7F, "all devices", is always accepted).
 constexpr int kSysExDeviceId = 0x10;
 
+bool parseWhole(const char*& text, long& value) {
+    if (*text < '0' || *text > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    if (errno != 0) return false;
+    text = end;
+    return true;
+}
+
 }  // namespace
+
+bool parseAudioPeriod(const char* text, AudioPeriod& period) noexcept {
+    if (!text) return false;
+    long frames = 0;
+    long count = AudioPeriod{}.count;
+    if (!parseWhole(text, frames)) return false;
+    if (*text == 'x' || *text == 'X') {
+        ++text;
+        if (!parseWhole(text, count)) return false;
+    }
+    if (*text != '\0' || frames < AudioPeriod::kMinFrames || frames > AudioPeriod::kMaxFrames ||
+        count < AudioPeriod::kMinCount || count > AudioPeriod::kMaxCount) {
+        return false;
+    }
+    period.frames = static_cast<int>(frames);
+    period.count = static_cast<int>(count);
+    return true;
+}
 
 struct FluidSynthDevice::Impl {
     fluid_settings_t* settings = nullptr;
@@ -73,6 +120,19 @@ struct FluidSynthDevice::Impl {
     bool wantsAudio = false;  // false: opened without audio output, rendered by the caller
     std::string driverName;
     double sampleRate = 44100.0;
+    SilenceGate gate{44100.0};  // used by the driver's thread only
+
+    // The driver's callback: its buffers come zeroed, so a silent synth is simply not run.
+    // Drivers without buffers of their own for the effects get them mixed into the dry ones.
+    static int render(void* data, int frames, int nfx, float* fx[], int nout, float* out[]) {
+        auto* self = static_cast<Impl*>(data);
+        if (!self->gate.render(fluid_synth_get_active_voice_count(self->synth), frames)) return FLUID_OK;
+        if (nfx == 0 && nout >= 2) {
+            float* effects[4] = {out[0], out[1], out[0], out[1]};
+            return fluid_synth_process(self->synth, frames, 4, effects, nout, out);
+        }
+        return fluid_synth_process(self->synth, frames, nfx, fx, nout, out);
+    }
 
     ~Impl() {
         if (driver) delete_fluid_audio_driver(driver);  // stops the audio thread first
@@ -123,6 +183,8 @@ std::unique_ptr<FluidSynthDevice> FluidSynthDevice::open(const SynthConfig& conf
         fluid_settings_setnum(impl->settings, "synth.gain", gain);
         fluid_settings_setnum(impl->settings, "synth.sample-rate", config.sampleRate);
         fluid_settings_setint(impl->settings, "synth.device-id", kSysExDeviceId);
+        fluid_settings_setint(impl->settings, "audio.period-size", config.period.frames);
+        fluid_settings_setint(impl->settings, "audio.periods", config.period.count);
         bool offline = config.audioDriver == kOfflineDriver;
         if (!offline && !config.audioDriver.empty() &&
             fluid_settings_setstr(impl->settings, "audio.driver", config.audioDriver.c_str()) != FLUID_OK) {
@@ -134,12 +196,14 @@ std::unique_ptr<FluidSynthDevice> FluidSynthDevice::open(const SynthConfig& conf
             setDiagnostic(diagnostic, "cannot create the synth");
             return nullptr;
         }
+        loadOnThisThreadOnly();
         if (fluid_synth_sfload(impl->synth, config.soundFont.c_str(), 1) == FLUID_FAILED) {
             setDiagnostic(diagnostic, "cannot load the SoundFont " + config.soundFont);
             if (soundFontFailed) *soundFontFailed = true;
             return nullptr;
         }
         fluid_settings_getnum(impl->settings, "synth.sample-rate", &impl->sampleRate);
+        impl->gate = SilenceGate(impl->sampleRate);
         impl->wantsAudio = !offline;
         impl->driverName = config.audioDriver;
         std::unique_ptr<FluidSynthDevice> device(new (std::nothrow) FluidSynthDevice(std::move(impl)));
@@ -154,7 +218,8 @@ bool FluidSynthDevice::startAudio(std::string* diagnostic) noexcept {
     if (!impl_->wantsAudio || impl_->driver) return true;
     try {
         takeLastError();
-        impl_->driver = new_fluid_audio_driver(impl_->settings, impl_->synth);
+        impl_->gate = SilenceGate(impl_->sampleRate);
+        impl_->driver = new_fluid_audio_driver2(impl_->settings, &Impl::render, impl_.get());
         if (impl_->driver) return true;
         char* name = nullptr;
         std::string driverName = impl_->driverName;

@@ -16,12 +16,54 @@ namespace vorla {
 // channels at full expression) keep about 3 dB below full scale, where 0.5 clipped them.
 inline constexpr double kDefaultSynthGain = 0.3;
 
+// The audio buffer of the synth's driver: count periods of frames each. A music player wants
+// little work per second more than the few milliseconds an instrument needs: 2 periods of 1024
+// frames are 46 ms at 44.1 kHz, and the driver wakes 43 times a second, where FluidSynth's own
+// 64 frames wake it 689 times.
+struct AudioPeriod {
+    static constexpr int kMinFrames = 64;
+    static constexpr int kMaxFrames = 8192;
+    static constexpr int kMinCount = 2;
+    static constexpr int kMaxCount = 64;
+    int frames = 1024;
+    int count = 2;
+    bool operator==(const AudioPeriod&) const = default;
+};
+
+// "FRAMES" (2 periods) or "FRAMESxCOUNT", e.g. "256" or "128x4"; false for anything else or a
+// value out of range.
+bool parseAudioPeriod(const char* text, AudioPeriod& period) noexcept;
+
 struct SynthConfig {
     std::string soundFont;            // path of the .sf2/.sf3 file
     double gain = kDefaultSynthGain;  // FluidSynth's master gain, 0..10
     std::string audioDriver;          // FluidSynth driver name ("pulseaudio", "alsa", ...); empty:
                                       // FluidSynth's default; kOfflineDriver: no audio output
     double sampleRate = 44100.0;      // Hz
+    AudioPeriod period;               // the driver's buffer
+};
+
+// Whether the audio callback has to run the synth: while a voice sounds, and for the tail of
+// the effects after the last one ends (the reverb rings on). Past that the synth would only
+// compute silence, so the driver is handed the zeros it has already.
+class SilenceGate {
+public:
+    explicit SilenceGate(double sampleRate) noexcept : tailFrames_(static_cast<long long>(sampleRate * kTailSeconds)) {}
+    static constexpr double kTailSeconds = 3.0;
+    // Called once per callback with the voices sounding now and the frames asked for.
+    bool render(int activeVoices, int frames) noexcept {
+        if (activeVoices > 0) {
+            quietFrames_ = 0;
+            return true;
+        }
+        if (quietFrames_ >= tailFrames_) return false;
+        quietFrames_ += frames;
+        return true;
+    }
+
+private:
+    long long tailFrames_;
+    long long quietFrames_ = 0;
 };
 
 // The audio-driver value that opens the synth without audio output, for rendering.

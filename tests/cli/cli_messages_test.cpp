@@ -128,6 +128,9 @@ TEST(CliMessages, BadEnvironmentValuesGiveOneWarningAndTheValueUsed) {
              "/missing.sf2' cannot be read (No such file or directory); using /"},
         {"VORLA_MAPPER_DEVICE", "Speaker",
          "warning: VORLA_MAPPER_DEVICE 'Speaker' names no output device; the mapper is "},
+        {"VORLA_AUDIO_PERIOD", "16",
+         "warning: VORLA_AUDIO_PERIOD '16' is not FRAMES or FRAMESxCOUNT (frames 64 to 8192, count 2 to 64); "
+         "using 1024x2"},
     };
     const auto sandboxEnv = box.env;
     for (const auto& c : cases) {

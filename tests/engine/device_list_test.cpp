@@ -206,7 +206,8 @@ TEST(DeviceList, WithSoundFontTheSynthComesFirstAndIsTheMapper) {
 }
 
 TEST(DeviceList, OptionsAndTheirEnvironmentVariables) {
-    for (const char* v : {"VORLA_SOUNDFONT", "VORLA_SYNTH_GAIN", "VORLA_AUDIO_DRIVER", "VORLA_MAPPER_DEVICE"})
+    for (const char* v :
+         {"VORLA_SOUNDFONT", "VORLA_SYNTH_GAIN", "VORLA_AUDIO_DRIVER", "VORLA_MAPPER_DEVICE", "VORLA_AUDIO_PERIOD"})
         unsetenv(v);
     DeviceList devices;
     struct Case {
@@ -219,6 +220,8 @@ TEST(DeviceList, OptionsAndTheirEnvironmentVariables) {
         {"gain", "0.8", 0},
         {"audio-driver", "pulseaudio", 0},
         {"mapper-device", "SC-88", 0},
+        {"audio-period", "256x4", 0},
+        {"audio-period", "32", -1},
         {"gain", "loud", -1},
         {"gain", "10.5", -1},
         {"gain", "-1", -1},
@@ -237,23 +240,83 @@ TEST(DeviceList, OptionsAndTheirEnvironmentVariables) {
     EXPECT_DOUBLE_EQ(set.gain, 0.8);
     EXPECT_EQ(set.audioDriver, "pulseaudio");
     EXPECT_EQ(set.mapperDevice, "SC-88");
+    EXPECT_EQ(set.audioPeriod, (AudioPeriod{256, 4}));
 
     setenv("VORLA_SOUNDFONT", "/env/font.sf2", 1);
     setenv("VORLA_SYNTH_GAIN", "1.5", 1);
     setenv("VORLA_AUDIO_DRIVER", "alsa", 1);
     setenv("VORLA_MAPPER_DEVICE", "1", 1);
+    setenv("VORLA_AUDIO_PERIOD", "512", 1);
     DeviceOptions env = devices.effectiveOptions();
     EXPECT_EQ(env.soundFont, "/env/font.sf2");
     EXPECT_DOUBLE_EQ(env.gain, 1.5);
     EXPECT_EQ(env.audioDriver, "alsa");
     EXPECT_EQ(env.mapperDevice, "1");
+    EXPECT_EQ(env.audioPeriod, (AudioPeriod{512, 2}));
     setenv("VORLA_SYNTH_GAIN", "very", 1);  // a bad value in the environment is ignored
     EXPECT_DOUBLE_EQ(devices.effectiveOptions().gain, 0.8);
+    setenv("VORLA_AUDIO_PERIOD", "short", 1);
+    EXPECT_EQ(devices.effectiveOptions().audioPeriod, (AudioPeriod{256, 4}));
+    bool warned = false;
+    for (const std::string& line : devices.environmentWarnings()) {
+        warned |= line.find("VORLA_AUDIO_PERIOD 'short' is not FRAMES or FRAMESxCOUNT") == 0 &&
+                  line.find("using 256x4") != std::string::npos;
+    }
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(devices.setOption("audio-period", nullptr), 0);
+    unsetenv("VORLA_AUDIO_PERIOD");
+    EXPECT_EQ(devices.effectiveOptions().audioPeriod, AudioPeriod{});
 
     EXPECT_EQ(devices.setOption("gain", nullptr), 0);  // null: back to the default
     unsetenv("VORLA_SYNTH_GAIN");
     EXPECT_DOUBLE_EQ(devices.effectiveOptions().gain, DeviceOptions{}.gain);
     for (const char* v : {"VORLA_SOUNDFONT", "VORLA_AUDIO_DRIVER", "VORLA_MAPPER_DEVICE"}) unsetenv(v);
+}
+
+TEST(SynthAudio, PeriodTexts) {
+    struct Case {
+        const char* text;
+        bool ok;
+        AudioPeriod period;
+    } cases[] = {
+        {"256", true, {256, 2}},   {"128x4", true, {128, 4}}, {"64X64", true, {64, 64}},
+        {"8192", true, {8192, 2}}, {"63", false, {}},         {"8193", false, {}},
+        {"256x1", false, {}},      {"256x65", false, {}},     {"256x", false, {}},
+        {"x4", false, {}},         {"-256", false, {}},       {" 256", false, {}},
+        {"256 ", false, {}},       {"", false, {}},           {"99999999999999999999", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        AudioPeriod period;
+        EXPECT_EQ(parseAudioPeriod(c.text, period), c.ok);
+        EXPECT_EQ(period, c.period);  // unchanged when the text is refused
+    }
+    AudioPeriod period;
+    EXPECT_FALSE(parseAudioPeriod(nullptr, period));
+    // The default buffer is a player's: between 20 and 50 ms at 44.1 kHz.
+    const double ms = 1000.0 * period.frames * period.count / 44100.0;
+    EXPECT_GE(ms, 20.0);
+    EXPECT_LE(ms, 50.0);
+}
+
+// The synth runs while voices sound and for the effects' tail after the last; then it rests
+// until the next voice.
+TEST(SynthAudio, SilenceGate) {
+    constexpr int kRate = 1000;  // frames per second, so the tail is 3000 frames
+    SilenceGate gate(kRate);
+    struct Step {
+        int voices, frames;
+        bool render;
+    } steps[] = {
+        {0, 1000, true},  // a fresh synth may still ring from what came before
+        {0, 1000, true}, {0, 1000, true}, {0, 1000, false}, {0, 1000, false}, {2, 1000, true},  // a note: at once
+        {0, 1500, true}, {0, 1500, true}, {0, 10, false},   {1, 10, true},    {0, 2999, true},
+        {0, 1, true},    {0, 1, false},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(gate.render(steps[i].voices, steps[i].frames), steps[i].render);
+    }
 }
 
 // How a long-message buffer is cut into the messages the synth and the ALSA ports take.
