@@ -27,6 +27,7 @@
 #include "app/library/files_song_archive.h"
 #include "app/library/song_library.h"
 #include "app/settings/memory_settings_store.h"
+#include "app/settings/settings_groups.h"
 #include "shared/status_access.h"
 #include "tests/engine/support/smf_builder.h"
 #include "tests/support/scratch_folder.h"
@@ -101,6 +102,7 @@ struct Player {
     test::ScratchFolder run{"vorla-bench-run"};
     EngineApi api;
     MemorySettingsStore settings;
+    SettingsGroups groups{settings};
     Boxes boxes;
     Host host;
     std::unique_ptr<archive::EngineTempFolder> temp;
@@ -123,7 +125,7 @@ struct Player {
         access = std::make_unique<archive::ArchiveAccess>(*temp);
         songArchive = std::make_unique<FilesSongArchive>(*access);
         prober = std::make_unique<EngineSongProber>(api);
-        view = std::make_unique<CVorlaView>(api, settings, boxes, access.get());
+        view = std::make_unique<CVorlaView>(api, groups, boxes, access.get());
         library = std::make_unique<SongLibrary>(host, *prober, songArchive.get(), *view->modeTable());
         view->setWindows(&player);
         view->setLibrary(library.get());

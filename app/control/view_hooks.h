@@ -49,7 +49,7 @@ public:
     virtual ~ViewWindows() = default;
 
     // The buttons' enabled states, the play button's text (" Play"/144 or " Stop"/145) and the
-    // tray menu changed: read them again with CVorlaView::commandEnabled and playButtonShowsStop.
+    // tray menu changed: read them again from the commands' enabled rules and playButtonShowsStop.
     virtual void buttonsChanged() = 0;
 
     // The player window: its face while it is open, else null.
@@ -72,12 +72,6 @@ public:
     virtual int openTextViewer(const std::string& text, TextEncoding encoding, const std::string& title) = 0;
     // Closes the viewer with this id (the controller drops it from its list first).
     virtual void closeTextViewer(int id) = 0;
-
-    // Commands the windows carry out themselves (32785, 32798, 32812, 32831, 32771, 32772,
-    // 32778 and the list-editing commands): true when the id was handled.
-    virtual bool runWindowCommand(int /*id*/) { return false; }
-    // The window is going: store the two list fonts.
-    virtual void storeListFonts() {}
 };
 
 // The MIDI settings dialogs (filled by the mode dialogs' code).

@@ -1,5 +1,7 @@
 #include "app/control/vorla_view.h"
 
+#include "app/commands/command_handlers.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -51,7 +53,7 @@ CVorlaView::SharedBlocks CVorlaView::bindSharedBlocks(EngineApi& api) {
     return blocks;
 }
 
-CVorlaView::CVorlaView(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes, archive::ArchiveAccess* archive,
+CVorlaView::CVorlaView(EngineApi& api, SettingsGroups& settings, MessageBoxes& boxes, archive::ArchiveAccess* archive,
                        QObject* parent)
     : QObject(parent),
       api_(api),
@@ -62,9 +64,10 @@ CVorlaView::CVorlaView(EngineApi& api, SettingsStore& settings, MessageBoxes& bo
       modeTable_(blocks_.modes),
       status_(blocks_.status),
       messages_(boxes),
+      options_(settings.playback.values()),
       preparation_(api, blocks_.status, archive, [this](const std::string& text) { messages_.warn(text); }) {
-    readCreationSettings();
-    if (modeTable_) loadModes(settings_, *modeTable_);
+    connect(&settings_.playback, &SettingsGroupSignals::changed, this, &CVorlaView::takeOptions);
+    if (modeTable_) loadModes(settings_.store(), *modeTable_);
     displayTimer_.setTimerType(Qt::PreciseTimer);
     connect(&displayTimer_, &QTimer::timeout, this, &CVorlaView::displayTick);
     connect(&preparation_, &SongPreparation::finished, this, &CVorlaView::songPrepared);
@@ -80,43 +83,7 @@ CVorlaView::CVorlaView(EngineApi& api, SettingsStore& settings, MessageBoxes& bo
     });
 }
 
-CVorlaView::~CVorlaView() {
-    onDestroyWindow();
-    writeCreationSettings();
-}
-
-void CVorlaView::readCreationSettings() {
-    viewSettings_.separator = readNumberSetting(settings_, kSettingSeparator);
-    viewSettings_.locked = readNumberSetting(settings_, kSettingLocked);
-    viewSettings_.selectionType = readNumberSetting(settings_, kSettingSelectionType);
-    options_.startMargin =
-        static_cast<uint32_t>(std::max<int64_t>(0, readNumberSetting(settings_, kSettingStartMargin)));
-    options_.endMargin = static_cast<uint32_t>(std::max<int64_t>(0, readNumberSetting(settings_, kSettingEndMargin)));
-    viewSettings_.listFileDir = readTextSetting(settings_, kSettingListFileDir);
-    viewSettings_.midiFileDir = readTextSetting(settings_, kSettingMidiFileDir);
-    viewSettings_.readOptionOnLoad = readNumberSetting(settings_, kSettingReadOptionOnLoad);
-    viewSettings_.startupOption[0] = readNumberSetting(settings_, kSettingStartupOption1);
-    viewSettings_.startupOption[1] = readNumberSetting(settings_, kSettingStartupOption2);
-    viewSettings_.startupOption[2] = readNumberSetting(settings_, kSettingStartupOption3);
-    options_.closeMidiPlayerAtEnd = readNumberSetting(settings_, kSettingCloseMidiPlayerAtEnd) != 0;
-    viewSettings_.fileListItem = readNumberSetting(settings_, kSettingFileListItem);
-}
-
-void CVorlaView::writeCreationSettings() {
-    writeNumberSetting(settings_, kSettingSeparator, viewSettings_.separator);
-    writeNumberSetting(settings_, kSettingLocked, viewSettings_.locked);
-    writeNumberSetting(settings_, kSettingSelectionType, viewSettings_.selectionType);
-    writeNumberSetting(settings_, kSettingStartMargin, options_.startMargin);
-    writeNumberSetting(settings_, kSettingEndMargin, options_.endMargin);
-    writeTextSetting(settings_, kSettingListFileDir, viewSettings_.listFileDir);
-    writeTextSetting(settings_, kSettingMidiFileDir, viewSettings_.midiFileDir);
-    writeNumberSetting(settings_, kSettingReadOptionOnLoad, viewSettings_.readOptionOnLoad);
-    writeNumberSetting(settings_, kSettingStartupOption1, viewSettings_.startupOption[0]);
-    writeNumberSetting(settings_, kSettingStartupOption2, viewSettings_.startupOption[1]);
-    writeNumberSetting(settings_, kSettingStartupOption3, viewSettings_.startupOption[2]);
-    writeNumberSetting(settings_, kSettingCloseMidiPlayerAtEnd, options_.closeMidiPlayerAtEnd ? 1 : 0);
-    writeNumberSetting(settings_, kSettingFileListItem, viewSettings_.fileListItem);
-}
+CVorlaView::~CVorlaView() { onDestroyWindow(); }
 
 void CVorlaView::setLibrary(SongLibrary* library) {
     library_ = library;
@@ -125,17 +92,11 @@ void CVorlaView::setLibrary(SongLibrary* library) {
     evaluatePlayButton();
 }
 
-void CVorlaView::onCreateWindow() {
-    viewSettings_.autoSave = readNumberSetting(settings_, kSettingAutoSave);
-    viewSettings_.autoLoad = readNumberSetting(settings_, kSettingAutoLoad);
-    options_.repeat = readNumberSetting(settings_, kSettingRepeat) != 0;
-    viewSettings_.showInTrayNotifyWnd = readNumberSetting(settings_, kSettingShowInTrayNotifyWnd);
-}
+void CVorlaView::onCreateWindow() {}
 
 void CVorlaView::onInitialUpdate() {
     if (initialUpdateDone_) return;
     initialUpdateDone_ = true;
-    options_.displayInterval = static_cast<uint32_t>(std::max<int64_t>(0, readNumberSetting(settings_, kSettingTimer)));
     startDisplayTimer();
     if (api_.vorSetHwnd) api_.vorSetHwnd(messages_.target());
 }
@@ -150,10 +111,6 @@ void CVorlaView::onDestroyWindow() {
     windowDestroyed_ = true;
     // Nothing the preparation thread uses may go while it runs.
     waitForPreparation();
-    writeNumberSetting(settings_, kSettingShowInTrayNotifyWnd, viewSettings_.showInTrayNotifyWnd);
-    writeNumberSetting(settings_, kSettingRepeat, options_.repeat ? 1 : 0);
-    writeNumberSetting(settings_, kSettingTimer, options_.displayInterval);
-    if (windows_) windows_->storeListFonts();
     closeAllViewers();
     displayTimer_.stop();
     if (windows_) windows_->closePlayerWindow();
@@ -541,16 +498,6 @@ void CVorlaView::shuffle() {
     if (library_) library_->shuffle();
 }
 
-bool CVorlaView::speedCommand(int id) {
-    for (const SpeedCommand& speed : kSpeedCommands) {
-        if (speed.id == id) {
-            setSpeed(speed.percent);
-            return true;
-        }
-    }
-    return false;
-}
-
 bool CVorlaView::seek(int32_t ms) {
     if (busy() || !api_.vorSeek) return false;
     api_.vorSeek(std::max<int32_t>(ms, 0));
@@ -586,8 +533,11 @@ bool CVorlaView::songLoaded() const noexcept {
     return current_ && status_ && state >= kStateStopped && state <= kStateFinished;
 }
 
-void CVorlaView::setOptions(const PlaybackOptions& options) {
-    bool intervalChanged = options.displayInterval != options_.displayInterval;
+void CVorlaView::setOptions(const PlaybackOptions& options) { settings_.playback.set(options); }
+
+void CVorlaView::takeOptions() {
+    const PlaybackOptions& options = settings_.playback.values();
+    const bool intervalChanged = options.displayInterval != options_.displayInterval;
     options_ = options;
     if (intervalChanged && displayTimer_.isActive()) startDisplayTimer();
 }
@@ -633,52 +583,31 @@ void CVorlaView::releaseCurrentSong() {
 
 // ---- commands
 
-bool CVorlaView::executeCommand(int id) {
-    switch (id) {
-    case kCmdPlay:
-    case kCmdStop:
-    case kCtlPlayButton: playStopToggle(); return true;
-    case kCmdPause:
-    case kCtlPauseButton: playerKey(kKeyPause); return true;
-    case kCmdNext: playerKey(kKeyNext); return true;
-    case kCmdPrevious: playerKey(kKeyPrevious); return true;
-    case kCtlStartPlaying: startPlaying(); return true;
-    case kCtlSelectAll: selectAll(); return true;
-    case kCtlShuffle: shuffle(); return true;
-    case kCmdShowPlayer:
-    case kCtlShowPlayer:
+void CVorlaView::registerCommands(CommandHandlers& commands) {
+    commands.add({kCmdPlay, kCmdStop}, [this] { playStopToggle(); });
+    commands.add(
+        kCtlPlayButton, [this] { playStopToggle(); }, [this] { return playEnabled_; });
+    commands.add(kCmdPause, [this] { playerKey(kKeyPause); });
+    commands.add(
+        kCtlPauseButton, [this] { playerKey(kKeyPause); }, [this] { return pauseEnabled_; });
+    commands.add(kCmdNext, [this] { playerKey(kKeyNext); });
+    commands.add(kCmdPrevious, [this] { playerKey(kKeyPrevious); });
+    commands.add(
+        kCtlStartPlaying, [this] { startPlaying(); }, [this] { return !playListEmpty_; });
+    commands.add(
+        kCtlSelectAll, [this] { selectAll(); }, [this] { return !fileListEmpty_; });
+    commands.add(
+        kCtlShuffle, [this] { shuffle(); }, [this] { return !fileListEmpty_; });
+    commands.add({kCmdShowPlayer, kCtlShowPlayer}, [this] {
         if (windows_) windows_->showPlayerWindow();
-        return true;
-    case kCmdClosePlayer:
+    });
+    commands.add(kCmdClosePlayer, [this] {
         if (windows_) windows_->closePlayerWindow();
-        return true;
-    case kCmdDocuments: openDocuments(); return true;
-    case kCmdMidiSettings:
-    case kCmdPortQuickSetup: editModes(id); return true;
-    case kCmdOtherSettings:
-        // The sheet applies its options through setOptions.
-        return windows_ && windows_->runWindowCommand(id);
-    default: break;
-    }
-    if (speedCommand(id)) return true;
-    return windows_ && windows_->runWindowCommand(id);
-}
-
-bool CVorlaView::commandEnabled(int id) const {
-    switch (id) {
-    case kCtlPlayButton: return playEnabled_;
-    case kCtlPauseButton: return pauseEnabled_;
-    case kCtlSelectAll:
-    case kCtlShuffle: return !fileListEmpty_;
-    case kCtlStartPlaying: return !playListEmpty_;
-    // The tray menu's and the menus' playback items.
-    case kCmdPlay: return !playingNow();
-    case kCmdStop:
-    case kCmdPause: return playingNow();
-    case kCmdDocuments:
-    case kCmdSongProperties: return current_ != nullptr;
-    default: return true;
-    }
+    });
+    commands.add(
+        kCmdDocuments, [this] { openDocuments(); }, [this] { return current_ != nullptr; });
+    commands.add(kCmdMidiSettings, [this] { editModes(kCmdMidiSettings); });
+    commands.add(kCmdPortQuickSetup, [this] { editModes(kCmdPortQuickSetup); });
 }
 
 // ---- documents
@@ -729,7 +658,7 @@ void CVorlaView::editModes(int commandId) {
     auto copy = std::make_unique<ModeTable>(*modeTable_);
     if (!modeDialogs_->editModes(commandId, *copy)) return;
     *modeTable_ = *copy;
-    saveModes(settings_, *modeTable_);
+    saveModes(settings_.store(), *modeTable_);
 }
 
 // ---- engine notifications

@@ -4,13 +4,8 @@
 // starts the engine when it is ready.
 //
 // Every public method runs on the user-interface thread (the thread the object lives on).
-// Settings it keeps, all through the program settings table:
-//   read at creation, written at destruction: Separator, Locked, SelectionType, StartMargin,
-//     EndMargin, ListFileDir, MidiFileDir, ReadOptionOnLoad, StartupOption1..3,
-//     CloseMidiPlayerAtEnd, FileListItem
-//   read when the window is created: AutoSave, AutoLoad, Repeat, ShowInTrayNotifyWnd
-//   read at the first update: Timer
-//   written when the window is destroyed: ShowInTrayNotifyWnd, Repeat, Timer, the list fonts
+// It plays by the playback group of the settings (repeat, blanks, close-at-end, display
+// interval) and follows its changes at once; the other groups it only hands on.
 #pragma once
 
 #include <QObject>
@@ -27,6 +22,7 @@
 #include "app/control/player_keys.h"
 #include "app/control/song_preparation.h"
 #include "app/control/view_hooks.h"
+#include "app/settings/settings_groups.h"
 #include "shared/engine_api.h"
 #include "shared/mode_table.h"
 #include "shared/status_block.h"
@@ -34,7 +30,6 @@
 
 namespace vorla {
 
-class SettingsStore;
 struct RelatedText;
 class SongItem;
 class SongLibrary;
@@ -53,31 +48,6 @@ enum class PendingAction : int {
 // Where the current song was taken from.
 enum class SongSource : int { FileList = 0, PlayList = 1 };
 
-// The options the other-settings sheet edits; applied at once.
-struct PlaybackOptions {
-    uint32_t startMargin = 700;  // milliseconds
-    uint32_t endMargin = 700;    // milliseconds
-    bool repeat = false;
-    bool closeMidiPlayerAtEnd = false;
-    uint32_t displayInterval = 55;  // milliseconds; the display timer runs at it (at least every 10)
-};
-
-// Settings the controller keeps for the windows and the start-up code (read at creation or
-// window creation, written back with the others).
-struct ViewSettings {
-    int64_t separator = 100;
-    int64_t locked = 0;
-    int64_t selectionType = 0;
-    std::string listFileDir;
-    std::string midiFileDir;
-    int64_t readOptionOnLoad = 0;
-    std::array<int64_t, 3> startupOption{0, 0, 0x11};
-    int64_t fileListItem = 0;
-    int64_t autoSave = 1;
-    int64_t autoLoad = 1;
-    int64_t showInTrayNotifyWnd = 0;
-};
-
 // The display timer runs at the configured interval, below 55 ms too (where a window timer of
 // old could not go); never faster than the shortest interval the settings offer.
 inline constexpr uint32_t kMinDisplayInterval = 10;  // milliseconds
@@ -89,17 +59,18 @@ inline constexpr size_t kMaxTextViewers = 16;
 inline constexpr int kMinSpeed = 10;   // percent
 inline constexpr int kMaxSpeed = 500;  // percent
 
+class CommandHandlers;
+
 class CVorlaView final : public QObject {
     Q_OBJECT
 
 public:
-    // Creation: reads the creation settings, binds the shared blocks (vorSetPointers) and loads
-    // the modes into the mode table. Everything passed stays the caller's and must outlive the
-    // view; archive may be null (no archive support).
-    CVorlaView(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes, archive::ArchiveAccess* archive = nullptr,
+    // Creation: binds the shared blocks (vorSetPointers) and loads the modes into the mode table.
+    // Everything passed stays the caller's and must outlive the view; archive may be null (no
+    // archive support).
+    CVorlaView(EngineApi& api, SettingsGroups& settings, MessageBoxes& boxes, archive::ArchiveAccess* archive = nullptr,
                QObject* parent = nullptr);
-    // Waits for a preparation still running, tears the window down when that has not happened,
-    // and writes the creation settings back.
+    // Waits for a preparation still running and tears the window down when that has not happened.
     ~CVorlaView() override;
     CVorlaView(const CVorlaView&) = delete;
     CVorlaView& operator=(const CVorlaView&) = delete;
@@ -116,7 +87,7 @@ public:
     void setModeDialogs(ModeDialogs* dialogs) noexcept { modeDialogs_ = dialogs; }
 
     // Lifecycle of the window.
-    void onCreateWindow();   // reads AutoSave, AutoLoad, Repeat, ShowInTrayNotifyWnd
+    void onCreateWindow();
     void onInitialUpdate();  // once: display timer, vorSetHwnd
     // Stores its window settings, closes the viewers, stops the timer, closes the player window,
     // stops and releases the song. Waits for a preparation still running first.
@@ -125,10 +96,12 @@ public:
     // One display tick (the display timer calls it; never re-entered).
     void displayTick();
 
-    // Commands of the menus, buttons and tray; false for an id the controller does not know.
-    bool executeCommand(int id);
-    // Whether a command's button or menu item is enabled now.
-    bool commandEnabled(int id) const;
+    // Registers the controller's commands (transport, the buttons, the player window, the
+    // documents, the mode dialogs) with their enabled rules; commands outlives the controller's
+    // use of them.
+    void registerCommands(CommandHandlers& commands);
+    // A song plays now (status state 3).
+    bool playingNow() const noexcept;
     // The play button shows " Stop" with picture 145 (else " Play" with 144).
     bool playButtonShowsStop() const noexcept { return playShowsStop_; }
     int playButtonPicture() const noexcept { return playShowsStop_ ? kPictureStop : kPicturePlay; }
@@ -156,8 +129,6 @@ public:
     // 1027: the play list becomes the whole file list, its caret on the first entry.
     void selectAll();
     void shuffle();  // 1031
-    // The speed of one of the eight speed command ids (setSpeed); true for those ids.
-    bool speedCommand(int id);
     // Transport changes of the player face, the menus and the desktop remote. Like every
     // command they are refused (false) while busy: nothing reaches the engine while it loads.
     bool seek(int32_t ms);        // vorSeek; below 0 is 0
@@ -189,9 +160,10 @@ public:
     PlaybackOptions options() const noexcept { return options_; }
     // The display timer's period now (milliseconds), 0 while it does not run.
     int displayTimerInterval() const noexcept { return displayTimer_.isActive() ? displayTimer_.interval() : 0; }
-    // Applies at once (the display timer's interval included).
+    // Stores them in the playback group; the controller takes them at once (the display timer's
+    // interval included), as it takes every change of that group.
     void setOptions(const PlaybackOptions& options);
-    ViewSettings& viewSettings() noexcept { return viewSettings_; }
+    SettingsGroups& settings() const noexcept { return settings_; }
 
     // State.
     SongItem* currentSong() const noexcept { return current_; }
@@ -233,8 +205,7 @@ private:
     };
     static SharedBlocks bindSharedBlocks(EngineApi& api);
 
-    void readCreationSettings();
-    void writeCreationSettings();
+    void takeOptions();
     void beginWaiting(PendingAction kind);
     void goOn(PendingAction action);
     void endContinuousPlay();
@@ -245,7 +216,6 @@ private:
     void evaluatePlayButton();
     void buttonsChanged();
     void playNow();
-    bool playingNow() const noexcept;
     bool rememberedPlaying(PendingAction remembered) const noexcept;
     PlayerDisplay* player() const;
     int focusedListCount() const;
@@ -254,7 +224,7 @@ private:
     void startDisplayTimer();
 
     EngineApi& api_;
-    SettingsStore& settings_;
+    SettingsGroups& settings_;
     MessageBoxes& boxes_;
     archive::ArchiveAccess* archive_;
     SongLibrary* library_ = nullptr;
@@ -274,8 +244,7 @@ private:
     uint64_t pendingSince_ = 0;  // steady-clock milliseconds
     bool playAfterLoad_ = false;
     bool currentReleased_ = false;  // the prepared song was deleted meanwhile
-    PlaybackOptions options_;
-    ViewSettings viewSettings_;
+    PlaybackOptions options_;       // the playback group's values as last taken
     FocusedList focusedList_ = FocusedList::None;
     bool fileListEmpty_ = true;
     bool playListEmpty_ = true;

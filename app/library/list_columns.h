@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/settings/list_looks.h"
 #include "app/settings/settings_store.h"
 
 namespace vorla {
@@ -65,44 +66,5 @@ std::string formatVolume(int32_t percent);
 // The bytes a cell shows: the display name (path bytes), the title and the mode name (CP932),
 // time and volume (ASCII).
 std::string cellText(const SongItem& item, ColumnKind kind);
-
-// A list's font as stored: face name (UTF-8 here, CP932 in the settings), height (negative:
-// pixels of the character height), weight (400 normal, 700 bold), italic flag.
-struct ListFontDescription {
-    std::string faceName;
-    int32_t height = 0;
-    int32_t weight = 400;
-    int32_t italic = 0;
-};
-
-// Colours as 0x00BBGGRR.
-struct ListColours {
-    uint32_t text = 0;
-    uint32_t background = 0;
-    uint32_t selectedText = 0;
-    uint32_t selectedBackground = 0;
-};
-
-struct ListAppearance {
-    ListFontDescription font;
-    ListColours colours;
-};
-
-inline constexpr uint32_t colourValue(int red, int green, int blue) noexcept {
-    return static_cast<uint32_t>(blue) << 16 | static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(red);
-}
-
-// The lists' own defaults; the font is the program's default list font.
-ListAppearance defaultAppearance(bool playList);
-
-// The decimal text of a number; nullopt unless the whole text (blanks around it allowed) is one
-// decimal number within low..high.
-std::optional<int64_t> parseStoredDecimal(std::string_view text, int64_t low, int64_t high);
-
-// prefix "FileList" or "PlayList": values "<prefix>_Name", "_Height", "_Weight", "_Italic",
-// "_ForeColor", "_BackColor", "_SelForeColor", "_SelBackColor". A value that is missing or out of
-// its range gives the default's.
-ListAppearance readListAppearance(const SettingsStore& store, std::string_view prefix, const ListAppearance& defaults);
-void writeListAppearance(SettingsStore& store, std::string_view prefix, const ListAppearance& appearance);
 
 }  // namespace vorla

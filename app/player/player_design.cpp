@@ -351,13 +351,18 @@ void savePlayerDesign(SettingsStore& store, const PlayerDesign& d) {
 
 void upgradePlayerSettings(SettingsStore& store) {
     const int64_t version = readNumberSetting(store, kSettingCurrentVersion);
-    if (version >= 2511) return;
-    if (version < 2000) {
+    if (version >= kPlayerSettingsVersion) return;
+    // Only a store that an older version wrote loses its design: one with a version below 2000,
+    // or with parts but no version. A new user's store has neither, and whatever it holds under
+    // "MIDI Player" (the tray option, say) was chosen in this version.
+    const ProgramSetting& row = *findProgramSetting(kSettingCurrentVersion);
+    const bool olderStore = store.contains(row.section, row.key) || !store.childSections(kPlayerSection).empty();
+    if (version < 2000 && olderStore) {
         store.deleteSection(sectionOf(kSurfaceName));
         for (int i = 0; i < kPartCount; ++i) store.deleteSection(sectionOf(partName(i)));
         store.deleteSection(kPlayerSection);
     }
-    writeNumberSetting(store, kSettingCurrentVersion, 2511);
+    writeNumberSetting(store, kSettingCurrentVersion, kPlayerSettingsVersion);
 }
 
 RowTable buildRowTable(const PlayerDesign& design) {

@@ -121,8 +121,11 @@ PlayerDesign loadPlayerDesign(const SettingsStore& store, const PlayerDesign& de
 // Writes every value of the design, numbers as decimal text.
 void savePlayerDesign(SettingsStore& store, const PlayerDesign& design);
 
-// Run when the face is created: a design stored before version 2000 is dropped (the default
-// design applies), and the stored version becomes 2511.
+// The version of the stored player design this program writes.
+inline constexpr int64_t kPlayerSettingsVersion = 2511;
+// Run when the face is created and before a design is saved: in a store that an older version
+// wrote, a design stored before version 2000 is dropped (the default design applies); the stored
+// version becomes 2511. A new user's store loses nothing.
 void upgradePlayerSettings(SettingsStore& store);
 
 // The rows of one side: upper [0] and lower [1], 15 slots each holding a part index or -1.

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "app/settings/program_settings.h"
-
 namespace vorla {
 
 int displayIntervalIndex(int64_t milliseconds) noexcept {
@@ -37,78 +35,57 @@ uint16_t startupWordOf(StartupChoice choice) noexcept {
     return word;
 }
 
-namespace {
-
-// "ＭＳ Ｐゴシック" in CP932, the face the program's list font falls back to.
-constexpr const char kListFaceName[] = "\x82\x6c\x82\x72 \x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";
-
-constexpr uint32_t rgb(uint32_t red, uint32_t green, uint32_t blue) { return blue << 16 | green << 8 | red; }
-
-ListLook listLook(uint32_t foreColor) {
-    ListLook look;
-    look.faceName = kListFaceName;
-    look.height = -12;
-    look.foreColor = foreColor;
-    look.backColor = rgb(0, 0, 0);
-    look.selForeColor = rgb(255, 255, 255);
-    look.selBackColor = rgb(50, 50, 100);
-    return look;
-}
-
-bool on(const SettingsStore& store, int index) { return readNumberSetting(store, index) != 0; }
-
-}  // namespace
-
-ListLook defaultFileListLook() { return listLook(rgb(128, 255, 128)); }
-ListLook defaultPlayListLook() { return listLook(rgb(255, 128, 255)); }
-
-OtherSettings readOtherSettings(const SettingsStore& store) {
+OtherSettings readOtherSettings(const SettingsGroups& groups) {
+    const PlaybackOptions& playback = groups.playback.values();
+    const StartupSettings& startup = groups.startup.values();
+    const ListSettings& lists = groups.lists.values();
+    const PlayerFrameOptions& player = groups.playerFrame.values();
     OtherSettings values;
-    values.repeat = on(store, kSettingRepeat);
-    values.closePlayerAtEnd = on(store, kSettingCloseMidiPlayerAtEnd);
-    values.displayIntervalIndex = displayIntervalIndex(readNumberSetting(store, kSettingTimer));
-    values.startMargin = clampBlank(readNumberSetting(store, kSettingStartMargin));
-    values.endMargin = clampBlank(readNumberSetting(store, kSettingEndMargin));
-    values.autoSave = on(store, kSettingAutoSave);
-    values.autoLoad = on(store, kSettingAutoLoad);
-    values.readOptionOnLoad = on(store, kSettingReadOptionOnLoad);
-    for (int group = 0; group < kStartupGroupCount; ++group)
-        values.startupOptions[size_t(group)] =
-            static_cast<uint16_t>(readNumberSetting(store, kSettingStartupOption1 + group));
-    values.listColumns = static_cast<uint32_t>(readNumberSetting(store, kSettingFileListItem));
-    values.selectionType = readNumberSetting(store, kSettingSelectionType) == 1 ? 1 : 0;
-    values.showInTaskbar = on(store, kSettingShowInTaskbar);
-    values.showInTray = on(store, kSettingShowInTrayNotifyWnd);
+    values.repeat = playback.repeat;
+    values.closePlayerAtEnd = playback.closeMidiPlayerAtEnd;
+    values.displayIntervalIndex = displayIntervalIndex(playback.displayInterval);
+    values.startMargin = clampBlank(playback.startMargin);
+    values.endMargin = clampBlank(playback.endMargin);
+    values.autoSave = startup.autoSave;
+    values.autoLoad = startup.autoLoad;
+    values.readOptionOnLoad = startup.readOptionOnLoad;
+    values.startupOptions = startup.startupOption;
+    values.listColumns = lists.columns;
+    values.fileList = lists.fileList;
+    values.playList = lists.playList;
+    values.selectionType = lists.selectionType == 1 ? 1 : 0;
+    values.showInTaskbar = player.showInTaskbar;
+    values.showInTray = player.showInTray;
     return values;
 }
 
-void applyOtherSettings(const OtherSettings& before, const OtherSettings& after, SettingsStore& store,
-                        const OtherSettingsHooks& hooks, MessageBoxes& messages) {
-    if (after.showInTaskbar != before.showInTaskbar && hooks.isPlayerOpen && hooks.isPlayerOpen())
+void applyOtherSettings(const OtherSettings& before, const OtherSettings& after, SettingsGroups& groups,
+                        bool playerOpen, MessageBoxes& messages) {
+    if (after.showInTaskbar != before.showInTaskbar && playerOpen)
         messages.show(kTaskbarChangeMessage, {}, MessageIcon::Information, MessageButtons::Ok);
-    if (hooks.showTrayIcon) hooks.showTrayIcon(after.showInTray);
-    const int interval = displayIntervalAt(after.displayIntervalIndex);
-    if (hooks.restartDisplayTimer) hooks.restartDisplayTimer(interval);
-    if (hooks.applyPlayback) hooks.applyPlayback(after);
-    if (hooks.setListLooks) hooks.setListLooks(after.fileList, after.playList);
-
-    writeNumberSetting(store, kSettingShowInTaskbar, after.showInTaskbar);
-    writeNumberSetting(store, kSettingShowInTrayNotifyWnd, after.showInTray);
-    writeNumberSetting(store, kSettingTimer, interval);
-    writeNumberSetting(store, kSettingAutoLoad, after.autoLoad);
-    writeNumberSetting(store, kSettingAutoSave, after.autoSave);
-    writeNumberSetting(store, kSettingRepeat, after.repeat);
-    writeNumberSetting(store, kSettingSelectionType, after.selectionType);
-    writeNumberSetting(store, kSettingStartMargin, clampBlank(after.startMargin));
-    writeNumberSetting(store, kSettingEndMargin, clampBlank(after.endMargin));
-    writeNumberSetting(store, kSettingReadOptionOnLoad, after.readOptionOnLoad);
-    for (int group = 0; group < kStartupGroupCount; ++group)
-        writeNumberSetting(store, kSettingStartupOption1 + group, after.startupOptions[size_t(group)]);
-    writeNumberSetting(store, kSettingCloseMidiPlayerAtEnd, after.closePlayerAtEnd);
-    writeNumberSetting(store, kSettingFileListItem, after.listColumns);
-
-    if (after.listColumns != before.listColumns && hooks.rebuildListColumns)
-        hooks.rebuildListColumns(after.listColumns);
+    groups.playerFrame.edit([&](PlayerFrameOptions& player) {
+        player.showInTaskbar = after.showInTaskbar;
+        player.showInTray = after.showInTray;
+    });
+    groups.playback.edit([&](PlaybackOptions& playback) {
+        playback.displayInterval = static_cast<uint32_t>(displayIntervalAt(after.displayIntervalIndex));
+        playback.repeat = after.repeat;
+        playback.closeMidiPlayerAtEnd = after.closePlayerAtEnd;
+        playback.startMargin = static_cast<uint32_t>(clampBlank(after.startMargin));
+        playback.endMargin = static_cast<uint32_t>(clampBlank(after.endMargin));
+    });
+    groups.startup.edit([&](StartupSettings& startup) {
+        startup.autoSave = after.autoSave;
+        startup.autoLoad = after.autoLoad;
+        startup.readOptionOnLoad = after.readOptionOnLoad;
+        startup.startupOption = after.startupOptions;
+    });
+    groups.lists.edit([&](ListSettings& lists) {
+        lists.columns = after.listColumns;
+        lists.fileList = after.fileList;
+        lists.playList = after.playList;
+        lists.selectionType = after.selectionType;
+    });
 }
 
 }  // namespace vorla

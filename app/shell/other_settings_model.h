@@ -1,16 +1,13 @@
 // The working copy of the other-settings sheet and the rules it edits by: the display-interval
 // list, the blank range, the start-up option words and the list-column bit set. The sheet edits
-// a copy; applyOtherSettings() is its OK.
+// a copy of the settings groups' values; applyOtherSettings() is its OK.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <string>
-
 #include "app/commands/command_ids.h"
 #include "app/control/message_boxes.h"
-#include "app/settings/settings_store.h"
+#include "app/settings/settings_groups.h"
 
 namespace vorla {
 
@@ -61,23 +58,6 @@ inline constexpr std::array<ListColumnEntry, 5> kListColumnEntries = {{
     {0x10, kCmdColumnVolume},
 }};
 
-// Font and colours of one list window. Colours 0x00BBGGRR; faceName CP932 as stored;
-// height as a font height (negative: character height in pixels; 0: the default size).
-struct ListLook {
-    std::string faceName;
-    int32_t height = 0;
-    int32_t weight = 400;
-    uint8_t italic = 0;
-    uint32_t foreColor = 0;
-    uint32_t backColor = 0;
-    uint32_t selForeColor = 0;
-    uint32_t selBackColor = 0;
-    bool operator==(const ListLook&) const = default;
-};
-// The lists' own defaults, for a program that has no list windows to ask.
-ListLook defaultFileListLook();
-ListLook defaultPlayListLook();
-
 struct OtherSettings {
     bool repeat = false;
     bool closePlayerAtEnd = false;
@@ -89,37 +69,25 @@ struct OtherSettings {
     bool readOptionOnLoad = false;
     std::array<uint16_t, kStartupGroupCount> startupOptions = {0, 0, 0x11};
     uint32_t listColumns = 15;
-    ListLook fileList = defaultFileListLook();
-    ListLook playList = defaultPlayListLook();
+    ListAppearance fileList = defaultAppearance(false);
+    ListAppearance playList = defaultAppearance(true);
     int selectionType = 0;  // 0 a click adds to the play list, 1 a double-click does
     bool showInTaskbar = false;
     bool showInTray = false;
     bool operator==(const OtherSettings&) const = default;
 };
 
-// The sheet's values from the store; the list looks are the lists' defaults (the caller puts in
-// the lists' current looks).
-OtherSettings readOtherSettings(const SettingsStore& store);
-
-// What OK applies at once, wired up by the shell; an empty hook is skipped.
-struct OtherSettingsHooks {
-    std::function<bool()> isPlayerOpen;
-    std::function<void(bool shown)> showTrayIcon;
-    std::function<void(int milliseconds)> restartDisplayTimer;
-    // Repeat, blanks, close-at-end, selection type, auto save and load: the controller's values.
-    std::function<void(const OtherSettings&)> applyPlayback;
-    std::function<void(const ListLook& fileList, const ListLook& playList)> setListLooks;
-    // Both lists rebuild their columns and everything is repainted.
-    std::function<void(uint32_t columns)> rebuildListColumns;
-};
+// The sheet's values: those of the program's settings groups.
+OtherSettings readOtherSettings(const SettingsGroups& groups);
 
 // The line break is "\n", as message boxes here break lines.
 inline constexpr const char* kTaskbarChangeMessage =
     "「MIDI Playerをタスクバーに表示」の設定の変更は\nMIDI Playerを起動し直したときに反映されます。";
 
-// OK of the sheet: tells the user when the taskbar change waits for the player to reopen, applies
-// what applies at once through the hooks and writes the values to the store.
-void applyOtherSettings(const OtherSettings& before, const OtherSettings& after, SettingsStore& store,
-                        const OtherSettingsHooks& hooks, MessageBoxes& messages);
+// OK of the sheet: tells the user when the taskbar change waits for the player to reopen
+// (playerOpen), then sets every group; each is in the settings file at once, and the windows
+// showing it follow (the tray icon, the display timer, the lists' looks, columns and selection).
+void applyOtherSettings(const OtherSettings& before, const OtherSettings& after, SettingsGroups& groups,
+                        bool playerOpen, MessageBoxes& messages);
 
 }  // namespace vorla

@@ -18,6 +18,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/commands/command_handlers.h"
 #include "app/commands/command_table.h"
 #include "app/library/list_columns.h"
 #include "app/library/windows/list_frame.h"
@@ -286,7 +287,8 @@ std::optional<FramePoints> ProgramDriver::framePoints() {
     if (!rect) return std::nullopt;
 
     MemorySettingsStore nothingStored;
-    CMainFrame probe(nothingStored);
+    CommandHandlers noCommands;
+    CMainFrame probe(nothingStored, noCommands);
     auto* files = new ListWindow(nullptr, kDefaultFileListItem);
     auto* plays = new ListWindow(nullptr, kDefaultFileListItem);
     files->setAppearance(defaultAppearance(false));

@@ -20,6 +20,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/commands/command_handlers.h"
 #include "app/player/player_skin.h"
 #include "app/settings/ini_settings_store.h"
 #include "app/settings/memory_settings_store.h"
@@ -141,7 +142,8 @@ struct MainFramePoints {
 
 std::optional<MainFramePoints> mainFramePoints(const ScreenRect& window) {
     MemorySettingsStore nothingStored;
-    CMainFrame probe(nothingStored);
+    CommandHandlers noCommands;
+    CMainFrame probe(nothingStored, noCommands);
     probe.setAttribute(Qt::WA_DontShowOnScreen);
     probe.resize(window.width, window.height);
     probe.show();

@@ -40,6 +40,16 @@ std::vector<T> moveRows(const std::vector<T>& all, std::vector<int> rows, int ro
 FileListWindow::FileListWindow(SongLibrary& library, int columnMask, QWidget* parent)
     : LibraryListWindow(library, ListKind::Files, columnMask, parent) {
     setObjectName(QStringLiteral("ctl12800"));
+    commands_.add(kCmdStringSearch, [this] {
+        if (host()) host()->stringSearch();
+    });
+    commands_.add(
+        kCmdLockFileList,
+        [this] {
+            locked_ = !locked_;
+            if (host()) host()->lockChanged(locked_);
+        },
+        {}, [this] { return locked_; });
 }
 
 FileListWindow::~FileListWindow() {
@@ -65,19 +75,6 @@ void FileListWindow::listsChanged() {
     if (partner_) partner_->rowsChanged();
 }
 
-void FileListWindow::runCommand(int id) {
-    if (id == kCmdStringSearch) {
-        if (host()) host()->stringSearch();
-        return;
-    }
-    if (id == kCmdLockFileList) {
-        locked_ = !locked_;
-        if (host()) host()->lockChanged(locked_);
-        return;
-    }
-    LibraryListWindow::runCommand(id);
-}
-
 void FileListWindow::selectionReported() {
     const ListInputState& input = inputState();
     if (input.rightHeld) mutableInput().menuSuppressed = true;
@@ -99,11 +96,6 @@ void FileListWindow::rowDoubleClicked(int row) {
 }
 
 QMenu* FileListWindow::createContextMenu() { return buildMenu(kMenuFileList, this); }
-
-void FileListWindow::prepareContextMenu(QMenu* menu) {
-    LibraryListWindow::prepareContextMenu(menu);
-    if (QAction* lock = commandAction(menu, kCmdLockFileList)) lock->setChecked(locked_);
-}
 
 void FileListWindow::dropRows(ListKind from, const std::vector<int>& rows, int row) {
     if (from != ListKind::Files) return;  // play-list songs are in the file list already

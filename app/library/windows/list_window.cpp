@@ -104,7 +104,15 @@ void ListWindow::setColumnWidth(int column, int width) {
     viewport()->update();
 }
 
-void ListWindow::setDefaultColumnWidths() {
+void ListWindow::setDefaultColumnWidths() { measureDefaultWidths(width()); }
+
+void ListWindow::setColumnMask(int mask, int windowWidth) {
+    columns_ = columnsForMask(mask);
+    measureDefaultWidths(windowWidth);
+    emit needsLayout();
+}
+
+void ListWindow::measureDefaultWidths(int windowWidth) {
     const QFontMetrics system(QApplication::font());
     const QFontMetrics list(font_);
     ColumnMetrics metrics;
@@ -112,7 +120,7 @@ void ListWindow::setDefaultColumnWidths() {
     metrics.modeTextWidth = list.horizontalAdvance(QStringLiteral("GS(SC55map)"));
     metrics.timeTextWidth = list.horizontalAdvance(QStringLiteral("00:00"));
     metrics.volumeTextWidth = list.horizontalAdvance(QStringLiteral("000%"));
-    setDefaultWidths(columns_, metrics, width(), style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    setDefaultWidths(columns_, metrics, windowWidth, style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     viewport()->update();
 }
 
@@ -131,10 +139,6 @@ void ListWindow::setAppearance(const ListAppearance& appearance) {
 
 void ListWindow::loadAppearance(const SettingsStore& store, std::string_view prefix, const ListAppearance& defaults) {
     setAppearance(readListAppearance(store, prefix, defaults));
-}
-
-void ListWindow::storeAppearance(SettingsStore& store, std::string_view prefix) const {
-    writeListAppearance(store, prefix, appearance_);
 }
 
 void ListWindow::setHorizontalOffset(int offset) {
@@ -384,27 +388,19 @@ void ListWindow::showContextMenu(const QPoint& position) {
     menu_ = createContextMenu();
     if (!menu_) return;
     menu_->setAttribute(Qt::WA_DeleteOnClose);
+    connectCommands(menu_, commands_);
     prepareContextMenu(menu_);
-    connect(menu_, &QMenu::triggered, this, [this](QAction* action) { runCommand(action->data().toInt()); });
     menu_->popup(viewport()->mapToGlobal(position));
 }
 
 // -- keyboard
 
 int ListWindow::shortcutCommand(const QKeyEvent* event) const {
-    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    const int key = event->key();
-    if (mods == Qt::ControlModifier) {
-        if (key == Qt::Key_C || key == Qt::Key_Insert) return kCmdCopy;
-        if (key == Qt::Key_V) return kCmdPaste;
-        if (key == Qt::Key_X) return kCmdCut;
-        if (key == Qt::Key_P) return kCmdProperties;
-    } else if (mods == Qt::ShiftModifier) {
-        if (key == Qt::Key_Insert) return kCmdPaste;
-        if (key == Qt::Key_Delete) return kCmdCut;
-    }
-    return 0;
+    // The accelerators of the main frame's Edit menu reach the focused list itself.
+    return commandOfKey(event, {kCmdCopy, kCmdPaste, kCmdCut, kCmdProperties});
 }
+
+void ListWindow::prepareContextMenu(QMenu* menu) const { refreshCommandStates(menu, commands_); }
 
 bool ListWindow::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
@@ -495,8 +491,6 @@ void ListWindow::focusOutEvent(QFocusEvent* event) {
     viewport()->update();
 }
 
-void ListWindow::runCommand(int) {}
-
 // -- drag and drop
 
 void ListWindow::startDrag() {
@@ -532,9 +526,61 @@ LibraryListWindow::LibraryListWindow(SongLibrary& library, ListKind kind, int co
     setAppearance(defaultAppearance(kind == ListKind::Plays));
     setDefaultColumnWidths();
     rowsChanged();
+    registerCommands();
 }
 
 LibraryListWindow::~LibraryListWindow() = default;
+
+void LibraryListWindow::registerCommands() {
+    const auto anySelected = [this] { return selection().selectedCount() > 0; };
+    const auto canPaste = [this] {
+        const bool ours = clipboard().open() && clipboard().data().has_value();
+        clipboard().close();
+        return ours;
+    };
+    // An edit keeps the caret on its row, as far as the list still reaches.
+    const auto edit = [this](auto change) {
+        return [this, change] {
+            const int caret = selection().caret();
+            change(selection().selectedRows());
+            setCaretToRow(caret);
+            listsChanged();
+        };
+    };
+    commands_.add(
+        kCmdCopy, [this] { library_.copy(kind_, selection().selectedRows(), clipboard()); }, anySelected);
+    commands_.add(
+        kCmdAdditiveCopy, [this] { library_.additiveCopy(kind_, selection().selectedRows(), clipboard()); },
+        anySelected);
+    commands_.add(kCmdCut, edit([this](const std::vector<int>& rows) { library_.cut(kind_, rows, clipboard()); }),
+                  anySelected);
+    commands_.add(kCmdAdditiveCut,
+                  edit([this](const std::vector<int>& rows) { library_.additiveCut(kind_, rows, clipboard()); }),
+                  anySelected);
+    commands_.add(
+        kCmdPaste, [this] { paste(false); }, canPaste);
+    commands_.add(
+        kCmdAdditivePaste, [this] { paste(true); }, canPaste);
+    commands_.add(kCmdDelete, edit([this](const std::vector<int>& rows) { library_.deleteSelected(kind_, rows); }),
+                  anySelected);
+    // The rows stay drawn while the question is open.
+    commands_.add(kCmdDeleteAll, edit([this](const std::vector<int>&) {
+                      library_.deleteAllCommand(kind_, [this](bool deleting) { setBulkDeleting(deleting); });
+                  }));
+    commands_.add(
+        kCmdProperties,
+        [this] {
+            const int caret = selection().caret();
+            if (host() && caret >= 0 && selection().selectedCount() > 0) host()->showProperties(kind_, caret);
+        },
+        anySelected);
+    for (int id : {kCmdSortFullPath, kCmdSortFileName, kCmdSortTitle, kCmdSortMode}) {
+        commands_.add(id, [this, key = sortKeyOfCommand(id)] {
+            library_.sort(kind_, key);
+            listsChanged();
+        });
+    }
+}
 
 Clipboard& LibraryListWindow::clipboard() {
     if (clipboard_) return *clipboard_;
@@ -566,45 +612,6 @@ void LibraryListWindow::paste(bool additive) {
     else
         library_.paste(kind_, caret >= 0 ? std::optional<int>(caret) : std::nullopt, clipboard());
     listsChanged();
-}
-
-void LibraryListWindow::runCommand(int id) {
-    const std::vector<int> selected = selection().selectedRows();
-    const int caret = selection().caret();
-    switch (id) {
-    case kCmdCopy: library_.copy(kind_, selected, clipboard()); return;
-    case kCmdAdditiveCopy: library_.additiveCopy(kind_, selected, clipboard()); return;
-    case kCmdCut: library_.cut(kind_, selected, clipboard()); break;
-    case kCmdAdditiveCut: library_.additiveCut(kind_, selected, clipboard()); break;
-    case kCmdPaste: paste(false); return;
-    case kCmdAdditivePaste: paste(true); return;
-    case kCmdDelete: library_.deleteSelected(kind_, selected); break;
-    case kCmdDeleteAll:
-        // The rows stay drawn while the question is open.
-        library_.deleteAllCommand(kind_, [this](bool deleting) { setBulkDeleting(deleting); });
-        break;
-    case kCmdProperties:
-        if (host() && caret >= 0 && !selected.empty()) host()->showProperties(kind_, caret);
-        return;
-    default:
-        if (const int key = sortKeyOfCommand(id); key >= 0) {
-            library_.sort(kind_, key);
-            listsChanged();
-        }
-        return;
-    }
-    setCaretToRow(caret);
-    listsChanged();
-}
-
-void LibraryListWindow::prepareContextMenu(QMenu* menu) {
-    const bool canPaste = clipboard().open() && clipboard().data().has_value();
-    clipboard().close();
-    for (const int id : {kCmdPaste, kCmdAdditivePaste})
-        if (QAction* action = commandAction(menu, id)) action->setEnabled(canPaste);
-    const bool any = selection().selectedCount() > 0;
-    for (const int id : {kCmdCopy, kCmdAdditiveCopy, kCmdCut, kCmdAdditiveCut, kCmdDelete, kCmdProperties})
-        if (QAction* action = commandAction(menu, id)) action->setEnabled(any);
 }
 
 void LibraryListWindow::focusReported() {

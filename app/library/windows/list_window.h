@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/commands/command_handlers.h"
 #include "app/library/list_columns.h"
 #include "app/library/list_view_selection.h"
 #include "app/library/list_view_source.h"
@@ -43,12 +44,14 @@ public:
     void setColumnWidth(int column, int width);
     // The computed default widths, measured now (the title column takes the rest of the window).
     void setDefaultColumnWidths();
+    // The columns of another "FileListItem" bit set, at their default widths for a window
+    // windowWidth wide; the frame lays itself out again and everything is repainted.
+    void setColumnMask(int mask, int windowWidth);
 
     const ListAppearance& appearance() const noexcept { return appearance_; }
     // New font and colours: the row height follows the font; repaints.
     void setAppearance(const ListAppearance& appearance);
     void loadAppearance(const SettingsStore& store, std::string_view prefix, const ListAppearance& defaults);
-    void storeAppearance(SettingsStore& store, std::string_view prefix) const;
     const QFont& listFont() const noexcept { return font_; }
     int fontHeight() const noexcept { return fontHeight_; }
     int rowHeight() const noexcept { return fontHeight_ + 2; }
@@ -80,8 +83,10 @@ public:
 
     // The context menu last opened (nullptr when none is open).
     QMenu* contextMenu() const { return menu_; }
-    // The commands of the menus and of the main frame's Edit menu.
-    virtual void runCommand(int id);
+    // Runs a command of the list's menu or keys (and of the main frame's Edit menu).
+    void runCommand(int id) { commands_.run(id); }
+    // The list's commands, registered by the list itself, with their enabled and checked rules.
+    const CommandHandlers& commands() const noexcept { return commands_; }
 
 signals:
     // The frame must lay itself out again: the widths were taken, or the font (and so the title
@@ -97,7 +102,9 @@ protected:
     // The right button pressed with the left one down suppresses the menu (file list only).
     virtual bool suppressesMenuWithLeftButton() const { return false; }
     virtual QMenu* createContextMenu() { return nullptr; }
-    virtual void prepareContextMenu(QMenu* /*menu*/) {}
+    // Greys and ticks the menu's items by the commands' rules.
+    void prepareContextMenu(QMenu* menu) const;
+    CommandHandlers commands_;
     virtual void focusReported() {}
     // The row drawn bold (the song playing), -1 for none.
     virtual int markedRow() const { return -1; }
@@ -131,6 +138,7 @@ protected:
     bool shiftOrCtrlHeld() const noexcept { return lastModifiers_ & (Qt::ShiftModifier | Qt::ControlModifier); }
 
 private:
+    void measureDefaultWidths(int windowWidth);
     void paintRow(QPainter& painter, int row, const SongItem& item, int top, bool selected, bool focused, bool marked);
     void drawFixedDigits(QPainter& painter, const QString& text, int x, int y, int maxChars);
     void showContextMenu(const QPoint& position);
@@ -175,7 +183,6 @@ public:
     ListKind kind() const noexcept { return kind_; }
     // The clipboard the commands use; the system clipboard unless set.
     void setClipboard(Clipboard* clipboard) noexcept { clipboard_ = clipboard; }
-    void runCommand(int id) override;
     // Both lists' rows changed.
     virtual void listsChanged();
     // What a drag of these rows carries: the songs' block, their files, and the rows themselves
@@ -183,7 +190,6 @@ public:
     QMimeData* dragData(const std::vector<int>& rows) override;
 
 protected:
-    void prepareContextMenu(QMenu* menu) override;
     void focusReported() override;
     int markedRow() const override;
     bool acceptsDrop(const QMimeData* mime) const override;
@@ -194,6 +200,7 @@ protected:
     Clipboard& clipboard();
 
 private:
+    void registerCommands();
     void paste(bool additive);
     void setCaretToRow(int row);
     SongLibrary& library_;
@@ -222,7 +229,6 @@ public:
     void storeWidths(SettingsStore& store) const;
     bool widthsLoaded() const noexcept { return widthsLoaded_; }
 
-    void runCommand(int id) override;
     void listsChanged() override;
 
 protected:
@@ -230,7 +236,6 @@ protected:
     void rowDoubleClicked(int row) override;
     bool suppressesMenuWithLeftButton() const override { return true; }
     QMenu* createContextMenu() override;
-    void prepareContextMenu(QMenu* menu) override;
     void dropRows(ListKind from, const std::vector<int>& rows, int row) override;
 
 private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/commands/command_handlers.h"
 #include "app/commands/command_ids.h"
 #include "app/control/view_hooks.h"
 #include "app/control/vorla_view.h"
@@ -11,8 +12,8 @@
 namespace vorla {
 
 ControllerPlayerCommands::ControllerPlayerCommands(CVorlaView& controller, SongLibrary& library, ViewWindows* windows,
-                                                   DropHandler drop)
-    : controller_(controller), library_(library), windows_(windows), drop_(std::move(drop)) {}
+                                                   const CommandHandlers& program, DropHandler drop)
+    : controller_(controller), library_(library), windows_(windows), program_(program), drop_(std::move(drop)) {}
 
 void ControllerPlayerCommands::playerKey(char key) { controller_.playerKey(key); }
 
@@ -28,15 +29,11 @@ bool ControllerPlayerCommands::hasCurrentEntry() const { return controller_.curr
 
 bool ControllerPlayerCommands::songLoaded() const { return controller_.songLoaded(); }
 
-void ControllerPlayerCommands::showDocument() { controller_.executeCommand(kCmdDocuments); }
+void ControllerPlayerCommands::showDocument() { program_.run(kCmdDocuments); }
 
-void ControllerPlayerCommands::showProperties() {
-    if (windows_) windows_->runWindowCommand(kCmdSongProperties);
-}
+void ControllerPlayerCommands::showProperties() { program_.run(kCmdSongProperties); }
 
-void ControllerPlayerCommands::showFileList() {
-    if (windows_) windows_->runWindowCommand(kCmdShowFileList);
-}
+void ControllerPlayerCommands::showFileList() { program_.run(kCmdShowFileList); }
 
 bool ControllerPlayerCommands::playingFromPlayList() const {
     return controller_.currentSong() && controller_.source() == SongSource::PlayList;

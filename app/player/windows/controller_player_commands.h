@@ -1,6 +1,6 @@
 // PlayerCommands over the playback controller: the player keys through its dispatcher, the
-// bar and the gauges through its transport (refused while it is busy), the menu's window
-// commands through the windows' hooks, and dropped files into the library.
+// bar and the gauges through its transport (refused while it is busy), the menu's documents,
+// properties and file list through the program's commands, and dropped files into the library.
 #pragma once
 
 #include <functional>
@@ -13,6 +13,7 @@
 namespace vorla {
 
 class CVorlaView;
+class CommandHandlers;
 class ViewWindows;
 
 class ControllerPlayerCommands final : public PlayerCommands {
@@ -21,8 +22,10 @@ public:
     // engine can read); the program passes the list windows' drop handling.
     using DropHandler = std::function<void(ListKind list, const std::vector<std::string>& paths)>;
 
-    // Everything stays the caller's; windows may be null.
-    ControllerPlayerCommands(CVorlaView& controller, SongLibrary& library, ViewWindows* windows, DropHandler drop);
+    // Everything stays the caller's; windows may be null. program holds the main frame's commands
+    // (32786 documents, 32812 the current song's properties, 32785 the file list).
+    ControllerPlayerCommands(CVorlaView& controller, SongLibrary& library, ViewWindows* windows,
+                             const CommandHandlers& program, DropHandler drop);
 
     void playerKey(char key) override;
     bool seek(long ms) override;
@@ -49,6 +52,7 @@ private:
     CVorlaView& controller_;
     SongLibrary& library_;
     ViewWindows* windows_;
+    const CommandHandlers& program_;
     DropHandler drop_;
 };
 

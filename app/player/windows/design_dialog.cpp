@@ -591,7 +591,10 @@ bool DesignDialog::focusNextPrevChild(bool next) {
 }
 
 void DesignDialog::accept() {
+    // The design is this version's from now on, and in the settings file at once.
+    upgradePlayerSettings(store_);
     savePlayerDesign(store_, design_);
+    store_.flush();
     if (hooks_.reloadPlayer && hooks_.openPlayerSide && hooks_.openPlayerSide()) hooks_.reloadPlayer();
     QDialog::accept();
 }

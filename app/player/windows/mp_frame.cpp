@@ -64,7 +64,6 @@ void CMpFrame::saveState() {
     writeNumberSetting(store_, kSettingPosX, x());
     writeNumberSetting(store_, kSettingPosY, y());
     writeNumberSetting(store_, kSettingDocked, static_cast<int>(dock_.edge()));
-    writeNumberSetting(store_, kSettingShowInTaskbar, showInTaskbar_ ? 1 : 0);
 }
 
 void CMpFrame::setMainFrameHooks(std::function<bool()> mainFrameHidden, std::function<void()> closeMainFrame) {

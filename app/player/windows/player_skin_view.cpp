@@ -35,6 +35,69 @@ PlayerSkinView::PlayerSkinView(SettingsStore& store, PlayerCommands* commands, C
     dock_ = readNumberSetting(store, kSettingDock) != 0;
     skin_.create(store, devicePixelRatioF());
     resize(skin_.size());
+    registerMenuCommands();
+}
+
+bool PlayerSkinView::taskbarButton() const { return frame_ && frame_->hasTaskbarButton(); }
+
+void PlayerSkinView::registerMenuCommands() {
+    CommandHandlers& c = menuCommands_;
+    // The transport items sit in "ﾎﾞﾀﾝ(&B)", which prepareMenu greys as a whole without a song.
+    const auto entry = [this] { return commands_ && commands_->hasCurrentEntry(); };
+    c.add(kCmdPlay, [this] { pressKey('P'); });
+    c.add(kCmdPause, [this] { pressKey('A'); });
+    c.add(kCmdStop, [this] { pressKey('S'); });
+    c.add(kCmdPrevious, [this] { pressKey('R'); });
+    c.add(kCmdNext, [this] { pressKey('F'); });
+    for (const SpeedCommand& speed : kSpeedCommands) {
+        c.add(speed.id, [this, percent = speed.percent] {
+            if (!commands_ || commands_->setSpeed(percent)) skin_.showSpeed(percent);
+            flushFace();
+        });
+    }
+    c.add(
+        kCmdDocuments,
+        [this, entry] {
+            if (entry()) commands_->showDocument();
+        },
+        entry);
+    c.add(
+        kCmdProperties,
+        [this, entry] {
+            if (entry()) commands_->showProperties();
+        },
+        entry);
+    c.add(kCmdSwitchSide, [this] {
+        skin_.switchSide();
+        faceRebuilt();
+    });
+    c.add(
+        kCmdTopmost,
+        [this] {
+            showTopmost_ = !showTopmost_;
+            if (frame_) frame_->setTopmost(showTopmost_);
+        },
+        {}, [this] { return showTopmost_; });
+    c.add(
+        kCmdDocking,
+        [this] {
+            if (taskbarButton()) return;
+            dock_ = !dock_;
+            if (frame_) frame_->setDockingEnabled(dock_);
+        },
+        [this] { return !taskbarButton(); }, [this] { return !taskbarButton() && dock_; });
+    c.add(kCmdShowFileList, [this] {
+        if (commands_) commands_->showFileList();
+    });
+    c.add(
+        kCmdMinimise,
+        [this] {
+            if (frame_) frame_->minimise();
+        },
+        [this] { return taskbarButton(); });
+    c.add(kCmdClose, [this] {
+        if (frame_) frame_->close();
+    });
 }
 
 PlayerSkinView::~PlayerSkinView() {
@@ -272,70 +335,19 @@ void PlayerSkinView::character(QChar c) {
 }
 
 void PlayerSkinView::prepareMenu(QMenu& menu) const {
-    const bool entry = commands_ && commands_->hasCurrentEntry();
-    const auto find = [&menu](int id) { return menu.findChild<QAction*>(QStringLiteral("cmd%1").arg(id)); };
-    if (QMenu* buttons = menu.findChild<QMenu*>(QStringLiteral("menuButtons"))) buttons->setEnabled(entry);
-    find(kCmdProperties)->setEnabled(entry);
-    find(kCmdDocuments)->setEnabled(entry);
-    find(kCmdTopmost)->setChecked(showTopmost_);
-    const bool taskbar = frame_ && frame_->hasTaskbarButton();
-    find(kCmdDocking)->setEnabled(!taskbar);
-    find(kCmdDocking)->setChecked(!taskbar && dock_);
-    find(kCmdMinimise)->setEnabled(taskbar);
+    refreshCommandStates(&menu, menuCommands_);
+    if (QMenu* buttons = menu.findChild<QMenu*>(QStringLiteral("menuButtons")))
+        buttons->setEnabled(commands_ && commands_->hasCurrentEntry());
 }
 
 void PlayerSkinView::openMenu(QPoint global) {
     if (menu_) menu_->deleteLater();
     menu_ = buildMenu(kMenuPlayer, this);
+    connectCommands(menu_, menuCommands_);
     prepareMenu(*menu_);
-    connect(menu_, &QMenu::triggered, this, [this](QAction* action) { runCommand(action->data().toInt()); });
     connect(menu_, &QMenu::aboutToHide, menu_, &QObject::deleteLater, Qt::QueuedConnection);
     emit menuAboutToOpen(menu_);
     menu_->popup(global);
-}
-
-void PlayerSkinView::runCommand(int id) {
-    if (const int speed = speedOfCommand(id)) {
-        if (!commands_ || commands_->setSpeed(speed)) skin_.showSpeed(speed);
-        flushFace();
-        return;
-    }
-    switch (id) {
-    case kCmdPlay: pressKey('P'); break;
-    case kCmdPause: pressKey('A'); break;
-    case kCmdStop: pressKey('S'); break;
-    case kCmdPrevious: pressKey('R'); break;
-    case kCmdNext: pressKey('F'); break;
-    case kCmdDocuments:
-        if (commands_ && commands_->hasCurrentEntry()) commands_->showDocument();
-        break;
-    case kCmdProperties:
-        if (commands_ && commands_->hasCurrentEntry()) commands_->showProperties();
-        break;
-    case kCmdSwitchSide:
-        skin_.switchSide();
-        faceRebuilt();
-        break;
-    case kCmdTopmost:
-        showTopmost_ = !showTopmost_;
-        if (frame_) frame_->setTopmost(showTopmost_);
-        break;
-    case kCmdDocking:
-        if (frame_ && frame_->hasTaskbarButton()) break;
-        dock_ = !dock_;
-        if (frame_) frame_->setDockingEnabled(dock_);
-        break;
-    case kCmdShowFileList:
-        if (commands_) commands_->showFileList();
-        break;
-    case kCmdMinimise:
-        if (frame_) frame_->minimise();
-        break;
-    case kCmdClose:
-        if (frame_) frame_->close();
-        break;
-    default: break;
-    }
 }
 
 void PlayerSkinView::dragEnterEvent(QDragEnterEvent* event) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/commands/command_handlers.h"
 #include "app/player/player_commands.h"
 #include "app/player/player_skin.h"
 #include "app/settings/settings_store.h"
@@ -31,7 +32,7 @@ public:
     // A character key from the frame: space opens the menu, P S A R F press the player keys.
     void character(QChar c);
     // Runs a command of menu 150.
-    void runCommand(int id);
+    void runCommand(int id) { menuCommands_.run(id); }
     // Sets the greying and checks of menu 150 as they are now.
     void prepareMenu(QMenu& menu) const;
     // Opens menu 150 at a global position (the tests find it as the view's child "menu150").
@@ -70,10 +71,13 @@ private:
     bool nearLeftEdge(QPoint p) const;
     bool nearRightEdge(QPoint p) const;
     bool sizable() const;
+    void registerMenuCommands();
+    bool taskbarButton() const;
 
     SettingsStore& store_;
     PlayerCommands* commands_;
     CMpFrame* frame_;
+    CommandHandlers menuCommands_;  // menu 150
     PlayerSkin skin_;
     Hit capture_;
     bool rightPower_ = false;

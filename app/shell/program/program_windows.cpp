@@ -30,6 +30,7 @@
 #include "app/player/windows/player_face_display.h"
 #include "app/player/windows/player_skin_view.h"
 #include "app/settings/program_settings.h"
+#include "app/settings/settings_groups.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/mpris/desktop_remote.h"
 #include "app/shell/other_settings_model.h"
@@ -43,10 +44,11 @@
 #include "shared/path_lookup.h"
 
 namespace vorla {
-ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes,
+ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBoxes& boxes,
                                archive::ArchiveAccess* archive)
-    : api_(api), settings_(settings), boxes_(boxes) {
-    view_ = std::make_unique<CVorlaView>(api, settings, boxes, archive);
+    : api_(api), groups_(groups), settings_(groups.store()), boxes_(boxes) {
+    SettingsStore& settings = settings_;
+    view_ = std::make_unique<CVorlaView>(api, groups, boxes, archive);
     view_->setWindows(this);
     view_->setModeDialogs(this);
     prober_ = std::make_unique<EngineSongProber>(api);
@@ -75,16 +77,13 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
     };
     properties_ = std::make_unique<SongPropertiesWindows>(std::move(services));
 
-    frame_ = std::make_unique<CMainFrame>(settings);
+    view_->registerCommands(commands_);
+    registerCommands();
+    frame_ = std::make_unique<CMainFrame>(settings, commands_);
     frame_->setController(this);
-    frame_->setCommandHandler([this](int id) {
-        if (id == kCmdOtherSettings) {
-            otherSettingsCommand();
-            return true;
-        }
-        return frameCommands && frameCommands(id);
-    });
-    const int columns = static_cast<int>(readNumberSetting(settings, kSettingFileListItem));
+    const ListSettings& lists = groups_.lists.values();
+    shownColumns_ = lists.columns;
+    const int columns = static_cast<int>(lists.columns);
     fileList_ = new FileListWindow(*library_, columns);
     playList_ = new PlayListWindow(*library_, columns);
     fileList_->setObjectName(QStringLiteral("fileList"));
@@ -93,12 +92,11 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
     playList_->setPartner(fileList_);
     fileList_->setHost(this);
     playList_->setHost(this);
-    fileList_->loadAppearance(settings, "FileList", defaultAppearance(false));
-    playList_->loadAppearance(settings, "PlayList", defaultAppearance(true));
+    fileList_->setAppearance(lists.fileList);
+    playList_->setAppearance(lists.playList);
     fileList_->takeWidths(settings);
-    fileList_->setLocked(readNumberSetting(settings, kSettingLocked) != 0);
-    fileList_->setSelectionType(readNumberSetting(settings, kSettingSelectionType) != 0 ? SelectionType::DoubleClick
-                                                                                        : SelectionType::Click);
+    fileList_->setLocked(lists.locked);
+    fileList_->setSelectionType(lists.selectionType != 0 ? SelectionType::DoubleClick : SelectionType::Click);
     lockChanged(fileList_->locked());
     fileFrame_ = new ListFrame(fileList_, true, false);
     playFrame_ = new ListFrame(playList_, false, true);
@@ -109,12 +107,18 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsStore& settings, MessageB
         return listFrame ? listFrame->minimumFrameHeight() : 24;
     });
 
-    tray_ = std::make_unique<TrayIcon>();
+    tray_ = std::make_unique<TrayIcon>(commands_);
     tray_->setController(this);
+
+    // The windows follow their settings groups whoever changed them.
+    connect(&groups_.lists, &SettingsGroupSignals::changed, this, &ProgramWindows::takeListSettings);
+    connect(&groups_.playerFrame, &SettingsGroupSignals::changed, this, [this] {
+        if (!destroyed_) tray_->setShown(groups_.playerFrame.values().showInTray);
+    });
 
     // Files dropped on the player join the lists as the lists take dropped files.
     playerCommands_ = std::make_unique<ControllerPlayerCommands>(
-        *view_, *library_, this, [this](ListKind list, const std::vector<std::string>& paths) {
+        *view_, *library_, this, commands_, [this](ListKind list, const std::vector<std::string>& paths) {
             for (const std::string& path : paths) {
                 if (hasExtension(path, ".mls")) {
                     if (openList) openList(path);
@@ -162,10 +166,27 @@ void ProgramWindows::destroyWindow() {
     properties_->closeAll();
     tray_->setShown(false);
     view_->onDestroyWindow();
+    // The placement of the splitter and the columns' widths go with the windows.
     fileList_->storeWidths(settings_);
-    writeNumberSetting(settings_, kSettingLocked, fileList_->locked() ? 1 : 0);
-    view_->viewSettings().separator = frame_->separator();
-    view_->viewSettings().locked = fileList_->locked() ? 1 : 0;
+    writeNumberSetting(settings_, kSettingSeparator, frame_->separator());
+    settings_.flush();
+}
+
+void ProgramWindows::takeListSettings() {
+    if (!fileList_ || !playList_) return;
+    const ListSettings& lists = groups_.lists.values();
+    if (fileList_->appearance() != lists.fileList) fileList_->setAppearance(lists.fileList);
+    if (playList_->appearance() != lists.playList) playList_->setAppearance(lists.playList);
+    fileList_->setSelectionType(lists.selectionType != 0 ? SelectionType::DoubleClick : SelectionType::Click);
+    if (shownColumns_ != lists.columns) {
+        shownColumns_ = lists.columns;
+        // Both lists take the default widths for the file list's present width.
+        const int width = fileList_->width();
+        fileList_->setColumnMask(static_cast<int>(lists.columns), width);
+        playList_->setColumnMask(static_cast<int>(lists.columns), width);
+        fileFrame_->update();
+        playFrame_->update();
+    }
 }
 
 QWidget* ProgramWindows::playerWindow() const { return player_; }
@@ -269,39 +290,32 @@ void ProgramWindows::closeTextViewer(int id) {
     }
 }
 
-bool ProgramWindows::runWindowCommand(int id) {
-    if (id == kCmdShowFileList) {
-        frame_->showAndRaise();
-        return true;
-    }
-    if (id == kCmdExit) {
-        frame_->exitCommand();
-        return true;
-    }
-    switch (id) {
-    case kCmdOtherSettings: otherSettingsCommand(); return true;
-    case kCmdPlayerDesign: designCommand(); return true;
-    case kCmdAddFiles:
-    case kCmdAddFolder: addFilesCommand(id); return true;
-    case kCmdSongProperties: openProperties(view_->currentSong()); return true;
-    case kCmdRefreshFileList: refreshCommand(); return true;
+void ProgramWindows::registerCommands() {
+    commands_.add(kCmdOtherSettings, [this] { otherSettingsCommand(); });
+    commands_.add(kCmdPlayerDesign, [this] { designCommand(); });
+    commands_.add(kCmdAddFiles, [this] { addFilesCommand(kCmdAddFiles); });
+    commands_.add(kCmdAddFolder, [this] { addFilesCommand(kCmdAddFolder); });
+    commands_.add(
+        kCmdSongProperties, [this] { openProperties(view_->currentSong()); },
+        [this] { return view_->currentSong() != nullptr; });
+    commands_.add(kCmdRefreshFileList, [this] { refreshCommand(); });
     // The search reads the file list and fills the play list, whichever list has the focus.
-    case kCmdStringSearch: stringSearch(); return true;
+    commands_.add(kCmdStringSearch, [this] { stringSearch(); });
     // The lock belongs to the file list.
-    case kCmdLockFileList: fileList_->runCommand(id); return true;
-    default: break;
-    }
-    if (frameCommands && frameCommands(id)) return true;
+    commands_.add(
+        kCmdLockFileList, [this] { fileList_->runCommand(kCmdLockFileList); }, {},
+        [this] { return fileList_ && fileList_->locked(); });
     // The list-editing commands go to the list that had the focus last.
-    LibraryListWindow* list = view_->focusedList() == FocusedList::Plays ? static_cast<LibraryListWindow*>(playList_)
-                                                                         : static_cast<LibraryListWindow*>(fileList_);
-    list->runCommand(id);
-    return true;
-}
-
-void ProgramWindows::storeListFonts() {
-    fileList_->storeAppearance(settings_, "FileList");
-    playList_->storeAppearance(settings_, "PlayList");
+    for (int id : {kCmdCut, kCmdAdditiveCut, kCmdCopy, kCmdAdditiveCopy, kCmdPaste, kCmdAdditivePaste, kCmdDelete,
+                   kCmdDeleteAll, kCmdProperties, kCmdSortFullPath, kCmdSortFileName, kCmdSortTitle, kCmdSortMode}) {
+        commands_.add(id, [this, id] {
+            LibraryListWindow* list = view_->focusedList() == FocusedList::Plays
+                                          ? static_cast<LibraryListWindow*>(playList_)
+                                          : static_cast<LibraryListWindow*>(fileList_);
+            list->runCommand(id);
+            frame_->refreshCommands();
+        });
+    }
 }
 
 bool ProgramWindows::askYesNo(std::string_view question) { return boxes_.askYesNo(cp932::toUtf8(question)); }
@@ -388,13 +402,10 @@ void ProgramWindows::focusNextPane(bool forward) {
 }
 
 void ProgramWindows::lockChanged(bool locked) {
+    groups_.lists.edit([locked](ListSettings& lists) { lists.locked = locked; });
     // The menu bar's item shows the lock however it was switched.
     if (QAction* item = commandAction(frame_.get(), kCmdLockFileList)) item->setChecked(locked);
 }
-
-bool ProgramWindows::executeCommand(int id) { return view_->executeCommand(id); }
-
-bool ProgramWindows::commandEnabled(int id) const { return view_->commandEnabled(id); }
 
 bool ProgramWindows::playButtonShowsStop() const { return view_->playButtonShowsStop(); }
 
@@ -434,7 +445,9 @@ void ProgramWindows::reloadPlayerDesign() {
 
 void ProgramWindows::addFilesCommand(int id) {
     const AddFilesMode mode = id == kCmdAddFolder ? AddFilesMode::FromFolder : AddFilesMode::Files;
-    runAddFilesCommand(mode, *library_, *prober_, settings_, view_->viewSettings().midiFileDir, boxes_, frame_.get());
+    std::string folder = groups_.folders.values().midiFileDir;
+    runAddFilesCommand(mode, *library_, *prober_, settings_, folder, boxes_, frame_.get());
+    groups_.folders.edit([&](FolderSettings& folders) { folders.midiFileDir = folder; });
     frame_->refreshCommands();
 }
 
@@ -444,48 +457,8 @@ void ProgramWindows::refreshCommand() {
 }
 
 void ProgramWindows::otherSettingsCommand() {
-    OtherSettings current = readOtherSettings(settings_);
-    const PlaybackOptions options = view_->options();
-    const ViewSettings& kept = view_->viewSettings();
-    current.repeat = options.repeat;
-    current.closePlayerAtEnd = options.closeMidiPlayerAtEnd;
-    current.startMargin = static_cast<int>(options.startMargin);
-    current.endMargin = static_cast<int>(options.endMargin);
-    current.autoSave = kept.autoSave != 0;
-    current.autoLoad = kept.autoLoad != 0;
-    current.readOptionOnLoad = kept.readOptionOnLoad != 0;
-    for (size_t i = 0; i < current.startupOptions.size(); ++i)
-        current.startupOptions[i] = static_cast<uint16_t>(kept.startupOption[i]);
-    current.selectionType = fileList_->selectionType() == SelectionType::DoubleClick ? 1 : 0;
-    current.showInTray = kept.showInTrayNotifyWnd != 0;
-
-    OtherSettingsHooks hooks;
-    hooks.isPlayerOpen = [this] { return !player_.isNull(); };
-    hooks.showTrayIcon = [this](bool shown) {
-        view_->viewSettings().showInTrayNotifyWnd = shown ? 1 : 0;
-        tray_->setShown(shown);
-    };
-    hooks.restartDisplayTimer = [this](int milliseconds) {
-        PlaybackOptions o = view_->options();
-        o.displayInterval = static_cast<uint32_t>(milliseconds);
-        view_->setOptions(o);
-    };
-    hooks.applyPlayback = [this](const OtherSettings& s) {
-        PlaybackOptions o = view_->options();
-        o.repeat = s.repeat;
-        o.closeMidiPlayerAtEnd = s.closePlayerAtEnd;
-        o.startMargin = static_cast<uint32_t>(s.startMargin);
-        o.endMargin = static_cast<uint32_t>(s.endMargin);
-        view_->setOptions(o);
-        ViewSettings& v = view_->viewSettings();
-        v.autoSave = s.autoSave;
-        v.autoLoad = s.autoLoad;
-        v.readOptionOnLoad = s.readOptionOnLoad;
-        for (size_t i = 0; i < s.startupOptions.size(); ++i) v.startupOption[i] = s.startupOptions[i];
-        v.selectionType = s.selectionType;
-        fileList_->setSelectionType(s.selectionType ? SelectionType::DoubleClick : SelectionType::Click);
-    };
-    OtherSettingsSheet sheet(settings_, current, std::move(hooks), boxes_, frame_.get());
+    OtherSettingsSheet sheet(
+        groups_, [this] { return !player_.isNull(); }, boxes_, frame_.get());
     sheet.exec();
 }
 

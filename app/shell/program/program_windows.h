@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "app/commands/command_handlers.h"
 #include "app/control/view_hooks.h"
 #include "app/library/library_services.h"
 #include "app/library/windows/list_window_host.h"
@@ -26,6 +27,7 @@ class FileListWindow;
 class ListFrame;
 class MessageBoxes;
 class PlayListWindow;
+class SettingsGroups;
 class SettingsStore;
 class SongLibrary;
 class SongProber;
@@ -55,7 +57,7 @@ class ProgramWindows final : public QObject,
 public:
     // Creates the controller, the library on its mode table, the main frame and the lists.
     // Everything passed stays the caller's and outlives this object.
-    ProgramWindows(EngineApi& api, SettingsStore& settings, MessageBoxes& boxes, archive::ArchiveAccess* archive);
+    ProgramWindows(EngineApi& api, SettingsGroups& settings, MessageBoxes& boxes, archive::ArchiveAccess* archive);
     ~ProgramWindows() override;
 
     CVorlaView& view() const noexcept { return *view_; }
@@ -65,8 +67,9 @@ public:
     FileListWindow& fileList() const noexcept { return *fileList_; }
     PlayListWindow& playList() const noexcept { return *playList_; }
     QWidget* playerWindow() const;
-    // The frame's own commands (open, save, version, help, ...), handled by the application.
-    std::function<bool(int)> frameCommands;
+    // The commands of the main frame's menu bar and accelerators, its buttons and the tray: every
+    // owner (the frame, the controller, these windows, the application) registers its own.
+    CommandHandlers& commands() noexcept { return commands_; }
     // A list file dropped or pasted into a list.
     std::function<void(const std::string&)> openList;
 
@@ -95,8 +98,6 @@ public:
     void repaintFileList() override;
     int openTextViewer(const std::string& text, TextEncoding encoding, const std::string& title) override;
     void closeTextViewer(int id) override;
-    bool runWindowCommand(int id) override;
-    void storeListFonts() override;
 
     // LibraryHost
     bool askYesNo(std::string_view question) override;
@@ -123,8 +124,6 @@ public:
     int playingRow(ListKind list) override;
 
     // FrameController
-    bool executeCommand(int id) override;
-    bool commandEnabled(int id) const override;
     bool playButtonShowsStop() const override;
     int statusState() const override;
 
@@ -135,17 +134,23 @@ private:
     // The song in play may have changed: its rows are drawn again, the tips name it.
     void songInPlayChanged();
     void otherSettingsCommand();
+    // The lists show the list settings group as it is now.
+    void takeListSettings();
     void designCommand();
     // The open player takes the design the store holds now.
     void reloadPlayerDesign();
+    void registerCommands();
     void addFilesCommand(int id);
     void refreshCommand();
     void openProperties(SongItem* entry);
 
     EngineApi& api_;
+    SettingsGroups& groups_;
     SettingsStore& settings_;
     MessageBoxes& boxes_;
     ModeTable fallbackModes_{};
+    // Before the windows whose items run them, so it goes after them.
+    CommandHandlers commands_;
     std::unique_ptr<CVorlaView> view_;
     std::unique_ptr<SongProber> prober_;
     std::unique_ptr<SongArchive> songArchive_;
@@ -167,6 +172,7 @@ private:
     std::unique_ptr<DesktopRemote> remote_;
     int nextViewer_ = 1;
     bool destroyed_ = false;
+    uint32_t shownColumns_ = 0;  // the lists' "FileListItem" bit set
 };
 
 }  // namespace vorla

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
          }},
         {"player_window",
          [&](vorla::CVorlaApp& a) {
-             a.view()->executeCommand(vorla::kCmdShowPlayer);
+             a.windows()->commands().run(vorla::kCmdShowPlayer);
              return windows.playerWindow();
          }},
         {"player_side_a_playing",
@@ -204,8 +204,8 @@ int main(int argc, char** argv) {
              return static_cast<QWidget*>(box);
          }},
         {"other_settings_32798",
-         [&](vorla::CVorlaApp&) {
-             auto* sheet = new vorla::OtherSettingsSheet(settings, vorla::readOtherSettings(settings), {}, boxes);
+         [&](vorla::CVorlaApp& app) {
+             auto* sheet = new vorla::OtherSettingsSheet(app.settingsGroups(), {}, boxes);
              sheet->show();
              return static_cast<QWidget*>(sheet);
          }},
@@ -225,8 +225,9 @@ int main(int argc, char** argv) {
 
     // The add-files dialog opens in the folder of the demo songs.
     if (!songs.empty())
-        app.view()->viewSettings().midiFileDir =
-            QFileInfo(QString::fromStdString(songs[0])).absolutePath().toStdString();
+        app.settingsGroups().folders.edit([&](vorla::FolderSettings& folders) {
+            folders.midiFileDir = QFileInfo(QString::fromStdString(songs[0])).absolutePath().toStdString();
+        });
 
     int failed = 0;
     for (const Shot& shot : shots) {

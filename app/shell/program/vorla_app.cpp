@@ -1,4 +1,5 @@
 #include "app/shell/program/vorla_app.h"
+#include "app/commands/command_handlers.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 #include "app/library/windows/list_window.h"
 #include "app/settings/ini_settings_store.h"
 #include "app/settings/program_settings.h"
+#include "app/settings/settings_groups.h"
 #include "app/shell/command_line.h"
 #include "app/shell/first_start.h"
 #include "app/shell/instance/single_instance.h"
@@ -52,9 +54,11 @@ QString shownPath(const std::string& path) {
 CVorlaApp::CVorlaApp(AppEnvironment environment) : env_(std::move(environment)) {}
 
 CVorlaApp::~CVorlaApp() {
-    // The controller writes its settings back when it goes; then the file is written.
+    // Every setting is in the file from the moment it changed; what the windows keep of their
+    // placement is written when they go, then the file once more.
     doc_.reset();
     windows_.reset();
+    groups_.reset();
     if (settings_) settings_->flush();
     if (api_) api_->unload();
 }
@@ -97,6 +101,7 @@ bool CVorlaApp::initInstance(const std::vector<std::string>& args) {
     env_.settingsPath = settingsPath;
     checkSettingsFile();
     settings_ = std::make_unique<IniSettingsStore>(settingsPath);
+    groups_ = std::make_unique<SettingsGroups>(*settings_);
     const bool firstStart = isFirstStart(*settings_);
 
     // 3. Default fonts, 4. the LZH library, 5. recent files, 6. custom colours.
@@ -149,8 +154,8 @@ bool CVorlaApp::initInstance(const std::vector<std::string>& args) {
                 view()->editModes(kCmdPortQuickSetup);
         };
         const std::string data = env_.dataFolder.empty() ? programDataFolder() : env_.dataFolder;
-        // The controller keeps ListFileDir while it runs and writes it back at the end.
-        if (runFirstStart(*doc_, *settings_, data, quickSetup)) view()->viewSettings().listFileDir = data;
+        if (runFirstStart(*doc_, *settings_, data, quickSetup))
+            groups_->folders.edit([&](FolderSettings& folders) { folders.listFileDir = data; });
     }
     initialUpdate();
 
@@ -285,9 +290,9 @@ void CVorlaApp::writeRecentFiles() {
 }
 
 void CVorlaApp::createDocumentAndFrame() {
-    windows_ = std::make_unique<ProgramWindows>(*api_, *settings_, boxes(), archive_.get());
+    windows_ = std::make_unique<ProgramWindows>(*api_, *groups_, boxes(), archive_.get());
     doc_ = std::make_unique<CVorlaDoc>(windows_->library(), *settings_, *this);
-    windows_->frameCommands = [this](int id) { return frameCommand(id); };
+    registerCommands(windows_->commands());
     windows_->openList = [this](const std::string& path) { openDocumentFile(path); };
     CMainFrame& frame = windows_->frame();
     connect(&frame, &CMainFrame::openPathRequested, this,
@@ -314,16 +319,15 @@ void CVorlaApp::initialUpdate() {
                        [this] { boxes().warn(cp932::toUtf8(cp932::fromUtf8Lossy(kCannotOpenList))); });
     }
     view()->onInitialUpdate();
-    if (view()->viewSettings().showInTrayNotifyWnd) windows_->tray().setShown(true);
+    if (groups_->playerFrame.values().showInTray) windows_->tray().setShown(true);
     library()->startLengthWorker();
 }
 
 StartupOptionWords CVorlaApp::optionWords() const {
     StartupOptionWords words;
-    const ViewSettings& kept = view()->viewSettings();
-    for (size_t i = 0; i < words.words.size(); ++i)
-        words.words[i] = static_cast<uint16_t>(kept.startupOption[i] & 0xFFFF);
-    words.readOptionOnLoad = kept.readOptionOnLoad != 0;
+    const StartupSettings& kept = groups_->startup.values();
+    for (size_t i = 0; i < words.words.size(); ++i) words.words[i] = kept.startupOption[i];
+    words.readOptionOnLoad = kept.readOptionOnLoad;
     return words;
 }
 
@@ -338,29 +342,25 @@ bool CVorlaApp::openDocumentFile(const std::string& path) {
     return true;
 }
 
-bool CVorlaApp::frameCommand(int id) {
-    switch (id) {
-    case kCmdFileNew: doc_->saveModified() && doc_->onNewDocument(); return true;
-    case kCmdFileOpen: fileOpenCommand(); return true;
-    case kCmdFileSave:
+void CVorlaApp::registerCommands(CommandHandlers& commands) {
+    commands.add(kCmdFileNew, [this] { doc_->saveModified() && doc_->onNewDocument(); });
+    commands.add(kCmdFileOpen, [this] { fileOpenCommand(); });
+    commands.add(kCmdFileSave, [this] {
         if (!doc_->pathName().empty())
             doc_->saveDocument(doc_->pathName());
         else if (const std::string name = askSaveName(); !name.empty())
             doc_->saveDocument(name);
-        return true;
-    case kCmdFileSaveAs:
+    });
+    commands.add(kCmdFileSaveAs, [this] {
         if (const std::string name = askSaveName(); !name.empty()) doc_->saveDocument(name);
-        return true;
-    case kCmdVersionBox: versionBoxCommand(); return true;
-    case kCmdHelpContents: helpContentsCommand(); return true;
-    default: break;
+    });
+    commands.add(kCmdVersionBox, [this] { versionBoxCommand(); });
+    commands.add(kCmdHelpContents, [this] { helpContentsCommand(); });
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        commands.add(kCmdRecentFirst + i, [this, index = static_cast<size_t>(i)] {
+            if (index < recent_.size()) openDocumentFile(std::string(recent_[index]));
+        });
     }
-    if (id >= kCmdRecentFirst && id < kCmdRecentFirst + kRecentFileCount) {
-        const size_t index = static_cast<size_t>(id - kCmdRecentFirst);
-        if (index < recent_.size()) openDocumentFile(std::string(recent_[index]));
-        return true;
-    }
-    return false;
 }
 
 void CVorlaApp::fileOpenCommand() {
@@ -376,14 +376,16 @@ void CVorlaApp::fileOpenCommand() {
              QStringLiteral("リストファイル (*.mls)"),
              QStringLiteral("MIDIファイル (*.mid *.rcp *.r36 *.g18 *.g36 *.lzh)"),
              QStringLiteral("すべてのﾌｧｲﾙ (*.*) (*)")});
-        dialog.setDirectory(shownPath(view()->viewSettings().listFileDir));
+        dialog.setDirectory(shownPath(groups_->folders.values().listFileDir));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().first().toStdString();
         // Whatever the user chose, the folder the dialog was in is remembered.
-        view()->viewSettings().listFileDir = dialog.directory().absolutePath().toStdString();
+        const std::string folder = dialog.directory().absolutePath().toStdString();
+        groups_->folders.edit([&](FolderSettings& folders) { folders.listFileDir = folder; });
     }
     if (!chosen.empty()) {
-        view()->viewSettings().listFileDir = std::filesystem::path(chosen).parent_path().string();
+        const std::string folder = std::filesystem::path(chosen).parent_path().string();
+        groups_->folders.edit([&](FolderSettings& folders) { folders.listFileDir = folder; });
         openDocumentFile(chosen);
     }
 }
@@ -453,7 +455,7 @@ void CVorlaApp::pathNameChanged(std::string_view) {
 std::string CVorlaApp::askSaveName() {
     if (chooseSaveName) return chooseSaveName();
     const QString name = QFileDialog::getSaveFileName(mainFrame(), QStringLiteral("名前を付けて保存"),
-                                                      shownPath(view()->viewSettings().listFileDir),
+                                                      shownPath(groups_->folders.values().listFileDir),
                                                       QStringLiteral("リストファイル (*.mls)"));
     if (name.isEmpty()) return {};
     return name.endsWith(QStringLiteral(".mls"), Qt::CaseInsensitive) ? name.toStdString()
@@ -474,6 +476,6 @@ void CVorlaApp::makeFileEntryCurrent(int index) { view()->makeFileSongCurrent(li
 void CVorlaApp::playCurrent() { view()->playerKey(kKeyPlay); }
 void CVorlaApp::startPlaying() { view()->startPlaying(); }
 void CVorlaApp::hideMainFrame() { mainFrame()->hide(); }
-void CVorlaApp::showPlayerWindow() { view()->executeCommand(kCmdShowPlayer); }
+void CVorlaApp::showPlayerWindow() { windows_->commands().run(kCmdShowPlayer); }
 
 }  // namespace vorla

@@ -20,10 +20,12 @@
 namespace vorla {
 
 class CMainFrame;
+class CommandHandlers;
 class CVorlaView;
 class IniSettingsStore;
 class ProgramWindows;
 class QtTranslations;
+class SettingsGroups;
 class SettingsStore;
 class SingleInstance;
 class SongLibrary;
@@ -73,6 +75,8 @@ public:
     CVorlaDoc* document() const noexcept { return doc_.get(); }
     SongLibrary* library() const noexcept;
     SettingsStore& settings() const noexcept;
+    // The settings by owner, over settings().
+    SettingsGroups& settingsGroups() const noexcept { return *groups_; }
     ProgramWindows* windows() const noexcept { return windows_.get(); }
     const StartupState& startup() const noexcept { return startup_; }
     const CustomColours& customColours() const noexcept { return colours_; }
@@ -126,7 +130,8 @@ private:
     // Several files opened together: the first list file as the document, the songs joining
     // the file list in order. The file-list indices of the songs.
     std::vector<int> openTogether(const std::vector<std::string>& paths, bool& opened);
-    bool frameCommand(int id);
+    // The File and Help menus' commands and the recent files.
+    void registerCommands(CommandHandlers& commands);
     StartupOptionWords optionWords() const;
     MessageBoxes& boxes() const;
 
@@ -146,6 +151,7 @@ private:
     std::unique_ptr<MessageBoxes> ownBoxes_;
     std::unique_ptr<EngineApi> api_;
     std::unique_ptr<IniSettingsStore> settings_;
+    std::unique_ptr<SettingsGroups> groups_;
     std::unique_ptr<archive::TempFolderSource> temp_;
     std::unique_ptr<archive::ArchiveAccess> archive_;
     std::unique_ptr<ProgramWindows> windows_;  // the library, the view, the frame, the lists

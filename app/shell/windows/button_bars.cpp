@@ -3,13 +3,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/commands/command_handlers.h"
 #include "app/commands/command_ids.h"
 #include "app/shell/windows/frame_controller.h"
 #include "app/shell/windows/shell_pictures.h"
 
 namespace vorla {
 
-ButtonBar::ButtonBar(int dialog, QWidget* parent) : QWidget(parent), dialog_(dialog) {
+ButtonBar::ButtonBar(int dialog, const CommandHandlers& commands, QWidget* parent)
+    : QWidget(parent), commands_(commands), dialog_(dialog) {
     setObjectName(QStringLiteral("dialog%1").arg(dialog));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -33,9 +35,7 @@ QPushButton* ButtonBar::addButton(int id, const QString& text) {
     button->setObjectName(QStringLiteral("ctl%1").arg(id));
     button->setMinimumHeight(26);
     layout()->addWidget(button);
-    connect(button, &QPushButton::clicked, this, [this, id] {
-        if (controller_) controller_->executeCommand(id);
-    });
+    connect(button, &QPushButton::clicked, this, [this, id] { commands_.run(id); });
     return button;
 }
 
@@ -44,7 +44,7 @@ QPushButton* ButtonBar::button(int id) const { return findChild<QPushButton*>(QS
 void ButtonBar::refresh() {
     for (QPushButton* b : findChildren<QPushButton*>()) {
         const int id = b->objectName().mid(3).toInt();
-        b->setEnabled(controller_ && controller_->commandEnabled(id));
+        b->setEnabled(commands_.enabled(id));
     }
     if (dialog_ == 143) {
         QPushButton* play = button(kCtlPlayButton);

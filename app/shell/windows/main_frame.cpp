@@ -19,6 +19,7 @@
 
 #include <algorithm>
 
+#include "app/commands/command_handlers.h"
 #include "app/commands/command_ids.h"
 #include "app/fonts/default_font_table.h"
 #include "app/settings/program_settings.h"
@@ -31,7 +32,8 @@ namespace vorla {
 namespace {
 
 // How long after the first showing the window manager's frame is waited for.
-constexpr int kFramingTime = 3000;  // milliseconds
+constexpr int kFramingTime = 5000;  // milliseconds
+constexpr int kFramingPoll = 50;    // milliseconds
 
 std::vector<ScreenArea> workAreas() {
     std::vector<ScreenArea> areas;
@@ -130,19 +132,17 @@ void SplitterBar::mouseReleaseEvent(QMouseEvent* event) {
     if (released) released(top);
 }
 
-CMainFrame::CMainFrame(SettingsStore& settings, QWidget* parent) : QMainWindow(parent), settings_(settings) {
+CMainFrame::CMainFrame(SettingsStore& settings, CommandHandlers& commands, QWidget* parent)
+    : QMainWindow(parent), settings_(settings), commands_(commands) {
     setObjectName(QStringLiteral("VorlaFileListWindow"));
     setWindowIcon(programIcon());
     setAttribute(Qt::WA_QuitOnClose, false);  // the program decides when it ends
+    commands_.add(kCmdExit, [this] { exitCommand(); });
+    commands_.add(kCmdShowFileList, [this] { showAndRaise(); });
     buildMenuBar(menuBar());
-    for (QAction* action : menuBar()->findChildren<QAction*>()) {
-        if (!action->data().isValid()) continue;
-        const int id = action->data().toInt();
-        connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
-        addAction(action);  // the shortcuts work while the menu bar is hidden too
-    }
-    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
-        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::refreshCommands);
+    connectCommands(menuBar(), commands_);
+    for (QAction* action : menuBar()->findChildren<QAction*>())
+        if (action->data().isValid()) addAction(action);  // the shortcuts work while the bar is hidden too
 
     QFont statusFont(QString::fromUtf8(kFaceMsPGothic.data(), static_cast<qsizetype>(kFaceMsPGothic.size())));
     statusFont.setPixelSize(12);
@@ -166,8 +166,8 @@ CMainFrame::CMainFrame(SettingsStore& settings, QWidget* parent) : QMainWindow(p
         return std::pair<int, int>{low, std::max(low, h - playMinimum() - 8)};
     };
     splitter_->released = [this](int top) { setSeparator(top); };
-    transportBar_ = new ButtonBar(143, client_);
-    buttonBar_ = new ButtonBar(101, client_);
+    transportBar_ = new ButtonBar(143, commands_, client_);
+    buttonBar_ = new ButtonBar(101, commands_, client_);
 
     separator_ = static_cast<int>(readNumberSetting(settings_, kSettingSeparator));
     updateMinimumSize();
@@ -268,8 +268,18 @@ void CMainFrame::showAtStart(bool hidden) {
     setGeometry(place.left, place.top, place.right - place.left, place.bottom - place.top);
     layoutClient();
     if (hidden) return;
+    // The frame's size comes with the window manager's reply, which moves nothing: look for it.
     fitWhenFramed_ = true;
-    QTimer::singleShot(kFramingTime, this, [this] { fitWhenFramed_ = false; });
+    auto* framing = new QTimer(this);
+    framing->setInterval(kFramingPoll);
+    connect(framing, &QTimer::timeout, this, [this, framing, polls = 0]() mutable {
+        if (fitWhenFramed_) fitOnScreen();
+        if (!fitWhenFramed_ || ++polls * kFramingPoll >= kFramingTime) {
+            fitWhenFramed_ = false;
+            framing->deleteLater();
+        }
+    });
+    framing->start();
     switch (place.showState) {
     case kShowHidden: break;
     case kShowMinimized: showMinimized(); break;
@@ -287,25 +297,6 @@ void CMainFrame::fitOnScreen() {
     const WindowPlacement fitted = placementOnScreen(now, workAreas(), margins);
     if (fitted.left != now.left || fitted.top != now.top || fitted.right != now.right || fitted.bottom != now.bottom)
         setGeometry(fitted.left, fitted.top, fitted.right - fitted.left, fitted.bottom - fitted.top);
-}
-
-void CMainFrame::moveEvent(QMoveEvent* event) {
-    QMainWindow::moveEvent(event);
-    if (fitWhenFramed_) fitOnScreen();
-}
-
-void CMainFrame::runCommand(int id) {
-    if (id == kCmdExit) {
-        exitCommand();
-        return;
-    }
-    if (id == kCmdShowFileList) {
-        showAndRaise();
-        return;
-    }
-    if (commandHandler_ && commandHandler_(id)) return;
-    if (controller_) controller_->executeCommand(id);
-    refreshCommands();
 }
 
 void CMainFrame::exitCommand() {
@@ -329,10 +320,7 @@ void CMainFrame::showAndRaise() {
 void CMainFrame::refreshCommands() {
     transportBar_->refresh();
     buttonBar_->refresh();
-    if (!controller_) return;
-    for (int id : {kCmdDocuments, kCmdSongProperties}) {
-        if (QAction* action = commandAction(this, id)) action->setEnabled(controller_->commandEnabled(id));
-    }
+    refreshCommandStates(menuBar(), commands_);
 }
 
 void CMainFrame::setSeparator(int separator) {

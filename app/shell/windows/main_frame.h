@@ -19,6 +19,7 @@ class QRubberBand;
 namespace vorla {
 
 class ButtonBar;
+class CommandHandlers;
 class FrameController;
 class SettingsStore;
 
@@ -66,14 +67,12 @@ private:
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    // settings outlives the frame.
-    explicit CMainFrame(SettingsStore& settings, QWidget* parent = nullptr);
+    // settings and commands outlive the frame. The menu bar, its accelerators and the button bars
+    // run their commands through commands; the frame registers exit (32831) and show (32785).
+    CMainFrame(SettingsStore& settings, CommandHandlers& commands, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     void setController(FrameController* controller);
-    // The frame's own commands (open, save, version box, help, other settings, ...): true when
-    // handled; everything else goes to the controller.
-    void setCommandHandler(std::function<bool(int)> handler) { commandHandler_ = std::move(handler); }
     // Called before the frame closes for good (stops the background length calculation).
     void setBeforeClose(std::function<void()> beforeClose) { beforeClose_ = std::move(beforeClose); }
 
@@ -93,13 +92,11 @@ public:
     bool firstShown() const noexcept { return firstShown_; }
     WindowPlacement placement() const;
 
-    // Runs a menu or button command.
-    void runCommand(int id);
     // Exit (32831): with a player frame, hide and close the player; else close.
     void exitCommand();
     // Shows and raises the frame (32785).
     void showAndRaise();
-    // Re-reads the buttons' and menu items' states.
+    // Re-reads the buttons' and menu items' states from the commands' rules.
     void refreshCommands();
 
     // The lists' frames in place of the placeholders; the frame takes them as children.
@@ -123,7 +120,6 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
 
 private:
     void layoutClient();
@@ -134,7 +130,7 @@ private:
 
     SettingsStore& settings_;
     FrameController* controller_ = nullptr;
-    std::function<bool(int)> commandHandler_;
+    CommandHandlers& commands_;
     std::function<void()> beforeClose_;
     QPointer<QWidget> playerFrame_;
     QWidget* client_ = nullptr;

@@ -13,30 +13,29 @@
 
 #include "app/control/windows/dialog_buttons.h"
 #include "app/player/windows/design_dialog_colour_button.h"
-#include "shared/cp932.h"
 
 namespace vorla {
 
-QFont fontOfListLook(const ListLook& look) {
-    QFont font(QString::fromStdString(cp932::toUtf8(look.faceName)));
+QFont fontOfListLook(const ListAppearance& look) {
+    QFont font(QString::fromStdString(look.font.faceName));
     // A negative height is the character height in pixels; a positive one the cell height,
     // close enough to a pixel size here; 0 keeps the default size.
-    if (look.height != 0) font.setPixelSize(std::max(1, std::abs(look.height)));
-    font.setWeight(QFont::Weight(std::clamp(look.weight, 1, 1000)));
-    font.setItalic(look.italic != 0);
+    if (look.font.height != 0) font.setPixelSize(std::max(1, std::abs(look.font.height)));
+    font.setWeight(QFont::Weight(std::clamp(look.font.weight, 1, 1000)));
+    font.setItalic(look.font.italic != 0);
     return font;
 }
 
-void putFontIntoListLook(const QFont& font, ListLook& look) {
-    look.faceName = cp932::fromUtf8Lossy(font.family().toStdString());
+void putFontIntoListLook(const QFont& font, ListAppearance& look) {
+    look.font.faceName = font.family().toStdString();
     int pixels = font.pixelSize();
     if (pixels <= 0) pixels = qRound(font.pointSizeF() * 96.0 / 72.0);
-    look.height = -pixels;
-    look.weight = font.weight();
-    look.italic = font.italic() ? 1 : 0;
+    look.font.height = -pixels;
+    look.font.weight = font.weight();
+    look.font.italic = font.italic() ? 1 : 0;
 }
 
-ListFontDialog::ListFontDialog(const ListLook& look, QWidget* parent) : QDialog(parent), look_(look) {
+ListFontDialog::ListFontDialog(const ListAppearance& look, QWidget* parent) : QDialog(parent), look_(look) {
     setWindowTitle(QStringLiteral("ﾌｫﾝﾄの設定"));
 
     chooser_ = new QFontDialog(this);
@@ -60,18 +59,18 @@ ListFontDialog::ListFontDialog(const ListLook& look, QWidget* parent) : QDialog(
     const struct {
         int id;
         const char* caption;
-        uint32_t ListLook::*colour;
+        uint32_t ListColours::*colour;
     } buttons[] = {
-        {1097, "文字色", &ListLook::foreColor},
-        {1098, "背景色", &ListLook::backColor},
-        {1099, "選択された項目の文字色", &ListLook::selForeColor},
-        {1100, "選択された項目の背景色", &ListLook::selBackColor},
+        {1097, "文字色", &ListColours::text},
+        {1098, "背景色", &ListColours::background},
+        {1099, "選択された項目の文字色", &ListColours::selectedText},
+        {1100, "選択された項目の背景色", &ListColours::selectedBackground},
     };
     int slot = 0;
     for (const auto& entry : buttons) {
         auto* button = new ColourButton(QString::fromUtf8(entry.caption), colours);
         button->setObjectName(QStringLiteral("ctl%1").arg(entry.id));
-        button->bind(&(look_.*entry.colour));
+        button->bind(&(look_.colours.*entry.colour));
         button->setOnChanged([this] { showSample(); });
         grid->addWidget(button, slot / 2, slot % 2);
         ++slot;
@@ -91,16 +90,16 @@ ListFontDialog::ListFontDialog(const ListLook& look, QWidget* parent) : QDialog(
     showSample();
 }
 
-ListLook ListFontDialog::look() const {
-    ListLook result = look_;
+ListAppearance ListFontDialog::look() const {
+    ListAppearance result = look_;
     if (chooser_->currentFont() != shownFont_) putFontIntoListLook(chooser_->currentFont(), result);
     return result;
 }
 
 void ListFontDialog::showSample() {
     QPalette palette = sample_->palette();
-    palette.setColor(QPalette::Window, colourFromColorRef(look_.backColor));
-    palette.setColor(QPalette::WindowText, colourFromColorRef(look_.foreColor));
+    palette.setColor(QPalette::Window, colourFromColorRef(look_.colours.background));
+    palette.setColor(QPalette::WindowText, colourFromColorRef(look_.colours.text));
     sample_->setPalette(palette);
     sample_->setFont(chooser_->currentFont());
 }

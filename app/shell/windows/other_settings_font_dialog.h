@@ -16,23 +16,23 @@ class ColourButton;
 
 // A list look's font as a Qt font (the stored face name, mapped by the application's font
 // substitutions) and back.
-QFont fontOfListLook(const ListLook& look);
-void putFontIntoListLook(const QFont& font, ListLook& look);
+QFont fontOfListAppearance(const ListAppearance& look);
+void putFontIntoListAppearance(const QFont& font, ListAppearance& look);
 
 class ListFontDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ListFontDialog(const ListLook& look, QWidget* parent = nullptr);
+    explicit ListFontDialog(const ListAppearance& look, QWidget* parent = nullptr);
 
     // The edited look; the font fields change only when another font was chosen, so a stored
     // face name that the chooser shows by its substitute is kept as it was.
-    ListLook look() const;
+    ListAppearance look() const;
     QFontDialog* fontChooser() const noexcept { return chooser_; }
 
 private:
     void showSample();
 
-    ListLook look_;
+    ListAppearance look_;
     QFont shownFont_;  // the chooser's font as opened
     QFontDialog* chooser_ = nullptr;
     QLabel* sample_ = nullptr;

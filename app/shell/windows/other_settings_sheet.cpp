@@ -21,13 +21,13 @@
 
 namespace vorla {
 
-OtherSettingsSheet::OtherSettingsSheet(SettingsStore& store, const OtherSettings& current, OtherSettingsHooks hooks,
+OtherSettingsSheet::OtherSettingsSheet(SettingsGroups& groups, std::function<bool()> isPlayerOpen,
                                        MessageBoxes& messages, QWidget* parent)
     : QDialog(parent),
-      store_(store),
-      before_(current),
-      values_(current),
-      hooks_(std::move(hooks)),
+      groups_(groups),
+      before_(readOtherSettings(groups)),
+      values_(before_),
+      isPlayerOpen_(std::move(isPlayerOpen)),
       messages_(messages) {
     setWindowTitle(QStringLiteral("その他の設定"));
 
@@ -153,13 +153,13 @@ void OtherSettingsSheet::openStartupOptions() {
     if (dialog.exec() == QDialog::Accepted) values_.startupOptions = dialog.words();
 }
 
-void OtherSettingsSheet::openListFont(ListLook& look) {
+void OtherSettingsSheet::openListFont(ListAppearance& look) {
     ListFontDialog dialog(look, this);
     if (dialog.exec() == QDialog::Accepted) look = dialog.look();
 }
 
 void OtherSettingsSheet::accept() {
-    applyOtherSettings(before_, values_, store_, hooks_, messages_);
+    applyOtherSettings(before_, values_, groups_, isPlayerOpen_ && isPlayerOpen_(), messages_);
     QDialog::accept();
 }
 

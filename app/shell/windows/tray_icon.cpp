@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
+#include "app/commands/command_handlers.h"
 #include "app/commands/command_ids.h"
 #include "app/commands/command_table.h"
 #include "app/shell/windows/frame_controller.h"
@@ -12,14 +13,9 @@
 
 namespace vorla {
 
-TrayIcon::TrayIcon(QObject* parent) : QObject(parent), menu_(buildMenu(kMenuTray, nullptr)) {
-    for (QAction* action : menu_->actions()) {
-        if (!action->data().isValid()) continue;
-        const int id = action->data().toInt();
-        connect(action, &QAction::triggered, this, [this, id] {
-            if (controller_) controller_->executeCommand(id);
-        });
-    }
+TrayIcon::TrayIcon(const CommandHandlers& commands, QObject* parent)
+    : QObject(parent), commands_(commands), menu_(buildMenu(kMenuTray, nullptr)) {
+    connectCommands(menu_, commands_);
     menu_->setDefaultAction(menu_->actions().value(0));
     connect(menu_, &QMenu::aboutToShow, this, &TrayIcon::updateMenu);
 }
@@ -61,8 +57,6 @@ void TrayIcon::setToolTip(const QString& tip) {
     if (icon_) icon_->setToolTip(tip_);
 }
 
-void TrayIcon::activate() {
-    if (controller_) controller_->executeCommand(kCmdShowPlayer);
-}
+void TrayIcon::activate() { commands_.run(kCmdShowPlayer); }
 
 }  // namespace vorla

@@ -11,12 +11,14 @@ class QSystemTrayIcon;
 
 namespace vorla {
 
+class CommandHandlers;
 class FrameController;
 
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    explicit TrayIcon(QObject* parent = nullptr);
+    // The menu's items run through commands, which outlives the icon.
+    explicit TrayIcon(const CommandHandlers& commands, QObject* parent = nullptr);
     ~TrayIcon() override;
     void setController(FrameController* controller) noexcept { controller_ = controller; }
     // Adds or removes the icon (the ShowInTrayNotifyWnd setting).
@@ -34,6 +36,7 @@ public:
     const QString& toolTip() const noexcept { return tip_; }
 
 private:
+    const CommandHandlers& commands_;
     FrameController* controller_ = nullptr;
     QSystemTrayIcon* icon_ = nullptr;
     QMenu* menu_ = nullptr;

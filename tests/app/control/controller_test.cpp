@@ -33,7 +33,7 @@ TEST(Busy, CommandsWhilePreparingAreIgnored) {
     ASSERT_TRUE(rig.waitFor([&] { return rig.view->busy(); }));
     // Nothing runs between here and the next event loop: the preparation holds busy throughout.
     for (int id : {kCmdNext, kCmdPrevious, kCmdStop, kCmdPause, kCmdPlay, kCtlStartPlaying}) {
-        rig.view->executeCommand(id);
+        rig.run(id);
     }
     rig.view->selectEntry(1, true);
     rig.view->makeCurrent(rig.entry(1));
@@ -41,7 +41,6 @@ TEST(Busy, CommandsWhilePreparingAreIgnored) {
     EXPECT_FALSE(rig.view->seek(1000));
     EXPECT_FALSE(rig.view->setSpeed(200));
     EXPECT_FALSE(rig.view->setVolume(20));
-    EXPECT_TRUE(rig.view->executeCommand(kSpeedCommands[0].id));
     EXPECT_EQ(rig.entry(0)->volume(), kFullVolume);
     EXPECT_EQ(rig.view->playListPosition(), 0);
     EXPECT_EQ(rig.view->currentSong(), rig.entry(0));
@@ -75,7 +74,7 @@ TEST(Busy, PendingActionDueWhileBusyIsDropped) {
     uint64_t since = monotonicMicros();
     rig.view->selectEntry(0, true);
     dialog.whileOpen = [&] { QTest::qWait(400); };  // ten start blanks pass meanwhile
-    rig.view->executeCommand(kCmdMidiSettings);
+    rig.run(kCmdMidiSettings);
     EXPECT_EQ(dialog.opened, 1);
     EXPECT_EQ(rig.view->pendingAction(), PendingAction::None);
     QTest::qWait(200);
@@ -96,7 +95,7 @@ TEST(MidiSettings, OkCopiesTheTableBackAndSavesCancelChangesNothing) {
         dialog.accept = c.accept;
         dialog.newFirstName = "Renamed";
         rig.view->setModeDialogs(&dialog);
-        rig.view->executeCommand(kCmdPortQuickSetup);
+        rig.run(kCmdPortQuickSetup);
         EXPECT_STREQ(rig.view->modeTable()->Modes[0].Name, c.expectedName);
         auto stored = std::make_unique<ModeTable>();
         loadModes(rig.settings, *stored);
@@ -258,7 +257,7 @@ TEST(Documents, CandidatesAreOpenedByTheRules) {
         std::string folder = makeFolderWith("docs" + std::to_string(n++), c.files);
         std::ofstream(folder + "/song.mid", std::ios::binary);
         rig.view->makeCurrent(rig.library->files().getItem(rig.addSong(folder + "/song.mid")));
-        rig.view->executeCommand(kCmdDocuments);
+        rig.run(kCmdDocuments);
         EXPECT_EQ(rig.windows.viewerTitles, c.opened);
     }
 }
@@ -268,7 +267,7 @@ TEST(Documents, ArchiveMembersAreExtractedReadAndReleased) {
     ASSERT_TRUE(rig.access.available());
     std::string archive = std::string(VORLA_SOURCE_DIR) + "/tests/app/archive/fixtures/wrd.lzh";
     rig.view->makeCurrent(rig.library->files().getItem(rig.addSong(archive + "/song.mid")));
-    rig.view->executeCommand(kCmdDocuments);
+    rig.run(kCmdDocuments);
     ASSERT_EQ(rig.windows.viewerTitles, std::vector<std::string>{"notes.txt"});
     std::string expected;
     for (int i = 0; i < 10; ++i) expected += "notes\n";
@@ -276,7 +275,7 @@ TEST(Documents, ArchiveMembersAreExtractedReadAndReleased) {
     EXPECT_FALSE(std::filesystem::exists(rig.temp.tempFolder() + "/notes.txt"));
 
     rig.view->makeCurrent(rig.library->files().getItem(rig.addSong(archive + ".missing.lzh/song.mid")));
-    rig.view->executeCommand(kCmdDocuments);
+    rig.run(kCmdDocuments);
     ASSERT_EQ(rig.boxes.shown.size(), 1u);
     EXPECT_EQ(rig.boxes.shown[0].text, "LZHﾌｧｲﾙを開けません");
 }
@@ -285,14 +284,14 @@ TEST(Documents, AtMostSixteenViewersTheOldestClosedFirst) {
     ControllerRig rig;
     std::string folder = makeFolderWith("docs-many", {{"song.doc", "text"}, {"song.mid", ""}});
     rig.view->makeCurrent(rig.library->files().getItem(rig.addSong(folder + "/song.mid")));
-    for (int i = 0; i < 17; ++i) rig.view->executeCommand(kCmdDocuments);
+    for (int i = 0; i < 17; ++i) rig.run(kCmdDocuments);
     EXPECT_EQ(rig.view->textViewers().size(), kMaxTextViewers);
     EXPECT_EQ(rig.windows.openViewers.front(), 2);  // viewer 1 went
     rig.windows.closeTextViewer(5);                 // the viewer closes itself and says so
     rig.view->textViewerClosed(5);
     EXPECT_EQ(std::count(rig.view->textViewers().begin(), rig.view->textViewers().end(), 5), 0);
     rig.windows.failViewers = true;  // a viewer that cannot be made is not kept
-    rig.view->executeCommand(kCmdDocuments);
+    rig.run(kCmdDocuments);
     EXPECT_EQ(rig.view->textViewers().size(), kMaxTextViewers - 1);
     rig.view->onDestroyWindow();
     EXPECT_TRUE(rig.windows.openViewers.empty());
@@ -302,27 +301,27 @@ TEST(Documents, AtMostSixteenViewersTheOldestClosedFirst) {
 
 TEST(Buttons, FollowTheListsAndTheFocus) {
     ControllerRig rig;
-    EXPECT_FALSE(rig.view->commandEnabled(kCtlPlayButton));
-    EXPECT_FALSE(rig.view->commandEnabled(kCtlSelectAll));
-    EXPECT_FALSE(rig.view->commandEnabled(kCtlShuffle));
-    EXPECT_FALSE(rig.view->commandEnabled(kCtlStartPlaying));
+    EXPECT_FALSE(rig.commands.enabled(kCtlPlayButton));
+    EXPECT_FALSE(rig.commands.enabled(kCtlSelectAll));
+    EXPECT_FALSE(rig.commands.enabled(kCtlShuffle));
+    EXPECT_FALSE(rig.commands.enabled(kCtlStartPlaying));
     rig.view->setFocusedList(FocusedList::Files);
     rig.addSong(writeSong("button.mid", noteSong(60, 1, 120)));
-    EXPECT_TRUE(rig.view->commandEnabled(kCtlPlayButton));
-    EXPECT_TRUE(rig.view->commandEnabled(kCtlSelectAll));
-    EXPECT_TRUE(rig.view->commandEnabled(kCtlShuffle));
-    EXPECT_FALSE(rig.view->commandEnabled(kCtlStartPlaying));
+    EXPECT_TRUE(rig.commands.enabled(kCtlPlayButton));
+    EXPECT_TRUE(rig.commands.enabled(kCtlSelectAll));
+    EXPECT_TRUE(rig.commands.enabled(kCtlShuffle));
+    EXPECT_FALSE(rig.commands.enabled(kCtlStartPlaying));
     rig.view->setFocusedList(FocusedList::Plays);
-    EXPECT_FALSE(rig.view->commandEnabled(kCtlPlayButton));  // the play list is empty
-    rig.view->executeCommand(kCtlSelectAll);
+    EXPECT_FALSE(rig.commands.enabled(kCtlPlayButton));  // the play list is empty
+    rig.run(kCtlSelectAll);
     EXPECT_EQ(rig.library->plays().count(), 1);
-    EXPECT_TRUE(rig.view->commandEnabled(kCtlStartPlaying));
+    EXPECT_TRUE(rig.commands.enabled(kCtlStartPlaying));
     rig.view->setFocusedList(FocusedList::Plays);
-    EXPECT_TRUE(rig.view->commandEnabled(kCtlPlayButton));
+    EXPECT_TRUE(rig.commands.enabled(kCtlPlayButton));
     rig.library->files().deleteItem(0);
-    EXPECT_FALSE(rig.view->commandEnabled(kCtlPlayButton));
-    EXPECT_FALSE(rig.view->commandEnabled(kCtlSelectAll));
-    EXPECT_FALSE(rig.view->commandEnabled(kCtlStartPlaying));
+    EXPECT_FALSE(rig.commands.enabled(kCtlPlayButton));
+    EXPECT_FALSE(rig.commands.enabled(kCtlSelectAll));
+    EXPECT_FALSE(rig.commands.enabled(kCtlStartPlaying));
 }
 
 TEST(Commands, PlayToggleTakesTheFocusedListsCaret) {
@@ -342,7 +341,7 @@ TEST(Commands, PlayToggleTakesTheFocusedListsCaret) {
         rig.library->plays().addIndex(0);
         rig.view->setFocusedList(c.focus);
         rig.windows.fileCaret = rig.windows.playCaret = c.caret;
-        rig.view->executeCommand(kCtlPlayButton);
+        rig.run(kCtlPlayButton);
         EXPECT_EQ(rig.view->source(), c.source);
         EXPECT_EQ(rig.view->currentSong(), rig.library->files().getItem(c.song));
         EXPECT_EQ(rig.view->pendingAction(), PendingAction::PlayAfterBlank);
@@ -352,72 +351,65 @@ TEST(Commands, PlayToggleTakesTheFocusedListsCaret) {
     }
 }
 
-TEST(Commands, SpeedsGoToTheEngine) {
+TEST(Commands, TheControllerRegistersItsOwnAndStartPlayingTakesTheFirstEntryWithoutACaret) {
     ControllerRig rig;
-    for (const SpeedCommand& speed : kSpeedCommands) {
-        EXPECT_TRUE(rig.view->executeCommand(speed.id));
-        EXPECT_EQ(VOR_STATUS_GET(rig.view->statusBlock(), Speed), speed.percent) << speed.id;
-    }
-    rig.api.vorRapid(100);
-}
-
-TEST(Commands, WindowCommandsReachTheWindowsAndStartPlayingTakesTheFirstEntryWithoutACaret) {
-    ControllerRig rig;
-    const std::vector<int> windowCommands = {kCmdShowFileList, kCmdOtherSettings, kCmdSongProperties, kCmdExit,
-                                             kCmdAddFiles,     kCmdAddFolder,     kCmdPlayerDesign};
-    for (int id : windowCommands) EXPECT_TRUE(rig.view->executeCommand(id)) << id;
-    EXPECT_EQ(rig.windows.windowCommands, windowCommands);
-    rig.view->executeCommand(kCmdShowPlayer);
-    rig.view->executeCommand(kCtlShowPlayer);
-    rig.view->executeCommand(kCmdClosePlayer);
+    // The windows' commands are the windows' to register: the controller leaves them alone.
+    std::vector<int> own = {kCtlSelectAll,  kCtlShuffle,     kCtlShowPlayer,   kCtlStartPlaying,
+                            kCtlPlayButton, kCtlPauseButton, kCmdMidiSettings, kCmdDocuments,
+                            kCmdPlay,       kCmdPause,       kCmdStop,         kCmdPrevious,
+                            kCmdNext,       kCmdClosePlayer, kCmdShowPlayer,   kCmdPortQuickSetup};
+    std::sort(own.begin(), own.end());
+    EXPECT_EQ(rig.commands.ids(), own);
+    rig.run(kCmdShowPlayer);
+    rig.run(kCtlShowPlayer);
+    rig.run(kCmdClosePlayer);
     EXPECT_EQ(rig.windows.shownPlayer, 2);
     EXPECT_EQ(rig.windows.closedPlayer, 1);
-    rig.view->executeCommand(kCtlStartPlaying);  // an empty play list: nothing happens
+    rig.run(kCtlStartPlaying);  // an empty play list: nothing happens
     EXPECT_EQ(rig.windows.shownPlayer, 2);
     EXPECT_EQ(rig.view->currentSong(), nullptr);
     rig.playList({writeSong("start.mid", noteSong(60, 1, 120)), writeSong("second.mid", noteSong(62, 1, 120))});
-    rig.view->executeCommand(kCtlStartPlaying);  // no caret: the first entry
+    rig.run(kCtlStartPlaying);  // no caret: the first entry
     EXPECT_EQ(rig.windows.shownPlayer, 3);
     EXPECT_EQ(rig.view->currentSong(), rig.library->plays().getItem(0));
     EXPECT_EQ(rig.view->source(), SongSource::PlayList);
     EXPECT_EQ(rig.view->playListPosition(), 0);
-    EXPECT_EQ(rig.windows.windowCommands, windowCommands);  // 1033 is the controller's own
 }
 
-TEST(Settings, ReadAndWrittenAtTheirMoments) {
+TEST(Settings, ThePlaybackGroupIsReadOnceAndEveryChangeIsStoredAndTakenAtOnce) {
     MemorySettingsStore store;
     writeNumberSetting(store, kSettingStartMargin, 1234);
     writeNumberSetting(store, kSettingEndMargin, 321);
     writeNumberSetting(store, kSettingRepeat, 1);
     writeNumberSetting(store, kSettingTimer, 20);
     writeNumberSetting(store, kSettingCloseMidiPlayerAtEnd, 1);
-    writeTextSetting(store, kSettingMidiFileDir, "/music");
     ScriptedMessageBoxes boxes;
     EngineApi& api = ProcessEngine::get().api;
-    {
-        CVorlaView view(api, store, boxes);
-        EXPECT_EQ(view.options().startMargin, 1234u);
-        EXPECT_EQ(view.options().endMargin, 321u);
-        EXPECT_TRUE(view.options().closeMidiPlayerAtEnd);
-        EXPECT_EQ(view.viewSettings().midiFileDir, "/music");
-        EXPECT_FALSE(view.options().repeat);  // read when the window is created
-        view.onCreateWindow();
-        EXPECT_TRUE(view.options().repeat);
-        view.onInitialUpdate();
-        EXPECT_EQ(view.options().displayInterval, 20u);
-        PlaybackOptions options = view.options();
-        options.repeat = false;
-        options.startMargin = 500;
-        view.setOptions(options);
-        view.viewSettings().separator = 222;
-        view.onDestroyWindow();
-        EXPECT_EQ(readNumberSetting(store, kSettingRepeat), 0);
-        EXPECT_EQ(readNumberSetting(store, kSettingStartMargin), 1234);  // not before the view goes
-    }
+    SettingsGroups groups(store);
+    CVorlaView view(api, groups, boxes);
+    EXPECT_EQ(view.options().startMargin, 1234u);
+    EXPECT_EQ(view.options().endMargin, 321u);
+    EXPECT_TRUE(view.options().closeMidiPlayerAtEnd);
+    EXPECT_TRUE(view.options().repeat);
+    EXPECT_EQ(view.options().displayInterval, 20u);
+
+    // The controller's own change is in the store at once.
+    PlaybackOptions options = view.options();
+    options.repeat = false;
+    options.startMargin = 500;
+    view.setOptions(options);
+    EXPECT_EQ(readNumberSetting(store, kSettingRepeat), 0);
     EXPECT_EQ(readNumberSetting(store, kSettingStartMargin), 500);
-    EXPECT_EQ(readNumberSetting(store, kSettingSeparator), 222);
-    EXPECT_EQ(readNumberSetting(store, kSettingTimer), 20);
-    EXPECT_EQ(readTextSetting(store, kSettingMidiFileDir), "/music");
+
+    // A change made elsewhere (the other-settings sheet) is the controller's at once too.
+    groups.playback.edit([](PlaybackOptions& playback) {
+        playback.endMargin = 1500;
+        playback.displayInterval = 400;
+    });
+    EXPECT_EQ(view.options().endMargin, 1500u);
+    EXPECT_EQ(view.options().displayInterval, 400u);
+    view.onDestroyWindow();
+    EXPECT_EQ(readNumberSetting(store, kSettingEndMargin), 1500);
 }
 
 TEST(Settings, TheDisplayTimerRunsAtTheStoredInterval) {
@@ -434,7 +426,8 @@ TEST(Settings, TheDisplayTimerRunsAtTheStoredInterval) {
     for (const auto& c : cases) {
         MemorySettingsStore store;
         writeNumberSetting(store, kSettingTimer, c.stored);
-        CVorlaView view(api, store, boxes);
+        SettingsGroups groups(store);
+        CVorlaView view(api, groups, boxes);
         EXPECT_EQ(view.displayTimerInterval(), 0) << c.stored;
         view.onInitialUpdate();
         EXPECT_EQ(view.displayTimerInterval(), c.timer) << c.stored;

@@ -43,7 +43,7 @@ TEST(ContinuousPlay, PlayListPlaysFromEndToEndEveryNoteInOrder) {
                   writeSong("order-c.mid", noteSong(68, 3, 120))});
     rig.windows.playCaret = 0;
     uint64_t start = monotonicMicros();
-    ASSERT_TRUE(rig.view->executeCommand(kCtlStartPlaying));
+    ASSERT_TRUE(rig.run(kCtlStartPlaying));
     ASSERT_TRUE(rig.waitFor([&] { return noteOnsSince(start).size() >= 9 && idleAfterContinuousPlay(*rig.view); }));
     EXPECT_EQ(notesOf(noteOnsSince(start)), (std::vector<uint8_t>{60, 61, 62, 64, 65, 66, 68, 69, 70}));
     EXPECT_EQ(rig.view->playListPosition(), 0);
@@ -93,7 +93,7 @@ const EdgeCase kEdgeCases[] = {
          uint64_t since = monotonicMicros();
          playLongEntry(rig, 1, since);
          SongItem* last = rig.view->currentSong();
-         rig.view->executeCommand(kCmdNext);
+         rig.run(kCmdNext);
          EXPECT_EQ(rig.view->playListPosition(), 1);
          EXPECT_EQ(rig.view->currentSong(), last);
          EXPECT_EQ(rig.view->pendingAction(), PendingAction::None);
@@ -107,7 +107,7 @@ const EdgeCase kEdgeCases[] = {
          uint64_t since = monotonicMicros();
          playLongEntry(rig, 1, since);
          uint64_t fromFf = monotonicMicros();
-         rig.view->executeCommand(kCmdNext);
+         rig.run(kCmdNext);
          EXPECT_EQ(rig.view->playListPosition(), 0);
          EXPECT_EQ(rig.view->currentSong(), rig.entry(0));
          EXPECT_TRUE(rig.waitFor([&] { return heard(fromFf, 40); }));
@@ -117,7 +117,7 @@ const EdgeCase kEdgeCases[] = {
          uint64_t since = monotonicMicros();
          playLongEntry(rig, 0, since);
          ASSERT_TRUE(rig.waitFor([&] { return heard(since, 41); }));
-         rig.view->executeCommand(kCmdPrevious);
+         rig.run(kCmdPrevious);
          EXPECT_EQ(rig.view->playListPosition(), 0);
          EXPECT_EQ(rig.view->currentSong(), rig.entry(0));
          EXPECT_TRUE(rig.waitFor([&] { return timesHeard(since, 40) >= 2; }));
@@ -127,7 +127,7 @@ const EdgeCase kEdgeCases[] = {
          uint64_t since = monotonicMicros();
          playLongEntry(rig, 1, since);
          ASSERT_TRUE(rig.waitFor([&] { return rig.currentTime() > 3100; }));
-         rig.view->executeCommand(kCmdPrevious);
+         rig.run(kCmdPrevious);
          EXPECT_EQ(rig.view->playListPosition(), 1);
          EXPECT_EQ(rig.view->currentSong(), rig.entry(1));
          EXPECT_TRUE(rig.waitFor([&] { return timesHeard(since, 50) >= 2; }));
@@ -137,18 +137,18 @@ const EdgeCase kEdgeCases[] = {
      [](ControllerRig& rig) {
          playLongEntry(rig, 0, monotonicMicros());
          EXPECT_TRUE(rig.view->playButtonShowsStop());
-         rig.view->executeCommand(kCmdPlay);
+         rig.run(kCmdPlay);
          EXPECT_EQ(rig.view->statusState(), kStateStopped);
          EXPECT_FALSE(rig.view->playButtonShowsStop());
-         EXPECT_FALSE(rig.view->commandEnabled(kCtlPauseButton));
+         EXPECT_FALSE(rig.commands.enabled(kCtlPauseButton));
      }},
     {"PLAY while paused resumes",
      [](ControllerRig& rig) {
          playLongEntry(rig, 0, monotonicMicros());
-         rig.view->executeCommand(kCmdPause);
+         rig.run(kCmdPause);
          EXPECT_EQ(rig.view->statusState(), kStatePaused);
          EXPECT_FALSE(rig.view->playButtonShowsStop());
-         rig.view->executeCommand(kCmdPlay);
+         rig.run(kCmdPlay);
          EXPECT_EQ(rig.view->statusState(), kStatePlaying);
          EXPECT_TRUE(rig.view->playButtonShowsStop());
      }},

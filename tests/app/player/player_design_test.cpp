@@ -162,5 +162,29 @@ TEST(PlayerDesign, VersionUpgrade) {
     }
 }
 
+TEST(PlayerDesign, ANewUsersStoreLosesNothingAtTheFirstUpgrade) {
+    const struct {
+        const char* what;
+        std::optional<int64_t> version;
+        bool parts;
+        bool kept;
+    } cases[] = {
+        {"new user: only options chosen before the player ever opened", std::nullopt, false, true},
+        {"older version without a version number, with parts", std::nullopt, true, false},
+        {"older version with its number, without parts", 1500, false, false},
+    };
+    for (const auto& c : cases) {
+        MemorySettingsStore store;
+        writeNumberSetting(store, kSettingShowInTrayNotifyWnd, 1);
+        writeNumberSetting(store, kSettingShowInTaskbar, 1);
+        if (c.parts) savePlayerDesign(store, changedDesign());
+        if (c.version) writeNumberSetting(store, kSettingCurrentVersion, *c.version);
+        upgradePlayerSettings(store);
+        EXPECT_EQ(readNumberSetting(store, kSettingShowInTrayNotifyWnd), c.kept ? 1 : 0) << c.what;
+        EXPECT_EQ(readNumberSetting(store, kSettingShowInTaskbar), c.kept ? 1 : 0) << c.what;
+        EXPECT_EQ(readNumberSetting(store, kSettingCurrentVersion), kPlayerSettingsVersion) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace vorla

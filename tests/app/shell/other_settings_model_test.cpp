@@ -6,6 +6,7 @@
 
 #include "app/settings/memory_settings_store.h"
 #include "app/settings/program_settings.h"
+#include "app/settings/settings_groups.h"
 #include "app/shell/other_settings_model.h"
 #include "tests/app/support/scripted_message_boxes.h"
 
@@ -46,36 +47,29 @@ TEST(OtherSettingsModel, DisplayIntervalsAndBlanksStayInTheirRanges) {
 
 TEST(OtherSettingsModel, ReadingTakesTheDefaultsAndKeepsStoredValuesInRange) {
     MemorySettingsStore store;
-    EXPECT_EQ(readOtherSettings(store), OtherSettings{});
+    EXPECT_EQ(readOtherSettings(SettingsGroups(store)), OtherSettings{});
 
     writeNumberSetting(store, kSettingTimer, 57);
     writeNumberSetting(store, kSettingStartMargin, 5000);
     writeNumberSetting(store, kSettingEndMargin, -3);
     writeNumberSetting(store, kSettingSelectionType, 7);
-    const OtherSettings read = readOtherSettings(store);
+    const OtherSettings read = readOtherSettings(SettingsGroups(store));
     EXPECT_EQ(read.displayIntervalIndex, 0);
     EXPECT_EQ(read.startMargin, 2000);
     EXPECT_EQ(read.endMargin, 0);
     EXPECT_EQ(read.selectionType, 0);
 }
 
-struct Applied {
-    std::vector<bool> tray;
-    std::vector<int> timer;
-    std::vector<uint32_t> columns;
-    int playback = 0;
-    int looks = 0;
+// How often each group announced a change.
+struct Announced {
+    int playback = 0, startup = 0, lists = 0, playerFrame = 0;
 };
 
-OtherSettingsHooks recordingHooks(Applied& applied, bool playerOpen) {
-    OtherSettingsHooks hooks;
-    hooks.isPlayerOpen = [playerOpen] { return playerOpen; };
-    hooks.showTrayIcon = [&applied](bool shown) { applied.tray.push_back(shown); };
-    hooks.restartDisplayTimer = [&applied](int ms) { applied.timer.push_back(ms); };
-    hooks.applyPlayback = [&applied](const OtherSettings&) { ++applied.playback; };
-    hooks.setListLooks = [&applied](const ListLook&, const ListLook&) { ++applied.looks; };
-    hooks.rebuildListColumns = [&applied](uint32_t columns) { applied.columns.push_back(columns); };
-    return hooks;
+void count(SettingsGroups& groups, Announced& announced) {
+    QObject::connect(&groups.playback, &SettingsGroupSignals::changed, [&announced] { ++announced.playback; });
+    QObject::connect(&groups.startup, &SettingsGroupSignals::changed, [&announced] { ++announced.startup; });
+    QObject::connect(&groups.lists, &SettingsGroupSignals::changed, [&announced] { ++announced.lists; });
+    QObject::connect(&groups.playerFrame, &SettingsGroupSignals::changed, [&announced] { ++announced.playerFrame; });
 }
 
 TEST(OtherSettingsModel, TheTaskbarMessageShowsOnlyForAChangeWhileThePlayerIsOpen) {
@@ -87,25 +81,29 @@ TEST(OtherSettingsModel, TheTaskbarMessageShowsOnlyForAChangeWhileThePlayerIsOpe
     for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
         SCOPED_TRACE(testing::Message() << "changed " << c.changed << " open " << c.playerOpen);
         MemorySettingsStore store;
+        SettingsGroups groups(store);
         test::ScriptedMessageBoxes messages;
-        Applied applied;
-        const OtherSettings before;
-        OtherSettings after;
+        const OtherSettings before = readOtherSettings(groups);
+        OtherSettings after = before;
         after.showInTaskbar = c.changed;
-        applyOtherSettings(before, after, store, recordingHooks(applied, c.playerOpen), messages);
+        applyOtherSettings(before, after, groups, c.playerOpen, messages);
         ASSERT_EQ(messages.shown.size(), c.message ? 1u : 0u);
         if (c.message) {
             EXPECT_EQ(messages.shown[0].text, kTaskbarChangeMessage);
         }
+        // The new value is kept (and stored) either way.
+        EXPECT_EQ(groups.playerFrame.values().showInTaskbar, c.changed);
         EXPECT_EQ(readNumberSetting(store, kSettingShowInTaskbar), c.changed ? 1 : 0);
     }
 }
 
-TEST(OtherSettingsModel, OkAppliesAtOnceAndStoresWhatIsReadBack) {
+TEST(OtherSettingsModel, OkSetsEveryGroupAndStoresWhatIsReadBack) {
     MemorySettingsStore store;
+    SettingsGroups groups(store);
+    Announced announced;
+    count(groups, announced);
     test::ScriptedMessageBoxes messages;
-    Applied applied;
-    const OtherSettings before = readOtherSettings(store);
+    const OtherSettings before = readOtherSettings(groups);
     OtherSettings after = before;
     after.repeat = true;
     after.closePlayerAtEnd = true;
@@ -117,22 +115,26 @@ TEST(OtherSettingsModel, OkAppliesAtOnceAndStoresWhatIsReadBack) {
     after.readOptionOnLoad = true;
     after.startupOptions = {0x21, 0x14, 0x01};
     after.listColumns = 0x1F;
+    after.fileList.colours.text = colourValue(1, 2, 3);
+    after.playList.font.faceName = "Verdana";
     after.selectionType = 1;
     after.showInTray = true;
-    applyOtherSettings(before, after, store, recordingHooks(applied, false), messages);
+    applyOtherSettings(before, after, groups, false, messages);
 
-    EXPECT_EQ(applied.tray, std::vector<bool>{true});
-    EXPECT_EQ(applied.timer, std::vector<int>{200});
-    EXPECT_EQ(applied.columns, std::vector<uint32_t>{0x1F});
-    EXPECT_EQ(applied.playback, 1);
-    EXPECT_EQ(applied.looks, 1);
+    EXPECT_EQ(groups.playback.values().displayInterval, 200u);
     EXPECT_EQ(readNumberSetting(store, kSettingTimer), 200);
-    EXPECT_EQ(readOtherSettings(store), after);
+    EXPECT_EQ(readNumberSetting(store, kSettingFileListItem), 0x1F);
+    EXPECT_EQ(readOtherSettings(groups), after);
+    // What a program started on this store reads.
+    EXPECT_EQ(readOtherSettings(SettingsGroups(store)), after);
+    EXPECT_EQ(announced.playback, 1);
+    EXPECT_EQ(announced.startup, 1);
+    EXPECT_EQ(announced.lists, 1);
+    EXPECT_EQ(announced.playerFrame, 1);
 
-    // The same values again: the columns are not rebuilt, the tray follows the value.
-    applyOtherSettings(after, after, store, recordingHooks(applied, false), messages);
-    EXPECT_EQ(applied.columns.size(), 1u);
-    EXPECT_EQ(applied.tray, (std::vector<bool>{true, true}));
+    // The same values again change nothing and announce nothing.
+    applyOtherSettings(after, after, groups, false, messages);
+    EXPECT_EQ(announced.playback + announced.startup + announced.lists + announced.playerFrame, 4);
     EXPECT_TRUE(messages.shown.empty());
 }
 

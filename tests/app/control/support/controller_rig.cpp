@@ -117,11 +117,12 @@ ControllerRig::ControllerRig(uint32_t startMargin, uint32_t endMargin)
     std::setlocale(LC_CTYPE, "C.UTF-8");
     access.load();
     host = std::make_unique<ViewHost>(gView);
-    view = std::make_unique<CVorlaView>(api, settings, boxes, &access);
+    view = std::make_unique<CVorlaView>(api, groups, boxes, &access);
     gView = view.get();
     library = std::make_unique<SongLibrary>(*host, prober, &songArchive, *view->modeTable());
     view->setWindows(&windows);
     view->setLibrary(library.get());
+    view->registerCommands(commands);
     view->onCreateWindow();
     view->onInitialUpdate();
     PlaybackOptions options = view->options();

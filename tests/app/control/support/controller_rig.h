@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "app/archive/archive_access.h"
+#include "app/commands/command_handlers.h"
 #include "app/control/view_hooks.h"
 #include "app/control/vorla_view.h"
 #include "app/library/engine_song_prober.h"
 #include "app/library/files_song_archive.h"
 #include "app/library/song_library.h"
 #include "app/settings/memory_settings_store.h"
+#include "app/settings/settings_groups.h"
 #include "tests/app/support/scripted_message_boxes.h"
 #include "tests/engine/support/smf_builder.h"
 #include "tests/support/scratch_folder.h"
@@ -76,7 +78,6 @@ public:
     int buttonChanges = 0;
     int closedPlayer = 0;
     int shownPlayer = 0;
-    std::vector<int> windowCommands;        // ids given to runWindowCommand
     PlayerDisplay* faceOverride = nullptr;  // another face to show instead of this one
     QThread* guiThread = QThread::currentThread();
 
@@ -97,10 +98,6 @@ public:
     int caretEntry(FocusedList list) override { return list == FocusedList::Files ? fileCaret : playCaret; }
     int openTextViewer(const std::string& text, TextEncoding, const std::string& title) override;
     void closeTextViewer(int id) override;
-    bool runWindowCommand(int id) override {
-        windowCommands.push_back(id);
-        return true;
-    }
 
     // PlayerDisplay
     void songChanged(const SongItem*) override { record("changed"); }
@@ -130,9 +127,12 @@ struct ControllerRig {
     static bool waitFor(const std::function<bool()>& done, int timeoutMs = 30000);
     SongItem* entry(int position) { return library->plays().getItem(position); }
     uint32_t currentTime();
+    // Runs a command the controller registered, as its menu item or button does.
+    bool run(int id) { return commands.run(id); }
 
     EngineApi& api;
     MemorySettingsStore settings;
+    SettingsGroups groups{settings};
     ScriptedMessageBoxes boxes;
     archive::EngineTempFolder temp;
     archive::ArchiveAccess access;
@@ -142,6 +142,7 @@ struct ControllerRig {
     std::unique_ptr<CVorlaView> view;
     std::unique_ptr<SongLibrary> library;
     RecordingWindows windows;
+    CommandHandlers commands;  // the controller's, as the program's main frame holds them
 };
 
 }  // namespace vorla::test

@@ -17,6 +17,7 @@
 #include "app/library/song_item.h"
 #include "app/library/song_library.h"
 #include "app/library/windows/list_window.h"
+#include "app/settings/settings_groups.h"
 #include "app/widgets/command_menus.h"
 #include "tests/app/shell/program/program_rig.h"
 
@@ -94,7 +95,7 @@ protected:
     // Returns whether the dialog was still open after the act.
     bool journey(int command, const std::function<void(AddFilesDialog*)>& act) {
         bool open = false;
-        whenOpen<AddFilesDialog>([&](AddFilesDialog* dialog) {
+        whenModalOpens<AddFilesDialog>([&](AddFilesDialog* dialog) {
             dialog->activateWindow();
             QApplication::setActiveWindow(dialog);
             act(dialog);
@@ -272,7 +273,7 @@ TEST_F(AddFilesJourneysTest, KeyAndMouseJourneys) {
         SCOPED_TRACE(j.name);
         library().files().deleteAllItems();
         library().setModified(false);
-        rig_.app->view()->viewSettings().midiFileDir = music_;
+        rig_.app->settingsGroups().folders.edit([&](FolderSettings& f) { f.midiFileDir = music_; });
         std::string folder;
         const bool open = journey(kCmdAddFiles, [&](AddFilesDialog* d) {
             ASSERT_EQ(d->currentFolder(), music_);
@@ -321,7 +322,7 @@ TEST_F(AddFilesJourneysTest, StartsInTheRememberedFolderElseMusicElseHome) {
         std::error_code ignored;
         fs::remove_all(home + "/Music", ignored);
         if (c.musicExists) fs::create_directories(home + "/Music");
-        rig_.app->view()->viewSettings().midiFileDir = c.remembered;
+        rig_.app->settingsGroups().folders.edit([&](FolderSettings& f) { f.midiFileDir = c.remembered; });
         std::string start;
         QStringList places;
         journey(kCmdAddFolder, [&](AddFilesDialog* d) {

@@ -282,8 +282,8 @@ TEST(ProgramStartTest, TheFileListHasTheFocusAtStart) {
     CVorlaView& view = *rig.app->view();
     EXPECT_EQ(view.focusedList(), FocusedList::Files);
     EXPECT_EQ(rig.app->windows()->caretEntry(FocusedList::Files), 0);
-    EXPECT_TRUE(view.commandEnabled(kCtlPlayButton));
-    view.executeCommand(kCmdPlay);
+    EXPECT_TRUE(rig.app->windows()->commands().enabled(kCtlPlayButton));
+    rig.app->windows()->commands().run(kCmdPlay);
     ASSERT_TRUE(rig.playing());
     EXPECT_EQ(view.currentSong(), rig.app->library()->files().getItem(0));
     EXPECT_EQ(view.source(), SongSource::FileList);

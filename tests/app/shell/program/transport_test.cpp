@@ -37,7 +37,7 @@ protected:
         writeFile(rig_.at("long.mid"), twentySeconds());
         SongLibrary& library = *rig_.app->library();
         library.plays().addIndex(library.files().addSong(rig_.at("long.mid"), rig_.at("long.mid")));
-        view().executeCommand(kCmdShowPlayer);
+        rig_.app->windows()->commands().run(kCmdShowPlayer);
         ASSERT_NE(rig_.player(), nullptr);
     }
     CVorlaView& view() const { return *rig_.app->view(); }
@@ -57,7 +57,7 @@ protected:
             QTest::mouseClick(&face(), Qt::LeftButton, {}, QPoint(volume.left() + 2, volume.center().y()));
         const QRect bar = face().skin().partRect(kPosBar);
         QTest::mouseClick(&face(), Qt::LeftButton, {}, QPoint(bar.right() - 1, bar.center().y()));
-        view().executeCommand(32820);  // "3倍速"
+        face().runCommand(32820);  // "3倍速" of the player's menu
         remote().seekTo(15'000'000);
         remote().setSpeedPercent(250);
         remote().setVolumePercent(30);

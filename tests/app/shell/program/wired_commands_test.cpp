@@ -20,11 +20,17 @@
 #include "app/library/song_item.h"
 #include "app/library/song_library.h"
 #include "app/library/windows/list_window.h"
+#include "app/settings/settings_groups.h"
 #include "app/widgets/command_menus.h"
 #include "tests/app/shell/program/program_rig.h"
+#include "tests/app/support/widget_driver.h"
 
 namespace vorla {
 namespace {
+
+using test::control;
+using test::press;
+using test::whenModalOpens;
 
 using namespace program_test;
 
@@ -52,12 +58,12 @@ protected:
 };
 
 TEST_F(WiredCommandsTest, DesignOkChangesTheOpenPlayersFace) {
-    rig_.app->view()->executeCommand(kCmdShowPlayer);
+    run(kCmdShowPlayer);
     QWidget* player = rig_.player();
     ASSERT_NE(player, nullptr);
     const QImage face = player->grab().toImage();
     ASSERT_EQ(player->grab().toImage(), face);  // a still face while nothing plays
-    whenOpenNamed("vorla::DesignDialog", [](QDialog* dialog) {
+    whenModalOpens("vorla::DesignDialog", [](QDialog* dialog) {
         auto* upper = dialog->findChild<QListWidget*>(QStringLiteral("ctl1002"));
         ASSERT_NE(upper, nullptr);
         ASSERT_GT(upper->count(), 1);
@@ -80,7 +86,7 @@ TEST_F(WiredCommandsTest, OkOfTheAddFilesDialogAddsTheFoldersSongs) {
         library().setModified(false);
         const std::string folder = fs::path(rig_.song("add/a.mid")).parent_path().string();
         rig_.song("add/b.mid");
-        whenOpen<AddFilesDialog>([&](AddFilesDialog* dialog) {
+        whenModalOpens<AddFilesDialog>([&](AddFilesDialog* dialog) {
             dialog->openFolder(folder);
             if (c.selectFirst) {
                 auto* songs = dialog->findChild<ListWindow*>();
@@ -93,7 +99,7 @@ TEST_F(WiredCommandsTest, OkOfTheAddFilesDialogAddsTheFoldersSongs) {
         run(c.command);
         EXPECT_EQ(library().files().count(), c.added) << c.command;
         EXPECT_TRUE(library().modified()) << c.command;
-        EXPECT_EQ(rig_.app->view()->viewSettings().midiFileDir, folder) << c.command;
+        EXPECT_EQ(rig_.app->settingsGroups().folders.values().midiFileDir, folder) << c.command;
     }
 }
 
@@ -127,7 +133,7 @@ TEST_F(WiredCommandsTest, PropertiesOpenOneWindowPerEntryAndCloseWithIt) {
 TEST_F(WiredCommandsTest, TheStringSearchFillsThePlayListFromTheMenu) {
     addSong("s/alpha.mid");
     addSong("s/other/beta.mid");
-    whenOpen<StringSearchDialog>([](StringSearchDialog* dialog) {
+    whenModalOpens<StringSearchDialog>([](StringSearchDialog* dialog) {
         QTest::keyClicks(dialog->textField(), QStringLiteral("other"));
         press(dialog, "ctl1");
     });
@@ -140,7 +146,7 @@ TEST_F(WiredCommandsTest, RefreshDropsTheSongsWhoseFilesAreGone) {
     const std::string gone = rig_.at("r/gone.mid");
     addSong("r/gone.mid");
     fs::remove(gone);
-    whenOpen<RefreshDialog>([](RefreshDialog* dialog) {
+    whenModalOpens<RefreshDialog>([](RefreshDialog* dialog) {
         press(dialog, "ctl1104");  // the existence check alone
         press(dialog, "ctl1");
     });

@@ -13,6 +13,7 @@
 
 #include <set>
 
+#include "app/commands/command_handlers.h"
 #include "app/commands/command_ids.h"
 #include "app/settings/memory_settings_store.h"
 #include "app/settings/program_settings.h"
@@ -25,28 +26,32 @@
 namespace vorla {
 namespace {
 
-// The controller's side as the frame sees it: records the commands, answers the states.
+// The controller's side as the frame sees it: its commands record that they ran and are enabled
+// while in enabled; it answers the states.
 class RecordedController final : public FrameController {
 public:
     std::vector<int> commands;
     std::set<int> enabled;
     bool showsStop = false;
     int state = 0;
-    bool executeCommand(int id) override {
-        commands.push_back(id);
-        return true;
+    CommandHandlers handlers;
+    void record(std::initializer_list<int> ids) {
+        for (int id : ids)
+            handlers.add(
+                id, [this, id] { commands.push_back(id); }, [this, id] { return enabled.count(id) != 0; });
     }
-    bool commandEnabled(int id) const override { return enabled.count(id) != 0; }
     bool playButtonShowsStop() const override { return showsStop; }
     int statusState() const override { return state; }
 };
 
 TEST(MainFrameTest, MenusCarryEveryCommandWithItsId) {
     MemorySettingsStore settings;
-    CMainFrame frame(settings);
     RecordedController controller;
+    controller.record({kCmdDocuments, kCmdNext});
+    bool opened = false;
+    controller.handlers.add(kCmdFileOpen, [&] { opened = true; });
+    CMainFrame frame(settings, controller.handlers);
     frame.setController(&controller);
-    frame.setCommandHandler([](int id) { return id == kCmdFileOpen; });
     const int ids[] = {kCmdFileNew,
                        kCmdFileOpen,
                        kCmdFileSave,
@@ -96,13 +101,14 @@ TEST(MainFrameTest, MenusCarryEveryCommandWithItsId) {
     EXPECT_EQ(commandAction(&frame, 32813)->statusTip(),
               QStringLiteral("ファイルリストのファイルを選択した際にプレイリストに追加されなくなります"));
 
-    // The frame's own commands stay with it; the others reach the controller when enabled.
+    // Each item runs its own handler; the rules grey the items.
     EXPECT_FALSE(commandAction(&frame, kCmdDocuments)->isEnabled());
-    controller.enabled = {kCmdDocuments};
+    controller.enabled = {kCmdDocuments, kCmdNext};
     frame.refreshCommands();
     EXPECT_TRUE(commandAction(&frame, kCmdDocuments)->isEnabled());
     commandAction(&frame, kCmdFileOpen)->trigger();
     commandAction(&frame, kCmdNext)->trigger();
+    EXPECT_TRUE(opened);
     EXPECT_EQ(controller.commands, std::vector<int>{kCmdNext});
 
     frame.setDocumentName(QStringLiteral("songs.mls"));
@@ -114,9 +120,10 @@ TEST(MainFrameTest, MenusCarryEveryCommandWithItsId) {
 
 TEST(MainFrameTest, ButtonBarsFollowTheController) {
     MemorySettingsStore settings;
-    CMainFrame frame(settings);
     RecordedController controller;
+    controller.record({kCtlPlayButton, kCtlPauseButton, kCtlSelectAll, kCtlShuffle, kCtlShowPlayer, kCtlStartPlaying});
     controller.enabled = {kCtlPlayButton, kCtlSelectAll};
+    CMainFrame frame(settings, controller.handlers);
     frame.setController(&controller);
     auto* play = frame.findChild<QPushButton*>(QStringLiteral("ctl1090"));
     auto* pause = frame.findChild<QPushButton*>(QStringLiteral("ctl1091"));
@@ -143,7 +150,8 @@ TEST(MainFrameTest, ButtonBarsFollowTheController) {
 
 TEST(MainFrameTest, ClosingRules) {
     MemorySettingsStore settings;
-    CMainFrame frame(settings);
+    CommandHandlers commands;
+    CMainFrame frame(settings, commands);
     QSignalSpy closed(&frame, &CMainFrame::frameClosed);
     frame.showAtStart(false);
     auto* player = new QWidget;
@@ -170,7 +178,8 @@ TEST(MainFrameTest, ExitClosesThePlayerFirst) {
     };
     for (const Case c : {Case{"no player", false}, Case{"player open", true}}) {
         MemorySettingsStore settings;
-        CMainFrame frame(settings);
+        CommandHandlers commands;
+        CMainFrame frame(settings, commands);
         QSignalSpy closed(&frame, &CMainFrame::frameClosed);
         frame.showAtStart(false);
         QPointer<QWidget> player;
@@ -191,7 +200,8 @@ TEST(MainFrameTest, ExitClosesThePlayerFirst) {
 TEST(MainFrameTest, PlacementRoundTripAndMalformedText) {
     MemorySettingsStore settings;
     {
-        CMainFrame frame(settings);
+        CommandHandlers commands;
+        CMainFrame frame(settings, commands);
         frame.showAtStart(false);
         frame.setGeometry(40, 50, 500, 360);
         frame.close();
@@ -199,19 +209,22 @@ TEST(MainFrameTest, PlacementRoundTripAndMalformedText) {
     const std::string stored = readTextSetting(settings, kSettingWindowPos);
     EXPECT_EQ(stored, "40,50,540,410,1");
     {
-        CMainFrame frame(settings);
+        CommandHandlers commands;
+        CMainFrame frame(settings, commands);
         frame.showAtStart(false);
         EXPECT_EQ(frame.geometry(), QRect(40, 50, 500, 360));
         frame.close();
     }
     // A text that does not parse leaves the current placement, and is replaced at the end.
     writeTextSetting(settings, kSettingWindowPos, "40,50,oops");
-    CMainFrame frame(settings);
+    CommandHandlers commands;
+    CMainFrame frame(settings, commands);
     const QRect before = frame.geometry();
     frame.showAtStart(false);
     EXPECT_EQ(frame.geometry().size(), before.size());
     // Start-up option M: shown hidden.
-    CMainFrame hidden(settings);
+    CommandHandlers hiddenCommands;
+    CMainFrame hidden(settings, hiddenCommands);
     hidden.showAtStart(true);
     EXPECT_FALSE(hidden.isVisible());
 }
@@ -219,7 +232,8 @@ TEST(MainFrameTest, PlacementRoundTripAndMalformedText) {
 TEST(MainFrameTest, SplitterDragStaysWithinTheLimits) {
     MemorySettingsStore settings;
     writeNumberSetting(settings, kSettingSeparator, 120);
-    CMainFrame frame(settings);
+    CommandHandlers commands;
+    CMainFrame frame(settings, commands);
     frame.showAtStart(false);
     frame.resize(600, 500);
     QApplication::processEvents();
@@ -259,7 +273,8 @@ TEST(MainFrameTest, SplitterDragStaysWithinTheLimits) {
 
 TEST(TrayIconTest, MenuGreyRulesAndClicks) {
     RecordedController controller;
-    TrayIcon tray;
+    controller.record({kCmdShowPlayer, kCmdNext});
+    TrayIcon tray(controller.handlers);
     tray.setController(&controller);
     QMenu* menu = tray.menu();
     ASSERT_NE(menu, nullptr);

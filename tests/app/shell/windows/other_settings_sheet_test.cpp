@@ -1,5 +1,5 @@
 // The other-settings sheet on real widgets: every control edits its value, the sub-dialogs, the
-// apply-at-once hooks, OK storing and cancel storing nothing.
+// settings groups OK sets, and cancel storing nothing.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -26,42 +26,20 @@
 #include "app/settings/ini_settings_store.h"
 #include "app/settings/memory_settings_store.h"
 #include "app/settings/program_settings.h"
+#include "app/settings/settings_groups.h"
 #include "app/shell/windows/other_settings_font_dialog.h"
 #include "app/shell/windows/other_settings_sheet.h"
 #include "app/shell/windows/other_settings_startup_dialog.h"
-#include "shared/cp932.h"
 #include "tests/app/settings/support/settings_temp_folder.h"
 #include "tests/app/support/scripted_message_boxes.h"
+#include "tests/app/support/widget_driver.h"
 
 namespace vorla {
 namespace {
 
-template <class Widget>
-Widget* control(QWidget* dialog, const QString& name) {
-    auto* found = dialog->findChild<Widget*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-}
-
-// Runs act on the modal dialog of type Dialog once it is open (the caller then opens it).
-template <class Dialog>
-void whenOpen(std::function<void(Dialog*)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        act(dialog);
-    });
-}
-
-void click(QWidget* dialog, const QString& name) {
-    QAbstractButton* button = control<QAbstractButton>(dialog, name);
-    if (!button) return;
-    // A check box answers on its box and text only, which a wide layout leaves at the left.
-    if (qobject_cast<QCheckBox*>(button))
-        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-    else
-        QTest::mouseClick(button, Qt::LeftButton);
-}
+using test::control;
+using test::press;
+using test::whenModalOpens;
 
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,18 +48,31 @@ std::string fileBytes(const std::string& path) {
     return all.str();
 }
 
+// Counts the changes a group announced.
+int* counter(SettingsGroupSignals& group) {
+    auto* count = new int(0);
+    QObject::connect(&group, &SettingsGroupSignals::changed, &group, [count] { ++*count; });
+    QObject::connect(&group, &QObject::destroyed, [count] { delete count; });
+    return count;
+}
+
 class OtherSettingsSheetTest : public testing::Test {
 protected:
+    // The sheet over the groups of a program started on store now.
     std::unique_ptr<OtherSettingsSheet> open(SettingsStore& store) {
-        auto sheet = std::make_unique<OtherSettingsSheet>(store, readOtherSettings(store), hooks, messages);
+        started.push_back(std::make_unique<SettingsGroups>(store));
+        auto sheet = std::make_unique<OtherSettingsSheet>(
+            *started.back(), [this] { return playerOpen; }, messages);
         sheet->show();
         return sheet;
     }
     std::unique_ptr<OtherSettingsSheet> open() { return open(store); }
+    SettingsGroups& groups() { return *started.back(); }
 
     MemorySettingsStore store;
     test::ScriptedMessageBoxes messages;
-    OtherSettingsHooks hooks;
+    bool playerOpen = false;
+    std::vector<std::unique_ptr<SettingsGroups>> started;
 };
 
 TEST_F(OtherSettingsSheetTest, StartupOptionsShowTheStoredWordsAndStoreRebuiltOnes) {
@@ -103,13 +94,13 @@ TEST_F(OtherSettingsSheetTest, StartupOptionsShowTheStoredWordsAndStoreRebuiltOn
         MemorySettingsStore local;
         writeNumberSetting(local, kSettingStartupOption1 + c.group, c.word);
         auto sheet = open(local);
-        whenOpen<StartupOptionsDialog>([&c](StartupOptionsDialog* dialog) {
+        whenModalOpens<StartupOptionsDialog>([&c](StartupOptionsDialog* dialog) {
             EXPECT_EQ(dialog->windowCombo(c.group)->currentText(), QString::fromUtf8(c.window));
             EXPECT_EQ(dialog->playCombo(c.group)->currentText(), QString::fromUtf8(c.play));
             dialog->accept();
         });
-        click(sheet.get(), "ctl1146");
-        click(sheet.get(), "ctl1");
+        press(sheet.get(), "ctl1146");
+        press(sheet.get(), "ctl1");
         EXPECT_EQ(readNumberSetting(local, kSettingStartupOption1 + c.group), c.stored);
     }
 }
@@ -174,15 +165,17 @@ TEST_F(OtherSettingsSheetTest, DraggingTheThumbPastTheEndStopsAt2000) {
 
 TEST_F(OtherSettingsSheetTest, TheTrayIconIsAddedAndRemovedEachTime) {
     QSystemTrayIcon tray(QIcon(QPixmap(16, 16)));
-    hooks.showTrayIcon = [&tray](bool shown) { tray.setVisible(shown); };
     for (int round = 0; round < 2; ++round) {
         for (bool shown : {true, false}) {
             SCOPED_TRACE(testing::Message() << "round " << round << " shown " << shown);
             auto sheet = open();
+            SettingsGroups& program = groups();
+            QObject::connect(&program.playerFrame, &SettingsGroupSignals::changed, &tray,
+                             [&tray, &program] { tray.setVisible(program.playerFrame.values().showInTray); });
             auto* box = control<QCheckBox>(sheet.get(), "ctl1101");
             EXPECT_EQ(box->isChecked(), !shown);
-            click(sheet.get(), "ctl1101");
-            click(sheet.get(), "ctl1");
+            press(sheet.get(), "ctl1101");
+            press(sheet.get(), "ctl1");
             EXPECT_EQ(tray.isVisible(), shown);
         }
     }
@@ -192,13 +185,13 @@ TEST_F(OtherSettingsSheetTest, TheTaskbarChangeIsToldOnlyWhileThePlayerIsOpen) {
     for (bool playerOpen : {false, true}) {
         SCOPED_TRACE(playerOpen);
         MemorySettingsStore local;
+        SettingsGroups program(local);
         test::ScriptedMessageBoxes told;
-        OtherSettingsHooks withPlayer;
-        withPlayer.isPlayerOpen = [playerOpen] { return playerOpen; };
-        OtherSettingsSheet sheet(local, readOtherSettings(local), withPlayer, told);
+        OtherSettingsSheet sheet(
+            program, [playerOpen] { return playerOpen; }, told);
         sheet.show();
-        click(&sheet, "ctl1100");
-        click(&sheet, "ctl1");
+        press(&sheet, "ctl1100");
+        press(&sheet, "ctl1");
         ASSERT_EQ(told.shown.size(), playerOpen ? 1u : 0u);
         if (playerOpen) {
             EXPECT_EQ(told.shown[0].text, kTaskbarChangeMessage);
@@ -220,20 +213,19 @@ TEST_F(OtherSettingsSheetTest, TheDisplayIntervalListShowsTheStoredIntervalOrThe
         EXPECT_EQ(combo->count(), 10);
         EXPECT_EQ(combo->currentText(), QString::fromUtf8(c.shown));
     }
-    std::vector<int> restarted;
-    hooks.restartDisplayTimer = [&restarted](int ms) { restarted.push_back(ms); };
     auto sheet = open();
+    const int* changes = counter(groups().playback);
     control<QComboBox>(sheet.get(), "ctl1003")->setCurrentIndex(7);
-    click(sheet.get(), "ctl1");
-    EXPECT_EQ(restarted, std::vector<int>{300});
+    press(sheet.get(), "ctl1");
+    EXPECT_EQ(*changes, 1);
+    EXPECT_EQ(groups().playback.values().displayInterval, 300u);
     EXPECT_EQ(readNumberSetting(store, kSettingTimer), 300);
 }
 
 TEST_F(OtherSettingsSheetTest, TheColumnsMenuTogglesBitsAndAChangeRebuildsTheLists) {
-    std::vector<uint32_t> rebuilt;
-    hooks.rebuildListColumns = [&rebuilt](uint32_t columns) { rebuilt.push_back(columns); };
     auto sheet = open();
-    click(sheet.get(), "ctl1154");
+    const int* changes = counter(groups().lists);
+    press(sheet.get(), "ctl1154");
     auto* menu = control<QMenu>(sheet.get(), "menu175");
     ASSERT_TRUE(menu && menu->isVisible());
     const char* checked[] = {"cmd32824", "cmd32825", "cmd32826", "cmd32827"};
@@ -242,26 +234,26 @@ TEST_F(OtherSettingsSheetTest, TheColumnsMenuTogglesBitsAndAChangeRebuildsTheLis
     control<QAction>(sheet.get(), "cmd32828")->trigger();  // VOL on
     control<QAction>(sheet.get(), "cmd32825")->trigger();  // title off
     menu->hide();
-    click(sheet.get(), "ctl1");
+    press(sheet.get(), "ctl1");
     EXPECT_EQ(readNumberSetting(store, kSettingFileListItem), 0x1D);
-    EXPECT_EQ(rebuilt, std::vector<uint32_t>{0x1D});
+    EXPECT_EQ(groups().lists.values().columns, 0x1Du);
+    EXPECT_EQ(*changes, 1);
 
-    auto again = open();  // unchanged columns: nothing rebuilt
-    click(again.get(), "ctl1");
-    EXPECT_EQ(rebuilt.size(), 1u);
+    auto again = open();  // unchanged: the lists hear of nothing
+    const int* unchanged = counter(groups().lists);
+    press(again.get(), "ctl1");
+    EXPECT_EQ(*unchanged, 0);
 }
 
 TEST_F(OtherSettingsSheetTest, OkStoresEveryControlAndReopeningShowsIt) {
-    OtherSettings applied;
-    hooks.applyPlayback = [&applied](const OtherSettings& values) { applied = values; };
     auto sheet = open();
-    for (const char* box : {"ctl1092", "ctl1149", "ctl1095", "ctl1096", "ctl1144"}) click(sheet.get(), box);
+    for (const char* box : {"ctl1092", "ctl1149", "ctl1095", "ctl1096", "ctl1144"}) press(sheet.get(), box);
     control<QComboBox>(sheet.get(), "ctl1004")->setCurrentIndex(1);
     control<QScrollBar>(sheet.get(), "ctl1142")->setValue(1234);
     control<QScrollBar>(sheet.get(), "ctl1143")->setValue(5);
-    click(sheet.get(), "ctl1");
-    EXPECT_TRUE(applied.repeat);
-    EXPECT_EQ(applied.startMargin, 1234);
+    press(sheet.get(), "ctl1");
+    EXPECT_TRUE(groups().playback.values().repeat);
+    EXPECT_EQ(groups().playback.values().startMargin, 1234u);
 
     auto reopened = open();
     struct Box {
@@ -278,46 +270,42 @@ TEST_F(OtherSettingsSheetTest, OkStoresEveryControlAndReopeningShowsIt) {
 
 // Sets a colour in the real colour chooser of the colour button name, inside the open dialog.
 void chooseColour(QWidget* dialog, const QString& name, QColor colour) {
-    whenOpen<QColorDialog>([colour](QColorDialog* chooser) {
+    whenModalOpens<QColorDialog>([colour](QColorDialog* chooser) {
         chooser->setCurrentColor(colour);
         chooser->accept();
     });
-    click(dialog, name);
+    press(dialog, name);
 }
 
 TEST_F(OtherSettingsSheetTest, TheListFontDialogEditsACopyOfTheLook) {
-    ListLook looks[2];
-    hooks.setListLooks = [&looks](const ListLook& fileList, const ListLook& playList) {
-        looks[0] = fileList;
-        looks[1] = playList;
-    };
     auto sheet = open();
-    whenOpen<ListFontDialog>([](ListFontDialog* dialog) {
+    whenModalOpens<ListFontDialog>([](ListFontDialog* dialog) {
         chooseColour(dialog, "ctl1098", QColor(1, 2, 3));
         dialog->accept();
     });
-    click(sheet.get(), "ctl1094");
-    click(sheet.get(), "ctl1");
-    EXPECT_EQ(looks[1].backColor, 0x00030201u);
-    EXPECT_EQ(looks[0], defaultFileListLook());
+    press(sheet.get(), "ctl1094");
+    press(sheet.get(), "ctl1");
+    const ListSettings& looks = groups().lists.values();
+    EXPECT_EQ(looks.playList.colours.background, 0x00030201u);
+    EXPECT_EQ(looks.fileList, defaultAppearance(false));
     // The stored face is kept while no other font was chosen, though the chooser shows its substitute.
-    EXPECT_EQ(looks[1].faceName, defaultPlayListLook().faceName);
+    EXPECT_EQ(looks.playList.font.faceName, defaultAppearance(true).font.faceName);
 
-    ListFontDialog dialog(defaultFileListLook());
+    ListFontDialog dialog(defaultAppearance(false));
     QFont other = dialog.fontChooser()->currentFont();
     other.setPointSize(24);  // 32 pixels
     dialog.fontChooser()->setCurrentFont(other);
-    EXPECT_EQ(dialog.look().height, -32);
-    EXPECT_EQ(dialog.look().faceName, cp932::fromUtf8Lossy(other.family().toStdString()));
+    EXPECT_EQ(dialog.look().font.height, -32);
+    EXPECT_EQ(dialog.look().font.faceName, other.family().toStdString());
 }
 
 TEST_F(OtherSettingsSheetTest, EnterOnAColourButtonOpensTheChooserInsteadOfClosing) {
-    ListFontDialog dialog(defaultFileListLook());
+    ListFontDialog dialog(defaultAppearance(false));
     dialog.show();
     auto* button = control<ColourButton>(&dialog, "ctl1097");
     button->setFocus();
     bool chooserOpened = false;
-    whenOpen<QColorDialog>([&chooserOpened](QColorDialog* chooser) {
+    whenModalOpens<QColorDialog>([&chooserOpened](QColorDialog* chooser) {
         chooserOpened = true;
         chooser->reject();
     });
@@ -325,7 +313,7 @@ TEST_F(OtherSettingsSheetTest, EnterOnAColourButtonOpensTheChooserInsteadOfClosi
     EXPECT_TRUE(chooserOpened);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), 0);
-    EXPECT_EQ(dialog.look(), defaultFileListLook());
+    EXPECT_EQ(dialog.look(), defaultAppearance(false));
 }
 
 TEST_F(OtherSettingsSheetTest, CancelAfterChangesInEverySubDialogStoresNothing) {
@@ -338,33 +326,32 @@ TEST_F(OtherSettingsSheetTest, CancelAfterChangesInEverySubDialogStoresNothing) 
     }
     const std::string before = fileBytes(path);
     int applied = 0;
-    hooks.showTrayIcon = [&applied](bool) { ++applied; };
-    hooks.restartDisplayTimer = [&applied](int) { ++applied; };
-    hooks.applyPlayback = [&applied](const OtherSettings&) { ++applied; };
-    hooks.setListLooks = [&applied](const ListLook&, const ListLook&) { ++applied; };
     {
         IniSettingsStore file(path);
         auto sheet = open(file);
+        for (SettingsGroupSignals* group : std::initializer_list<SettingsGroupSignals*>{
+                 &groups().playback, &groups().startup, &groups().lists, &groups().playerFrame})
+            QObject::connect(group, &SettingsGroupSignals::changed, [&applied] { ++applied; });
         for (const char* box : {"ctl1092", "ctl1149", "ctl1095", "ctl1096", "ctl1144", "ctl1100", "ctl1101"})
-            click(sheet.get(), box);
+            press(sheet.get(), box);
         control<QComboBox>(sheet.get(), "ctl1003")->setCurrentIndex(9);
         control<QComboBox>(sheet.get(), "ctl1004")->setCurrentIndex(1);
         control<QScrollBar>(sheet.get(), "ctl1142")->setValue(3);
         control<QAction>(sheet.get(), "cmd32828")->trigger();
-        whenOpen<StartupOptionsDialog>([](StartupOptionsDialog* dialog) {
+        whenModalOpens<StartupOptionsDialog>([](StartupOptionsDialog* dialog) {
             dialog->windowCombo(0)->setCurrentIndex(2);
             dialog->accept();
         });
-        click(sheet.get(), "ctl1146");
+        press(sheet.get(), "ctl1146");
         for (const char* fontButton : {"ctl1093", "ctl1094"}) {
-            whenOpen<ListFontDialog>([](ListFontDialog* dialog) {
+            whenModalOpens<ListFontDialog>([](ListFontDialog* dialog) {
                 chooseColour(dialog, "ctl1097", QColor(9, 9, 9));
                 dialog->accept();
             });
-            click(sheet.get(), fontButton);
+            press(sheet.get(), fontButton);
         }
-        EXPECT_NE(sheet->values(), readOtherSettings(file));
-        click(sheet.get(), "ctl2");
+        EXPECT_NE(sheet->values(), readOtherSettings(groups()));
+        press(sheet.get(), "ctl2");
         EXPECT_FALSE(sheet->isVisible());
         ASSERT_TRUE(file.flush());
     }
@@ -390,7 +377,7 @@ TEST_F(OtherSettingsSheetTest, EveryTextFitsItsControl) {
         startup.show();
         startup.adjustSize();
         EXPECT_TRUE(startup.grab().save(QString::fromUtf8(dir) + "/other_settings_startup_options.png"));
-        ListFontDialog font(defaultFileListLook());
+        ListFontDialog font(defaultAppearance(false));
         font.show();
         font.adjustSize();
         EXPECT_TRUE(font.grab().save(QString::fromUtf8(dir) + "/other_settings_list_font.png"));
