@@ -164,12 +164,7 @@ ProgramDriver::ProgramDriver() {
         failure_ = "the program was not installed: " + readAll(installLog);
         return;
     }
-    // A display that did not come up (a busy machine, a display number taken meanwhile by
-    // another server) is tried again.
-    for (int attempt = 0; attempt < 3 && (!x_ || !x_->ready()); ++attempt) {
-        x_.reset();
-        x_ = std::make_unique<XSession>(root_);
-    }
+    x_ = std::make_unique<XSession>(root_);
     if (!x_->ready()) {
         failure_ = "Xvfb or openbox did not start: " + readAll(at("xvfb.log")) + readAll(at("openbox.log"));
         return;
