@@ -177,8 +177,15 @@ bool CVorlaApp::takeInstance(const std::vector<std::string>& args) {
     for (const std::string& arg : args) message.arguments << QByteArray::fromStdString(arg);
     switch (instance_->start(message)) {
     case SingleInstance::Role::HandedOver: exitCode_ = 0; return false;
+    case SingleInstance::Role::NotAnswering:
+        // A second program beside a frozen one would fight it over the list file and settings.
+        std::fprintf(stderr, "vorla95: %s\n", qPrintable(instance_->error()));
+        boxes().warn("起動中のVorla95 (プロセス " + std::to_string(instance_->holder()) +
+                     ") が応答しません。\nそのプログラムを終了させてから、もう一度起動してください。");
+        exitCode_ = 1;
+        return false;
     case SingleInstance::Role::Failed:
-        // Neither the lock nor the running program answered: run all the same, alone.
+        // The runtime folder cannot be used: run all the same, alone.
         std::fprintf(stderr, "vorla95: %s\n", qPrintable(instance_->error()));
         break;
     case SingleInstance::Role::Primary:
