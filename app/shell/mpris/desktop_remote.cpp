@@ -12,7 +12,12 @@ namespace vorla {
 
 ViewRemotePlayer::ViewRemotePlayer(CVorlaView& view, Hooks hooks) : view_(view), hooks_(std::move(hooks)) {}
 
+bool ViewRemotePlayer::heldPaused() const {
+    return heldPaused_ && view_.songLoaded() && view_.statusState() == kStateStopped;
+}
+
 RemoteStatus ViewRemotePlayer::status() const {
+    if (heldPaused()) return RemoteStatus::Paused;
     switch (view_.statusState()) {
     case kStatePlaying: return RemoteStatus::Playing;
     case kStatePaused: return RemoteStatus::Paused;
@@ -59,15 +64,39 @@ int ViewRemotePlayer::speedPercent() const {
 }
 
 bool ViewRemotePlayer::canGoNext() const {
+    // Next walks the play list only, and not past its end without Repeat.
     const SongLibrary* library = view_.library();
-    return library && library->plays().count() > 0;
+    if (!library || !view_.currentSong() || view_.busy() || view_.source() != SongSource::PlayList) return false;
+    return view_.options().repeat || view_.playListPosition() + 1 < library->plays().count();
 }
 
-bool ViewRemotePlayer::canGoPrevious() const { return canGoNext(); }
+bool ViewRemotePlayer::canGoPrevious() const {
+    const SongLibrary* library = view_.library();
+    if (!library || !view_.currentSong() || view_.busy() || view_.source() != SongSource::PlayList) return false;
+    return library->plays().count() > 1 && (view_.options().repeat || view_.playListPosition() > 0);
+}
 
-bool ViewRemotePlayer::canPlay() const { return !view_.playingNow(); }
+bool ViewRemotePlayer::canPlay() const {
+    const SongLibrary* library = view_.library();
+    return view_.currentSong() || (library && library->plays().count() > 0);
+}
+
+bool ViewRemotePlayer::canPause() const {
+    if (view_.busy() || !view_.currentSong()) return false;
+    const int state = view_.statusState();
+    return heldPaused() || state == kStatePlaying || state == kStatePaused;
+}
+
+bool ViewRemotePlayer::canSeek() const {
+    return view_.songLoaded() && VOR_STATUS_GET(view_.statusBlock(), SongLength) > 0;
+}
 
 void ViewRemotePlayer::play() {
+    if (heldPaused()) {
+        heldPaused_ = false;
+        view_.playCurrent();  // from where the seek left it
+        return;
+    }
     switch (status()) {
     case RemoteStatus::Playing: return;
     case RemoteStatus::Paused: view_.pause(); return;  // resumes
@@ -89,6 +118,10 @@ void ViewRemotePlayer::pause() {
 }
 
 void ViewRemotePlayer::playPause() {
+    if (heldPaused()) {
+        play();
+        return;
+    }
     const int state = view_.statusState();
     if (state == kStatePlaying || state == kStatePaused) {
         view_.pause();
@@ -97,13 +130,20 @@ void ViewRemotePlayer::playPause() {
     }
 }
 
-void ViewRemotePlayer::stop() { view_.stop(); }
+void ViewRemotePlayer::stop() {
+    heldPaused_ = false;
+    view_.stop();
+    // The protocol's Stop goes back to the start: Play then plays the song from its beginning.
+    if (view_.songLoaded()) view_.seek(0);
+}
 void ViewRemotePlayer::next() { view_.next(); }
 void ViewRemotePlayer::previous() { view_.previous(); }
 
 void ViewRemotePlayer::seekTo(int64_t positionUs) {
     if (!view_.songLoaded()) return;
+    const bool paused = heldPaused() || view_.statusState() == kStatePaused;
     view_.seek(static_cast<int32_t>(std::clamp<int64_t>(positionUs / 1000, 0, INT32_MAX)));
+    heldPaused_ = paused;
 }
 
 void ViewRemotePlayer::setVolumePercent(int percent) { view_.setVolume(percent); }

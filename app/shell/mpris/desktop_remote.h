@@ -27,7 +27,10 @@ public:
     ViewRemotePlayer(CVorlaView& view, Hooks hooks);
 
     // The current song was replaced: the track gets a new id even if the same item comes back.
-    void songChanged() noexcept { ++serial_; }
+    void songChanged() noexcept {
+        ++serial_;
+        heldPaused_ = false;
+    }
 
     RemoteStatus status() const override;
     RemoteTrack track() const override;
@@ -37,6 +40,8 @@ public:
     bool canGoNext() const override;
     bool canGoPrevious() const override;
     bool canPlay() const override;
+    bool canPause() const override;
+    bool canSeek() const override;
     void play() override;
     void pause() override;
     void playPause() override;
@@ -54,6 +59,10 @@ private:
     CVorlaView& view_;
     Hooks hooks_;
     uint64_t serial_ = 1;
+    // A seek while paused leaves the engine stopped at the new place; to the desktop the song is
+    // still paused there, and Play resumes it.
+    bool heldPaused_ = false;
+    bool heldPaused() const;
 };
 
 class DesktopRemote final : public QObject {

@@ -51,26 +51,37 @@ qlonglong MprisPlayerAdaptor::position() const { return service_->player().posit
 bool MprisPlayerAdaptor::canGoNext() const { return service_->player().canGoNext(); }
 bool MprisPlayerAdaptor::canGoPrevious() const { return service_->player().canGoPrevious(); }
 bool MprisPlayerAdaptor::canPlay() const { return service_->player().canPlay(); }
-bool MprisPlayerAdaptor::canPause() const { return service_->player().track().present; }
-bool MprisPlayerAdaptor::canSeek() const { return service_->player().track().lengthUs > 0; }
+bool MprisPlayerAdaptor::canPause() const { return service_->player().canPause(); }
+bool MprisPlayerAdaptor::canSeek() const { return service_->player().canSeek(); }
+
+void MprisPlayerAdaptor::refuse(const char* why) { service_->refuseCall(QString::fromLatin1(why)); }
 
 void MprisPlayerAdaptor::Next() {
+    if (!service_->player().canGoNext()) return refuse("no next song");
     service_->player().next();
     service_->refresh();
 }
 
 void MprisPlayerAdaptor::Previous() {
+    if (!service_->player().canGoPrevious()) return refuse("no previous song");
     service_->player().previous();
     service_->refresh();
 }
 
 void MprisPlayerAdaptor::Pause() {
-    if (service_->player().status() == RemoteStatus::Playing) service_->player().pause();
+    RemotePlayer& player = service_->player();
+    if (player.status() == RemoteStatus::Paused) return;  // already paused: no effect
+    // Before a song has started (its blank, its preparation) there is nothing to pause yet.
+    if (!player.canPause()) return refuse("nothing plays that could be paused");
+    player.pause();
     service_->refresh();
 }
 
 void MprisPlayerAdaptor::PlayPause() {
-    service_->player().playPause();
+    RemotePlayer& player = service_->player();
+    const bool pausing = player.status() == RemoteStatus::Playing;
+    if (pausing ? !player.canPause() : !player.canPlay()) return refuse("not possible now");
+    player.playPause();
     service_->refresh();
 }
 
@@ -80,14 +91,16 @@ void MprisPlayerAdaptor::Stop() {
 }
 
 void MprisPlayerAdaptor::Play() {
-    if (service_->player().status() != RemoteStatus::Playing) service_->player().play();
+    RemotePlayer& player = service_->player();
+    if (!player.canPlay()) return refuse("no song to play");
+    if (player.status() != RemoteStatus::Playing) player.play();
     service_->refresh();
 }
 
 void MprisPlayerAdaptor::Seek(qlonglong offset) {
     RemotePlayer& player = service_->player();
     const RemoteTrack track = player.track();
-    if (track.lengthUs <= 0) return;
+    if (!player.canSeek() || track.lengthUs <= 0) return refuse("no song to seek in");
     // Saturated: an offset at the ends of the 64-bit range is past the end or before the start.
     int64_t target = 0;
     if (__builtin_add_overflow(player.positionUs(), static_cast<int64_t>(offset), &target))
@@ -99,22 +112,25 @@ void MprisPlayerAdaptor::Seek(qlonglong offset) {
         return;
     }
     player.seekTo(std::max<int64_t>(target, 0));
+    service_->refresh();
     service_->announceSeek();
 }
 
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong position) {
+    if (!service_->player().canSeek()) return refuse("no song to seek in");
     const RemoteTrack track = service_->player().track();
     // A stale track id or a position outside the song is ignored, as the protocol asks.
     if (trackId.path() != service_->metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path())
         return;
     if (position < 0 || track.lengthUs <= 0 || position > track.lengthUs) return;
     service_->player().seekTo(position);
+    service_->refresh();
     service_->announceSeek();
 }
 
 void MprisPlayerAdaptor::OpenUri(const QString& uri) {
     const QUrl url(uri);
-    if (!url.isLocalFile()) return;
+    if (!url.isLocalFile()) return refuse("only local files can be opened");
     service_->player().openFile(url.toLocalFile().toStdString());
     service_->refresh();
 }

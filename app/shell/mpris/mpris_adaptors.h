@@ -40,6 +40,8 @@ private:
     MprisService* service_;
 };
 
+// Every method does what the protocol says, or, when its Can* property says it is not possible
+// now, does nothing and answers with an error.
 class MprisPlayerAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
@@ -90,6 +92,9 @@ Q_SIGNALS:
     void Seeked(qlonglong Position);
 
 private:
+    // Answers the call with an error: the action is not possible now.
+    void refuse(const char* why);
+
     MprisService* service_;
 };
 

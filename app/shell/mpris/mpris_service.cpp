@@ -82,8 +82,8 @@ QVariantMap MprisService::snapshot() const {
     now.insert(QStringLiteral("CanGoNext"), player_.canGoNext());
     now.insert(QStringLiteral("CanGoPrevious"), player_.canGoPrevious());
     now.insert(QStringLiteral("CanPlay"), player_.canPlay());
-    now.insert(QStringLiteral("CanPause"), player_.track().present);
-    now.insert(QStringLiteral("CanSeek"), player_.track().lengthUs > 0);
+    now.insert(QStringLiteral("CanPause"), player_.canPause());
+    now.insert(QStringLiteral("CanSeek"), player_.canSeek());
     return now;
 }
 
@@ -108,6 +108,10 @@ void MprisService::refresh() {
     lastPlayer_ = now;
     if (!changed.isEmpty()) emitChanged(QString::fromLatin1(kPlayerInterface), changed);
     if (songChanged) announceSeek();
+}
+
+void MprisService::refuseCall(const QString& why) {
+    if (calledFromDBus()) sendErrorReply(QDBusError::NotSupported, why);
 }
 
 void MprisService::announceSeek() {

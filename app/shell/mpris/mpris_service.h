@@ -2,6 +2,7 @@
 // player widgets work. Without a session bus it stays unregistered and the program runs as before.
 #pragma once
 
+#include <QDBusContext>
 #include <QObject>
 #include <QVariantMap>
 
@@ -9,7 +10,7 @@
 
 namespace vorla {
 
-class MprisService final : public QObject {
+class MprisService final : public QObject, protected QDBusContext {
     Q_OBJECT
 public:
     static constexpr const char* kServiceName = "org.mpris.MediaPlayer2.vorla95";
@@ -28,6 +29,8 @@ public:
     void refresh();
     // The position jumped (a seek, a new song): announced as Seeked.
     void announceSeek();
+    // Answers the call being served with an error (the action is not possible now).
+    void refuseCall(const QString& why);
 
     RemotePlayer& player() noexcept { return player_; }
     QVariantMap metadata() const;

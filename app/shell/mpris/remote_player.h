@@ -26,14 +26,17 @@ public:
     virtual int64_t positionUs() const = 0;
     virtual int volumePercent() const = 0;  // 0..100
     virtual int speedPercent() const = 0;   // 10..500
-    virtual bool canGoNext() const = 0;
-    virtual bool canGoPrevious() const = 0;
-    virtual bool canPlay() const = 0;
+    // Whether each action is possible now: a refused action does nothing.
+    virtual bool canGoNext() const = 0;      // Next takes another song
+    virtual bool canGoPrevious() const = 0;  // Previous takes another song
+    virtual bool canPlay() const = 0;        // there is a song to play (also while one plays)
+    virtual bool canPause() const = 0;       // a song plays or is paused
+    virtual bool canSeek() const = 0;        // a loaded song of known length
 
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual void playPause() = 0;
-    virtual void stop() = 0;
+    virtual void stop() = 0;  // stops and rewinds: Play starts the song again
     virtual void next() = 0;
     virtual void previous() = 0;
     virtual void seekTo(int64_t positionUs) = 0;  // within the song; the caller keeps it in range

@@ -32,7 +32,8 @@ namespace vorla {
 namespace {
 
 // How long after the first showing the window manager's frame is waited for.
-constexpr int kFramingTime = 3000;  // milliseconds
+constexpr int kFramingTime = 5000;  // milliseconds
+constexpr int kFramingPoll = 50;    // milliseconds
 
 std::vector<ScreenArea> workAreas() {
     std::vector<ScreenArea> areas;
@@ -267,8 +268,18 @@ void CMainFrame::showAtStart(bool hidden) {
     setGeometry(place.left, place.top, place.right - place.left, place.bottom - place.top);
     layoutClient();
     if (hidden) return;
+    // The frame's size comes with the window manager's reply, which moves nothing: look for it.
     fitWhenFramed_ = true;
-    QTimer::singleShot(kFramingTime, this, [this] { fitWhenFramed_ = false; });
+    auto* framing = new QTimer(this);
+    framing->setInterval(kFramingPoll);
+    connect(framing, &QTimer::timeout, this, [this, framing, polls = 0]() mutable {
+        if (fitWhenFramed_) fitOnScreen();
+        if (!fitWhenFramed_ || ++polls * kFramingPoll >= kFramingTime) {
+            fitWhenFramed_ = false;
+            framing->deleteLater();
+        }
+    });
+    framing->start();
     switch (place.showState) {
     case kShowHidden: break;
     case kShowMinimized: showMinimized(); break;
@@ -286,11 +297,6 @@ void CMainFrame::fitOnScreen() {
     const WindowPlacement fitted = placementOnScreen(now, workAreas(), margins);
     if (fitted.left != now.left || fitted.top != now.top || fitted.right != now.right || fitted.bottom != now.bottom)
         setGeometry(fitted.left, fitted.top, fitted.right - fitted.left, fitted.bottom - fitted.top);
-}
-
-void CMainFrame::moveEvent(QMoveEvent* event) {
-    QMainWindow::moveEvent(event);
-    if (fitWhenFramed_) fitOnScreen();
 }
 
 void CMainFrame::exitCommand() {

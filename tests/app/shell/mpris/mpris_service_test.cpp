@@ -10,6 +10,7 @@
 #include <QDBusVariant>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <vector>
 
 #include "app/shell/mpris/mpris_service.h"
@@ -34,9 +35,12 @@ public:
     int64_t positionUs() const override { return position; }
     int volumePercent() const override { return volume; }
     int speedPercent() const override { return speed; }
-    bool canGoNext() const override { return true; }
-    bool canGoPrevious() const override { return true; }
+    bool hasNext = true, hasPrevious = true, seekable = true;
+    bool canGoNext() const override { return hasNext; }
+    bool canGoPrevious() const override { return hasPrevious; }
     bool canPlay() const override { return song.present; }
+    bool canPause() const override { return state != RemoteStatus::Stopped; }
+    bool canSeek() const override { return seekable && song.lengthUs > 0; }
     void play() override {
         calls.push_back("play");
         state = RemoteStatus::Playing;
@@ -124,7 +128,7 @@ TEST_F(Fixture, MethodsReachThePlayerAndChangesAreSignalled) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return listener.changedKeys.size() >= 5; }, 10000));
     QTest::qWait(50);
     EXPECT_EQ(listener.changedKeys.size(), 5u);
-    for (const QStringList& keys : listener.changedKeys) EXPECT_EQ(keys, QStringList{QStringLiteral("PlaybackStatus")});
+    for (const QStringList& keys : listener.changedKeys) EXPECT_TRUE(keys.contains(QStringLiteral("PlaybackStatus")));
 
     // Another song: its metadata is announced and so is the position it starts at.
     player.song.serial = 8;
@@ -176,6 +180,76 @@ TEST_F(Fixture, SeekingKeepsInsideTheSongAndAnnouncesTheNewPosition) {
             EXPECT_TRUE(listener.seeks.empty()) << c.method;
         }
     }
+}
+
+TEST_F(Fixture, AnActionNotPossibleNowIsRefusedAndDoesNothing) {
+    const QDBusObjectPath id(QStringLiteral("/org/vorla95/song/7"));
+    struct Case {
+        const char* what;
+        std::function<void(RecordingPlayer&)> set;
+        const char* method;
+        QVariantList args;
+        bool refused;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases{
+        {"Next on the last entry", [](RecordingPlayer& p) { p.hasNext = false; }, "Next", {}, true, {}},
+        {"Next with one to go", [](RecordingPlayer&) {}, "Next", {}, false, {"next"}},
+        {"Previous on the first entry", [](RecordingPlayer& p) { p.hasPrevious = false; }, "Previous", {}, true, {}},
+        {"Pause while nothing plays", [](RecordingPlayer&) {}, "Pause", {}, true, {}},
+        {"Pause while paused: no effect",
+         [](RecordingPlayer& p) { p.state = RemoteStatus::Paused; },
+         "Pause",
+         {},
+         false,
+         {}},
+        {"Play without a song", [](RecordingPlayer& p) { p.song.present = false; }, "Play", {}, true, {}},
+        {"Play while playing: no effect",
+         [](RecordingPlayer& p) { p.state = RemoteStatus::Playing; },
+         "Play",
+         {},
+         false,
+         {}},
+        {"Seek in a song not loaded",
+         [](RecordingPlayer& p) { p.seekable = false; },
+         "Seek",
+         {QVariant::fromValue<qlonglong>(1'000'000)},
+         true,
+         {}},
+        {"SetPosition in a song not loaded",
+         [](RecordingPlayer& p) { p.seekable = false; },
+         "SetPosition",
+         {QVariant::fromValue(id), QVariant::fromValue<qlonglong>(1'000'000)},
+         true,
+         {}},
+        {"OpenUri of a web address",
+         [](RecordingPlayer&) {},
+         "OpenUri",
+         {QStringLiteral("https://example.org/a.mid")},
+         true,
+         {}},
+        {"Stop is always possible", [](RecordingPlayer& p) { p.song.present = false; }, "Stop", {}, false, {"stop"}},
+    };
+    for (const Case& c : cases) {
+        player.state = RemoteStatus::Stopped;
+        player.song.present = true;
+        player.hasNext = player.hasPrevious = player.seekable = true;
+        c.set(player);
+        player.calls.clear();
+        const QDBusMessage reply = client.call(kPlayer, QString::fromLatin1(c.method), c.args);
+        EXPECT_EQ(reply.type() == QDBusMessage::ErrorMessage, c.refused) << c.what;
+        EXPECT_EQ(player.calls, c.calls) << c.what;
+    }
+    // The properties say the same beforehand.
+    player.state = RemoteStatus::Stopped;
+    player.song.present = true;
+    player.hasNext = false;
+    player.seekable = false;
+    service.refresh();
+    EXPECT_FALSE(client.property(kPlayer, QStringLiteral("CanGoNext")).toBool());
+    EXPECT_FALSE(client.property(kPlayer, QStringLiteral("CanPause")).toBool());
+    EXPECT_FALSE(client.property(kPlayer, QStringLiteral("CanSeek")).toBool());
+    EXPECT_TRUE(client.property(kPlayer, QStringLiteral("CanPlay")).toBool());
 }
 
 TEST_F(Fixture, RateAndVolumeAreKeptInTheirRanges) {

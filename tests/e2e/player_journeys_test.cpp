@@ -1,0 +1,563 @@
+// The player window and the desktop's remote control as a person meets them in the installed
+// program: under its own X display and window manager, on a private session bus for MPRIS, the
+// capture devices as the ears. Each row starts the program with the settings and songs it needs,
+// drives it with the pointer, the keys or MPRIS calls, and checks what the screen, the bus, the
+// capture devices and the stored settings then show.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "app/commands/command_handlers.h"
+#include "app/player/player_skin.h"
+#include "app/settings/ini_settings_store.h"
+#include "app/settings/memory_settings_store.h"
+#include "app/settings/program_settings.h"
+#include "app/shell/frame_layout.h"
+#include "app/shell/window_placement.h"
+#include "app/shell/windows/main_frame.h"
+#include "tests/e2e/program_fonts.h"
+#include "tests/e2e/x_session.h"
+#include "tests/engine/support/smf_builder.h"
+
+// As in the program session test: Qt's D-Bus buffer and the uninstrumented Qt threads are not ours.
+constexpr const char* kDbusBuffer = "leak:libdbus-1.so\n";
+constexpr const char* kUninstrumentedRaces =
+    "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Widgets.so\nrace:libQt6XcbQpa.so\nrace:libQt6DBus.so\n"
+    "race:libglib-2.0.so\n";
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+    return kDbusBuffer;
+}
+extern "C" __attribute__((used, visibility("default"))) const char* __tsan_default_suppressions() {
+    return kUninstrumentedRaces;
+}
+
+namespace vorla::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr uint8_t kFirstNote = 0x3C;
+constexpr uint8_t kSecondNote = 0x48;
+const QString kService = QStringLiteral("org.mpris.MediaPlayer2.vorla95");
+const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+int64_t monotonicMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// seconds of one note, eight a second; the velocity counts the notes from 1 (to 120, then again).
+std::string oneNoteSong(uint8_t note, int lengthSeconds) {
+    test::TrackBuilder track;
+    for (int i = 0; i < lengthSeconds * 8; ++i) {
+        const uint8_t velocity = static_cast<uint8_t>(1 + i % 120);
+        track.event(i == 0 ? 0 : 60, {0x90, note, velocity}).event(60, {0x80, note, 0});
+    }
+    track.end(60);
+    const test::Bytes bytes = test::smfFile(0, 480, {track});
+    return std::string(bytes.begin(), bytes.end());
+}
+
+constexpr const char* kListHeader = "VORLA_FILE_LIST 3.1\r\nWIN32\r\nFTMIV\r\n";
+
+std::string listItem(const std::string& path, const std::string& title) {
+    return path + "\r\n" + title + "\r\nDefault\r\n-1:00\r\n100\r\n";
+}
+
+struct NoteOn {
+    int64_t micros = 0;
+    int note = 0;
+    int velocity = 0;
+};
+
+// The note-ons every capture device got, in time order.
+std::vector<NoteOn> capturedNotes(const std::string& folder, int64_t since = 0) {
+    std::vector<NoteOn> notes;
+    for (int device = 0; device < 4; ++device) {
+        std::istringstream in(readAll(folder + "/device-" + std::to_string(device) + ".log"));
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line);
+            int64_t micros = 0;
+            if (!(fields >> micros)) continue;
+            std::vector<int> bytes;
+            for (std::string byte; fields >> byte;) bytes.push_back(std::stoi(byte, nullptr, 16));
+            if (micros >= since && bytes.size() == 3 && (bytes[0] & 0xF0) == 0x90 && bytes[2] > 0)
+                notes.push_back({micros, bytes[1], bytes[2]});
+        }
+    }
+    std::sort(notes.begin(), notes.end(), [](const NoteOn& a, const NoteOn& b) { return a.micros < b.micros; });
+    return notes;
+}
+
+// The program installed once for every row, as a user has it.
+std::string gProgram;
+std::string gInstallRoot;
+
+// One run of the program: its own scratch home, X display, session bus and capture folder.
+class PlayerJourney : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "dbus-daemon"})
+            if (findTool(tool).empty()) return;
+        std::string pattern = (fs::temp_directory_path() / "vorla-player-e2e-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        gInstallRoot = pattern;
+        Process install({VORLA_CMAKE_COMMAND, "--install", VORLA_BINARY_DIR, "--prefix", "/usr/local"},
+                        {"DESTDIR=" + gInstallRoot + "/dest"}, gInstallRoot + "/install.log");
+        if (install.wait(seconds(300)) == 0 && fs::exists(gInstallRoot + "/dest/usr/local/bin/vorla95"))
+            gProgram = gInstallRoot + "/dest/usr/local/bin/vorla95";
+        else
+            std::cerr << readAll(gInstallRoot + "/install.log");
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        if (!gInstallRoot.empty()) fs::remove_all(gInstallRoot, ignored);
+    }
+
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "dbus-daemon"})
+            if (findTool(tool).empty())
+                GTEST_SKIP() << tool
+                             << " is not installed (scripts/bootstrap installs xvfb openbox xdotool x11-utils dbus)";
+        ASSERT_FALSE(gProgram.empty()) << "the program could not be installed";
+        std::string pattern = (fs::temp_directory_path() / "vorla-player-row-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        for (const char* dir : {"config/PeltoSounds", "data", "capture", "songs", "home"})
+            fs::create_directories(root_ + "/" + dir);
+        for (const char* dir : {"run", "probe-run"}) {
+            fs::create_directories(root_ + "/" + dir);
+            fs::permissions(root_ + "/" + dir, fs::perms::owner_all);
+        }
+        x_ = std::make_unique<XSession>(root_);
+        ASSERT_TRUE(x_->ready()) << "Xvfb or openbox did not start";
+        ASSERT_TRUE(startBus()) << "no private session bus: " << readAll(root_ + "/dbus.log");
+        // Stored settings: no first start (no quick setup), the defaults otherwise.
+        settings().writeNumber("Settings", "CurrentVersion", 2511);
+    }
+
+    void TearDown() override {
+        if (program_ && program_->running() && HasFailure()) std::cerr << log();
+        program_.reset();
+        gui_.reset();
+        QDBusConnection::disconnectFromBus(busName());
+        bus_.reset();
+        store_.reset();
+        x_.reset();
+        std::error_code ignored;
+        if (!root_.empty()) {
+            if (!HasFailure())
+                fs::remove_all(root_, ignored);
+            else
+                std::cerr << "the row's files are kept in " << root_ << "\n";
+        }
+    }
+
+    // The settings file the program reads at start (written when the program starts).
+    SettingsStore& settings() {
+        if (!store_) store_ = std::make_unique<IniSettingsStore>(settingsPath());
+        return *store_;
+    }
+    std::string settingsPath() const { return root_ + "/config/PeltoSounds/Vorla - Vorla95 MIDI Player.ini"; }
+
+    std::string song(const std::string& name, uint8_t note, int lengthSeconds) {
+        const std::string path = root_ + "/songs/" + name;
+        writeFile(path, oneNoteSong(note, lengthSeconds));
+        return path;
+    }
+    std::string list(const std::string& name, const std::vector<std::string>& songs) {
+        std::string text = kListHeader;
+        for (const std::string& s : songs) text += listItem(s, fs::path(s).stem().string());
+        const std::string path = root_ + "/songs/" + name;
+        writeFile(path, text);
+        return path;
+    }
+
+    std::vector<std::string> environment() const {
+        std::vector<std::string> env{x_->displayVariable(),
+                                     "QT_QPA_PLATFORM=xcb",
+                                     "HOME=" + root_ + "/home",
+                                     "XDG_CONFIG_HOME=" + root_ + "/config",
+                                     "XDG_DATA_HOME=" + root_ + "/data",
+                                     "XDG_RUNTIME_DIR=" + root_ + "/run",
+                                     "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
+                                     "VORLA_MIDI_CAPTURE=" + root_ + "/capture"};
+#if defined(__SANITIZE_THREAD__)
+        writeFile(root_ + "/tsan.supp", kUninstrumentedRaces);
+        env.push_back("TSAN_OPTIONS=suppressions=" + root_ + "/tsan.supp");
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+        writeFile(root_ + "/lsan.supp", kDbusBuffer);
+        env.push_back("LSAN_OPTIONS=suppressions=" + root_ + "/lsan.supp");
+#endif
+        return env;
+    }
+
+    bool start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
+               const std::vector<std::string>& unset = {}) {
+        if (store_) {
+            store_->flush();
+            store_.reset();
+        }
+        std::vector<std::string> command{gProgram};
+        command.insert(command.end(), args.begin(), args.end());
+        std::vector<std::string> env = environment();
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        std::vector<std::string> left{"LD_LIBRARY_PATH", "SESSION_MANAGER"};
+        left.insert(left.end(), unset.begin(), unset.end());
+        program_ = std::make_unique<Process>(command, env, root_ + "/program.log", left);
+        return program_->started();
+    }
+    std::string log() const { return "\n--- program output ---\n" + readAll(root_ + "/program.log"); }
+    // Waits for the program to end by itself; its status.
+    std::optional<int> ended(milliseconds limit = seconds(60)) { return program_->wait(limit); }
+
+    std::vector<NoteOn> notes(int64_t since = 0) const { return capturedNotes(root_ + "/capture", since); }
+    bool waitForNotes(uint8_t note, size_t count, int64_t since = 0, milliseconds limit = seconds(60)) const {
+        return waitUntil(
+            [&] {
+                size_t n = 0;
+                for (const NoteOn& on : notes(since)) n += on.note == note;
+                return n >= count;
+            },
+            limit);
+    }
+
+    // ---- the session bus, as a desktop's player widget uses it
+
+    bool startBus() {
+        const std::string config = root_ + "/bus.conf";
+        writeFile(config,
+                  "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
+                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                  "<busconfig><type>session</type><listen>unix:dir=" +
+                      root_ +
+                      "/run</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                      "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                      "<allow own=\"*\"/></policy></busconfig>\n");
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return false;
+        bus_ = std::make_unique<Process>(std::vector<std::string>{findTool("dbus-daemon"), "--config-file=" + config,
+                                                                  "--nofork", "--nopidfile", "--print-address=3"},
+                                         std::vector<std::string>{}, root_ + "/dbus.log", std::vector<std::string>{},
+                                         fds[1]);
+        close(fds[1]);
+        std::string address;
+        pollfd p{fds[0], POLLIN, 0};
+        char buffer[512];
+        while (address.find('\n') == std::string::npos && poll(&p, 1, 30000) > 0) {
+            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            address.append(buffer, static_cast<size_t>(n));
+        }
+        close(fds[0]);
+        if (address.find('\n') == std::string::npos) return false;
+        busAddress_ = address.substr(0, address.find('\n'));
+        return true;
+    }
+
+    QString busName() const { return QStringLiteral("player-e2e-%1").arg(QString::fromStdString(root_)); }
+    QDBusConnection bus() { return QDBusConnection::connectToBus(QString::fromStdString(busAddress_), busName()); }
+    bool serviceUp() {
+        QDBusConnection c = bus();
+        return c.isConnected() && c.interface()->isServiceRegistered(kService);
+    }
+    // A method call; the reply (an error reply when refused or when the program does not answer).
+    QDBusMessage call(const QString& interface, const QString& method, const QVariantList& args = {},
+                      int timeoutMs = 25000) {
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, interface, method);
+        m.setArguments(args);
+        return bus().call(m, QDBus::Block, timeoutMs);
+    }
+    QVariant property(const QString& name, const QString& interface = kPlayer) {
+        const QDBusMessage reply =
+            call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {interface, name});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        return reply.arguments().front().value<QDBusVariant>().variant();
+    }
+    QString status() { return property(QStringLiteral("PlaybackStatus")).toString(); }
+    QString trackId() {
+        const QDBusArgument arg = property(QStringLiteral("Metadata")).value<QDBusArgument>();
+        QVariantMap metadata;
+        arg >> metadata;
+        return metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path();
+    }
+    bool waitForStatus(const QString& wanted, milliseconds limit = seconds(60)) {
+        return waitUntil([&] { return status() == wanted; }, limit, milliseconds(100));
+    }
+
+    // ---- this process on the same display, for the program's own layouts and the screen's pixels
+
+    QApplication& gui() {
+        if (!gui_) {
+            setenv("DISPLAY", x_->display().c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (root_ + "/probe-run").c_str(), 1);
+            static int argc = 3;
+            static char name[] = "e2e", platform[] = "-platform", xcb[] = "xcb";
+            static char* argv[] = {name, platform, xcb, nullptr};
+            gui_ = std::make_unique<QApplication>(argc, argv);
+            useProgramFonts();
+        }
+        return *gui_;
+    }
+    QImage grab(const ScreenRect& r) {
+        gui();
+        return QGuiApplication::primaryScreen()->grabWindow(0, r.x, r.y, r.width, r.height).toImage();
+    }
+    // "全選択", then a double click on the play list's first entry, as a person starts a list.
+    // A busy machine may part the two clicks by more than the double-click time: then it is
+    // made again.
+    bool playTheList(uint8_t firstNote) {
+        const auto frame = x_->findWindow("^Vorla \\[FILE LIST\\]", seconds(60));
+        if (!frame || !x_->activate(*frame)) return false;
+        const auto rect = x_->windowRect(*frame);
+        if (!rect) return false;
+        gui();
+        MemorySettingsStore nothingStored;
+        CommandHandlers noCommands;
+        CMainFrame probe(nothingStored, noCommands);
+        probe.setAttribute(Qt::WA_DontShowOnScreen);
+        probe.resize(rect->width, rect->height);
+        probe.show();
+        QApplication::processEvents();
+        const QWidget* selectAll = probe.findChild<QWidget*>(QStringLiteral("ctl1027"));
+        if (!selectAll || probe.size() != QSize(rect->width, rect->height)) return false;
+        const QPoint all = selectAll->mapTo(&probe, selectAll->rect().center());
+        const LayoutRect plays = probe.currentLayout().playList;
+        const QPoint row = probe.centralWidget()->mapTo(
+            &probe, QPoint(plays.x + plays.width / 4, plays.y + probe.playListFrame()->frameWidth() + 4));
+        if (!x_->click(rect->x + all.x(), rect->y + all.y())) return false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!x_->click(rect->x + row.x(), rect->y + row.y(), 2)) return false;
+            if (waitForNotes(firstNote, 3, 0, seconds(20))) return true;
+        }
+        return false;
+    }
+
+    std::string xprop(const std::vector<std::string>& args) {
+        std::vector<std::string> command{findTool("xprop")};
+        command.insert(command.end(), args.begin(), args.end());
+        return runTool(command, {x_->displayVariable()}).value_or("");
+    }
+    bool xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> command{findTool("xdotool")};
+        command.insert(command.end(), args.begin(), args.end());
+        return runTool(command, {x_->displayVariable()}).has_value();
+    }
+
+    std::string root_;
+    std::string busAddress_;
+    std::unique_ptr<XSession> x_;
+    std::unique_ptr<Process> bus_;
+    std::unique_ptr<Process> program_;
+    std::unique_ptr<IniSettingsStore> store_;
+    std::unique_ptr<QApplication> gui_;  // on this row's display: it goes before the display does
+};
+
+std::string describe(const ScreenRect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+}
+
+const char* const kPlayerWindow = "^Vorla\\[MIDI Player\\]$";
+
+// ---- MPRIS at the ends of the 64-bit range
+
+TEST_F(PlayerJourney, MprisSeekAndSetPositionAtTheEndsOfTheRange) {
+    const std::string first = song("first.mid", kFirstNote, 60), second = song("second.mid", kSecondNote, 60);
+    const std::string songs = list("two.mls", {first, second});
+    ASSERT_TRUE(start({songs}));
+    ASSERT_TRUE(playTheList(kFirstNote)) << "the list did not play" << log();
+    ASSERT_TRUE(waitUntil([&] { return serviceUp(); }, seconds(30))) << log();
+    const QString id = trackId();
+
+    struct Row {
+        const char* what;
+        QString method;
+        QVariantList args;
+    };
+    const std::vector<Row> refused{
+        {"SetPosition far past the end",
+         QStringLiteral("SetPosition"),
+         {QVariant::fromValue(QDBusObjectPath(id)), QVariant::fromValue<qlonglong>(INT64_MAX)}},
+        {"SetPosition before the start",
+         QStringLiteral("SetPosition"),
+         {QVariant::fromValue(QDBusObjectPath(id)), QVariant::fromValue<qlonglong>(INT64_MIN)}},
+    };
+    for (const Row& r : refused) {
+        const QDBusMessage reply = call(kPlayer, r.method, r.args);
+        EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage) << r.what << ": " << reply.errorMessage().toStdString();
+        EXPECT_EQ(trackId(), id) << r.what << ": the song changed";
+    }
+    // Seek back by the whole range: the song starts again from its first note.
+    const int64_t rewound = monotonicMicros();
+    call(kPlayer, QStringLiteral("Seek"), {QVariant::fromValue<qlonglong>(INT64_MIN)});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto n = notes(rewound);
+            return !n.empty() && n.front().velocity <= 2;
+        },
+        seconds(30)))
+        << "Seek(INT64_MIN) did not go back to the start" << log();
+    // Seek forward by the whole range: past the end, so the next song.
+    const int64_t skipped = monotonicMicros();
+    call(kPlayer, QStringLiteral("Seek"), {QVariant::fromValue<qlonglong>(INT64_MAX)});
+    ASSERT_TRUE(waitForNotes(kSecondNote, 3, skipped)) << "Seek(INT64_MAX) did not go to the next song" << log();
+    EXPECT_TRUE(program_->running()) << log();
+    call(kRoot, QStringLiteral("Quit"));
+    EXPECT_EQ(ended(), 0) << log();
+}
+
+// ---- MPRIS says what the player does, and does what it says
+
+TEST_F(PlayerJourney, MprisSaysWhatIsPossibleAndDoesWhatItSays) {
+    const std::string first = song("first.mid", kFirstNote, 60), second = song("second.mid", kSecondNote, 60);
+    ASSERT_TRUE(start({list("two.mls", {first, second})}));
+    ASSERT_TRUE(playTheList(kFirstNote)) << "the list did not play" << log();
+    ASSERT_TRUE(waitUntil([&] { return serviceUp(); }, seconds(30))) << log();
+    auto can = [&](const char* name) { return property(QString::fromLatin1(name)).toBool(); };
+    auto refused = [&](const QString& method, const QVariantList& args = {}) {
+        return call(kPlayer, method, args).type() == QDBusMessage::ErrorMessage;
+    };
+    auto quietFor = [&](milliseconds quiet) {
+        const int64_t since = monotonicMicros();
+        return waitUntil([&] { return monotonicMicros() - since >= quiet.count() * 1000; }, quiet + seconds(1)) &&
+               notes(since).empty();
+    };
+
+    // Playing the first of two: everything but Previous.
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Playing"))) << log();
+    EXPECT_TRUE(can("CanPlay")) << "a desktop widget asks CanPlay before it shows the song";
+    EXPECT_TRUE(can("CanPause"));
+    EXPECT_TRUE(can("CanSeek"));
+    EXPECT_TRUE(can("CanGoNext"));
+    EXPECT_FALSE(can("CanGoPrevious"));
+    EXPECT_TRUE(refused(QStringLiteral("Previous")));
+
+    // A seek while paused stays paused, and Play resumes at the new place.
+    call(kPlayer, QStringLiteral("Pause"));
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Paused"))) << log();
+    call(kPlayer, QStringLiteral("Seek"), {QVariant::fromValue<qlonglong>(10'000'000)});
+    EXPECT_EQ(status(), QStringLiteral("Paused"));
+    EXPECT_TRUE(quietFor(milliseconds(1500))) << "the seek started the song";
+    EXPECT_EQ(status(), QStringLiteral("Paused"));
+    const int64_t resumed = monotonicMicros();
+    call(kPlayer, QStringLiteral("Play"));
+    ASSERT_TRUE(waitForNotes(kFirstNote, 1, resumed)) << log();
+    EXPECT_GT(notes(resumed).front().velocity, 60) << "it did not resume at 10 s";
+    EXPECT_EQ(status(), QStringLiteral("Playing"));
+
+    // Next, and Pause at once, in the blank before the second song: refused, not ignored.
+    call(kPlayer, QStringLiteral("Next"));
+    const bool pauseRefused = refused(QStringLiteral("Pause"));
+    EXPECT_TRUE(pauseRefused || waitForStatus(QStringLiteral("Paused"), seconds(5)))
+        << "Pause in the blank before a song was taken and then not done";
+    if (pauseRefused) {
+        ASSERT_TRUE(waitForNotes(kSecondNote, 3)) << log();
+    }
+
+    // The last entry, no Repeat: no Next, and a refused Next changes nothing.
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Playing"))) << log();
+    ASSERT_TRUE(waitUntil([&] { return !can("CanGoNext"); }, seconds(10))) << "CanGoNext on the last entry";
+    EXPECT_TRUE(can("CanGoPrevious"));
+    const QString last = trackId();
+    EXPECT_TRUE(refused(QStringLiteral("Next")));
+    EXPECT_EQ(trackId(), last);
+
+    // Stop rewinds: Play then starts the song again from its first note.
+    call(kPlayer, QStringLiteral("Stop"));
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Stopped"))) << log();
+    EXPECT_FALSE(can("CanPause"));
+    EXPECT_TRUE(can("CanPlay"));
+    const int64_t again = monotonicMicros();
+    call(kPlayer, QStringLiteral("Play"));
+    ASSERT_TRUE(waitForNotes(kSecondNote, 1, again)) << log();
+    EXPECT_EQ(notes(again).front().velocity, 1) << "Play after Stop did not start the song again";
+
+    call(kRoot, QStringLiteral("Quit"));
+    EXPECT_EQ(ended(), 0) << log();
+}
+
+// ---- stored placements at the ends of the range
+
+TEST_F(PlayerJourney, ExtremeStoredPlacementsComeBackWhollyOnTheScreen) {
+    const struct {
+        const char* what;
+        const char* windowPos;
+    } rows[] = {
+        {"a placement far up and left", "-5000,-5000,-4400,-4580,1"},
+        {"the same, stored hidden", "-5000,-5000,-4400,-4580,0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        writeNumberSetting(settings(), kSettingPosX, INT32_MIN);
+        writeNumberSetting(settings(), kSettingPosY, INT32_MAX);
+        writeTextSetting(settings(), kSettingWindowPos, row.windowPos);
+        writeNumberSetting(settings(), kSettingStartupOption1, 0x20);  // the player beside the file list
+        ASSERT_TRUE(start({}));
+        const auto frame = x_->findWindow("^Vorla \\[FILE LIST\\]", seconds(60));
+        ASSERT_TRUE(frame) << "the file-list window is not shown" << log();
+        const auto player = x_->findWindow(kPlayerWindow, seconds(60));
+        ASSERT_TRUE(player) << "the player window is not shown" << log();
+        // Both wholly on the 1024x768 screen, the file list's title bar too.
+        const auto inside = [](const ScreenRect& r) {
+            return r.x >= 0 && r.y >= 0 && r.x + r.width <= 1024 && r.y + r.height <= 768;
+        };
+        std::string seen;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto f = x_->windowRect(*frame), p = x_->windowRect(*player);
+                const std::string extents = xprop({"-id", *frame, "_NET_FRAME_EXTENTS"});
+                const size_t at = extents.find('=');
+                int left = 0, right = 0, top = 0, bottom = 0;
+                if (at != std::string::npos)
+                    std::sscanf(extents.c_str() + at + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom);
+                if (!f || !p) return false;
+                const ScreenRect outer{f->x - left, f->y - top, f->width + left + right, f->height + top + bottom};
+                seen = "file list " + describe(outer) + ", player " + describe(*p);
+                return inside(*p) && inside(outer);
+            },
+            seconds(30)))
+            << seen << log();
+        ASSERT_TRUE(x_->activate(*frame));
+        ASSERT_TRUE(x_->key("ctrl+q"));
+        ASSERT_EQ(ended(), 0) << log();
+    }
+}
+
+}  // namespace
+}  // namespace vorla::e2e
