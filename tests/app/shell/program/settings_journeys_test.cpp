@@ -44,16 +44,11 @@ void runCommand(ProgramRig& rig, int id) {
     QApplication::processEvents();
 }
 
-template <class Widget>
-Widget* control(QWidget* dialog, const char* name) {
-    auto* found = dialog->findChild<Widget*>(QLatin1String(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
+using test::control;
 
 // Chooses colour in the colour chooser that the button name opens, inside dialog.
 void chooseColour(QWidget* dialog, const char* name, QColor colour) {
-    whenOpen<QColorDialog>([colour](QColorDialog* chooser) {
+    whenModalOpens<QColorDialog>([colour](QColorDialog* chooser) {
         chooser->setCurrentColor(colour);
         chooser->accept();
     });
@@ -62,7 +57,7 @@ void chooseColour(QWidget* dialog, const char* name, QColor colour) {
 
 // The sheet opened by its command, changed by change, confirmed with OK.
 void changeInSheet(ProgramRig& rig, const std::function<void(OtherSettingsSheet*)>& change) {
-    whenOpen<OtherSettingsSheet>([change](OtherSettingsSheet* sheet) {
+    whenModalOpens<OtherSettingsSheet>([change](OtherSettingsSheet* sheet) {
         change(sheet);
         press(sheet, "ctl1");
     });
@@ -72,7 +67,7 @@ void changeInSheet(ProgramRig& rig, const std::function<void(OtherSettingsSheet*
 // The design dialog opened by its command: the song number's background of side A becomes
 // colour, then OK.
 void changeDesignColour(ProgramRig& rig, QColor colour) {
-    whenOpen<DesignDialog>([colour](DesignDialog* dialog) {
+    whenModalOpens<DesignDialog>([colour](DesignDialog* dialog) {
         auto* parts = control<QListWidget>(dialog, "ctl1005");
         const QList<QListWidgetItem*> found = parts->findItems(QStringLiteral("Song number"), Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
@@ -121,7 +116,7 @@ const SettingCase kCases[] = {
     {"the file list's font and colours", false,
      [](ProgramRig& rig) {
          changeInSheet(rig, [](OtherSettingsSheet* sheet) {
-             whenOpen<ListFontDialog>([](ListFontDialog* dialog) {
+             whenModalOpens<ListFontDialog>([](ListFontDialog* dialog) {
                  QFont bigger = dialog->fontChooser()->currentFont();
                  bigger.setPointSize(24);  // 32 pixels
                  dialog->fontChooser()->setCurrentFont(bigger);
@@ -192,7 +187,7 @@ const SettingCase kCases[] = {
     {"the start-up options", false,
      [](ProgramRig& rig) {
          changeInSheet(rig, [](OtherSettingsSheet* sheet) {
-             whenOpen<StartupOptionsDialog>([](StartupOptionsDialog* dialog) {
+             whenModalOpens<StartupOptionsDialog>([](StartupOptionsDialog* dialog) {
                  dialog->windowCombo(0)->setCurrentIndex(2);  // both windows (/N)
                  dialog->playCombo(1)->setCurrentIndex(3);    // shuffled (/H)
                  dialog->accept();
