@@ -18,7 +18,6 @@
 
 #include "app/archive/archive_access.h"
 #include "app/control/vorla_view.h"
-#include "app/control/windows/qt_message_boxes.h"
 #include "app/fonts/default_font_table.h"
 #include "app/library/opened_files.h"
 #include "app/library/song_library.h"
@@ -35,6 +34,7 @@
 #include "app/shell/windows/tray_icon.h"
 #include "app/shell/windows/version_box.h"
 #include "app/widgets/command_menus.h"
+#include "app/widgets/qt_message_boxes.h"
 #include "shared/cp932.h"
 #include "shared/engine_api.h"
 
@@ -177,8 +177,15 @@ bool CVorlaApp::takeInstance(const std::vector<std::string>& args) {
     for (const std::string& arg : args) message.arguments << QByteArray::fromStdString(arg);
     switch (instance_->start(message)) {
     case SingleInstance::Role::HandedOver: exitCode_ = 0; return false;
+    case SingleInstance::Role::NotAnswering:
+        // A second program beside a frozen one would fight it over the list file and settings.
+        std::fprintf(stderr, "vorla95: %s\n", qPrintable(instance_->error()));
+        boxes().warn("起動中のVorla95 (プロセス " + std::to_string(instance_->holder()) +
+                     ") が応答しません。\nそのプログラムを終了させてから、もう一度起動してください。");
+        exitCode_ = 1;
+        return false;
     case SingleInstance::Role::Failed:
-        // Neither the lock nor the running program answered: run all the same, alone.
+        // The runtime folder cannot be used: run all the same, alone.
         std::fprintf(stderr, "vorla95: %s\n", qPrintable(instance_->error()));
         break;
     case SingleInstance::Role::Primary:
@@ -390,9 +397,15 @@ void CVorlaApp::versionBoxCommand() {
     char suffix[64] = {};
     if (api_->vorGetDllVersionEx) lines.engineVersion = api_->vorGetDllVersionEx(suffix);
     lines.engineSuffix = suffix;
-    char suffix16[64] = {};
-    if (api_->vorGetDll16VersionEx) lines.companionVersion = api_->vorGetDll16VersionEx(suffix16);
-    lines.lzhLine = archive_ ? archive_->versionText() : "LZH-extracting DLL: Not installed";
+    lines.programVersion = programVersion();
+    auto deviceInfo = [this](const char* key) {
+        char text[64] = {};
+        if (!api_->vorGetDeviceInfo || api_->vorGetDeviceInfo(key, text, sizeof text) == 0) return std::string();
+        return std::string(text);
+    };
+    lines.fluidSynthVersion = deviceInfo("fluidsynth-version");
+    lines.rtMidiVersion = deviceInfo("rtmidi-version");
+    lines.lzhLine = archive_ ? archive_->versionText() : "libarchive: Not loaded";
     if (api_->vorGetSmfk32Version) lines.converterVersion = api_->vorGetSmfk32Version();
     VersionBox box(
         lines, [](int n) { return static_cast<int>(QRandomGenerator::global()->bounded(n)); }, mainFrame());
