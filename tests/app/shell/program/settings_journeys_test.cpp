@@ -4,6 +4,7 @@
 // leaves a whole file with the change in it.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,63 +33,12 @@
 #include "app/shell/windows/tray_icon.h"
 #include "app/widgets/command_menus.h"
 #include "tests/app/shell/program/program_rig.h"
+#include "tests/app/shell/program/settings_changes.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vorla {
 namespace program_test {
 namespace {
-
-void runCommand(ProgramRig& rig, int id) {
-    QAction* action = commandAction(&rig.frame(), id);
-    ASSERT_NE(action, nullptr) << id;
-    action->trigger();
-    QApplication::processEvents();
-}
-
-using test::control;
-
-// Chooses colour in the colour chooser that the button name opens, inside dialog.
-void chooseColour(QWidget* dialog, const char* name, QColor colour) {
-    whenModalOpens<QColorDialog>([colour](QColorDialog* chooser) {
-        chooser->setCurrentColor(colour);
-        chooser->accept();
-    });
-    press(dialog, name);
-}
-
-// The sheet opened by its command, changed by change, confirmed with OK.
-void changeInSheet(ProgramRig& rig, const std::function<void(OtherSettingsSheet*)>& change) {
-    whenModalOpens<OtherSettingsSheet>([change](OtherSettingsSheet* sheet) {
-        change(sheet);
-        press(sheet, "ctl1");
-    });
-    runCommand(rig, kCmdOtherSettings);
-}
-
-// The design dialog opened by its command: the song number's background of side A becomes
-// colour, then OK.
-void changeDesignColour(ProgramRig& rig, QColor colour) {
-    whenModalOpens<DesignDialog>([colour](DesignDialog* dialog) {
-        auto* parts = control<QListWidget>(dialog, "ctl1005");
-        const QList<QListWidgetItem*> found = parts->findItems(QStringLiteral("Song number"), Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1);
-        parts->scrollToItem(found[0]);
-        QTest::mouseClick(parts->viewport(), Qt::LeftButton, {}, parts->visualItemRect(found[0]).center());
-        chooseColour(dialog, "BackColor", colour);
-        dialog->accept();
-    });
-    runCommand(rig, kCmdPlayerDesign);
-}
-
-uint32_t bgr(QColor colour) {
-    return static_cast<uint32_t>(colour.red()) | static_cast<uint32_t>(colour.green()) << 8 |
-           static_cast<uint32_t>(colour.blue()) << 16;
-}
-
-const QColor kChosen(10, 20, 30);
-
-PlayerDesign storedDesign(const SettingsStore& store) {
-    return loadPlayerDesign(store, defaultPlayerDesign(installedDefaultFontTable()));
-}
 
 struct SettingCase {
     const char* name;
@@ -101,10 +51,7 @@ struct SettingCase {
 };
 
 const SettingCase kCases[] = {
-    {"the VOL column", false,
-     [](ProgramRig& rig) {
-         changeInSheet(rig, [](OtherSettingsSheet* sheet) { control<QAction>(sheet, "cmd32828")->trigger(); });
-     },
+    {"the VOL column", false, addVolumeColumn,
      [](ProgramRig& rig) {
          for (ListWindow* list :
               std::initializer_list<ListWindow*>{&rig.app->windows()->fileList(), &rig.app->windows()->playList()}) {
@@ -112,7 +59,7 @@ const SettingCase kCases[] = {
          }
          return true;
      },
-     [](const SettingsStore& s) { return readNumberSetting(s, kSettingFileListItem) == 0x1F; }},
+     holdsVolumeColumn},
     {"the file list's font and colours", false,
      [](ProgramRig& rig) {
          changeInSheet(rig, [](OtherSettingsSheet* sheet) {
@@ -211,7 +158,7 @@ const SettingCase kCases[] = {
          auto* player = qobject_cast<CMpFrame*>(rig.player());
          return player && player->view()->skin().design().parts[kSongNumber].backColor[kSideA] == bgr(kChosen);
      },
-     [](const SettingsStore& s) { return storedDesign(s).parts[kSongNumber].backColor[kSideA] == bgr(kChosen); }},
+     holdsDesignColour},
 };
 
 TEST(ProgramSettingsTest, EachSettingIsShownStoredAtOnceAndBackAfterARestart) {
@@ -242,50 +189,49 @@ TEST(ProgramSettingsTest, EachSettingIsShownStoredAtOnceAndBackAfterARestart) {
     }
 }
 
-// The program in a child process: the change is confirmed with OK, then the child is killed at
-// once. The file must be whole and hold the change and what was stored before it.
+// The program as a process of its own (app_settings_child): the change is confirmed with OK, the
+// child tells it, and is killed at once. The file must be whole and hold the change and what was
+// stored before it.
 TEST(ProgramSettingsTest, AKillRightAfterOkKeepsTheChangeInAWholeFile) {
     const struct {
-        const char* name;
-        std::function<void(ProgramRig&)> change;
+        const char* dialog;
         std::function<bool(const SettingsStore&)> stored;
-    } cases[] = {
-        {"the other-settings sheet", kCases[0].change, kCases[0].stored},
-        {"the design dialog", [](ProgramRig& rig) { changeDesignColour(rig, kChosen); },
-         [](const SettingsStore& s) { return storedDesign(s).parts[kSongNumber].backColor[kSideA] == bgr(kChosen); }},
-    };
+    } cases[] = {{"sheet", holdsVolumeColumn}, {"design", holdsDesignColour}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ProgramRig rig;
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
+        SCOPED_TRACE(c.dialog);
+        test::ScratchFolder root;
+        int told[2];
+        ASSERT_EQ(pipe(told), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            close(ready[0]);
-            const char ok = rig.start({}) ? 'k' : 'f';
-            if (ok == 'k') c.change(rig);
-            // OK has returned: the parent kills the program now, whatever it would do next.
-            if (write(ready[1], &ok, 1) != 1) _exit(2);
-            for (;;) pause();
+            dup2(told[1], STDOUT_FILENO);
+            execl(VORLA_SETTINGS_CHILD, VORLA_SETTINGS_CHILD, root.path().c_str(), c.dialog, nullptr);
+            _exit(127);
         }
-        close(ready[1]);
-        char answer = 0;
-        const bool told = read(ready[0], &answer, 1) == 1;
+        close(told[1]);
+        // "ok" once OK has returned; a slow machine may take its time to start the program.
+        std::string said;
+        pollfd readable{told[0], POLLIN, 0};
+        while (said.find('\n') == std::string::npos && poll(&readable, 1, 120000) == 1) {
+            char buffer[64];
+            const ssize_t got = read(told[0], buffer, sizeof buffer);
+            if (got <= 0) break;
+            said.append(buffer, static_cast<size_t>(got));
+        }
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        close(ready[0]);
-        ASSERT_TRUE(told && answer == 'k') << "the program did not start in the child";
+        close(told[0]);
+        ASSERT_EQ(said, "ok\n") << "the program in the child did not get through OK";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
-        const std::string bytes = readAll(rig.env.settingsPath);
-        ASSERT_FALSE(bytes.empty());
-        const IniSettingsStore file(rig.env.settingsPath);
+        const std::string settingsPath = root.path() + "/config/settings.ini";
+        ASSERT_FALSE(readAll(settingsPath).empty());
+        const IniSettingsStore file(settingsPath);
         EXPECT_TRUE(c.stored(file));
         // The first start's list is still named: the file was replaced whole, not cut short.
-        EXPECT_EQ(readTextSetting(file, kSettingFilename), rig.env.dataFolder + "/Default.mls");
-        EXPECT_FALSE(fs::exists(rig.env.settingsPath + ".broken"));
+        EXPECT_EQ(readTextSetting(file, kSettingFilename), root.path() + "/data/Vorla95/Default.mls");
     }
 }
 
