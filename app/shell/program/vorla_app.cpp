@@ -203,7 +203,10 @@ void CVorlaApp::receiveFiles(const InstanceMessage& message) {
     const CommandLine line = parseCommandLine(args);
     const std::vector<std::string>& files = line.files;
     if (!mainFrame()) return;
-    // Without files the later start only asks for the program: its window comes forward.
+    // Without files the later start asks for the program: its window comes forward, and the
+    // switches it names apply to the lists as they are ("vorla95 /S" plays the whole library).
+    // The stored option of the no-file case does not: starting the program again is no order
+    // to play.
     if (files.empty()) {
         QWidget* player = windows_ ? windows_->playerWindow() : nullptr;
         if (!mainFrame()->isVisible() && player && player->isVisible()) {
@@ -212,6 +215,8 @@ void CVorlaApp::receiveFiles(const InstanceMessage& message) {
         } else {
             mainFrame()->showAndRaise();
         }
+        const uint16_t flags = startup_.onHandedOver(StartupCase::NoFile, line.startupFlags, line.suppressFlags, {});
+        if (flags != 0 && fileCount() > 0) applyStartupOptions(flags, *this);
         return;
     }
     std::vector<std::string> paths;
