@@ -251,9 +251,16 @@ bool CVorlaDoc::saveFirstStartList(const std::vector<std::string>& folders) {
     for (const std::string& folder : folders) {
         if (folder.empty()) continue;
         const std::string path = (folder.back() == '/' ? folder : folder + "/") + std::string(kDefaultListName);
-        // The empty list, also when songs of the command line are in the lists already: they
-        // are not the list to load at the next start.
-        if (!writeFileAtomically(path, emptyListFile())) continue;
+        // A list left there (the settings were removed to reset them, or cannot be stored) is the
+        // user's library: it becomes the list to load, never replaced. Otherwise the empty list,
+        // also when songs of the command line are in the lists already: they are not the list to
+        // load at the next start.
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+            if (!std::filesystem::is_regular_file(std::filesystem::status(path, error))) continue;
+        } else if (!writeFileAtomically(path, emptyListFile())) {
+            continue;
+        }
         settings_.writeText(kSelectedFilesSection, kFilenameKey, path);
         settings_.flush();
         return true;

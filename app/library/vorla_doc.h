@@ -88,6 +88,7 @@ public:
     bool loadAtStart();
     // The very first start: saves an empty list as Default.mls in the first folder of folders
     // that can be written (whatever the lists hold) and stores it as the list to load at start.
+    // A Default.mls that is there already is kept as it is and becomes the list to load.
     bool saveFirstStartList(const std::vector<std::string>& folders);
 
 private:

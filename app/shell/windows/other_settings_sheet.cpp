@@ -14,10 +14,10 @@
 #include <QVBoxLayout>
 
 #include "app/commands/command_table.h"
-#include "app/control/windows/dialog_buttons.h"
 #include "app/shell/windows/other_settings_font_dialog.h"
 #include "app/shell/windows/other_settings_startup_dialog.h"
 #include "app/widgets/command_menus.h"
+#include "app/widgets/dialog_buttons.h"
 
 namespace vorla {
 
@@ -101,7 +101,7 @@ OtherSettingsSheet::OtherSettingsSheet(SettingsGroups& groups, std::function<boo
     listsLayout->addLayout(selectionRow);
     listsLayout->addStretch();
 
-    auto* desktop = new QGroupBox(QStringLiteral("Windows95設定"), this);
+    auto* desktop = new QGroupBox(QStringLiteral("デスクトップ設定"), this);
     auto* desktopLayout = new QVBoxLayout(desktop);
     desktopLayout->addWidget(addCheckBox(1100, "MIDI Playerをタスクバーに表示", values_.showInTaskbar, desktop));
     desktopLayout->addWidget(addCheckBox(1101, "MIDI Playerをタスクトレイに登録", values_.showInTray, desktop));

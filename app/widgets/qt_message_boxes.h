@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/control/message_boxes.h"
+#include "app/commands/message_boxes.h"
 
 namespace vorla {
 
