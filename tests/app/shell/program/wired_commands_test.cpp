@@ -209,7 +209,7 @@ TEST_F(WiredCommandsTest, RefreshDropsTheSongsWhoseFilesAreGone) {
 }
 
 TEST_F(WiredCommandsTest, TheLockIsTheFileListsWhicheverListHasTheFocus) {
-    windows().listFocused(ListKind::Plays);
+    windows().playList().focused(ListKind::Plays);
     QAction* item = commandAction(&rig_.frame(), 32813);
     ASSERT_NE(item, nullptr);
     run(32813);
