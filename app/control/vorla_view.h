@@ -19,6 +19,7 @@
 #include "app/commands/command_ids.h"
 #include "app/commands/message_boxes.h"
 #include "app/control/engine_messages.h"
+#include "app/control/playback_state.h"
 #include "app/control/player_keys.h"
 #include "app/control/song_preparation.h"
 #include "app/control/view_hooks.h"
@@ -61,7 +62,7 @@ inline constexpr int kMaxSpeed = 500;  // percent
 
 class CommandHandlers;
 
-class CVorlaView final : public QObject {
+class CVorlaView final : public QObject, public PlaybackState {
     Q_OBJECT
 
 public:
@@ -106,7 +107,7 @@ public:
     // A song plays now (status state 3).
     bool playingNow() const noexcept;
     // The play button shows " Stop" with picture 145 (else " Play" with 144).
-    bool playButtonShowsStop() const noexcept { return playShowsStop_; }
+    bool playButtonShowsStop() const noexcept override { return playShowsStop_; }
     int playButtonPicture() const noexcept { return playShowsStop_ ? kPictureStop : kPicturePlay; }
 
     // The player-key dispatcher: 'A' pause, 'F' next, 'P' play, 'R' previous, 'S' stop. A call
@@ -187,7 +188,7 @@ public:
     bool songLoaded() const noexcept;
     PendingAction pendingAction() const noexcept { return pending_; }
     // The status block's state; 0 while a song is being prepared.
-    int statusState() const noexcept;
+    int statusState() const noexcept override;
     const std::vector<int>& textViewers() const noexcept { return viewers_; }
 
     // The engine's messages as they reach the user-interface thread.

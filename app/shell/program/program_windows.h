@@ -14,7 +14,6 @@
 #include "app/control/view_hooks.h"
 #include "app/library/library_services.h"
 #include "app/library/song_library.h"
-#include "app/shell/windows/frame_controller.h"
 #include "shared/mode_table.h"
 
 class QWidget;
@@ -47,7 +46,7 @@ class SongPropertiesWindows;
 class ControllerPlayerCommands;
 class PlayerFaceDisplay;
 
-class ProgramWindows final : public QObject, public LibraryHost, public FrameController {
+class ProgramWindows final : public QObject, public LibraryHost {
     Q_OBJECT
 public:
     // Creates the controller, the library on its mode table, the main frame and the lists.
@@ -104,10 +103,6 @@ public:
 
     // "プロパティ..." of a list's entry.
     void showProperties(ListKind list, int row);
-
-    // FrameController
-    bool playButtonShowsStop() const override;
-    int statusState() const override;
 
 private:
     // The controller's signals and questions, wired once.
