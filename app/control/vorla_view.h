@@ -23,6 +23,7 @@
 #include "app/control/player_keys.h"
 #include "app/control/song_preparation.h"
 #include "app/control/view_hooks.h"
+#include "app/library/library_services.h"
 #include "app/settings/settings_groups.h"
 #include "shared/engine_api.h"
 #include "shared/mode_table.h"
@@ -62,7 +63,7 @@ inline constexpr int kMaxSpeed = 500;  // percent
 
 class CommandHandlers;
 
-class CVorlaView final : public QObject, public PlaybackState {
+class CVorlaView final : public QObject, public PlaybackState, public LibraryPlayback {
     Q_OBJECT
 
 public:
@@ -80,7 +81,8 @@ public:
     ModeTable* modeTable() const noexcept { return modeTable_; }
     const StatusBlock* statusBlock() const noexcept { return status_; }
 
-    // The document's library (the caller's); null detaches it.
+    // The document's library (the caller's); null detaches it. The controller follows its lists
+    // (as their LibraryPlayback) while it is set.
     void setLibrary(SongLibrary* library);
     SongLibrary* library() const noexcept { return library_; }
     // What the controller asks of the windows (the caller's; null or empty leaves them out).
@@ -152,12 +154,12 @@ public:
     // The lists' notifications.
     void setFocusedList(FocusedList list);
     FocusedList focusedList() const noexcept { return focusedList_; }
-    void fileListEmptinessChanged(bool empty);
-    void playListEmptinessChanged(bool empty);
-    bool isCurrentSong(const SongItem& song) const noexcept { return current_ == &song; }
+    void fileListEmptinessChanged(bool empty) override;
+    void playListEmptinessChanged(bool empty) override;
+    bool isCurrentSong(const SongItem& song) const noexcept override { return current_ == &song; }
     // The current song is being deleted from the library: stop, release, forget it (also while
     // a preparation runs: its result is then not played).
-    void releaseCurrentSong();
+    void releaseCurrentSong() override;
     // A text viewer closed itself.
     void textViewerClosed(int id);
 

@@ -331,14 +331,6 @@ bool ProgramWindows::askYesNo(std::string_view question) { return boxes_.askYesN
 
 void ProgramWindows::showMessage(std::string_view text) { boxes_.warn(cp932::toUtf8(text)); }
 
-void ProgramWindows::fileListEmptinessChanged(bool empty) {
-    if (view_) view_->fileListEmptinessChanged(empty);
-}
-
-void ProgramWindows::playListEmptinessChanged(bool empty) {
-    if (view_) view_->playListEmptinessChanged(empty);
-}
-
 void ProgramWindows::fileListChanged() {
     if (fileList_) fileList_->listsChanged();
     if (playList_) playList_->listsChanged();
@@ -350,10 +342,6 @@ void ProgramWindows::playListChanged() {
 }
 
 void ProgramWindows::processPendingMessage() { QCoreApplication::processEvents(); }
-
-bool ProgramWindows::isCurrentSong(const SongItem& item) { return view_->isCurrentSong(item); }
-
-void ProgramWindows::releaseCurrentSong() { view_->releaseCurrentSong(); }
 
 void ProgramWindows::showStepText(std::string_view text) {
     if (!frame_) return;

@@ -91,13 +91,9 @@ public:
     void repaintFileList() override;  // also from the length worker's thread
     bool askYesNo(std::string_view question) override;
     void showMessage(std::string_view text) override;
-    void fileListEmptinessChanged(bool empty) override;
-    void playListEmptinessChanged(bool empty) override;
     void fileListChanged() override;
     void playListChanged() override;
     void processPendingMessage() override;
-    bool isCurrentSong(const SongItem& item) override;
-    void releaseCurrentSong() override;
     void showStepText(std::string_view text) override;
     void closeProperties(const SongItem* item) override;
 
