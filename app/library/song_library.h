@@ -49,8 +49,11 @@ public:
     // present when the run began count.
     int findPath(std::string_view path) const;
     int count() const noexcept { return static_cast<int>(items_.size()); }
+    // A bulk run: items added meanwhile are not searched for each other, and the windows are
+    // told of the changes once at the end (or at tellChangesSoFar, before they may draw).
     void beginBulk();
     void endBulk();
+    void tellChangesSoFar();
     bool inBulk() const noexcept { return bulk_.has_value(); }
     // Puts the same items into the given order; the play list keeps naming the same songs in the
     // same order. false (nothing changed) when order is not a permutation of the items.
@@ -72,6 +75,7 @@ private:
     SongLibrary& library_;
     std::vector<std::unique_ptr<SongItem>> items_;
     std::optional<std::vector<const SongItem*>> bulk_;  // the snapshot of a bulk run
+    bool changedInBulk_ = false;  // items came in during the bulk run and the windows were not told
     // Guards items_ against the length worker; only this thread changes items_.
     mutable std::mutex itemsMutex_;
 };
@@ -128,6 +132,9 @@ public:
     ~SongLibrary();
     SongLibrary(const SongLibrary&) = delete;
     SongLibrary& operator=(const SongLibrary&) = delete;
+
+    // The controller told of the lists' changes (the caller's; null for none).
+    void setPlayback(LibraryPlayback* playback) noexcept { playback_ = playback; }
 
     FileList& files() noexcept { return files_; }
     const FileList& files() const noexcept { return files_; }
@@ -186,13 +193,23 @@ private:
     std::vector<const SongItem*> selectedItems(ListKind list, const std::vector<int>& selected) const;
     bool copy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard, bool additive);
     void paste(ListKind list, std::optional<int> caret, Clipboard& clipboard, bool additive);
-    void fileListBecame(bool empty) { host_.fileListEmptinessChanged(empty); }
+    void fileListBecame(bool empty) {
+        if (playback_) playback_->fileListEmptinessChanged(empty);
+    }
+    void playListBecame(bool empty) {
+        if (playback_) playback_->playListEmptinessChanged(empty);
+    }
+    // The song is about to go: the controller lets it go first when it is its current one.
+    void releaseIfCurrent(const SongItem& item) {
+        if (playback_ && playback_->isCurrentSong(item)) playback_->releaseCurrentSong();
+    }
     // The index bookkeeping between the two lists: the file list reports, the play list follows.
     void fileInserted(int index) { plays_.fileInserted(index); }
     void fileRemoved(int index) { plays_.fileRemoved(index); }
     void filesReordered(const std::vector<int>& newIndexOf) { plays_.filesReordered(newIndexOf); }
 
     LibraryHost& host_;
+    LibraryPlayback* playback_ = nullptr;
     SongProber& prober_;
     SongArchive* archive_;
     const ModeTable& modes_;

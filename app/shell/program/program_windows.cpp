@@ -49,7 +49,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
     : api_(api), groups_(groups), settings_(groups.store()), boxes_(boxes) {
     SettingsStore& settings = settings_;
     view_ = std::make_unique<CVorlaView>(api, groups, boxes, archive);
-    textViewers_ = std::make_unique<TextViewerWindows>(settings);
+    textViewers_ = std::make_unique<TextViewerWindows>(groups_.viewerFont);
     connectController();
     prober_ = std::make_unique<EngineSongProber>(api);
     if (archive) songArchive_ = std::make_unique<FilesSongArchive>(*archive);
@@ -80,7 +80,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
     view_->registerCommands(commands_);
     registerCommands();
     frame_ = std::make_unique<CMainFrame>(settings, commands_);
-    frame_->setController(this);
+    frame_->setController(view_.get());
     const ListSettings& lists = groups_.lists.values();
     shownColumns_ = lists.columns;
     const int columns = static_cast<int>(lists.columns);
@@ -90,8 +90,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
     playList_->setObjectName(QStringLiteral("playList"));
     fileList_->setPartner(playList_);
     playList_->setPartner(fileList_);
-    fileList_->setHost(this);
-    playList_->setHost(this);
+    connectLists();
     fileList_->setAppearance(lists.fileList);
     playList_->setAppearance(lists.playList);
     fileList_->takeWidths(settings);
@@ -108,7 +107,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
     });
 
     tray_ = std::make_unique<TrayIcon>(commands_);
-    tray_->setController(this);
+    tray_->setController(view_.get());
 
     // The windows follow their settings groups whoever changed them.
     connect(&groups_.lists, &SettingsGroupSignals::changed, this, &ProgramWindows::takeListSettings);
@@ -151,6 +150,29 @@ void ProgramWindows::connectController() {
     view->setTextViewers(textViewers_.get());
     textViewers_->closedByUser = [view](int id) { view->textViewerClosed(id); };
     view->setModeEditor([this](int commandId, ModeTable& table) { return editModes(commandId, table); });
+}
+
+void ProgramWindows::connectLists() {
+    CVorlaView* view = view_.get();
+    for (LibraryListWindow* list :
+         {static_cast<LibraryListWindow*>(fileList_), static_cast<LibraryListWindow*>(playList_)}) {
+        connect(list, &LibraryListWindow::focused, view, [view](ListKind kind) {
+            view->setFocusedList(kind == ListKind::Plays ? FocusedList::Plays : FocusedList::Files);
+        });
+        connect(list, &LibraryListWindow::propertiesWanted, this, &ProgramWindows::showProperties);
+        connect(list, &LibraryListWindow::listFileDropped, this, [this](const std::string& path) {
+            if (openList) openList(path);
+        });
+        connect(list, &ListWindow::nextPaneWanted, this, &ProgramWindows::focusNextPane);
+        list->setPlayingRow([view](ListKind kind) {
+            return kind == ListKind::Plays ? view->playingPlayEntry() : view->playingFileEntry();
+        });
+    }
+    connect(fileList_, &FileListWindow::playAtOnceWanted, view,
+            [this, view](int fileIndex) { view->playFileSong(library_->files().getItem(fileIndex)); });
+    connect(fileList_, &FileListWindow::stringSearchWanted, this, &ProgramWindows::stringSearch);
+    connect(fileList_, &FileListWindow::lockChanged, this, &ProgramWindows::lockChanged);
+    connect(playList_, &PlayListWindow::startPlayingWanted, view, &CVorlaView::startPlayingFrom);
 }
 
 ProgramWindows::~ProgramWindows() {
@@ -221,10 +243,6 @@ void ProgramWindows::songInPlayChanged() {
     if (!name.empty()) tip += QLatin1Char('\n') + QString::fromStdString(name);
     if (tray_) tray_->setToolTip(tip);
     if (player_) player_->setToolTip(tip);
-}
-
-int ProgramWindows::playingRow(ListKind list) {
-    return list == ListKind::Plays ? view_->playingPlayEntry() : view_->playingFileEntry();
 }
 
 void ProgramWindows::showPlayerWindow() {
@@ -313,14 +331,6 @@ bool ProgramWindows::askYesNo(std::string_view question) { return boxes_.askYesN
 
 void ProgramWindows::showMessage(std::string_view text) { boxes_.warn(cp932::toUtf8(text)); }
 
-void ProgramWindows::fileListEmptinessChanged(bool empty) {
-    if (view_) view_->fileListEmptinessChanged(empty);
-}
-
-void ProgramWindows::playListEmptinessChanged(bool empty) {
-    if (view_) view_->playListEmptinessChanged(empty);
-}
-
 void ProgramWindows::fileListChanged() {
     if (fileList_) fileList_->listsChanged();
     if (playList_) playList_->listsChanged();
@@ -332,10 +342,6 @@ void ProgramWindows::playListChanged() {
 }
 
 void ProgramWindows::processPendingMessage() { QCoreApplication::processEvents(); }
-
-bool ProgramWindows::isCurrentSong(const SongItem& item) { return view_->isCurrentSong(item); }
-
-void ProgramWindows::releaseCurrentSong() { view_->releaseCurrentSong(); }
 
 void ProgramWindows::showStepText(std::string_view text) {
     if (!frame_) return;
@@ -351,14 +357,6 @@ void ProgramWindows::closeProperties(const SongItem* item) {
         properties_->closeAll();
 }
 
-void ProgramWindows::listFocused(ListKind list) {
-    view_->setFocusedList(list == ListKind::Plays ? FocusedList::Plays : FocusedList::Files);
-}
-
-void ProgramWindows::playAtOnce(int fileIndex) { view_->playFileSong(library_->files().getItem(fileIndex)); }
-
-void ProgramWindows::startPlayingFrom(int position) { view_->startPlayingFrom(position); }
-
 void ProgramWindows::showProperties(ListKind list, int row) {
     openProperties(list == ListKind::Plays ? library_->plays().getItem(row) : library_->files().getItem(row));
 }
@@ -370,10 +368,6 @@ void ProgramWindows::stringSearch() {
 
 void ProgramWindows::openProperties(SongItem* entry) {
     if (entry) properties_->open(*entry);
-}
-
-void ProgramWindows::openListFile(const std::string& path) {
-    if (openList) openList(path);
 }
 
 void ProgramWindows::focusNextPane(bool forward) {
@@ -397,10 +391,6 @@ void ProgramWindows::lockChanged(bool locked) {
     // The menu bar's item shows the lock however it was switched.
     if (QAction* item = commandAction(frame_.get(), kCmdLockFileList)) item->setChecked(locked);
 }
-
-bool ProgramWindows::playButtonShowsStop() const { return view_->playButtonShowsStop(); }
-
-int ProgramWindows::statusState() const { return view_->statusState(); }
 
 bool ProgramWindows::editModes(int commandId, ModeTable& table) {
     if (commandId == kCmdPortQuickSetup) {

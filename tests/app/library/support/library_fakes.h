@@ -19,19 +19,20 @@
 
 namespace vorla::test {
 
-// Records what the library tells the windows. Questions are answered from answers (Yes when it
+// Records what the library tells the windows and the controller. Questions are answered from answers (Yes when it
 // runs out). Texts are kept as UTF-8.
-class RecordingHost : public LibraryHost {
+class RecordingHost : public LibraryHost, public LibraryPlayback {
 public:
     bool askYesNo(std::string_view question) override;
     void showMessage(std::string_view text) override;
     void fileListEmptinessChanged(bool empty) override { events.push_back(empty ? "files empty" : "files filled"); }
     void playListEmptinessChanged(bool empty) override { events.push_back(empty ? "plays empty" : "plays filled"); }
     void repaintFileList() override { repaints.fetch_add(1); }
+    void fileListChanged() override { ++fileListChanges; }
     void processPendingMessage() override { ++pendingMessages; }
     void showStepText(std::string_view text) override;
     void closeProperties(const SongItem* item) override { closedProperties.push_back(item); }
-    bool isCurrentSong(const SongItem& item) override { return &item == current; }
+    bool isCurrentSong(const SongItem& item) const override { return &item == current; }
     void releaseCurrentSong() override;
 
     std::deque<bool> answers;
@@ -42,6 +43,7 @@ public:
     std::vector<const SongItem*> closedProperties;
     std::atomic<int> repaints{0};
     int pendingMessages = 0;
+    int fileListChanges = 0;
     const SongItem* current = nullptr;
     // The path of the current song when it was released (the item still existed then).
     std::vector<std::string> released;
