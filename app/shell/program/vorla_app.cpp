@@ -177,8 +177,15 @@ bool CVorlaApp::takeInstance(const std::vector<std::string>& args) {
     for (const std::string& arg : args) message.arguments << QByteArray::fromStdString(arg);
     switch (instance_->start(message)) {
     case SingleInstance::Role::HandedOver: exitCode_ = 0; return false;
+    case SingleInstance::Role::NotAnswering:
+        // A second program beside a frozen one would fight it over the list file and settings.
+        std::fprintf(stderr, "vorla95: %s\n", qPrintable(instance_->error()));
+        boxes().warn("起動中のVorla95 (プロセス " + std::to_string(instance_->holder()) +
+                     ") が応答しません。\nそのプログラムを終了させてから、もう一度起動してください。");
+        exitCode_ = 1;
+        return false;
     case SingleInstance::Role::Failed:
-        // Neither the lock nor the running program answered: run all the same, alone.
+        // The runtime folder cannot be used: run all the same, alone.
         std::fprintf(stderr, "vorla95: %s\n", qPrintable(instance_->error()));
         break;
     case SingleInstance::Role::Primary:
@@ -196,7 +203,10 @@ void CVorlaApp::receiveFiles(const InstanceMessage& message) {
     const CommandLine line = parseCommandLine(args);
     const std::vector<std::string>& files = line.files;
     if (!mainFrame()) return;
-    // Without files the later start only asks for the program: its window comes forward.
+    // Without files the later start asks for the program: its window comes forward, and the
+    // switches it names apply to the lists as they are ("vorla95 /S" plays the whole library).
+    // The stored option of the no-file case does not: starting the program again is no order
+    // to play.
     if (files.empty()) {
         QWidget* player = windows_ ? windows_->playerWindow() : nullptr;
         if (!mainFrame()->isVisible() && player && player->isVisible()) {
@@ -205,6 +215,8 @@ void CVorlaApp::receiveFiles(const InstanceMessage& message) {
         } else {
             mainFrame()->showAndRaise();
         }
+        const uint16_t flags = startup_.onHandedOver(StartupCase::NoFile, line.startupFlags, line.suppressFlags, {});
+        if (flags != 0 && fileCount() > 0) applyStartupOptions(flags, *this);
         return;
     }
     std::vector<std::string> paths;
@@ -390,9 +402,15 @@ void CVorlaApp::versionBoxCommand() {
     char suffix[64] = {};
     if (api_->vorGetDllVersionEx) lines.engineVersion = api_->vorGetDllVersionEx(suffix);
     lines.engineSuffix = suffix;
-    char suffix16[64] = {};
-    if (api_->vorGetDll16VersionEx) lines.companionVersion = api_->vorGetDll16VersionEx(suffix16);
-    lines.lzhLine = archive_ ? archive_->versionText() : "LZH-extracting DLL: Not installed";
+    lines.programVersion = programVersion();
+    auto deviceInfo = [this](const char* key) {
+        char text[64] = {};
+        if (!api_->vorGetDeviceInfo || api_->vorGetDeviceInfo(key, text, sizeof text) == 0) return std::string();
+        return std::string(text);
+    };
+    lines.fluidSynthVersion = deviceInfo("fluidsynth-version");
+    lines.rtMidiVersion = deviceInfo("rtmidi-version");
+    lines.lzhLine = archive_ ? archive_->versionText() : "libarchive: Not loaded";
     if (api_->vorGetSmfk32Version) lines.converterVersion = api_->vorGetSmfk32Version();
     VersionBox box(
         lines, [](int n) { return static_cast<int>(QRandomGenerator::global()->bounded(n)); }, mainFrame());
