@@ -83,7 +83,7 @@ public:
         LibraryListWindow& window = listWindow(list);
         window.selection().selectOnly(row);
         window.selection().setCaret(row);
-        windows().listFocused(list);
+        view().setFocusedList(list == ListKind::Plays ? FocusedList::Plays : FocusedList::Files);
     }
     CMpFrame* player() const { return static_cast<CMpFrame*>(rig.player()); }
     PlayerSkinView& face() const { return *player()->view(); }
@@ -283,39 +283,45 @@ std::vector<Case> mainMenuCases() {
             return p.rig.app->document()->pathName() == p.rig.at(name) && p.count(ListKind::Files) == 2;
         };
     };
-    cases.insert(
-        cases.end(),
-        {
-            {kMenuMain, kCmdFileNew, nothing, [](Program& p) { return p.count(ListKind::Files) == 0; }},
-            {kMenuMain, kCmdFileOpen,
-             [=](Program& p) {
-                 saved("chosen.mls")(p);
-                 p.rig.app->chooseFileToOpen = [&p] { return p.rig.at("chosen.mls"); };
-             },
-             opened("chosen.mls")},
-            {kMenuMain, kCmdFileSave,
-             [](Program& p) {
-                 p.library().setModified(true);
-                 p.rig.app->chooseSaveName = [&p] { return p.rig.at("named.mls"); };  // a new list has no name yet
-             },
-             [](Program& p) { return !p.library().modified() && fs::exists(p.rig.at("named.mls")); }},
-            {kMenuMain, kCmdFileSaveAs,
-             [](Program& p) { p.rig.app->chooseSaveName = [&p] { return p.rig.at("saved.mls"); }; },
-             [](Program& p) { return fs::exists(p.rig.at("saved.mls")); }},
-            {kMenuMain, kCmdAddFiles, nothing, {}, "vorla::AddFilesDialog"},
-            {kMenuMain, kCmdAddFolder, nothing, {}, "vorla::AddFilesDialog"},
-            {kMenuMain, kCmdExit, [](Program& p) { ASSERT_TRUE(p.rig.frame().isVisible()); },
-             [](Program& p) { return !p.rig.frame().isVisible(); }},
-            {kMenuMain, kCmdRefreshFileList, nothing, {}, "vorla::RefreshDialog"},
-            {kMenuMain, kCmdMidiSettings, nothing, {}, "vorla::MidiSettingsDialog"},
-            {kMenuMain, kCmdPortQuickSetup, nothing, {}, "vorla::QuickPortSetupDialog"},
-            {kMenuMain, kCmdPlayerDesign, nothing, {}, "vorla::DesignDialog"},
-            {kMenuMain, kCmdOtherSettings, nothing, {}, "vorla::OtherSettingsSheet"},
-            {kMenuMain, kCmdVersionBox, nothing, {}, "vorla::VersionBox"},
-            {kMenuMain, kCmdHelpContents,
-             [](Program& p) { p.rig.app->openUrl = [&p](const std::string& url) { p.rig.env.manualPath = url; }; },
-             [](Program& p) { return p.rig.env.manualPath.ends_with("index.html"); }},
-        });
+    cases.insert(cases.end(),
+                 {
+                     {kMenuMain, kCmdFileNew, nothing, [](Program& p) { return p.count(ListKind::Files) == 0; }},
+                     {kMenuMain, kCmdFileOpen,
+                      [=](Program& p) {
+                          saved("chosen.mls")(p);
+                          p.rig.app->chooseFileToOpen = [&p] { return p.rig.at("chosen.mls"); };
+                      },
+                      opened("chosen.mls")},
+                     {kMenuMain, kCmdFileSave,
+                      [](Program& p) {
+                          p.library().setModified(true);
+                          p.rig.app->chooseSaveName = [&p] {
+                              return p.rig.at("named.mls");
+                          };  // a new list has no name yet
+                      },
+                      [](Program& p) { return !p.library().modified() && fs::exists(p.rig.at("named.mls")); }},
+                     {kMenuMain, kCmdFileSaveAs,
+                      [](Program& p) { p.rig.app->chooseSaveName = [&p] { return p.rig.at("saved.mls"); }; },
+                      [](Program& p) { return fs::exists(p.rig.at("saved.mls")); }},
+                     {kMenuMain, kCmdAddFiles, nothing, {}, "vorla::AddFilesDialog"},
+                     {kMenuMain, kCmdAddFolder, nothing, {}, "vorla::AddFilesDialog"},
+                     {kMenuMain, kCmdExit, [](Program& p) { ASSERT_TRUE(p.rig.frame().isVisible()); },
+                      [](Program& p) { return !p.rig.frame().isVisible(); }},
+                     {kMenuMain, kCmdRefreshFileList, nothing, {}, "vorla::RefreshDialog"},
+                     {kMenuMain, kCmdMidiSettings, nothing, {}, "vorla::MidiSettingsDialog"},
+                     {kMenuMain, kCmdPortQuickSetup, nothing, {}, "vorla::QuickPortSetupDialog"},
+                     {kMenuMain, kCmdPlayerDesign, nothing, {}, "vorla::DesignDialog"},
+                     {kMenuMain, kCmdOtherSettings, nothing, {}, "vorla::OtherSettingsSheet"},
+                     {kMenuMain, kCmdVersionBox, nothing, {}, "vorla::VersionBox"},
+                     {kMenuMain, kCmdHelpContents,
+                      [](Program& p) {
+                          p.rig.app->openUrl = [&p](const std::string& url) {
+                              p.rig.env.manualPath = url;
+                              return true;
+                          };
+                      },
+                      [](Program& p) { return p.rig.env.manualPath.ends_with("index.html"); }},
+                 });
     // The recent files: four lists opened in turn, the one opened last first in the menu.
     for (int i = 0; i < kRecentFileCount; ++i) {
         cases.push_back({kMenuMain, kCmdRecentFirst + i,
