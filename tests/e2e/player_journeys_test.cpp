@@ -23,6 +23,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -342,6 +343,10 @@ protected:
     // A busy machine may part the two clicks by more than the double-click time: then it is
     // made again.
     bool playTheList(uint8_t firstNote) {
+        return startTheList([&] { return waitForNotes(firstNote, 3, 0, seconds(20)); });
+    }
+    // The same, until started() says the list has started.
+    bool startTheList(const std::function<bool()>& started) {
         const auto frame = x_->findWindow("^Vorla \\[FILE LIST\\]", seconds(60));
         if (!frame || !x_->activate(*frame)) return false;
         const auto rect = x_->windowRect(*frame);
@@ -363,7 +368,7 @@ protected:
         if (!x_->click(rect->x + all.x(), rect->y + all.y())) return false;
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (!x_->click(rect->x + row.x(), rect->y + row.y(), 2)) return false;
-            if (waitForNotes(firstNote, 3, 0, seconds(20))) return true;
+            if (started()) return true;
         }
         return false;
     }
@@ -510,6 +515,25 @@ TEST_F(PlayerJourney, MprisSaysWhatIsPossibleAndDoesWhatItSays) {
 
     call(kRoot, QStringLiteral("Quit"));
     EXPECT_EQ(ended(), 0) << log();
+}
+
+// ---- quitting while a box raised by the song's preparation is open
+
+TEST_F(PlayerJourney, QuittingWhileAPreparationBoxIsOpenEndsTheProgram) {
+    // A listed song that is gone: its preparation fails and says so in a box, which waits.
+    const std::string gone = song("gone.mid", kFirstNote, 10);
+    const std::string songs = list("gone.mls", {gone});
+    fs::remove(gone);
+    ASSERT_TRUE(start({songs}));
+    ASSERT_TRUE(waitUntil([&] { return serviceUp(); }, seconds(60))) << log();
+    const char* const boxName = "^(Vorla95|VORLA95\\.DLL)$";
+    ASSERT_TRUE(startTheList([&] { return x_->findWindow(boxName, seconds(20)).has_value(); }))
+        << "the preparation's box did not appear" << log();
+    // The desktop's Quit (its reply may not come: the program ends).
+    call(kRoot, QStringLiteral("Quit"), {}, 5000);
+    const std::optional<int> status = ended(seconds(60));
+    ASSERT_TRUE(status) << "the program hangs after Quit while the box is open" << log();
+    EXPECT_EQ(*status, 0) << log();
 }
 
 // ---- stored placements at the ends of the range

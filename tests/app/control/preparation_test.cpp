@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -317,6 +318,40 @@ TEST(EngineMessages, TheEnginesMessageBoxesAndWhatClosingLeaves) {
             EXPECT_EQ(boxes.shown[0].icon, c.flags == kMbYesNo ? MessageIcon::Question : MessageIcon::Warning);
         }
         EXPECT_EQ(notes, c.closed ? 0 : 1);
+    }
+}
+
+// A box that, while it is open, has the program close (a desktop's Quit arriving in the box's
+// own loop) and then waits to see whether the thread that asked for it was let go.
+class ClosingWhileOpen final : public MessageBoxes {
+public:
+    EngineMessages* messages = nullptr;
+    std::function<bool()> threadLetGo;
+    bool letGoWhileOpen = false;
+    int dismissed = 0;
+    MessageAnswer show(std::string_view, std::string_view, MessageIcon, MessageButtons) override {
+        messages->close();
+        letGoWhileOpen = QTest::qWaitFor(threadLetGo, 30000);
+        return MessageAnswer::Yes;  // what the user would have said: too late to count
+    }
+    void dismissAll() override { ++dismissed; }
+};
+
+TEST(EngineMessages, ClosingWhileABoxForAThreadIsOpenLetsTheThreadGo) {
+    for (const uint32_t flags : {kMbOk, kMbYesNo}) {
+        SCOPED_TRACE(flags);
+        ClosingWhileOpen boxes;
+        EngineMessages messages(boxes);
+        boxes.messages = &messages;
+        VorNotificationTarget* target = messages.target();
+        std::atomic<int32_t> result{-1};
+        boxes.threadLetGo = [&] { return result.load() != -1; };
+        std::thread engine([&] { result = target->messageBox(target->context, "text", "caption", flags); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.load() != -1; }, 30000));
+        engine.join();
+        EXPECT_TRUE(boxes.letGoWhileOpen) << "the thread waited for the box that closing is inside of";
+        EXPECT_EQ(boxes.dismissed, 1);
+        EXPECT_EQ(result.load(), flags == kMbYesNo ? 7 : 1);  // the closing answer: No, OK
     }
 }
 
