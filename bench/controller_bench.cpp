@@ -50,7 +50,7 @@ public:
 };
 
 // A player face that takes what a face shows from the status block and counts the meters' input.
-class ReadingPlayer final : public PlayerDisplay, public ViewWindows {
+class ReadingPlayer final : public PlayerDisplay {
 public:
     uint64_t sum = 0;
     uint64_t notes = 0;
@@ -70,13 +70,6 @@ public:
     }
     void progressText(std::string_view) override {}
     void refresh() override {}
-    void buttonsChanged() override {}
-    PlayerDisplay* playerDisplay() override { return this; }
-    void showPlayerWindow() override {}
-    void closePlayerWindow() override {}
-    int caretEntry(FocusedList) override { return -1; }
-    int openTextViewer(const std::string&, TextEncoding, const std::string&) override { return 0; }
-    void closeTextViewer(int) override {}
 };
 
 // 16 channels, a note on every channel every 20 ticks (about 770 note-ons a second), 60 s.
@@ -127,7 +120,7 @@ struct Player {
         prober = std::make_unique<EngineSongProber>(api);
         view = std::make_unique<CVorlaView>(api, groups, boxes, access.get());
         library = std::make_unique<SongLibrary>(host, *prober, songArchive.get(), *view->modeTable());
-        view->setWindows(&player);
+        view->setPlayerDisplay(&player);
         view->setLibrary(library.get());
         view->onCreateWindow();
         view->onInitialUpdate();

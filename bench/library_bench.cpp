@@ -150,8 +150,8 @@ std::string generatedSong(int n) {
 
 class SongFolder {
 public:
-    SongFolder() {
-        for (int i = 0; i < kFolderSongs; ++i) {
+    explicit SongFolder(int songs = kFolderSongs) {
+        for (int i = 0; i < songs; ++i) {
             std::ofstream(path + "/song" + std::to_string(i) + (i % 2 ? ".mid" : ".MID"), std::ios::binary)
                 << generatedSong(i);
         }
@@ -184,6 +184,37 @@ void BM_AddFolderSongs(benchmark::State& state) {
         static_cast<double>(added) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AddFolderSongs)->Unit(benchmark::kMillisecond);
+
+// The background length calculation after 10,000 songs were added: from the end of the bulk run
+// (which starts it, at idle priority, as in the program) until the last length is stored.
+void BM_LengthsAfterAddingTenThousandSongs(benchmark::State& state) {
+    constexpr int kSongs = 10000;
+    SongFolder folder(kSongs);
+    QuietHost host;
+    EngineSongProber prober(ProbeFunctions{&probeFileTitle, &probeFileLength});
+    int known = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto library = std::make_unique<SongLibrary>(host, prober, nullptr, builtInModes(), 1, LengthWorkerOptions{});
+        FileList& files = library->files();
+        files.beginBulk();
+        for (int i = 0; i < kSongs; ++i) {
+            files.addItem(std::make_unique<SongItem>(
+                folder.path + "/song" + std::to_string(i) + (i % 2 ? ".mid" : ".MID"), "Generated song"));
+        }
+        state.ResumeTiming();
+        files.endBulk();
+        library->lengthWorker().waitUntilDone();
+        state.PauseTiming();
+        known = 0;
+        for (int i = 0; i < files.count(); ++i) known += files.getItem(i)->time() >= 0;
+        library.reset();
+        state.ResumeTiming();
+    }
+    state.counters["songs_with_length"] = known;
+    state.SetLabel("goal: under 10 s");
+}
+BENCHMARK(BM_LengthsAfterAddingTenThousandSongs)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace vorla

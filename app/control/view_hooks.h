@@ -1,9 +1,11 @@
-// What the controller needs from the windows around it. The windows implement these small
-// interfaces and set them on CVorlaView; every call comes on the user-interface thread.
-// Texts are CP932 bytes unless a comment says otherwise.
+// What the controller asks of the windows around it (what it tells them are CVorlaView's
+// signals): the open player's face, the text viewers, the lists' carets and the MIDI settings
+// dialogs. Every call comes on the user-interface thread. Texts are CP932 bytes unless a comment
+// says otherwise.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -42,45 +44,23 @@ enum class FocusedList { None, Files, Plays };
 // Text encoding of a document handed to a text viewer.
 enum class TextEncoding { Utf8, Cp932 };
 
-// The program shell: the file-list frame, its two lists and buttons, the player window, the
-// text viewers.
-class ViewWindows {
+// The text viewer windows the DOC command opens (the program's are TextViewerWindow).
+class TextViewers {
 public:
-    virtual ~ViewWindows() = default;
-
-    // The buttons' enabled states, the play button's text (" Play"/144 or " Stop"/145) and the
-    // tray menu changed: read them again from the commands' enabled rules and playButtonShowsStop.
-    virtual void buttonsChanged() = 0;
-
-    // The player window: its face while it is open, else null.
-    virtual PlayerDisplay* playerDisplay() = 0;
-    // Shows the player window, creating it when needed.
-    virtual void showPlayerWindow() = 0;
-    // Closes the player window when it is open.
-    virtual void closePlayerWindow() = 0;
-
-    // The caret entry of a list, -1 when it has none.
-    virtual int caretEntry(FocusedList list) = 0;
-    // Moves the play list's caret (and selection) to position.
-    virtual void setPlayListCaret(int /*position*/) {}
-    // The file list's rows changed (a song's time was measured): repaint.
-    virtual void repaintFileList() {}
-
-    // Opens a text viewer with text (UTF-8 or CP932 bytes, as read from the file) under title
-    // (UTF-8). Returns the viewer's id (> 0), or 0 when no viewer could be made. The viewer calls
-    // CVorlaView::textViewerClosed(id) when it closes itself.
-    virtual int openTextViewer(const std::string& text, TextEncoding encoding, const std::string& title) = 0;
+    virtual ~TextViewers() = default;
+    // Opens a viewer with text (UTF-8 or CP932 bytes, as read from the file) under title (UTF-8).
+    // Returns the viewer's id (> 0), or 0 when no viewer could be made. A viewer that closes
+    // itself calls CVorlaView::textViewerClosed(id).
+    virtual int open(const std::string& text, TextEncoding encoding, const std::string& title) = 0;
     // Closes the viewer with this id (the controller drops it from its list first).
-    virtual void closeTextViewer(int id) = 0;
+    virtual void close(int id) = 0;
 };
 
-// The MIDI settings dialogs (filled by the mode dialogs' code).
-class ModeDialogs {
-public:
-    virtual ~ModeDialogs() = default;
-    // Shows the MIDI settings dialog (32779) or the port quick setup (32829) on table, a copy of
-    // the mode table. true on OK: the controller copies table back and saves the modes.
-    virtual bool editModes(int commandId, ModeTable& table) = 0;
-};
+// The caret entry of a list, -1 when it has none.
+using CaretSource = std::function<int(FocusedList list)>;
+
+// Shows the MIDI settings dialog (32779) or the port quick setup (32829) on table, a copy of
+// the mode table. true on OK: the controller copies table back and saves the modes.
+using ModeEditor = std::function<bool(int commandId, ModeTable& table)>;
 
 }  // namespace vorla

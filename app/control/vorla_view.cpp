@@ -113,7 +113,7 @@ void CVorlaView::onDestroyWindow() {
     waitForPreparation();
     closeAllViewers();
     displayTimer_.stop();
-    if (windows_) windows_->closePlayerWindow();
+    emit playerWindowClosing();
     if (api_.vorStop) api_.vorStop();
     if (api_.vorUnsetMidiData) api_.vorUnsetMidiData();
     // The engine outlives the view: it must not report to it any more.
@@ -159,7 +159,7 @@ std::string CVorlaView::songInPlayName() const {
 
 bool CVorlaView::playingNow() const noexcept { return statusState() == kStatePlaying; }
 
-PlayerDisplay* CVorlaView::player() const { return windows_ ? windows_->playerDisplay() : nullptr; }
+PlayerDisplay* CVorlaView::player() const { return display_; }
 
 // ---- display tick and pending actions
 
@@ -232,7 +232,7 @@ void CVorlaView::endContinuousPlay() {
         api_.vorFinish();
         current_ = nullptr;
         emit currentSongChanged();
-        if (windows_) windows_->closePlayerWindow();
+        emit playerWindowClosing();
     } else {
         api_.vorSeek(0);
         api_.vorStop();
@@ -269,7 +269,7 @@ void CVorlaView::songPrepared(bool loaded, int seconds, quint64 serial) {
     }
     if (current_ && current_->serial() == serial && current_->time() != seconds) {
         current_->setTime(seconds);
-        if (windows_) windows_->repaintFileList();
+        emit fileListRowsChanged();
     }
     if (PlayerDisplay* display = player(); display && current_ && status_) {
         display->songLoaded(*current_, *status_);
@@ -295,17 +295,13 @@ void CVorlaView::playNow() {
     setPlayButton(true);
     playEnabled_ = true;
     pauseEnabled_ = true;
-    buttonsChanged();
+    emit buttonsChanged();
 }
 
 void CVorlaView::setPlayButton(bool showsStop) {
     playShowsStop_ = showsStop;
     if (PlayerDisplay* display = player()) display->playStateChanged(showsStop);
-    buttonsChanged();
-}
-
-void CVorlaView::buttonsChanged() {
-    if (windows_) windows_->buttonsChanged();
+    emit buttonsChanged();
 }
 
 int CVorlaView::focusedListCount() const {
@@ -321,7 +317,7 @@ int CVorlaView::focusedListCount() const {
 void CVorlaView::evaluatePlayButton() {
     int state = statusState();
     if (state == kStateNoSong || state == kStateStopped) playEnabled_ = focusedListCount() > 0;
-    buttonsChanged();
+    emit buttonsChanged();
 }
 
 void CVorlaView::makeCurrent(SongItem* song) {
@@ -375,11 +371,11 @@ void CVorlaView::playStopToggle() {
     }
     if (library_ && focusedList_ == FocusedList::Files) {
         source_ = SongSource::FileList;
-        int caret = windows_ ? windows_->caretEntry(FocusedList::Files) : -1;
+        int caret = caretEntry(FocusedList::Files);
         makeCurrent(library_->files().getItem(std::max(caret, 0)));
     } else if (library_ && focusedList_ == FocusedList::Plays) {
         source_ = SongSource::PlayList;
-        int caret = windows_ ? windows_->caretEntry(FocusedList::Plays) : -1;
+        int caret = caretEntry(FocusedList::Plays);
         position_ = std::max(caret, 0);
         makeCurrent(library_->plays().getItem(position_));
     }
@@ -462,7 +458,7 @@ void CVorlaView::playerKey(char key) {
 void CVorlaView::startPlaying() {
     if (!library_) return;
     // A play list without a caret (filled by select-all, a search, a drop) starts at the top.
-    const int caret = windows_ ? windows_->caretEntry(FocusedList::Plays) : -1;
+    const int caret = caretEntry(FocusedList::Plays);
     startPlayingFrom(std::max(caret, 0));
 }
 
@@ -472,7 +468,7 @@ void CVorlaView::startPlayingFrom(int position) {
     if (!song) return;
     source_ = SongSource::PlayList;
     position_ = position;
-    if (windows_) windows_->showPlayerWindow();
+    emit playerWindowWanted();
     makeCurrent(song);
     playerKey(kKeyPlay);
 }
@@ -491,7 +487,7 @@ void CVorlaView::playFileSong(SongItem* song) {
 
 void CVorlaView::selectAll() {
     if (!library_ || !library_->selectAll()) return;
-    if (windows_ && library_->plays().count() > 0) windows_->setPlayListCaret(0);
+    if (library_->plays().count() > 0) emit playListCaretMoved(0);
 }
 
 void CVorlaView::shuffle() {
@@ -517,7 +513,7 @@ bool CVorlaView::setVolume(int percent) {
     // The entry keeps its volume, so the lists show it and the next start uses it.
     if (current_) {
         current_->setVolume(percent);
-        if (windows_) windows_->repaintFileList();
+        emit fileListRowsChanged();
     }
     return true;
 }
@@ -553,7 +549,7 @@ void CVorlaView::fileListEmptinessChanged(bool empty) {
     fileListEmpty_ = empty;
     if (empty) {
         playEnabled_ = false;
-        buttonsChanged();
+        emit buttonsChanged();
     } else {
         evaluatePlayButton();
     }
@@ -561,7 +557,7 @@ void CVorlaView::fileListEmptinessChanged(bool empty) {
 
 void CVorlaView::playListEmptinessChanged(bool empty) {
     playListEmpty_ = empty;
-    buttonsChanged();
+    emit buttonsChanged();
 }
 
 void CVorlaView::releaseCurrentSong() {
@@ -598,12 +594,8 @@ void CVorlaView::registerCommands(CommandHandlers& commands) {
         kCtlSelectAll, [this] { selectAll(); }, [this] { return !fileListEmpty_; });
     commands.add(
         kCtlShuffle, [this] { shuffle(); }, [this] { return !fileListEmpty_; });
-    commands.add({kCmdShowPlayer, kCtlShowPlayer}, [this] {
-        if (windows_) windows_->showPlayerWindow();
-    });
-    commands.add(kCmdClosePlayer, [this] {
-        if (windows_) windows_->closePlayerWindow();
-    });
+    commands.add({kCmdShowPlayer, kCtlShowPlayer}, [this] { emit playerWindowWanted(); });
+    commands.add(kCmdClosePlayer, [this] { emit playerWindowClosing(); });
     commands.add(
         kCmdDocuments, [this] { openDocuments(); }, [this] { return current_ != nullptr; });
     commands.add(kCmdMidiSettings, [this] { editModes(kCmdMidiSettings); });
@@ -627,14 +619,14 @@ void CVorlaView::openDocuments() {
 }
 
 void CVorlaView::openDocument(const RelatedText& document) {
-    if (!windows_) return;
+    if (!textViewers_) return;
     if (viewers_.size() >= kMaxTextViewers) {
         int oldest = viewers_.front();
         viewers_.erase(viewers_.begin());
-        windows_->closeTextViewer(oldest);
+        textViewers_->close(oldest);
     }
     const TextEncoding encoding = cp932::isValidUtf8(document.bytes) ? TextEncoding::Utf8 : TextEncoding::Cp932;
-    const int id = windows_->openTextViewer(document.bytes, encoding, toDisplayText(displayName(document.title)));
+    const int id = textViewers_->open(document.bytes, encoding, toDisplayText(displayName(document.title)));
     if (id > 0) viewers_.push_back(id);
 }
 
@@ -645,18 +637,18 @@ void CVorlaView::textViewerClosed(int id) {
 void CVorlaView::closeAllViewers() {
     std::vector<int> viewers;
     viewers.swap(viewers_);
-    if (!windows_) return;
-    for (int id : viewers) windows_->closeTextViewer(id);
+    if (!textViewers_) return;
+    for (int id : viewers) textViewers_->close(id);
 }
 
 // ---- MIDI settings
 
 void CVorlaView::editModes(int commandId) {
-    if (!modeDialogs_ || !modeTable_ || busy()) return;
+    if (!modeEditor_ || !modeTable_ || busy()) return;
     // No song is prepared while the dialog is open: the engine reads the table while it loads.
     Busy hold(*this);
     auto copy = std::make_unique<ModeTable>(*modeTable_);
-    if (!modeDialogs_->editModes(commandId, *copy)) return;
+    if (!modeEditor_(commandId, *copy)) return;
     *modeTable_ = *copy;
     saveModes(settings_.store(), *modeTable_);
 }

@@ -82,9 +82,12 @@ public:
     // The document's library (the caller's); null detaches it.
     void setLibrary(SongLibrary* library);
     SongLibrary* library() const noexcept { return library_; }
-    // The windows' hooks (the caller's); null leaves them out.
-    void setWindows(ViewWindows* windows) noexcept { windows_ = windows; }
-    void setModeDialogs(ModeDialogs* dialogs) noexcept { modeDialogs_ = dialogs; }
+    // What the controller asks of the windows (the caller's; null or empty leaves them out).
+    // The player window's face while it is open, null while it is closed.
+    void setPlayerDisplay(PlayerDisplay* display) noexcept { display_ = display; }
+    void setTextViewers(TextViewers* viewers) noexcept { textViewers_ = viewers; }
+    void setCaretSource(CaretSource carets) { carets_ = std::move(carets); }
+    void setModeEditor(ModeEditor editor) { modeEditor_ = std::move(editor); }
 
     // Lifecycle of the window.
     void onCreateWindow();
@@ -195,6 +198,16 @@ signals:
     void songReady(bool loaded);
     // The current song changed (made current, released).
     void currentSongChanged();
+    // The buttons' enabled states, the play button's text (" Play"/144 or " Stop"/145) and the
+    // tray menu changed: read them again (commandEnabled, playButtonShowsStop).
+    void buttonsChanged();
+    // The player window is to be shown (made when there is none), or to close.
+    void playerWindowWanted();
+    void playerWindowClosing();
+    // The file list's rows changed (a song's time was measured, its volume changed).
+    void fileListRowsChanged();
+    // The play list's caret (and selection) is to move to position.
+    void playListCaretMoved(int position);
 
 private:
     class Busy;
@@ -214,11 +227,11 @@ private:
     void waitForPreparation();
     void setPlayButton(bool showsStop);
     void evaluatePlayButton();
-    void buttonsChanged();
     void playNow();
     bool rememberedPlaying(PendingAction remembered) const noexcept;
     PlayerDisplay* player() const;
     int focusedListCount() const;
+    int caretEntry(FocusedList list) const { return carets_ ? carets_(list) : -1; }
     void openDocument(const RelatedText& document);
     void closeAllViewers();
     void startDisplayTimer();
@@ -228,8 +241,10 @@ private:
     MessageBoxes& boxes_;
     archive::ArchiveAccess* archive_;
     SongLibrary* library_ = nullptr;
-    ViewWindows* windows_ = nullptr;
-    ModeDialogs* modeDialogs_ = nullptr;
+    PlayerDisplay* display_ = nullptr;
+    TextViewers* textViewers_ = nullptr;
+    CaretSource carets_;
+    ModeEditor modeEditor_;
 
     SharedBlocks blocks_;
     ModeTable* const modeTable_;

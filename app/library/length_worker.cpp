@@ -2,8 +2,25 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <new>
 
 namespace vorla {
+
+namespace {
+
+// The calling thread's disk requests wait for every other process's (the idle I/O class), so
+// reading thousands of songs never holds up the song that plays or a folder being opened.
+void idleDiskPriority() {
+    constexpr int kWhoProcess = 1;  // a thread id; 0 is the calling thread
+    constexpr int kClassIdle = 3;
+    constexpr int kClassShift = 13;
+    syscall(SYS_ioprio_set, kWhoProcess, 0, kClassIdle << kClassShift);
+}
+
+}  // namespace
 
 LengthWorker::LengthWorker(LengthSource& source, SongProber& prober, SongArchive* archive, LibraryHost& host,
                            LengthWorkerOptions options)
@@ -85,8 +102,18 @@ void LengthWorker::finish(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
 }
 
+void LengthWorker::deliver() {
+    if (pending_.empty()) return;
+    try {
+        source_.storeLengths(pending_);
+    } catch (const std::bad_alloc&) {  // the songs left unknown are measured at the next start
+    }
+    pending_.clear();
+}
+
 void LengthWorker::run() {
     runSteps();
+    deliver();
     std::lock_guard lock(mutex_);
     exited_ = true;
     finished_.notify_all();
@@ -96,6 +123,7 @@ void LengthWorker::runSteps() {
     if (options_.idlePriority) {
         sched_param param{};
         pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+        idleDiskPriority();
     }
     auto lastRepaint = std::chrono::steady_clock::now();
     std::unique_lock lock(mutex_);
@@ -109,6 +137,7 @@ void LengthWorker::runSteps() {
 
         std::optional<LengthSource::Entry> entry = source_.lengthEntry(index);
         if (!entry) {
+            deliver();
             lock.lock();
             // A restart that came in meanwhile sends the worker back to the top.
             if (running_ && position_ == 0) continue;
@@ -118,27 +147,46 @@ void LengthWorker::runSteps() {
         }
         if (entry->time < 0) {
             int32_t seconds = measure(entry->path);
-            if (seconds >= 0) source_.storeLength(entry->serial, index, seconds);
+            if (seconds >= 0) {
+                if (pending_.empty()) firstPending_ = std::chrono::steady_clock::now();
+                try {
+                    pending_.push_back({entry->serial, index, seconds});
+                } catch (const std::bad_alloc&) {
+                    deliver();  // what was gathered goes now; this song is measured again later
+                }
+            }
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (pending_.size() >= options_.batchSize ||
+            (!pending_.empty() && now - firstPending_ >= options_.batchDelay)) {
+            deliver();
         }
 
         lock.lock();
         if (!running_) {
+            lock.unlock();
+            deliver();  // nothing measured is thrown away
+            lock.lock();
             finish(lock);
             return;
         }
         if (position_ >= source_.lengthEntryCount()) {
+            lock.unlock();
+            deliver();
+            lock.lock();
+            // A restart that came in while the lengths were handed over starts again.
+            if (running_ && position_ == 0) continue;
             finish(lock);
             host_.repaintFileList();
             return;
         }
-        auto now = std::chrono::steady_clock::now();
         if (now - lastRepaint > options_.repaintInterval) {
             lock.unlock();
             host_.repaintFileList();
             lock.lock();
             lastRepaint = now;
         }
-        wake_.wait_for(lock, options_.pause, [this] { return !running_; });
+        if (options_.pause.count() > 0) wake_.wait_for(lock, options_.pause, [this] { return !running_; });
     }
 }
 

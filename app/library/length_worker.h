@@ -1,5 +1,7 @@
-// The background thread that fills in the lengths of the file list's songs, one song at a time
-// with a pause between songs, at idle priority.
+// The background thread that fills in the lengths of the file list's songs. It runs at idle
+// priority, for the processor and for the disk, so it takes only time that playback and the
+// windows leave; it measures song after song without a pause, and hands the lengths to the
+// list in batches, so the list's lock is taken once for many songs.
 #pragma once
 
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/library/library_services.h"
 
@@ -27,15 +30,22 @@ public:
     // The item at index; nullopt past the end.
     virtual std::optional<Entry> lengthEntry(size_t index) = 0;
     virtual size_t lengthEntryCount() = 0;
-    // Stores the length in the item with this serial if it is still in the list and its time is
-    // still unknown (index: where it was seen).
-    virtual void storeLength(uint64_t serial, size_t index, int32_t seconds) = 0;
+    struct Length {
+        uint64_t serial;
+        size_t index;  // where the item was seen
+        int32_t seconds;
+    };
+    // Stores each length in the item with its serial if it is still in the list and its time is
+    // still unknown.
+    virtual void storeLengths(const std::vector<Length>& lengths) = 0;
 };
 
 struct LengthWorkerOptions {
-    std::chrono::milliseconds pause{50};              // between two songs
+    std::chrono::milliseconds pause{0};               // between two songs
     std::chrono::milliseconds repaintInterval{2000};  // the file list is repainted at most this often
     bool idlePriority = true;
+    size_t batchSize = 256;                     // lengths handed over at once...
+    std::chrono::milliseconds batchDelay{100};  // ...or when the first of them is this old
 };
 
 class LengthWorker {
@@ -63,6 +73,8 @@ private:
     void runSteps();
     int32_t measure(const std::string& path);
     void finish(std::unique_lock<std::mutex>& lock);
+    // Hands the gathered lengths to the list (called without the lock).
+    void deliver();
 
     LengthSource& source_;
     SongProber& prober_;
@@ -79,6 +91,9 @@ private:
     size_t position_ = 0;
     uint64_t started_ = 0;
     std::thread thread_;
+    // The worker thread's own.
+    std::vector<LengthSource::Length> pending_;
+    std::chrono::steady_clock::time_point firstPending_;
 };
 
 }  // namespace vorla

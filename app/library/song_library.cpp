@@ -150,20 +150,24 @@ size_t FileList::lengthEntryCount() {
     return items_.size();
 }
 
-void FileList::storeLength(uint64_t serial, size_t index, int32_t seconds) {
+void FileList::storeLengths(const std::vector<Length>& lengths) {
     std::lock_guard lock(itemsMutex_);
-    SongItem* target = nullptr;
-    if (index < items_.size() && items_[index]->serial() == serial) {
-        target = items_[index].get();
-    } else {
-        for (const auto& item : items_) {
-            if (item->serial() == serial) {
-                target = item.get();
-                break;
+    // Items that moved since they were seen are found by serial, through one map for the batch.
+    std::unordered_map<uint64_t, SongItem*> bySerial;
+    for (const Length& length : lengths) {
+        SongItem* target = nullptr;
+        if (length.index < items_.size() && items_[length.index]->serial() == length.serial) {
+            target = items_[length.index].get();
+        } else {
+            if (bySerial.empty()) {
+                bySerial.reserve(items_.size());
+                for (const auto& item : items_) bySerial.emplace(item->serial(), item.get());
             }
+            auto found = bySerial.find(length.serial);
+            if (found != bySerial.end()) target = found->second;
         }
+        if (target) target->setTimeIfUnknown(length.seconds);
     }
-    if (target) target->setTimeIfUnknown(seconds);
 }
 
 // ---- play list ----

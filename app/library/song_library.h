@@ -62,7 +62,7 @@ public:
     // LengthSource: the worker's view, under the list's lock.
     std::optional<Entry> lengthEntry(size_t index) override;
     size_t lengthEntryCount() override;
-    void storeLength(uint64_t serial, size_t index, int32_t seconds) override;
+    void storeLengths(const std::vector<Length>& lengths) override;
 
 private:
     friend class SongLibrary;

@@ -11,9 +11,9 @@
 
 namespace vorla {
 
-ControllerPlayerCommands::ControllerPlayerCommands(CVorlaView& controller, SongLibrary& library, ViewWindows* windows,
+ControllerPlayerCommands::ControllerPlayerCommands(CVorlaView& controller, SongLibrary& library,
                                                    const CommandHandlers& program, DropHandler drop)
-    : controller_(controller), library_(library), windows_(windows), program_(program), drop_(std::move(drop)) {}
+    : controller_(controller), library_(library), program_(program), drop_(std::move(drop)) {}
 
 void ControllerPlayerCommands::playerKey(char key) { controller_.playerKey(key); }
 

@@ -14,7 +14,6 @@ namespace vorla {
 
 class CVorlaView;
 class CommandHandlers;
-class ViewWindows;
 
 class ControllerPlayerCommands final : public PlayerCommands {
 public:
@@ -22,10 +21,10 @@ public:
     // engine can read); the program passes the list windows' drop handling.
     using DropHandler = std::function<void(ListKind list, const std::vector<std::string>& paths)>;
 
-    // Everything stays the caller's; windows may be null. program holds the main frame's commands
+    // Everything stays the caller's. program holds the main frame's commands
     // (32786 documents, 32812 the current song's properties, 32785 the file list).
-    ControllerPlayerCommands(CVorlaView& controller, SongLibrary& library, ViewWindows* windows,
-                             const CommandHandlers& program, DropHandler drop);
+    ControllerPlayerCommands(CVorlaView& controller, SongLibrary& library, const CommandHandlers& program,
+                             DropHandler drop);
 
     void playerKey(char key) override;
     bool seek(long ms) override;
@@ -51,7 +50,6 @@ private:
 
     CVorlaView& controller_;
     SongLibrary& library_;
-    ViewWindows* windows_;
     const CommandHandlers& program_;
     DropHandler drop_;
 };

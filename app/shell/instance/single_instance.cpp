@@ -10,6 +10,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -21,6 +22,8 @@ constexpr quint32 kMagic = 0x564F5239;  // "VOR9"
 constexpr quint16 kVersion = 1;
 constexpr qint64 kFrameLimit = 4 * 1024 * 1024;  // far above any command line
 constexpr char kAck = 'K';
+constexpr int kFrameWaitMs = 3000;  // a later start sends its frame at once
+constexpr int kMaxConnections = 8;  // later starts come one at a time
 
 // Only the same user may hand over files: the folder is private, and the peer is checked too.
 bool peerIsThisUser(qintptr descriptor) {
@@ -36,6 +39,7 @@ SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent
 
 SingleInstance::~SingleInstance() {
     if (server_) server_->close();
+    server_.reset();  // its sockets go while the count they keep is still here
     if (lock_) lock_->unlock();
 }
 
@@ -60,19 +64,76 @@ QByteArray SingleInstance::encode(const InstanceMessage& message) {
     return frame;
 }
 
+namespace {
+
+// Reads the frame's fields by hand: every count and length is checked against the bytes that
+// are left before anything is reserved, so a lying frame costs nothing.
+class FrameReader {
+public:
+    explicit FrameReader(const QByteArray& frame) : data_(frame) {}
+    bool atEnd() const noexcept { return position_ == data_.size(); }
+    qsizetype left() const noexcept { return data_.size() - position_; }
+
+    bool number(quint32& value) {
+        if (left() < 4) return false;
+        const auto* p = reinterpret_cast<const uchar*>(data_.constData() + position_);
+        value = static_cast<quint32>(p[0]) << 24 | static_cast<quint32>(p[1]) << 16 | static_cast<quint32>(p[2]) << 8 |
+                static_cast<quint32>(p[3]);
+        position_ += 4;
+        return true;
+    }
+    bool number(quint16& value) {
+        if (left() < 2) return false;
+        const auto* p = reinterpret_cast<const uchar*>(data_.constData() + position_);
+        value = static_cast<quint16>(p[0] << 8 | p[1]);
+        position_ += 2;
+        return true;
+    }
+    // A QDataStream byte array: its length, 0xFFFFFFFF for a null one; longer forms are refused.
+    bool bytes(QByteArray& value) {
+        quint32 length = 0;
+        if (!number(length)) return false;
+        if (length == 0xFFFFFFFFu) {
+            value.clear();
+            return true;
+        }
+        if (length > static_cast<quint64>(left())) return false;
+        value = data_.mid(position_, static_cast<qsizetype>(length));
+        position_ += static_cast<qsizetype>(length);
+        return true;
+    }
+    // A QDataStream list of byte arrays: every element takes at least its four length bytes.
+    bool list(QList<QByteArray>& value) {
+        quint32 count = 0;
+        if (!number(count)) return false;
+        if (count > static_cast<quint64>(left()) / 4) return false;
+        QList<QByteArray> read;
+        read.reserve(static_cast<qsizetype>(count));
+        for (quint32 i = 0; i < count; ++i) {
+            QByteArray element;
+            if (!bytes(element)) return false;
+            read.push_back(std::move(element));
+        }
+        value = std::move(read);
+        return true;
+    }
+
+private:
+    const QByteArray& data_;
+    qsizetype position_ = 0;
+};
+
+}  // namespace
+
 bool SingleInstance::decode(const QByteArray& frame, InstanceMessage& message) {
-    QDataStream in(frame);
-    in.setVersion(QDataStream::Qt_6_0);
+    FrameReader in(frame);
     quint32 size = 0;
     quint32 magic = 0;
     quint16 version = 0;
-    in >> size;
-    if (in.status() != QDataStream::Ok || size != static_cast<quint32>(frame.size() - 4)) return false;
-    in >> magic >> version;
-    if (magic != kMagic || version != kVersion) return false;
+    if (!in.number(size) || size != static_cast<quint64>(in.left())) return false;
+    if (!in.number(magic) || !in.number(version) || magic != kMagic || version != kVersion) return false;
     InstanceMessage decoded;
-    in >> decoded.workingFolder >> decoded.arguments;
-    if (in.status() != QDataStream::Ok || !in.atEnd()) return false;
+    if (!in.bytes(decoded.workingFolder) || !in.list(decoded.arguments) || !in.atEnd()) return false;
     message = std::move(decoded);
     return true;
 }
@@ -115,40 +176,55 @@ bool SingleInstance::listen() {
 
 void SingleInstance::acceptConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        if (!peerIsThisUser(socket->socketDescriptor())) {
+        // A flood of connections, or connections that never send a whole frame, must not use up
+        // the program's descriptors: a few at once, each for a few seconds.
+        if (connections_ >= kMaxConnections || !peerIsThisUser(socket->socketDescriptor())) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        ++connections_;
+        connect(socket, &QObject::destroyed, this, [this] { --connections_; });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        auto frame = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, frame] {
-            frame->append(socket->readAll());
-            if (frame->size() > kFrameLimit) {
-                socket->abort();
-                return;
-            }
-            if (frame->size() < 4) return;
-            QDataStream sizeIn(*frame);
-            quint32 size = 0;
-            sizeIn >> size;
-            if (size > kFrameLimit) {
-                socket->abort();
-                return;
-            }
-            if (frame->size() < static_cast<qsizetype>(size) + 4) return;
-            InstanceMessage message;
-            const bool ok = decode(frame->left(static_cast<qsizetype>(size) + 4), message);
-            frame->clear();
-            if (!ok) {
-                socket->abort();
-                return;
-            }
-            socket->write(&kAck, 1);
-            socket->flush();
-            emit messageReceived(message);
+        auto* deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
         });
+        deadline->start(kFrameWaitMs);
+        auto frame = std::make_shared<QByteArray>();
+        connect(socket, &QLocalSocket::readyRead, this,
+                [this, socket, frame, deadline] { readFrame(*socket, *frame, *deadline); });
     }
+}
+
+void SingleInstance::readFrame(QLocalSocket& socket, QByteArray& frame, QTimer& deadline) {
+    auto refuse = [&socket] {
+        socket.disconnect();
+        socket.abort();
+        socket.deleteLater();
+    };
+    frame.append(socket.read(kFrameLimit + 4 - frame.size()));
+    if (frame.size() < 4) return;
+    quint32 size = 0;
+    for (int i = 0; i < 4; ++i) size = size << 8 | static_cast<uchar>(frame[i]);
+    if (size > kFrameLimit) return refuse();
+    if (frame.size() < static_cast<qsizetype>(size) + 4) {
+        if (socket.bytesAvailable() > 0) refuse();  // more than the frame said
+        return;
+    }
+    InstanceMessage message;
+    if (frame.size() != static_cast<qsizetype>(size) + 4 || socket.bytesAvailable() > 0 || !decode(frame, message))
+        return refuse();
+    // Answered and closed here; the files are handled from the event loop afterwards, so nothing
+    // that shows a box or runs an event loop runs while this socket is being served.
+    deadline.stop();
+    disconnect(&socket, &QLocalSocket::readyRead, this, nullptr);
+    socket.write(&kAck, 1);
+    socket.disconnectFromServer();
+    QMetaObject::invokeMethod(
+        this, [this, message = std::move(message)] { emit messageReceived(message); }, Qt::QueuedConnection);
 }
 
 bool SingleInstance::handOver(const InstanceMessage& message, int timeoutMs) {

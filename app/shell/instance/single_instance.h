@@ -7,9 +7,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <memory>
 
 namespace vorla {
@@ -49,11 +51,13 @@ private:
     bool listen();
     bool handOver(const InstanceMessage& message, int timeoutMs);
     void acceptConnection();
+    void readFrame(QLocalSocket& socket, QByteArray& frame, QTimer& deadline);
 
     QString folder_;
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<QLocalServer> server_;
     QString error_;
+    int connections_ = 0;  // connections being served
 };
 
 }  // namespace vorla

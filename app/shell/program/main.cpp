@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/program/vorla_app.h"
+#include "app/shell/program/program_main.h"
 
 int main(int argc, char** argv) {
     // --help and --version answer without a display.
@@ -17,19 +17,7 @@ int main(int argc, char** argv) {
         }
     }
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vorla95"));
-    QApplication::setQuitOnLastWindowClosed(false);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    int status = 0;
-    {
-        vorla::CVorlaApp app;
-        QObject::connect(&app, &vorla::CVorlaApp::finished, &application, &QApplication::quit, Qt::QueuedConnection);
-        if (app.initInstance(args))
-            status = application.exec();
-        else
-            status = app.exitCode();
-        app.exitInstance();
-    }
-    return status;
+    return vorla::runProgram(application, args);
 }

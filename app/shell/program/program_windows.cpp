@@ -37,7 +37,7 @@
 #include "app/shell/windows/main_frame.h"
 #include "app/shell/windows/other_settings_sheet.h"
 #include "app/shell/windows/shell_pictures.h"
-#include "app/shell/windows/text_viewer_window.h"
+#include "app/shell/windows/text_viewer_windows.h"
 #include "app/shell/windows/tray_icon.h"
 #include "app/widgets/command_menus.h"
 #include "shared/cp932.h"
@@ -49,8 +49,8 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
     : api_(api), groups_(groups), settings_(groups.store()), boxes_(boxes) {
     SettingsStore& settings = settings_;
     view_ = std::make_unique<CVorlaView>(api, groups, boxes, archive);
-    view_->setWindows(this);
-    view_->setModeDialogs(this);
+    textViewers_ = std::make_unique<TextViewerWindows>(settings);
+    connectController();
     prober_ = std::make_unique<EngineSongProber>(api);
     if (archive) songArchive_ = std::make_unique<FilesSongArchive>(*archive);
     const ModeTable& modes = view_->modeTable() ? *view_->modeTable() : fallbackModes_;
@@ -65,7 +65,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
     services.devices = devices_.get();
     services.messages = &boxes;
     services.openTextViewer = [this](const std::string& bytes, const std::string& title) {
-        return openTextViewer(bytes, TextEncoding::Cp932, title) != 0;
+        return textViewers_->open(bytes, TextEncoding::Cp932, title) != 0;
     };
     services.entryChanged = [this](SongItem&) {
         if (fileList_) fileList_->viewport()->update();
@@ -118,7 +118,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
 
     // Files dropped on the player join the lists as the lists take dropped files.
     playerCommands_ = std::make_unique<ControllerPlayerCommands>(
-        *view_, *library_, this, commands_, [this](ListKind list, const std::vector<std::string>& paths) {
+        *view_, *library_, commands_, [this](ListKind list, const std::vector<std::string>& paths) {
             for (const std::string& path : paths) {
                 if (hasExtension(path, ".mls")) {
                     if (openList) openList(path);
@@ -140,6 +140,19 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
     connect(view_.get(), &CVorlaView::currentSongChanged, this, &ProgramWindows::songInPlayChanged);
 }
 
+void ProgramWindows::connectController() {
+    CVorlaView* view = view_.get();
+    connect(view, &CVorlaView::buttonsChanged, this, &ProgramWindows::buttonsChanged);
+    connect(view, &CVorlaView::playerWindowWanted, this, &ProgramWindows::showPlayerWindow);
+    connect(view, &CVorlaView::playerWindowClosing, this, &ProgramWindows::closePlayerWindow);
+    connect(view, &CVorlaView::fileListRowsChanged, this, &ProgramWindows::repaintFileList);
+    connect(view, &CVorlaView::playListCaretMoved, this, &ProgramWindows::setPlayListCaret);
+    view->setCaretSource([this](FocusedList list) { return caretEntry(list); });
+    view->setTextViewers(textViewers_.get());
+    textViewers_->closedByUser = [view](int id) { view->textViewerClosed(id); };
+    view->setModeEditor([this](int commandId, ModeTable& table) { return editModes(commandId, table); });
+}
+
 ProgramWindows::~ProgramWindows() {
     destroyWindow();
     remote_.reset();
@@ -148,8 +161,10 @@ ProgramWindows::~ProgramWindows() {
     display_.reset();
     if (player_) QObject::disconnect(player_, nullptr, frame_.get(), nullptr);
     delete player_.data();
-    view_->setWindows(nullptr);
-    view_->setModeDialogs(nullptr);
+    view_->setPlayerDisplay(nullptr);
+    view_->setTextViewers(nullptr);
+    view_->setCaretSource({});
+    view_->setModeEditor({});
     library_->stopLengthWorker();
     properties_->closeAll();  // they hold entries of the library
     frame_.reset();           // the list windows go with it
@@ -212,15 +227,15 @@ int ProgramWindows::playingRow(ListKind list) {
     return list == ListKind::Plays ? view_->playingPlayEntry() : view_->playingFileEntry();
 }
 
-PlayerDisplay* ProgramWindows::playerDisplay() { return player_ ? display_.get() : nullptr; }
-
 void ProgramWindows::showPlayerWindow() {
     if (!player_) {
         player_ = new CMpFrame(settings_, playerCommands_.get());
         display_ = std::make_unique<PlayerFaceDisplay>(*player_->view(), view_.get(), library_.get());
+        view_->setPlayerDisplay(display_.get());
         // Closed: its settings are written; the frame goes once its close has finished, and the
         // main frame, watching it, ends the program when it is hidden then.
         connect(player_, &CMpFrame::closed, this, [this] {
+            view_->setPlayerDisplay(nullptr);
             display_.reset();
             if (player_) player_->deleteLater();
         });
@@ -264,30 +279,6 @@ void ProgramWindows::repaintFileList() {
     // The length worker's thread calls this too.
     if (!fileList_) return;
     QMetaObject::invokeMethod(fileList_->viewport(), qOverload<>(&QWidget::update), Qt::QueuedConnection);
-}
-
-int ProgramWindows::openTextViewer(const std::string& text, TextEncoding, const std::string& title) {
-    auto* viewer = new TextViewerWindow(settings_);
-    viewer->openText(text, QString::fromStdString(title));
-    const int id = nextViewer_++;
-    viewer->onClosed = [this, id] {
-        viewers_.erase(id);
-        if (view_) view_->textViewerClosed(id);
-    };
-    viewers_[id] = viewer;
-    viewer->show();
-    return id;
-}
-
-void ProgramWindows::closeTextViewer(int id) {
-    const auto found = viewers_.find(id);
-    if (found == viewers_.end()) return;
-    QPointer<TextViewerWindow> viewer = found->second;
-    viewers_.erase(found);
-    if (viewer) {
-        viewer->onClosed = nullptr;
-        viewer->close();
-    }
 }
 
 void ProgramWindows::registerCommands() {

@@ -1,6 +1,6 @@
 // The program's windows around the controller: the main frame with the two list windows, the
-// tray icon, the player window and the text viewers. This is what the controller (ViewWindows,
-// ModeDialogs), the library (LibraryHost) and the list windows (ListWindowHost) reach.
+// tray icon, the player window and the text viewers. The controller's signals are connected to
+// them at start-up; the library (LibraryHost) and the list windows (ListWindowHost) reach them.
 #pragma once
 
 #include <QObject>
@@ -32,7 +32,7 @@ class SettingsStore;
 class SongLibrary;
 class SongProber;
 class SongArchive;
-class TextViewerWindow;
+class TextViewerWindows;
 class TrayIcon;
 struct EngineApi;
 namespace archive {
@@ -47,12 +47,7 @@ class SongPropertiesWindows;
 class ControllerPlayerCommands;
 class PlayerFaceDisplay;
 
-class ProgramWindows final : public QObject,
-                             public ViewWindows,
-                             public LibraryHost,
-                             public ListWindowHost,
-                             public FrameController,
-                             public ModeDialogs {
+class ProgramWindows final : public QObject, public LibraryHost, public ListWindowHost, public FrameController {
     Q_OBJECT
 public:
     // Creates the controller, the library on its mode table, the main frame and the lists.
@@ -88,18 +83,13 @@ public:
     // The controller's window goes: store what it keeps, close the viewers and the player.
     void destroyWindow();
 
-    // ViewWindows
-    void buttonsChanged() override;
-    PlayerDisplay* playerDisplay() override;
-    void showPlayerWindow() override;
-    void closePlayerWindow() override;
-    int caretEntry(FocusedList list) override;
-    void setPlayListCaret(int position) override;
-    void repaintFileList() override;
-    int openTextViewer(const std::string& text, TextEncoding encoding, const std::string& title) override;
-    void closeTextViewer(int id) override;
+    // The caret entry of a list, -1 when it has none.
+    int caretEntry(FocusedList list);
+    // Moves the play list's caret (and selection) to position.
+    void setPlayListCaret(int position);
 
     // LibraryHost
+    void repaintFileList() override;  // also from the length worker's thread
     bool askYesNo(std::string_view question) override;
     void showMessage(std::string_view text) override;
     void fileListEmptinessChanged(bool empty) override;
@@ -127,10 +117,14 @@ public:
     bool playButtonShowsStop() const override;
     int statusState() const override;
 
-    // ModeDialogs
-    bool editModes(int commandId, ModeTable& table) override;
-
 private:
+    // The controller's signals and questions, wired once.
+    void connectController();
+    // The controller's wishes.
+    void buttonsChanged();
+    void showPlayerWindow();
+    void closePlayerWindow();
+    bool editModes(int commandId, ModeTable& table);
     // The song in play may have changed: its rows are drawn again, the tips name it.
     void songInPlayChanged();
     void otherSettingsCommand();
@@ -167,10 +161,9 @@ private:
     std::unique_ptr<ControllerPlayerCommands> playerCommands_;
     QPointer<CMpFrame> player_;
     std::unique_ptr<PlayerFaceDisplay> display_;
-    std::map<int, QPointer<TextViewerWindow>> viewers_;
+    std::unique_ptr<TextViewerWindows> textViewers_;
     // The player on the session bus (media keys, the desktop's player widgets), when there is one.
     std::unique_ptr<DesktopRemote> remote_;
-    int nextViewer_ = 1;
     bool destroyed_ = false;
     uint32_t shownColumns_ = 0;  // the lists' "FileListItem" bit set
 };

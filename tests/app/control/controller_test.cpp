@@ -51,13 +51,13 @@ TEST(Busy, CommandsWhilePreparingAreIgnored) {
 }
 
 // A dialog that stays open while the event loop runs, as a modal dialog does.
-class SlowModeDialog final : public ModeDialogs {
+class SlowModeDialog final {
 public:
     std::function<void()> whileOpen;
     bool accept = true;
     std::string newFirstName;
     int opened = 0;
-    bool editModes(int, ModeTable& table) override {
+    bool editModes(int, ModeTable& table) {
         ++opened;
         if (whileOpen) whileOpen();
         if (!newFirstName.empty()) std::strcpy(table.Modes[0].Name, newFirstName.c_str());
@@ -69,7 +69,7 @@ TEST(Busy, PendingActionDueWhileBusyIsDropped) {
     ControllerRig rig;
     SlowModeDialog dialog;
     dialog.accept = false;
-    rig.view->setModeDialogs(&dialog);
+    rig.view->setModeEditor([&](int id, ModeTable& table) { return dialog.editModes(id, table); });
     rig.playList({writeSong("drop.mid", noteSong(60, 1, 120))});
     uint64_t since = monotonicMicros();
     rig.view->selectEntry(0, true);
@@ -94,7 +94,7 @@ TEST(MidiSettings, OkCopiesTheTableBackAndSavesCancelChangesNothing) {
         SlowModeDialog dialog;
         dialog.accept = c.accept;
         dialog.newFirstName = "Renamed";
-        rig.view->setModeDialogs(&dialog);
+        rig.view->setModeEditor([&](int id, ModeTable& table) { return dialog.editModes(id, table); });
         rig.run(kCmdPortQuickSetup);
         EXPECT_STREQ(rig.view->modeTable()->Modes[0].Name, c.expectedName);
         auto stored = std::make_unique<ModeTable>();

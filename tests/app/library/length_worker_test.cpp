@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "tests/app/library/support/library_fakes.h"
 
@@ -101,6 +105,95 @@ TEST(LengthWorker, NeverTouchesDeletedItemsWhileTheListChanges) {
     f.library.lengthWorker().waitUntilDone();
     for (int i = 0; i < f.files().count(); ++i) EXPECT_EQ(f.files().getItem(i)->time(), 42) << i;
     EXPECT_GT(f.fakeProber.lengthCalls.load(), 0);
+}
+
+// A list of n unknown songs that notes how their lengths arrive.
+class BatchRecorder : public LengthSource {
+public:
+    explicit BatchRecorder(size_t n) : times_(n, kUnknownTime) {}
+    std::optional<Entry> lengthEntry(size_t index) override {
+        std::lock_guard lock(mutex_);
+        if (index >= times_.size()) return std::nullopt;
+        return Entry{index + 1, "/s/" + std::to_string(index), times_[index]};
+    }
+    size_t lengthEntryCount() override {
+        std::lock_guard lock(mutex_);
+        return times_.size();
+    }
+    void storeLengths(const std::vector<Length>& lengths) override {
+        std::lock_guard lock(mutex_);
+        batches_.push_back(lengths.size());
+        for (const Length& l : lengths) times_[l.serial - 1] = l.seconds;
+    }
+    std::vector<size_t> batches() {
+        std::lock_guard lock(mutex_);
+        return batches_;
+    }
+    std::vector<int32_t> times() {
+        std::lock_guard lock(mutex_);
+        return times_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<int32_t> times_;
+    std::vector<size_t> batches_;
+};
+
+TEST(LengthWorker, LengthsReachTheListInBatches) {
+    struct Case {
+        const char* name;
+        size_t songs;
+        size_t batchSize;
+        std::chrono::milliseconds delay;
+        std::vector<size_t> batches;
+    } cases[] = {
+        {"full batches, then the rest at the end", 600, 256, std::chrono::hours(1), {256, 256, 88}},
+        {"a batch is handed over once its first length is old enough", 3, 256, std::chrono::milliseconds(0), {1, 1, 1}},
+        {"fewer songs than a batch: one hand-over at the end", 5, 256, std::chrono::hours(1), {5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchRecorder list(c.songs);
+        FakeProber prober;
+        prober.anyLength = 7;
+        RecordingHost host;
+        LengthWorkerOptions options;
+        options.idlePriority = false;
+        options.batchSize = c.batchSize;
+        options.batchDelay = c.delay;
+        LengthWorker worker(list, prober, nullptr, host, options);
+        worker.start();
+        worker.waitUntilDone();
+        EXPECT_EQ(list.batches(), c.batches);
+        EXPECT_EQ(list.times(), std::vector<int32_t>(c.songs, 7));
+        EXPECT_EQ(prober.lengthCalls.load(), static_cast<int>(c.songs));
+    }
+}
+
+// A stop while a song is measured hands over every length measured so far, that one too.
+TEST(LengthWorker, AStopKeepsWhatWasMeasured) {
+    BatchRecorder list(10);
+    FakeProber prober;
+    prober.anyLength = 9;
+    RecordingHost host;
+    LengthWorkerOptions options;
+    options.idlePriority = false;
+    options.batchDelay = std::chrono::hours(1);
+    LengthWorker worker(list, prober, nullptr, host, options);
+    std::atomic<bool> third{false};
+    prober.onLength = [&](const std::string& path) {
+        if (path != "/s/2") return;
+        third = true;
+        while (worker.running()) std::this_thread::yield();
+    };
+    worker.start();
+    while (!third) std::this_thread::yield();
+    worker.stop();
+    std::vector<int32_t> expected(10, kUnknownTime);
+    for (size_t i = 0; i < 3; ++i) expected[i] = 9;
+    EXPECT_EQ(list.times(), expected);
+    EXPECT_EQ(list.batches(), std::vector<size_t>{3});
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ std::string writeSong(const std::string& name, const Bytes& bytes) {
     return path;
 }
 
-int RecordingWindows::openTextViewer(const std::string& text, TextEncoding, const std::string& title) {
+int RecordingWindows::open(const std::string& text, TextEncoding, const std::string& title) {
     if (failViewers) return 0;
     int id = nextViewerId++;
     openViewers.push_back(id);
@@ -108,8 +108,25 @@ int RecordingWindows::openTextViewer(const std::string& text, TextEncoding, cons
     return id;
 }
 
-void RecordingWindows::closeTextViewer(int id) {
+void RecordingWindows::close(int id) {
     openViewers.erase(std::remove(openViewers.begin(), openViewers.end(), id), openViewers.end());
+}
+
+void RecordingWindows::connectTo(CVorlaView& view) {
+    view.setPlayerDisplay(playerOpen ? this : nullptr);
+    view.setTextViewers(this);
+    view.setCaretSource([this](FocusedList list) { return list == FocusedList::Files ? fileCaret : playCaret; });
+    QObject::connect(&view, &CVorlaView::buttonsChanged, &view, [this] { ++buttonChanges; });
+    QObject::connect(&view, &CVorlaView::playerWindowWanted, &view, [this, &view] {
+        ++shownPlayer;
+        playerOpen = true;
+        view.setPlayerDisplay(this);
+    });
+    QObject::connect(&view, &CVorlaView::playerWindowClosing, &view, [this, &view] {
+        if (playerOpen) ++closedPlayer;
+        playerOpen = false;
+        view.setPlayerDisplay(nullptr);
+    });
 }
 
 ControllerRig::ControllerRig(uint32_t startMargin, uint32_t endMargin)
@@ -120,7 +137,7 @@ ControllerRig::ControllerRig(uint32_t startMargin, uint32_t endMargin)
     view = std::make_unique<CVorlaView>(api, groups, boxes, &access);
     gView = view.get();
     library = std::make_unique<SongLibrary>(*host, prober, &songArchive, *view->modeTable());
-    view->setWindows(&windows);
+    windows.connectTo(*view);
     view->setLibrary(library.get());
     view->registerCommands(commands);
     view->onCreateWindow();

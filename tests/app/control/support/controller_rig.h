@@ -57,8 +57,9 @@ Bytes noteSong(uint8_t firstNote, int count, uint32_t ticks, uint8_t firstVeloci
 // Writes bytes to a new file under the process's scratch folder; returns its path.
 std::string writeSong(const std::string& name, const Bytes& bytes);
 
-// What the windows and the player face saw.
-class RecordingWindows final : public ViewWindows, public PlayerDisplay {
+// What the windows and the player face saw: the rig connects the controller's signals to it
+// and hands it in as the player's face (while playerOpen) and the text viewers.
+class RecordingWindows final : public TextViewers, public PlayerDisplay {
 public:
     struct Event {
         std::string kind;  // "changed", "loaded", "note", "progress", "refresh", "tick"
@@ -81,31 +82,45 @@ public:
     PlayerDisplay* faceOverride = nullptr;  // another face to show instead of this one
     QThread* guiThread = QThread::currentThread();
 
-    // ViewWindows
-    void buttonsChanged() override { ++buttonChanges; }
-    PlayerDisplay* playerDisplay() override {
-        if (!playerOpen) return nullptr;
-        return faceOverride ? faceOverride : this;
-    }
-    void showPlayerWindow() override {
-        ++shownPlayer;
-        playerOpen = true;
-    }
-    void closePlayerWindow() override {
-        if (playerOpen) ++closedPlayer;
-        playerOpen = false;
-    }
-    int caretEntry(FocusedList list) override { return list == FocusedList::Files ? fileCaret : playCaret; }
-    int openTextViewer(const std::string& text, TextEncoding, const std::string& title) override;
-    void closeTextViewer(int id) override;
+    // Wires the controller to these windows, as the program wires its own.
+    void connectTo(CVorlaView& view);
 
-    // PlayerDisplay
-    void songChanged(const SongItem*) override { record("changed"); }
-    void songLoaded(const SongItem&, const StatusBlock&) override { record("loaded"); }
-    void displayTick(const StatusBlock&) override {}
-    void noteOn(int, int, int velocity) override { record("note", velocity); }
-    void progressText(std::string_view) override { record("progress"); }
-    void refresh() override { record("refresh"); }
+    // TextViewers
+    int open(const std::string& text, TextEncoding, const std::string& title) override;
+    void close(int id) override;
+    // For the tests that close a viewer as its user would.
+    void closeTextViewer(int id) { close(id); }
+
+    // PlayerDisplay: recorded, or handed to faceOverride when a test set one.
+    void songChanged(const SongItem* song) override {
+        if (faceOverride) return faceOverride->songChanged(song);
+        record("changed");
+    }
+    void songLoaded(const SongItem& song, const StatusBlock& status) override {
+        if (faceOverride) return faceOverride->songLoaded(song, status);
+        record("loaded");
+    }
+    void playListChanged() override {
+        if (faceOverride) faceOverride->playListChanged();
+    }
+    void displayTick(const StatusBlock& status) override {
+        if (faceOverride) faceOverride->displayTick(status);
+    }
+    void noteOn(int port, int channel, int velocity) override {
+        if (faceOverride) return faceOverride->noteOn(port, channel, velocity);
+        record("note", velocity);
+    }
+    void progressText(std::string_view text) override {
+        if (faceOverride) return faceOverride->progressText(text);
+        record("progress");
+    }
+    void refresh() override {
+        if (faceOverride) return faceOverride->refresh();
+        record("refresh");
+    }
+    void playStateChanged(bool playing) override {
+        if (faceOverride) faceOverride->playStateChanged(playing);
+    }
 
 private:
     void record(const char* kind, int value = 0) {

@@ -27,18 +27,16 @@
 #include "tests/app/library/support/quiet_library_host.h"
 #include "tests/app/modes/windows/support/dialog_driver.h"
 #include "tests/app/support/scripted_message_boxes.h"
+#include "tests/app/support/widget_driver.h"
 
 namespace vorla {
 namespace {
 
-namespace fs = std::filesystem;
+using test::control;
+using test::press;
+using test::whenModalOpens;
 
-void press(QWidget* dialog, const char* name) {
-    auto* button = dialog->findChild<QAbstractButton*>(QLatin1String(name));
-    ASSERT_NE(button, nullptr) << name;
-    const QPoint at = qobject_cast<QCheckBox*>(button) ? QPoint(6, button->height() / 2) : button->rect().center();
-    QTest::mouseClick(button, Qt::LeftButton, {}, at);
-}
+namespace fs = std::filesystem;
 
 // Two modes: "Default", and "GS" for paths holding "gsongs".
 ModeTable twoModes(const char* gsSearch) {

@@ -22,9 +22,14 @@
 #include "tests/app/archive/support/archive_fixture.h"
 #include "tests/app/files/add_files_test_support.h"
 #include "tests/app/support/scripted_message_boxes.h"
+#include "tests/app/support/widget_driver.h"
 
 namespace vorla {
 namespace {
+
+using test::control;
+using test::press;
+using test::whenModalOpens;
 
 namespace fs = std::filesystem;
 
@@ -36,13 +41,6 @@ QString cell(const ListWindow* list, int row, ColumnKind kind) {
 
 // The middle of a row in the list's viewport (the rows of these tests all fit).
 QPoint rowPoint(const ListWindow* list, int row) { return QPoint(10, row * list->rowHeight() + list->rowHeight() / 2); }
-
-template <class Widget>
-Widget* control(QWidget* dialog, const QString& name) {
-    auto* found = dialog->findChild<Widget*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-}
 
 class AddFilesDialogTest : public testing::Test {
 protected:

@@ -15,9 +15,14 @@
 #include "app/files/windows/search_dialog.h"
 #include "shared/cp932.h"
 #include "tests/app/modes/windows/support/dialog_driver.h"
+#include "tests/app/support/widget_driver.h"
 
 namespace vorla {
 namespace {
+
+using test::control;
+using test::press;
+using test::whenModalOpens;
 
 void clickBox(QWidget* dialog, const char* name) {
     auto* box = dialog->findChild<QCheckBox*>(QLatin1String(name));
@@ -30,12 +35,6 @@ void savePicture(QWidget* window, const char* name) {
     if (const char* dir = std::getenv("VORLA_SCREENSHOT_DIR")) {
         EXPECT_TRUE(window->grab().save(QString::fromUtf8(dir) + "/" + name));
     }
-}
-
-void press(QWidget* dialog, const char* name) {
-    auto* button = dialog->findChild<QPushButton*>(QLatin1String(name));
-    ASSERT_NE(button, nullptr) << name;
-    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 TEST(RefreshDialog, TheChosenStepsRunWithTheMainFrameDisabled) {

@@ -17,7 +17,7 @@ namespace {
 
 struct PlayerRig {
     test::ControllerRig rig;
-    ControllerPlayerCommands commands{*rig.view, *rig.library, &rig.windows, rig.commands,
+    ControllerPlayerCommands commands{*rig.view, *rig.library, rig.commands,
                                       [this](ListKind list, const std::vector<std::string>& paths) {
                                           for (const auto& path : paths) {
                                               const int index = rig.addSong(path);

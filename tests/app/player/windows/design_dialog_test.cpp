@@ -24,21 +24,15 @@
 #include "app/settings/ini_settings_store.h"
 #include "app/settings/memory_settings_store.h"
 #include "app/settings/program_settings.h"
+#include "tests/app/support/widget_driver.h"
 #include "tests/support/scratch_folder.h"
 
 namespace vorla {
 namespace {
 
-template <class Widget>
-Widget* control(QWidget* dialog, const QString& name) {
-    auto* found = dialog->findChild<Widget*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-}
-
-void press(QWidget* dialog, const char* name) {
-    if (auto* button = control<QPushButton>(dialog, QLatin1String(name))) QTest::mouseClick(button, Qt::LeftButton);
-}
+using test::control;
+using test::press;
+using test::whenModalOpens;
 
 // Clicks the entry of a list by its text.
 void pick(QWidget* dialog, const char* list, const char* entry) {
@@ -185,9 +179,7 @@ TEST_F(DesignDialogTest, PanelsEditTheCurrentSideAndThePreviewFollows) {
     EXPECT_EQ(dialog->preview().displayText(kSongNumber), QStringLiteral("0057/1024"));
 
     EXPECT_EQ(pixelsOf(*dialog, kSongNumber, QColor(10, 20, 30)), 0);
-    QTimer::singleShot(0, [] {
-        auto* chooser = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(chooser, nullptr);
+    whenModalOpens<QColorDialog>([](QColorDialog* chooser) {
         chooser->setCurrentColor(QColor(10, 20, 30));
         chooser->accept();
     });

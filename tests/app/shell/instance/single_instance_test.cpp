@@ -3,6 +3,7 @@
 
 #include <signal.h>
 
+#include <QDataStream>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -94,7 +95,21 @@ TEST(SingleInstance, MalformedFramesAreRefused) {
     QByteArray longer = good + "junk";
     QByteArray lying = good;
     lying[3] = static_cast<char>(lying[3] + 1);  // the size says one more byte
-    for (const QByteArray& bad : {good.left(3), good.left(good.size() - 1), wrongMagic, longer, lying, QByteArray()}) {
+    // Counts and lengths far beyond the frame are refused before anything is reserved.
+    auto framed = [](const QByteArray& body) {
+        QByteArray f;
+        QDataStream out(&f, QIODevice::WriteOnly);
+        out << static_cast<quint32>(body.size());
+        return f + body;
+    };
+    QByteArray head;
+    QDataStream(&head, QIODevice::WriteOnly) << quint32(0x564F5239) << quint16(1);
+    QByteArray hugeCount = head;
+    QDataStream(&hugeCount, QIODevice::Append) << quint32(0) << quint32(0xFFFFFFF0u);
+    QByteArray hugeArgument = head;
+    QDataStream(&hugeArgument, QIODevice::Append) << quint32(0) << quint32(1) << quint32(0x7FFFFFF0u);
+    for (const QByteArray& bad : {good.left(3), good.left(good.size() - 1), wrongMagic, longer, lying, QByteArray(),
+                                  framed(hugeCount), framed(hugeArgument)}) {
         EXPECT_FALSE(SingleInstance::decode(bad, m)) << bad.toHex().toStdString();
     }
 }

@@ -95,7 +95,7 @@ protected:
     // Returns whether the dialog was still open after the act.
     bool journey(int command, const std::function<void(AddFilesDialog*)>& act) {
         bool open = false;
-        whenOpen<AddFilesDialog>([&](AddFilesDialog* dialog) {
+        whenModalOpens<AddFilesDialog>([&](AddFilesDialog* dialog) {
             dialog->activateWindow();
             QApplication::setActiveWindow(dialog);
             act(dialog);

@@ -36,7 +36,7 @@ TEST(DialogLayoutTest, TheDesignDialogKeepsItsGeometryForEveryPartOfBothSides) {
     rig.settings("");
     ASSERT_TRUE(rig.start({}));
     bool ran = false;
-    whenOpenNamed("vorla::DesignDialog", [&](QDialog* dialog) {
+    whenModalOpens("vorla::DesignDialog", [&](QDialog* dialog) {
         ran = true;
         QApplication::processEvents();
         const std::map<QString, QRect> first = designGeometry(dialog);

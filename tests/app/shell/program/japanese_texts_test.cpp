@@ -59,9 +59,7 @@ TEST_P(JapaneseTextsTest, AQuestionBoxHasJapaneseButtonsAndTheQuestionIcon) {
     rig_.app->library()->files().addSong(path, path);
     QStringList buttons;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    whenModalOpens<QMessageBox>([&](QMessageBox* box) {
         buttons = buttonTexts(box);
         icon = box->icon();
         box->button(QMessageBox::No)->click();
@@ -76,7 +74,7 @@ TEST_P(JapaneseTextsTest, AQuestionBoxHasJapaneseButtonsAndTheQuestionIcon) {
 TEST_P(JapaneseTextsTest, TheColourChooserOfTheDesignDialogSpeaksJapanese) {
     QStringList buttons;
     QStringList labels;
-    whenOpenNamed("vorla::DesignDialog", [&](QDialog* design) {
+    whenModalOpens("vorla::DesignDialog", [&](QDialog* design) {
         auto* parts = design->findChild<QListWidget*>(QStringLiteral("ctl1011"));
         ASSERT_NE(parts, nullptr);
         parts->setCurrentRow(0);  // "(Surface)"
@@ -84,9 +82,7 @@ TEST_P(JapaneseTextsTest, TheColourChooserOfTheDesignDialogSpeaksJapanese) {
         QApplication::processEvents();
         auto* colour = design->findChild<QPushButton*>(QStringLiteral("TopColor"));
         ASSERT_NE(colour, nullptr);
-        QTimer::singleShot(0, [&] {
-            auto* chooser = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(chooser, nullptr);
+        whenModalOpens<QColorDialog>([&](QColorDialog* chooser) {
             buttons = buttonTexts(chooser);
             labels = labelTexts(chooser);
             chooser->reject();

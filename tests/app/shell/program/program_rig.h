@@ -27,11 +27,15 @@
 #include "app/shell/program/vorla_app.h"
 #include "app/shell/windows/main_frame.h"
 #include "tests/app/support/scripted_message_boxes.h"
+#include "tests/app/support/widget_driver.h"
 #include "tests/engine/support/smf_builder.h"
 #include "tests/support/scratch_folder.h"
 
 namespace vorla {
 namespace program_test {
+
+using test::press;
+using test::whenModalOpens;
 
 namespace fs = std::filesystem;
 
@@ -68,34 +72,6 @@ inline const std::string& captureFolder() {
         return made;
     }();
     return folder;
-}
-
-// Acts on the modal dialog of type Dialog once the command's event loop runs.
-template <class Dialog>
-void whenOpen(std::function<void(Dialog*)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        act(dialog);
-    });
-}
-
-// The same for a dialog known by its class name (the player's headers and the program's name
-// one font table type each, so they do not share a source file).
-inline void whenOpenNamed(const char* className, std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [className, act] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        ASSERT_STREQ(dialog->metaObject()->className(), className);
-        act(dialog);
-    });
-}
-
-inline void press(QWidget* dialog, const char* name) {
-    auto* button = dialog->findChild<QAbstractButton*>(QLatin1String(name));
-    ASSERT_NE(button, nullptr) << name;
-    const QPoint at = qobject_cast<QCheckBox*>(button) ? QPoint(6, button->height() / 2) : button->rect().center();
-    QTest::mouseClick(button, Qt::LeftButton, {}, at);
 }
 
 // One program run in a scratch folder: its settings file, data folder, instance folder, songs.

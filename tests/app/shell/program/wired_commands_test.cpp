@@ -23,9 +23,14 @@
 #include "app/settings/settings_groups.h"
 #include "app/widgets/command_menus.h"
 #include "tests/app/shell/program/program_rig.h"
+#include "tests/app/support/widget_driver.h"
 
 namespace vorla {
 namespace {
+
+using test::control;
+using test::press;
+using test::whenModalOpens;
 
 using namespace program_test;
 
@@ -58,7 +63,7 @@ TEST_F(WiredCommandsTest, DesignOkChangesTheOpenPlayersFace) {
     ASSERT_NE(player, nullptr);
     const QImage face = player->grab().toImage();
     ASSERT_EQ(player->grab().toImage(), face);  // a still face while nothing plays
-    whenOpenNamed("vorla::DesignDialog", [](QDialog* dialog) {
+    whenModalOpens("vorla::DesignDialog", [](QDialog* dialog) {
         auto* upper = dialog->findChild<QListWidget*>(QStringLiteral("ctl1002"));
         ASSERT_NE(upper, nullptr);
         ASSERT_GT(upper->count(), 1);
@@ -81,7 +86,7 @@ TEST_F(WiredCommandsTest, OkOfTheAddFilesDialogAddsTheFoldersSongs) {
         library().setModified(false);
         const std::string folder = fs::path(rig_.song("add/a.mid")).parent_path().string();
         rig_.song("add/b.mid");
-        whenOpen<AddFilesDialog>([&](AddFilesDialog* dialog) {
+        whenModalOpens<AddFilesDialog>([&](AddFilesDialog* dialog) {
             dialog->openFolder(folder);
             if (c.selectFirst) {
                 auto* songs = dialog->findChild<ListWindow*>();
@@ -128,7 +133,7 @@ TEST_F(WiredCommandsTest, PropertiesOpenOneWindowPerEntryAndCloseWithIt) {
 TEST_F(WiredCommandsTest, TheStringSearchFillsThePlayListFromTheMenu) {
     addSong("s/alpha.mid");
     addSong("s/other/beta.mid");
-    whenOpen<StringSearchDialog>([](StringSearchDialog* dialog) {
+    whenModalOpens<StringSearchDialog>([](StringSearchDialog* dialog) {
         QTest::keyClicks(dialog->textField(), QStringLiteral("other"));
         press(dialog, "ctl1");
     });
@@ -141,7 +146,7 @@ TEST_F(WiredCommandsTest, RefreshDropsTheSongsWhoseFilesAreGone) {
     const std::string gone = rig_.at("r/gone.mid");
     addSong("r/gone.mid");
     fs::remove(gone);
-    whenOpen<RefreshDialog>([](RefreshDialog* dialog) {
+    whenModalOpens<RefreshDialog>([](RefreshDialog* dialog) {
         press(dialog, "ctl1104");  // the existence check alone
         press(dialog, "ctl1");
     });

@@ -32,36 +32,14 @@
 #include "app/shell/windows/other_settings_startup_dialog.h"
 #include "tests/app/settings/support/settings_temp_folder.h"
 #include "tests/app/support/scripted_message_boxes.h"
+#include "tests/app/support/widget_driver.h"
 
 namespace vorla {
 namespace {
 
-template <class Widget>
-Widget* control(QWidget* dialog, const QString& name) {
-    auto* found = dialog->findChild<Widget*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-}
-
-// Runs act on the modal dialog of type Dialog once it is open (the caller then opens it).
-template <class Dialog>
-void whenOpen(std::function<void(Dialog*)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        act(dialog);
-    });
-}
-
-void click(QWidget* dialog, const QString& name) {
-    QAbstractButton* button = control<QAbstractButton>(dialog, name);
-    if (!button) return;
-    // A check box answers on its box and text only, which a wide layout leaves at the left.
-    if (qobject_cast<QCheckBox*>(button))
-        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-    else
-        QTest::mouseClick(button, Qt::LeftButton);
-}
+using test::control;
+using test::press;
+using test::whenModalOpens;
 
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -116,13 +94,13 @@ TEST_F(OtherSettingsSheetTest, StartupOptionsShowTheStoredWordsAndStoreRebuiltOn
         MemorySettingsStore local;
         writeNumberSetting(local, kSettingStartupOption1 + c.group, c.word);
         auto sheet = open(local);
-        whenOpen<StartupOptionsDialog>([&c](StartupOptionsDialog* dialog) {
+        whenModalOpens<StartupOptionsDialog>([&c](StartupOptionsDialog* dialog) {
             EXPECT_EQ(dialog->windowCombo(c.group)->currentText(), QString::fromUtf8(c.window));
             EXPECT_EQ(dialog->playCombo(c.group)->currentText(), QString::fromUtf8(c.play));
             dialog->accept();
         });
-        click(sheet.get(), "ctl1146");
-        click(sheet.get(), "ctl1");
+        press(sheet.get(), "ctl1146");
+        press(sheet.get(), "ctl1");
         EXPECT_EQ(readNumberSetting(local, kSettingStartupOption1 + c.group), c.stored);
     }
 }
@@ -196,8 +174,8 @@ TEST_F(OtherSettingsSheetTest, TheTrayIconIsAddedAndRemovedEachTime) {
                              [&tray, &program] { tray.setVisible(program.playerFrame.values().showInTray); });
             auto* box = control<QCheckBox>(sheet.get(), "ctl1101");
             EXPECT_EQ(box->isChecked(), !shown);
-            click(sheet.get(), "ctl1101");
-            click(sheet.get(), "ctl1");
+            press(sheet.get(), "ctl1101");
+            press(sheet.get(), "ctl1");
             EXPECT_EQ(tray.isVisible(), shown);
         }
     }
@@ -212,8 +190,8 @@ TEST_F(OtherSettingsSheetTest, TheTaskbarChangeIsToldOnlyWhileThePlayerIsOpen) {
         OtherSettingsSheet sheet(
             program, [playerOpen] { return playerOpen; }, told);
         sheet.show();
-        click(&sheet, "ctl1100");
-        click(&sheet, "ctl1");
+        press(&sheet, "ctl1100");
+        press(&sheet, "ctl1");
         ASSERT_EQ(told.shown.size(), playerOpen ? 1u : 0u);
         if (playerOpen) {
             EXPECT_EQ(told.shown[0].text, kTaskbarChangeMessage);
@@ -238,7 +216,7 @@ TEST_F(OtherSettingsSheetTest, TheDisplayIntervalListShowsTheStoredIntervalOrThe
     auto sheet = open();
     const int* changes = counter(groups().playback);
     control<QComboBox>(sheet.get(), "ctl1003")->setCurrentIndex(7);
-    click(sheet.get(), "ctl1");
+    press(sheet.get(), "ctl1");
     EXPECT_EQ(*changes, 1);
     EXPECT_EQ(groups().playback.values().displayInterval, 300u);
     EXPECT_EQ(readNumberSetting(store, kSettingTimer), 300);
@@ -247,7 +225,7 @@ TEST_F(OtherSettingsSheetTest, TheDisplayIntervalListShowsTheStoredIntervalOrThe
 TEST_F(OtherSettingsSheetTest, TheColumnsMenuTogglesBitsAndAChangeRebuildsTheLists) {
     auto sheet = open();
     const int* changes = counter(groups().lists);
-    click(sheet.get(), "ctl1154");
+    press(sheet.get(), "ctl1154");
     auto* menu = control<QMenu>(sheet.get(), "menu175");
     ASSERT_TRUE(menu && menu->isVisible());
     const char* checked[] = {"cmd32824", "cmd32825", "cmd32826", "cmd32827"};
@@ -256,24 +234,24 @@ TEST_F(OtherSettingsSheetTest, TheColumnsMenuTogglesBitsAndAChangeRebuildsTheLis
     control<QAction>(sheet.get(), "cmd32828")->trigger();  // VOL on
     control<QAction>(sheet.get(), "cmd32825")->trigger();  // title off
     menu->hide();
-    click(sheet.get(), "ctl1");
+    press(sheet.get(), "ctl1");
     EXPECT_EQ(readNumberSetting(store, kSettingFileListItem), 0x1D);
     EXPECT_EQ(groups().lists.values().columns, 0x1Du);
     EXPECT_EQ(*changes, 1);
 
     auto again = open();  // unchanged: the lists hear of nothing
     const int* unchanged = counter(groups().lists);
-    click(again.get(), "ctl1");
+    press(again.get(), "ctl1");
     EXPECT_EQ(*unchanged, 0);
 }
 
 TEST_F(OtherSettingsSheetTest, OkStoresEveryControlAndReopeningShowsIt) {
     auto sheet = open();
-    for (const char* box : {"ctl1092", "ctl1149", "ctl1095", "ctl1096", "ctl1144"}) click(sheet.get(), box);
+    for (const char* box : {"ctl1092", "ctl1149", "ctl1095", "ctl1096", "ctl1144"}) press(sheet.get(), box);
     control<QComboBox>(sheet.get(), "ctl1004")->setCurrentIndex(1);
     control<QScrollBar>(sheet.get(), "ctl1142")->setValue(1234);
     control<QScrollBar>(sheet.get(), "ctl1143")->setValue(5);
-    click(sheet.get(), "ctl1");
+    press(sheet.get(), "ctl1");
     EXPECT_TRUE(groups().playback.values().repeat);
     EXPECT_EQ(groups().playback.values().startMargin, 1234u);
 
@@ -292,21 +270,21 @@ TEST_F(OtherSettingsSheetTest, OkStoresEveryControlAndReopeningShowsIt) {
 
 // Sets a colour in the real colour chooser of the colour button name, inside the open dialog.
 void chooseColour(QWidget* dialog, const QString& name, QColor colour) {
-    whenOpen<QColorDialog>([colour](QColorDialog* chooser) {
+    whenModalOpens<QColorDialog>([colour](QColorDialog* chooser) {
         chooser->setCurrentColor(colour);
         chooser->accept();
     });
-    click(dialog, name);
+    press(dialog, name);
 }
 
 TEST_F(OtherSettingsSheetTest, TheListFontDialogEditsACopyOfTheLook) {
     auto sheet = open();
-    whenOpen<ListFontDialog>([](ListFontDialog* dialog) {
+    whenModalOpens<ListFontDialog>([](ListFontDialog* dialog) {
         chooseColour(dialog, "ctl1098", QColor(1, 2, 3));
         dialog->accept();
     });
-    click(sheet.get(), "ctl1094");
-    click(sheet.get(), "ctl1");
+    press(sheet.get(), "ctl1094");
+    press(sheet.get(), "ctl1");
     const ListSettings& looks = groups().lists.values();
     EXPECT_EQ(looks.playList.colours.background, 0x00030201u);
     EXPECT_EQ(looks.fileList, defaultAppearance(false));
@@ -327,7 +305,7 @@ TEST_F(OtherSettingsSheetTest, EnterOnAColourButtonOpensTheChooserInsteadOfClosi
     auto* button = control<ColourButton>(&dialog, "ctl1097");
     button->setFocus();
     bool chooserOpened = false;
-    whenOpen<QColorDialog>([&chooserOpened](QColorDialog* chooser) {
+    whenModalOpens<QColorDialog>([&chooserOpened](QColorDialog* chooser) {
         chooserOpened = true;
         chooser->reject();
     });
@@ -355,25 +333,25 @@ TEST_F(OtherSettingsSheetTest, CancelAfterChangesInEverySubDialogStoresNothing) 
                  &groups().playback, &groups().startup, &groups().lists, &groups().playerFrame})
             QObject::connect(group, &SettingsGroupSignals::changed, [&applied] { ++applied; });
         for (const char* box : {"ctl1092", "ctl1149", "ctl1095", "ctl1096", "ctl1144", "ctl1100", "ctl1101"})
-            click(sheet.get(), box);
+            press(sheet.get(), box);
         control<QComboBox>(sheet.get(), "ctl1003")->setCurrentIndex(9);
         control<QComboBox>(sheet.get(), "ctl1004")->setCurrentIndex(1);
         control<QScrollBar>(sheet.get(), "ctl1142")->setValue(3);
         control<QAction>(sheet.get(), "cmd32828")->trigger();
-        whenOpen<StartupOptionsDialog>([](StartupOptionsDialog* dialog) {
+        whenModalOpens<StartupOptionsDialog>([](StartupOptionsDialog* dialog) {
             dialog->windowCombo(0)->setCurrentIndex(2);
             dialog->accept();
         });
-        click(sheet.get(), "ctl1146");
+        press(sheet.get(), "ctl1146");
         for (const char* fontButton : {"ctl1093", "ctl1094"}) {
-            whenOpen<ListFontDialog>([](ListFontDialog* dialog) {
+            whenModalOpens<ListFontDialog>([](ListFontDialog* dialog) {
                 chooseColour(dialog, "ctl1097", QColor(9, 9, 9));
                 dialog->accept();
             });
-            click(sheet.get(), fontButton);
+            press(sheet.get(), fontButton);
         }
         EXPECT_NE(sheet->values(), readOtherSettings(groups()));
-        click(sheet.get(), "ctl2");
+        press(sheet.get(), "ctl2");
         EXPECT_FALSE(sheet->isVisible());
         ASSERT_TRUE(file.flush());
     }

@@ -34,24 +34,6 @@ const EngineApi& captureEngine() {
     return *engine;
 }
 
-void whenModalOpens(std::function<void(QDialog*)> act) {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    int* tries = new int(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, act] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog && ++*tries < 3000) return;
-        timer->stop();
-        timer->deleteLater();
-        delete tries;
-        if (dialog)
-            act(dialog);
-        else
-            ADD_FAILURE() << "no modal dialog opened";
-    });
-    timer->start();
-}
-
 void typeText(QLineEdit* edit, const QString& text) {
     bool ascii = true;
     for (QChar c : text) ascii = ascii && c.unicode() < 0x80;

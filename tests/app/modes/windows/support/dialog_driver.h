@@ -1,5 +1,5 @@
-// Driving the real dialogs headless: the engine's capture devices as the device list, a nested
-// modal dialog answered when it opens, a field left as the user leaves it, pictures saved.
+// Driving the real dialogs headless (beside tests/app/support/widget_driver.h): the engine's
+// capture devices as the device list, a field left as the user leaves it, pictures saved.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "shared/engine_api.h"
+#include "tests/app/support/widget_driver.h"
 
 namespace vorla::test {
 
@@ -21,19 +22,6 @@ namespace vorla::test {
 // Loaded once for the test program; a program built with VORLA_SMFK_TEST_PLUGIN also has the
 // stand-in SMF converter.
 const EngineApi& captureEngine();
-
-// Runs act on the next modal dialog that opens (polling the application), then lets the caller's
-// exec() go on; act closes the dialog (accept / reject) itself. Arms one dialog per call.
-void whenModalOpens(std::function<void(QDialog*)> act);
-// The same for a dialog of class Dialog; a failure when the modal dialog is of another class.
-template <class Dialog>
-void whenModalOpens(std::function<void(Dialog*)> act) {
-    whenModalOpens([act](QDialog* dialog) {
-        auto* typed = qobject_cast<Dialog*>(dialog);
-        ASSERT_NE(typed, nullptr);
-        act(typed);
-    });
-}
 
 // Types text at the field's cursor.
 void typeText(QLineEdit* edit, const QString& text);
@@ -46,12 +34,6 @@ void pick(QComboBox* box, int index);
 
 // Clicks a check box on its box, as a user does (its middle may lie past its text).
 void tick(QCheckBox* box);
-
-// The control of id in a window ("ctl<id>").
-template <typename W>
-W* control(QWidget* window, int id) {
-    return window->findChild<W*>(QStringLiteral("ctl%1").arg(id));
-}
 
 // Maps the stored face names to the installed IPA fonts, as the program does at start.
 void installFontSubstitutions();
