@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/control/message_boxes.h"
+#include "app/commands/message_boxes.h"
 #include "shared/vorla95.h"
 
 namespace vorla {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/commands/command_ids.h"
+#include "app/commands/message_boxes.h"
 #include "app/control/engine_messages.h"
-#include "app/control/message_boxes.h"
 #include "app/control/player_keys.h"
 #include "app/control/song_preparation.h"
 #include "app/control/view_hooks.h"

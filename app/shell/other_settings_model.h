@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 #include "app/commands/command_ids.h"
-#include "app/control/message_boxes.h"
+#include "app/commands/message_boxes.h"
 #include "app/settings/settings_groups.h"
 
 namespace vorla {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/control/message_boxes.h"
+#include "app/commands/message_boxes.h"
 #include "app/files/windows/add_files_dialog.h"
 #include "app/library/song_library.h"
 #include "app/settings/settings_store.h"

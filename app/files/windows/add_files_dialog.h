@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/control/message_boxes.h"
+#include "app/commands/message_boxes.h"
 #include "app/files/add_files.h"
 #include "app/library/list_view_source.h"
 #include "app/library/song_item.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/modes/windows/dialog_parts.h"
+#include "app/widgets/dialog_parts.h"
 #include "shared/cp932.h"
 
 namespace vorla {

@@ -27,9 +27,9 @@
 #include "app/library/song_item.h"
 #include "app/modes/mode_editing.h"
 #include "app/modes/mode_storage.h"
-#include "app/modes/windows/dialog_parts.h"
-#include "app/modes/windows/qt_texts.h"
 #include "app/modes/windows/song_mode_dialog.h"
+#include "app/widgets/dialog_parts.h"
+#include "app/widgets/qt_texts.h"
 
 namespace vorla {
 namespace {

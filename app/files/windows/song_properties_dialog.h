@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/control/message_boxes.h"
+#include "app/commands/message_boxes.h"
 #include "app/files/song_properties.h"
 #include "app/modes/port_setup.h"
 #include "shared/mode_table.h"

@@ -17,9 +17,9 @@
 
 #include "app/modes/mode_editing.h"
 #include "app/modes/mode_storage.h"
-#include "app/modes/windows/dialog_parts.h"
 #include "app/modes/windows/mode_dialogs.h"
-#include "app/modes/windows/qt_texts.h"
+#include "app/widgets/dialog_parts.h"
+#include "app/widgets/qt_texts.h"
 
 namespace vorla {
 MidiSettingsDialog::MidiSettingsDialog(ModeTable& table, SettingsStore* store, const MidiDevices& devices,

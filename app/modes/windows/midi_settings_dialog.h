@@ -9,7 +9,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "app/control/message_boxes.h"
+#include "app/commands/message_boxes.h"
 #include "app/modes/port_setup.h"
 #include "app/modes/windows/mode_settings_page.h"
 #include "app/settings/settings_store.h"

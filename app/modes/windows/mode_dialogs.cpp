@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/modes/windows/dialog_parts.h"
+#include "app/widgets/dialog_parts.h"
 
 namespace vorla {
 NewModeDialog::NewModeDialog(QWidget* parent) : QDialog(parent) {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/control/message_boxes.h"
+#include "app/commands/message_boxes.h"
 #include "app/modes/port_setup.h"
 #include "shared/mode_table.h"
 

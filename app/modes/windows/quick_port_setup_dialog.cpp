@@ -9,7 +9,7 @@
 
 #include "app/modes/mode_editing.h"
 #include "app/modes/mode_storage.h"
-#include "app/modes/windows/dialog_parts.h"
+#include "app/widgets/dialog_parts.h"
 
 namespace vorla {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/control/message_boxes.h"
+#include "app/commands/message_boxes.h"
 #include "app/modes/port_setup.h"
 #include "app/settings/settings_store.h"
 #include "shared/mode_table.h"

@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "app/modes/mode_editing.h"
-#include "app/modes/windows/dialog_parts.h"
 #include "app/modes/windows/mode_dialogs.h"
-#include "app/modes/windows/qt_texts.h"
+#include "app/widgets/dialog_parts.h"
+#include "app/widgets/qt_texts.h"
 
 namespace vorla {
 

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "app/control/message_boxes.h"
+#include "app/commands/message_boxes.h"
 #include "app/modes/port_setup.h"
 #include "app/modes/windows/mode_settings_page.h"
 #include "shared/mode_table.h"

@@ -8,7 +8,7 @@
 
 #include "app/archive/archive_access.h"
 #include "app/commands/command_ids.h"
-#include "app/control/message_boxes.h"
+#include "app/commands/message_boxes.h"
 #include "app/control/vorla_view.h"
 #include "app/files/windows/add_files_command.h"
 #include "app/files/windows/refresh_dialog.h"

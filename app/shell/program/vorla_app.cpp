@@ -18,7 +18,6 @@
 
 #include "app/archive/archive_access.h"
 #include "app/control/vorla_view.h"
-#include "app/control/windows/qt_message_boxes.h"
 #include "app/fonts/default_font_table.h"
 #include "app/library/opened_files.h"
 #include "app/library/song_library.h"
@@ -35,6 +34,7 @@
 #include "app/shell/windows/tray_icon.h"
 #include "app/shell/windows/version_box.h"
 #include "app/widgets/command_menus.h"
+#include "app/widgets/qt_message_boxes.h"
 #include "shared/cp932.h"
 #include "shared/engine_api.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/control/message_boxes.h"
+#include "app/commands/message_boxes.h"
 #include "app/fonts/default_font_table.h"
 #include "app/library/vorla_doc.h"
 #include "app/shell/hex_bytes.h"

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/control/windows/dialog_buttons.h"
 #include "app/player/windows/design_dialog_colour_button.h"
+#include "app/widgets/dialog_buttons.h"
 
 namespace vorla {
 

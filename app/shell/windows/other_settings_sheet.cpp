@@ -14,10 +14,10 @@
 #include <QVBoxLayout>
 
 #include "app/commands/command_table.h"
-#include "app/control/windows/dialog_buttons.h"
 #include "app/shell/windows/other_settings_font_dialog.h"
 #include "app/shell/windows/other_settings_startup_dialog.h"
 #include "app/widgets/command_menus.h"
+#include "app/widgets/dialog_buttons.h"
 
 namespace vorla {
 

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "app/control/message_boxes.h"
+#include "app/commands/message_boxes.h"
 #include "app/settings/settings_groups.h"
 #include "app/shell/other_settings_model.h"
 

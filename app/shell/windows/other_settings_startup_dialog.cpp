@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/control/windows/dialog_buttons.h"
+#include "app/widgets/dialog_buttons.h"
 
 namespace vorla {
 

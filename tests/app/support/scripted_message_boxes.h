@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/control/message_boxes.h"
+#include "app/commands/message_boxes.h"
 
 namespace vorla::test {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/control/windows/dialog_buttons.h"
+#include "app/widgets/dialog_buttons.h"
 
 namespace vorla {
 

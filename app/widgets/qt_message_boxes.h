@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "app/control/message_boxes.h"
+#include "app/commands/message_boxes.h"
 
 namespace vorla {
 

@@ -1,5 +1,5 @@
 // The one way the program asks the user something or tells them a failure. The real form shows a
-// QMessageBox (app/control/windows); tests answer from a script without a modal loop.
+// QMessageBox (app/widgets); tests answer from a script without a modal loop.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/control/windows/qt_message_boxes.h"
+#include "app/widgets/qt_message_boxes.h"
 
 #include <QMessageBox>
 
