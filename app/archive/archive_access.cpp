@@ -94,7 +94,7 @@ void ArchiveAccess::unload() noexcept {
 }
 
 std::string ArchiveAccess::versionText() const {
-    if (!available()) return "LZH-extracting DLL: Not installed";
+    if (!available()) return "libarchive: Not loaded";
     int v = libraryVersion();
     return "libarchive: Version " + std::to_string(v / 1000000) + "." + std::to_string(v / 1000 % 1000) + "." +
            std::to_string(v % 1000);

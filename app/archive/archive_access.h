@@ -77,7 +77,7 @@ public:
     static int libraryVersion() noexcept;
     static constexpr int kMinimumVersion = 3001000;
     static bool isUsableVersion(int version) noexcept { return version >= kMinimumVersion; }
-    // For the about box: "libarchive: Version 3.6.2", or "LZH-extracting DLL: Not installed".
+    // For the about box: "libarchive: Version 3.6.2", or "libarchive: Not loaded".
     std::string versionText() const;
 
     // Appends the names of the song members (".mid", ".rcp", ".r36", ".g18", ".g36").

@@ -80,6 +80,8 @@ std::string commandLineHelpText(const std::string& programName) {
            "paths included, is a file to open.\n";
 }
 
-std::string commandLineVersionText() { return "vorla95 2.51a\n"; }
+std::string programVersion() { return VORLA_VERSION; }
+
+std::string commandLineVersionText() { return "vorla95 " + programVersion() + "\n"; }
 
 }  // namespace vorla

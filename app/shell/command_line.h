@@ -39,5 +39,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args);
 // The texts of --help and --version (UTF-8, ending in a line break).
 std::string commandLineHelpText(const std::string& programName);
 std::string commandLineVersionText();
+// The program's version, "3.11": one number for the program, the engine and the tools.
+std::string programVersion();
 
 }  // namespace vorla

@@ -10,6 +10,8 @@
 
 namespace vorla {
 
+std::string rtMidiVersion() { return RtMidi::getVersion(); }
+
 namespace {
 
 // RtMidi reports warnings and errors through this once a client exists; they are counted as

@@ -13,6 +13,9 @@ namespace vorla {
 
 inline constexpr const char* kAlsaClientName = "Vorla95";
 
+// The version of the RtMidi library loaded, "5.0.0".
+std::string rtMidiVersion();
+
 class AlsaDevice final : public MidiOutDevice {
 public:
     // The writable ports under the names the system gives them ("client:port c:p"), our own

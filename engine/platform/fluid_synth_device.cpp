@@ -12,6 +12,8 @@
 
 namespace vorla {
 
+std::string fluidSynthVersion() { return fluid_version_str(); }
+
 namespace {
 
 std::mutex g_logMutex;

@@ -69,6 +69,9 @@ private:
 // The audio-driver value that opens the synth without audio output, for rendering.
 inline constexpr const char* kOfflineDriver = "none";
 
+// The version of the FluidSynth library loaded, "2.3.1".
+std::string fluidSynthVersion();
+
 class FluidSynthDevice final : public MidiOutDevice {
 public:
     // nullptr when the SoundFont cannot be loaded or the audio driver cannot be started (no

@@ -30,7 +30,7 @@ const char* errorTextUtf8(uint32_t number) noexcept {
 std::string errorMessageCp932(uint32_t number) {
     if (const char* text = errorTextUtf8(number)) return cp932::fromUtf8Lossy(text);
     char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "VORLA95.DLL内でエラーが発生しました。\n\rエラー番号は%u。", number);
+    std::snprintf(buffer, sizeof buffer, "libvorla95.so内でエラーが発生しました。\n\rエラー番号は%u。", number);
     return cp932::fromUtf8Lossy(buffer);
 }
 

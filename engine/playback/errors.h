@@ -29,6 +29,6 @@ const char* errorTextUtf8(uint32_t number) noexcept;
 // The message shown for a number, as CP932: the table's text, or the generic text with the number.
 std::string errorMessageCp932(uint32_t number);
 
-inline constexpr const char* kErrorCaption = "VORLA95.DLL";
+inline constexpr const char* kErrorCaption = "libvorla95.so";
 
 }  // namespace vorla

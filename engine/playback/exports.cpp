@@ -7,6 +7,8 @@
 #include <string>
 
 #include "engine/formats/song_probe.h"
+#include "engine/platform/alsa_device.h"
+#include "engine/platform/fluid_synth_device.h"
 #include "engine/playback/engine.h"
 #include "engine/playback/errors.h"
 #include "engine/playback/offline_render.h"
@@ -218,6 +220,10 @@ VOR_EXPORT int32_t vorGetDeviceInfo(const char* key, char* buffer, int32_t size)
             text = devices.soundFontError();
         } else if (std::strcmp(key, "warnings") == 0) {
             for (const std::string& line : devices.environmentWarnings()) text += line + '\n';
+        } else if (std::strcmp(key, "fluidsynth-version") == 0) {
+            text = vorla::fluidSynthVersion();
+        } else if (std::strcmp(key, "rtmidi-version") == 0) {
+            text = vorla::rtMidiVersion();
         } else {
             return 0;
         }

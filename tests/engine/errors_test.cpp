@@ -27,8 +27,8 @@ TEST(ErrorMessages, TableTextsAndTheGenericText) {
         {12, "テンポラリファイルが作成できません"},
         {13, "SMFナイフによる変換に失敗しました"},
         {14, "スレッドを開始できません"},
-        {15, "VORLA95.DLL内でエラーが発生しました。\n\rエラー番号は15。"},
-        {4000000000u, "VORLA95.DLL内でエラーが発生しました。\n\rエラー番号は4000000000。"},
+        {15, "libvorla95.so内でエラーが発生しました。\n\rエラー番号は15。"},
+        {4000000000u, "libvorla95.so内でエラーが発生しました。\n\rエラー番号は4000000000。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);

@@ -2,6 +2,7 @@
 // caller's buffer), the mapper.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "shared/mode_table.h"
@@ -44,6 +45,21 @@ TEST(DeviceExports, CountNamesAndMapper) {
     // The length alone, for sizing the buffer.
     EXPECT_EQ(name(1, nullptr, 0), 10);
     EXPECT_EQ(name(1, nullptr, 8), 0);
+}
+
+TEST(DeviceExports, TheVersionsOfTheDeviceLibraries) {
+    ScratchFolder tmp;
+    EngineLibrary lib{tmp.path()};
+    auto info = lib.api().vorGetDeviceInfo;
+    for (const char* key : {"fluidsynth-version", "rtmidi-version"}) {
+        char buffer[32] = {};
+        const int32_t length = info(key, buffer, sizeof buffer);
+        EXPECT_TRUE(std::regex_match(buffer, std::regex(R"([0-9]+\.[0-9]+\.[0-9]+)"))) << key << ": " << buffer;
+        EXPECT_EQ(length, int32_t(std::string(buffer).size() + 1)) << key;
+    }
+    char untouched[8] = "same";
+    EXPECT_EQ(info("no-such-key", untouched, sizeof untouched), 0);
+    EXPECT_STREQ(untouched, "same");
 }
 
 }  // namespace

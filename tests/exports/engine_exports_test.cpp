@@ -117,7 +117,7 @@ TEST(EngineExports, ErrorMessagesGoToTheTargetInCp932) {
     // Nothing failed yet: an empty box.
     EXPECT_EQ(show(), kIdOk);
     EXPECT_EQ(box.text, "");
-    EXPECT_EQ(box.caption, "VORLA95.DLL");
+    EXPECT_EQ(box.caption, "libvorla95.so");
     EXPECT_EQ(box.flags, kMbIconExclamation | kMbTaskModal);
 
     // A missing file stores error 5.

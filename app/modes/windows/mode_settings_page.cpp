@@ -93,7 +93,7 @@ ModeSettingsPage::ModeSettingsPage(const MidiDevices& devices, MessageBoxes& mes
 
     auto* converterBox = new QGroupBox(QStringLiteral("SMFナイフ"), this);
     auto* converter = new QGridLayout(converterBox);
-    useConverter_ = named(new QCheckBox(QStringLiteral("SMFK32.DLLを使用する"), converterBox), 1112);
+    useConverter_ = named(new QCheckBox(QStringLiteral("libsmfk32.soを使用する"), converterBox), 1112);
     converter->addWidget(useConverter_, 0, 0, 1, 2);
     options_ = plainButton(QStringLiteral("オプション..."), 1116, converterBox);
     converter->addWidget(options_, 0, 2);

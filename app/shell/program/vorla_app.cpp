@@ -390,9 +390,15 @@ void CVorlaApp::versionBoxCommand() {
     char suffix[64] = {};
     if (api_->vorGetDllVersionEx) lines.engineVersion = api_->vorGetDllVersionEx(suffix);
     lines.engineSuffix = suffix;
-    char suffix16[64] = {};
-    if (api_->vorGetDll16VersionEx) lines.companionVersion = api_->vorGetDll16VersionEx(suffix16);
-    lines.lzhLine = archive_ ? archive_->versionText() : "LZH-extracting DLL: Not installed";
+    lines.programVersion = programVersion();
+    auto deviceInfo = [this](const char* key) {
+        char text[64] = {};
+        if (!api_->vorGetDeviceInfo || api_->vorGetDeviceInfo(key, text, sizeof text) == 0) return std::string();
+        return std::string(text);
+    };
+    lines.fluidSynthVersion = deviceInfo("fluidsynth-version");
+    lines.rtMidiVersion = deviceInfo("rtmidi-version");
+    lines.lzhLine = archive_ ? archive_->versionText() : "libarchive: Not loaded";
     if (api_->vorGetSmfk32Version) lines.converterVersion = api_->vorGetSmfk32Version();
     VersionBox box(
         lines, [](int n) { return static_cast<int>(QRandomGenerator::global()->bounded(n)); }, mainFrame());

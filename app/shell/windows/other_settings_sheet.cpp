@@ -101,7 +101,7 @@ OtherSettingsSheet::OtherSettingsSheet(SettingsGroups& groups, std::function<boo
     listsLayout->addLayout(selectionRow);
     listsLayout->addStretch();
 
-    auto* desktop = new QGroupBox(QStringLiteral("Windows95設定"), this);
+    auto* desktop = new QGroupBox(QStringLiteral("デスクトップ設定"), this);
     auto* desktopLayout = new QVBoxLayout(desktop);
     desktopLayout->addWidget(addCheckBox(1100, "MIDI Playerをタスクバーに表示", values_.showInTaskbar, desktop));
     desktopLayout->addWidget(addCheckBox(1101, "MIDI Playerをタスクトレイに登録", values_.showInTray, desktop));

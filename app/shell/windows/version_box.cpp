@@ -15,22 +15,22 @@ namespace vorla {
 
 QStringList versionBoxLines(const VersionLines& lines) {
     char text[160];
-    QStringList out{QStringLiteral("VORLA95.EXE: Version 2.51a")};
-    std::snprintf(text, sizeof text, "VORLA95.DLL: Version %d.%.2d%s", (lines.engineVersion >> 8) & 0xFF,
+    QStringList out{QStringLiteral("vorla95: Version %1").arg(QString::fromStdString(lines.programVersion))};
+    std::snprintf(text, sizeof text, "libvorla95.so: Version %d.%.2d%s", (lines.engineVersion >> 8) & 0xFF,
                   lines.engineVersion & 0xFF, lines.engineSuffix.c_str());
     out << QString::fromUtf8(text);
-    if (lines.companionVersion == 0xFFFF) {
-        out << QStringLiteral("VORLA16T.DLL: Not loaded");
-    } else {
-        std::snprintf(text, sizeof text, "VORLA16T.DLL: Version %d.%.2d", (lines.companionVersion >> 8) & 0xFF,
-                      lines.companionVersion & 0xFF);
-        out << QString::fromUtf8(text);
-    }
+    auto library = [&out](const char* name, const std::string& version) {
+        out << (version.empty()
+                    ? QStringLiteral("%1: Not loaded").arg(QLatin1String(name))
+                    : QStringLiteral("%1: Version %2").arg(QLatin1String(name), QString::fromStdString(version)));
+    };
+    library("FluidSynth", lines.fluidSynthVersion);
+    library("RtMidi", lines.rtMidiVersion);
     out << QString::fromStdString(lines.lzhLine);
     if (lines.converterVersion == 0xFFFF) {
         out << QString();
     } else {
-        std::snprintf(text, sizeof text, "SMFK32.DLL: Version %d.%.2d", lines.converterVersion / 100,
+        std::snprintf(text, sizeof text, "libsmfk32.so: Version %d.%.2d", lines.converterVersion / 100,
                       lines.converterVersion % 100);
         out << QString::fromUtf8(text);
     }

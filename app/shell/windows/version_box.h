@@ -1,6 +1,6 @@
 // The version box "ﾊﾞｰｼﾞｮﾝ情報" (command 57664): the picture at (8, 8), tinted at random each
-// time the box opens, and one centred line each for the program, the engine, the 16-bit
-// companion, the LZH library and the SMF converter.
+// time the box opens, and one centred line each for the program, the engine library, the
+// libraries behind the devices (FluidSynth, RtMidi), the LZH library and the SMF converter.
 #pragma once
 
 #include <QDialog>
@@ -13,9 +13,11 @@
 namespace vorla {
 
 struct VersionLines {
+    std::string programVersion;     // the program's own, "3.11"
     int engineVersion = 0;          // vorGetDllVersionEx: major in the high byte, minor in the low
     std::string engineSuffix;       // the text after the number
-    int companionVersion = 0xFFFF;  // vorGetDll16VersionEx; 0xFFFF: not loaded
+    std::string fluidSynthVersion;  // "2.3.1"; empty: not known
+    std::string rtMidiVersion;      // "5.0.0"; empty: not known
     std::string lzhLine;            // ArchiveAccess::versionText()
     int converterVersion = 0xFFFF;  // vorGetSmfk32Version: major * 100 + minor; 0xFFFF: absent
 };

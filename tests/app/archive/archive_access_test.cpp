@@ -304,7 +304,7 @@ TEST(ArchiveSupport, OffUntilLoadedAndWithAnOldLibrary) {
     FixedTempFolder folder(scratch.temp());
     ArchiveAccess access(folder);
     EXPECT_FALSE(access.available());
-    EXPECT_EQ(access.versionText(), "LZH-extracting DLL: Not installed");
+    EXPECT_EQ(access.versionText(), "libarchive: Not loaded");
     Names names;
     EXPECT_EQ(access.listSongs(fixture("songs.lzh"), names), Status::unavailable);
     EXPECT_TRUE(names.empty());

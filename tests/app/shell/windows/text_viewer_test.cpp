@@ -99,13 +99,13 @@ TEST(VersionBoxTest, LinesAndTintedPicture) {
     };
     const Case cases[] = {
         {"everything there",
-         {0x0233, "a", 0x0105, "libarchive: Version 3.6.2", 150},
-         {"VORLA95.EXE: Version 2.51a", "VORLA95.DLL: Version 2.51a", "VORLA16T.DLL: Version 1.05",
-          "libarchive: Version 3.6.2", "SMFK32.DLL: Version 1.50"}},
+         {"3.11", 0x030B, "-F", "2.3.1", "5.0.0", "libarchive: Version 3.6.2", 150},
+         {"vorla95: Version 3.11", "libvorla95.so: Version 3.11-F", "FluidSynth: Version 2.3.1",
+          "RtMidi: Version 5.0.0", "libarchive: Version 3.6.2", "libsmfk32.so: Version 1.50"}},
         {"nothing optional",
-         {0x0233, "", 0xFFFF, "LZH-extracting DLL: Not installed", 0xFFFF},
-         {"VORLA95.EXE: Version 2.51a", "VORLA95.DLL: Version 2.51", "VORLA16T.DLL: Not loaded",
-          "LZH-extracting DLL: Not installed", ""}},
+         {"3.11", 0x030B, "", "", "", "libarchive: Not loaded", 0xFFFF},
+         {"vorla95: Version 3.11", "libvorla95.so: Version 3.11", "FluidSynth: Not loaded", "RtMidi: Not loaded",
+          "libarchive: Not loaded", ""}},
     };
     for (const Case& c : cases) EXPECT_EQ(versionBoxLines(c.lines), c.expected) << c.name;
 
