@@ -6,7 +6,10 @@ seconds of user and system time per second of song, peak resident memory), in pa
 round after round every player once, so a drift of the machine hits them all alike. Medians and
 the spread (min..max) are reported. Players that are not installed are skipped with a message.
 
-  python3 bench/peers.py BUILD_FOLDER [--rounds N] [--seconds S]   (alone, or from bench/run)
+  python3 bench/peers.py BUILD_FOLDER [--rounds N] [--seconds S] [--capture]   (alone, or from bench/run)
+
+--capture compares the program with vorla-cli on the capture devices instead: the program's
+own work while playing, without a synth.
 """
 import os
 import shutil
@@ -222,6 +225,44 @@ def players(build, scratch, sf2, server):
     return found, skipped
 
 
+def capture_compare(build, rounds=3, seconds=60, report=print):
+    """The program's own work while playing, without a synth: vorla-cli play and the program
+    with its player open, both on the capture devices (VORLA_MIDI_CAPTURE), the dense song.
+    Rows (what, CPU-s per song-second median/min/max, peak MiB median) and skips."""
+    scratch = tempfile.mkdtemp(prefix="vorla-capture-")
+    rows = []
+    try:
+        found, skipped = players(build, scratch, soundfont() or "", "unix:" + os.path.join(scratch, "none"))
+        found = [p for p in found if p[0].startswith("vorla")]
+        song = os.path.join(scratch, "dense.mid")
+        with open(song, "wb") as f:
+            f.write(dense_song(seconds))
+        capture = os.path.join(scratch, "capture")
+        os.makedirs(capture)
+        results = {}
+        for n in range(rounds):
+            for name, command, env, ends in found:
+                env = dict(env, VORLA_MIDI_CAPTURE=capture)
+                env.pop("VORLA_MAPPER_DEVICE", None)
+                for log in os.listdir(capture):
+                    os.remove(os.path.join(capture, log))
+                made = command(song)
+                if "--device" in made:  # the capture devices stand in for every device
+                    at = made.index("--device")
+                    del made[at:at + 2]
+                cpu, peak = run_player(made, env, seconds, ends)
+                if cpu is None:
+                    continue
+                results.setdefault(name, []).append((cpu / seconds, peak / 1024))
+                report("round %d capture %-22s %.4f CPU-s/s %.1f MiB" % (n + 1, name, cpu / seconds, peak / 1024))
+        for name, values in results.items():
+            cpu = [v[0] for v in values]
+            rows.append((name, statistics.median(cpu), min(cpu), max(cpu), statistics.median([v[1] for v in values])))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    return rows, skipped
+
+
 def compare(build, rounds=5, seconds=60, report=print):
     """Rows (song, player, CPU-s per song-second median/min/max, peak MiB median) and skips."""
     skipped = []
@@ -268,6 +309,14 @@ def main():
     build = os.path.abspath(args[0] if args and not args[0].startswith("-") else "build-bench")
     rounds = int(args[args.index("--rounds") + 1]) if "--rounds" in args else 5
     seconds = int(args[args.index("--seconds") + 1]) if "--seconds" in args else 60
+    if "--capture" in args:
+        rows, skipped = capture_compare(build, rounds, seconds, report=lambda line: print(line, file=sys.stderr))
+        print("%-22s %s" % ("capture devices", "CPU-s per song-second median (min..max), peak RSS"))
+        for name, median, low, high, rss in rows:
+            print("%-22s %.4f (%.4f..%.4f)  %.1f MiB" % (name, median, low, high, rss))
+        for what, why in skipped:
+            print("skipped: %s: %s" % (what, why))
+        return
     rows, skipped = compare(build, rounds, seconds, report=lambda line: print(line, file=sys.stderr))
     print("%-6s %-22s %s" % ("song", "player", "CPU-s per song-second median (min..max), peak RSS"))
     for label, name, median, low, high, rss in sorted(rows):

@@ -1,6 +1,6 @@
 // Start-up of the program: from the application object's creation to the first paint of the
-// main frame, with an empty list and with a list file of 10,000 songs loaded at start, and the
-// resident memory once the 10,000 songs are loaded. The program runs in-process on the offscreen
+// main frame, with an empty list and with a list file of 10,000 and 100,000 songs loaded at start,
+// and the resident memory once the songs are loaded. The program runs in-process on the offscreen
 // platform (xcb when DISPLAY is set) with the real engine, in a scratch folder of its own.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -64,10 +64,13 @@ std::string writeList(const vorla::test::ScratchFolder& dir, int n) {
     } prober;
     static vorla::ModeTable modes{};
     vorla::SongLibrary library(host, prober, nullptr, modes);
+    library.files().beginBulk();  // the paths are new: no search through the list for each
     for (int i = 0; i < n; ++i) {
         const std::string song = "/music/collection/" + std::to_string(i / 100) + "/SONG" + std::to_string(i) + ".MID";
         library.files().addItem(std::make_unique<vorla::SongItem>(song, "Song number " + std::to_string(i)));
     }
+    library.files().endBulk();
+    library.stopLengthWorker();
     vorla::writeFileAtomically(path, vorla::writeListFile(library.files()));
     return path;
 }
@@ -119,9 +122,12 @@ void startUp(benchmark::State& state, int songs) {
 
 void BM_StartEmptyList(benchmark::State& state) { startUp(state, 0); }
 void BM_StartTenThousandSongs(benchmark::State& state) { startUp(state, 10000); }
+void BM_StartHundredThousandSongs(benchmark::State& state) { startUp(state, 100000); }
 
 BENCHMARK(BM_StartEmptyList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StartTenThousandSongs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+// Goal: the first paint under 150 ms.
+BENCHMARK(BM_StartHundredThousandSongs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -17,6 +18,12 @@ namespace {
 
 // Whole-archive extractions stop beyond this many bytes in all.
 constexpr int64_t kMaxAllBytes = 256 * 1024 * 1024;
+
+// The archive file's own modification time: the stamp of a member whose header has none.
+int64_t archiveTime(const std::string& archive) {
+    struct stat facts {};
+    return ::stat(archive.c_str(), &facts) == 0 ? int64_t(facts.st_mtime) : -1;
+}
 
 std::string trimmed(std::string folder) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -179,7 +186,8 @@ Extracted ArchiveAccess::extractLocked(const std::string& archive, std::string_v
     Status walked = walk(archive, [&](const MemberInfo& info, Reader& reader) {
         if (index++ != found->index) return true;
         // The file may have been replaced since the first pass.
-        if (info.name == found->name && info.regular) result.status = out.store(base, reader);
+        if (info.name == found->name && info.regular)
+            result.status = out.store(base, reader, info.mtime >= 0 ? info.mtime : archiveTime(archive));
         return false;
     });
     if (walked != Status::ok) result.status = walked;
@@ -209,7 +217,7 @@ Extracted ArchiveAccess::extractAllLocked(const std::string& archive) {
             stored = Status::tooLarge;
             return false;
         }
-        stored = ext.store(base, reader);
+        stored = ext.store(base, reader, info.mtime >= 0 ? info.mtime : archiveTime(archive));
         return stored == Status::ok;
     });
     result.status = walked != Status::ok ? walked : stored;

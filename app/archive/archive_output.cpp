@@ -41,7 +41,7 @@ bool OutputFolder::openChild(const OutputFolder& parent, const char* name) {
     return fd_ >= 0;
 }
 
-Status OutputFolder::store(std::string_view name, Reader& reader) {
+Status OutputFolder::store(std::string_view name, Reader& reader, int64_t mtime) {
     if (fd_ < 0) return Status::writeFailed;
     if (!isWritableName(name)) return Status::refusedName;
     std::string part;
@@ -53,6 +53,10 @@ Status OutputFolder::store(std::string_view name, Reader& reader) {
     }
     if (out < 0) return Status::writeFailed;
     Status status = reader.read([out](const char* data, size_t size) { return writeAll(out, data, size); });
+    if (status == Status::ok && mtime >= 0) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(mtime), 0}};
+        futimens(out, times);  // a copy without its stamp is still the member's data
+    }
     if (close(out) != 0 && status == Status::ok) status = Status::writeFailed;
     if (status == Status::ok) {
         std::string final(name);

@@ -26,7 +26,8 @@ public:
     bool openChild(const OutputFolder& parent, const char* name);
 
     // Writes the reader's current member as name (isWritableName must hold).
-    Status store(std::string_view name, Reader& reader);
+    // mtime (seconds since 1970, -1: now) becomes the file's modification time, as archivers do.
+    Status store(std::string_view name, Reader& reader, int64_t mtime = -1);
     // Deletes every entry of the folder that is not a folder (links themselves, not targets).
     void removeFiles() noexcept;
     // Deletes one entry that is not a folder; false when there was none.

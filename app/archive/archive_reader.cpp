@@ -156,6 +156,7 @@ Reader::Next Reader::next(MemberInfo& info) {
     info.name = nameBytes(entry);
     info.regular = archive_entry_filetype(entry) == AE_IFREG;
     info.size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
+    info.mtime = archive_entry_mtime_is_set(entry) ? int64_t(archive_entry_mtime(entry)) : -1;
     size_ = info.size;
     // libarchive names the member's method "lha -lh5-"; it decodes lh5 to lh7 and stored data.
     std::string_view format = archive_format_name(archive_) ? archive_format_name(archive_) : "";

@@ -38,6 +38,7 @@ struct MemberInfo {
     std::string name;      // raw bytes, "/" between folders
     bool regular = false;  // false for folders and links
     int64_t size = -1;     // uncompressed bytes, -1 when the header gives none
+    int64_t mtime = -1;    // modification time (seconds since 1970), -1 when the header gives none
 };
 
 // True when a thread-local UTF-8 locale can be had (needed for names beyond ASCII).

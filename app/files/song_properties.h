@@ -26,7 +26,7 @@ std::string propertiesCaption(std::string_view path);
 
 // The size in whole KiB, rounded up: "%lu KB" (0 bytes: "0 KB").
 std::string sizeText(uint64_t bytes);
-// Local time as "Wed Jan 02 03:04:05 2026\n": English weekday and month, two-digit day.
+// Local time as "2026/01/02 03:04:05", the form of the window's other Japanese texts.
 std::string modificationTimeText(std::time_t time);
 // "不明" for a time below 0, else "%d 分 %.2d 秒".
 std::string playingTimeText(int32_t seconds);

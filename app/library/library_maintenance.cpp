@@ -70,6 +70,7 @@ void SongLibrary::addFromSameFolders() {
     }
     for (const std::string& folder : folders) {
         addFolderSongs(folder);
+        files_.tellChangesSoFar();  // the list shows the songs found so far
         host_.processPendingMessage();
     }
     files_.endBulk();

@@ -24,8 +24,14 @@ int FileList::insert(size_t position, std::unique_ptr<SongItem> item) {
     }
     if (position + 1 < items_.size()) library_.fileInserted(static_cast<int>(position));
     if (wasEmpty) library_.fileListBecame(false);
-    library_.host_.fileListChanged();
-    if (!inBulk()) library_.worker_.start();
+    // A bulk run tells the windows once, at its end (or when it lets them draw), not per song:
+    // a list file of 100,000 songs would otherwise lay out both list windows 100,000 times.
+    if (inBulk()) {
+        changedInBulk_ = true;
+    } else {
+        library_.host_.fileListChanged();
+        library_.worker_.start();
+    }
     return static_cast<int>(position);
 }
 
@@ -97,9 +103,16 @@ void FileList::beginBulk() {
     bulk_ = std::move(snapshot);
 }
 
+void FileList::tellChangesSoFar() {
+    if (!changedInBulk_) return;
+    changedInBulk_ = false;
+    library_.host_.fileListChanged();
+}
+
 void FileList::endBulk() {
     if (!bulk_) return;
     bulk_.reset();
+    tellChangesSoFar();
     library_.worker_.start();
 }
 

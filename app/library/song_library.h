@@ -49,8 +49,11 @@ public:
     // present when the run began count.
     int findPath(std::string_view path) const;
     int count() const noexcept { return static_cast<int>(items_.size()); }
+    // A bulk run: items added meanwhile are not searched for each other, and the windows are
+    // told of the changes once at the end (or at tellChangesSoFar, before they may draw).
     void beginBulk();
     void endBulk();
+    void tellChangesSoFar();
     bool inBulk() const noexcept { return bulk_.has_value(); }
     // Puts the same items into the given order; the play list keeps naming the same songs in the
     // same order. false (nothing changed) when order is not a permutation of the items.
@@ -72,6 +75,7 @@ private:
     SongLibrary& library_;
     std::vector<std::unique_ptr<SongItem>> items_;
     std::optional<std::vector<const SongItem*>> bulk_;  // the snapshot of a bulk run
+    bool changedInBulk_ = false;  // items came in during the bulk run and the windows were not told
     // Guards items_ against the length worker; only this thread changes items_.
     mutable std::mutex itemsMutex_;
 };

@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "app/library/song_library.h"
+#include "app/settings/program_settings.h"
 #include "app/settings/settings_store.h"
 
 namespace vorla {
 
-inline constexpr std::string_view kFileListSection = "File List";
-inline constexpr std::string_view kSelectedFilesSection = "Selected Files";
 inline constexpr std::string_view kDefaultListName = "Default.mls";
 inline constexpr int kPlayListGroup = 16;  // play-list entries per stored value
 
@@ -88,6 +87,7 @@ public:
     bool loadAtStart();
     // The very first start: saves an empty list as Default.mls in the first folder of folders
     // that can be written (whatever the lists hold) and stores it as the list to load at start.
+    // A Default.mls that is there already is kept as it is and becomes the list to load.
     bool saveFirstStartList(const std::vector<std::string>& folders);
 
 private:

@@ -164,6 +164,20 @@ void oneSongHandedOver(ProgramDriver& p) {
     EXPECT_EQ(stored.readText("Selected Files", "Filename", ""), list);
 }
 
+void switchHandedOverAlone(ProgramDriver& p) {
+    p.storeSettings(kQuickBlanks);
+    const Songs s = threeSongs(p);
+    ASSERT_TRUE(p.start({p.list("two.mls", {s.a, s.b})}));
+    ASSERT_TRUE(p.window("^Vorla \\[FILE LIST\\] - two\\.mls$")) << p.log();
+    EXPECT_TRUE(p.staysQuiet(milliseconds(1000)));
+    // "vorla95 /S" while it runs: the whole library plays.
+    ASSERT_EQ(p.startAgain({"/S"}), 0) << p.log();
+    EXPECT_TRUE(p.waitForSongs({kA, kB})) << "played " << ::testing::PrintToString(p.songsPlayed()) << p.log();
+    EXPECT_TRUE(p.staysQuiet());
+    EXPECT_EQ(p.songsPlayed(), (std::vector<int>{kA, kB}));
+    EXPECT_TRUE(p.playerShown());
+}
+
 void fileListSongPlaysAlone(ProgramDriver& p) {
     p.storeSettings(std::string(kQuickBlanks) + "[File List]\nLocked=1\n");
     const Songs s = threeSongs(p, kLong);
@@ -304,6 +318,7 @@ const Journey kJourneys[] = {
     {"SongsAndAListOnTheCommandLineOpenTheListFirst", songsAndAListOnTheCommandLine},
     {"TwoSongsHandedToTheRunningProgramJoinAndPlay", twoSongsHandedOver},
     {"OneSongHandedToTheRunningProgramPlaysAtOnce", oneSongHandedOver},
+    {"SwitchOfALaterStartWithoutFilesPlaysTheList", switchHandedOverAlone},
     {"FileListSongPlaysOutsideThePlayList", fileListSongPlaysAlone},
     {"PlayListDoubleClickShowsThePlayer", playListDoubleClickStarts},
     {"FileListHasTheFocusAtStart", fileListHasTheFocusAtStart},

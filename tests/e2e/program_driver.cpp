@@ -248,9 +248,14 @@ std::optional<int> ProgramDriver::quit() {
         const auto frame = mainWindow(seconds(30));
         if (!frame || !x_->activate(*frame) || !x_->key("ctrl+q")) return std::nullopt;
     } else {
-        // The player alone: closing it (the window manager's Alt+F4) ends the program.
-        const auto player = window("^Vorla\\[MIDI Player\\]$", seconds(30));
-        if (!player || !x_->activate(*player) || !x_->key("alt+F4")) return std::nullopt;
+        // The player alone: closing it (the window manager's Alt+F4) ends the program. A key
+        // that reached the window manager before the player was really active is sent again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto player = window("^Vorla\\[MIDI Player\\]$", seconds(30));
+            if (!player) break;
+            if (x_->activate(*player) && x_->key("alt+F4"))
+                if (const auto status = process_->wait(seconds(15))) return status;
+        }
     }
     return process_->wait(seconds(60));
 }

@@ -128,12 +128,22 @@ std::optional<std::string> runTool(const std::vector<std::string>& args, const s
 
 XSession::XSession(const std::string& logs)
     : logs_(logs), xdotool_(findTool("xdotool")), xwininfo_(findTool("xwininfo")) {
+    // Servers of other tests start beside this one: a display number taken between the server's
+    // choice and its listening, or a manager that found no server, is tried again afresh.
+    for (int attempt = 0; attempt < 3 && !ready_; ++attempt) {
+        manager_.reset();
+        server_.reset();
+        ready_ = startOnce();
+    }
+}
+
+bool XSession::startOnce() {
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
     // The server writes its display number to the pipe once it accepts clients.
     server_.emplace(std::vector<std::string>{findTool("Xvfb"), "-displayfd", "3", "-screen", "0", "1024x768x24",
                                              "-nolisten", "tcp"},
-                    std::vector<std::string>{}, logs + "/xvfb.log", std::vector<std::string>{}, pipeFds[1]);
+                    std::vector<std::string>{}, logs_ + "/xvfb.log", std::vector<std::string>{}, pipeFds[1]);
     close(pipeFds[1]);
     std::string number;
     pollfd p{pipeFds[0], POLLIN, 0};
@@ -146,20 +156,24 @@ XSession::XSession(const std::string& logs)
         number.append(buffer, static_cast<size_t>(n));
     }
     close(pipeFds[0]);
-    if (number.find('\n') == std::string::npos) return;
+    if (number.find('\n') == std::string::npos) return false;
     display_ = ":" + number.substr(0, number.find('\n'));
 
     manager_.emplace(std::vector<std::string>{findTool("openbox")}, std::vector<std::string>{displayVariable()},
-                     logs + "/openbox.log");
-    // openbox is managing once it has marked the root window as its own.
+                     logs_ + "/openbox.log");
+    // openbox is managing once it has marked the root window as its own; a manager or server
+    // that ended meanwhile will not.
     const std::string xprop = findTool("xprop");
-    ready_ = manager_->started() &&
-             waitUntil(
-                 [&] {
-                     const auto out = runTool({xprop, "-root", "_NET_SUPPORTING_WM_CHECK"}, {displayVariable()});
-                     return out && out->find("window id") != std::string::npos;
-                 },
-                 std::chrono::seconds(60), std::chrono::milliseconds(200));
+    bool managing = false;
+    waitUntil(
+        [&] {
+            if (!manager_->running() || !server_->running()) return true;
+            const auto out = runTool({xprop, "-root", "_NET_SUPPORTING_WM_CHECK"}, {displayVariable()});
+            managing = out && out->find("window id") != std::string::npos;
+            return managing;
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(200));
+    return managing;
 }
 
 XSession::~XSession() {

@@ -77,6 +77,7 @@ public:
     bool key(const std::string& keys) const;
 
 private:
+    bool startOnce();
     std::optional<std::string> xdotool(const std::vector<std::string>& args) const;
 
     std::string logs_;

@@ -40,14 +40,12 @@ std::vector<T> moveRows(const std::vector<T>& all, std::vector<int> rows, int ro
 FileListWindow::FileListWindow(SongLibrary& library, int columnMask, QWidget* parent)
     : LibraryListWindow(library, ListKind::Files, columnMask, parent) {
     setObjectName(QStringLiteral("ctl12800"));
-    commands_.add(kCmdStringSearch, [this] {
-        if (host()) host()->stringSearch();
-    });
+    commands_.add(kCmdStringSearch, [this] { emit stringSearchWanted(); });
     commands_.add(
         kCmdLockFileList,
         [this] {
             locked_ = !locked_;
-            if (host()) host()->lockChanged(locked_);
+            emit lockChanged(locked_);
         },
         {}, [this] { return locked_; });
 }
@@ -90,8 +88,8 @@ void FileListWindow::rowDoubleClicked(int row) {
     if (fileListDoubleClick(selectionType_, locked_) == FileDoubleClick::AppendToPlayList) {
         library().plays().addIndex(row);
         if (partner_) partner_->rowsChanged();
-    } else if (host()) {
-        host()->playAtOnce(row);
+    } else {
+        emit playAtOnceWanted(row);
     }
 }
 
@@ -117,9 +115,7 @@ void PlayListWindow::listsChanged() {
     if (partner_) partner_->rowsChanged();
 }
 
-void PlayListWindow::rowDoubleClicked(int row) {
-    if (host()) host()->startPlayingFrom(row);
-}
+void PlayListWindow::rowDoubleClicked(int row) { emit startPlayingWanted(row); }
 
 QMenu* PlayListWindow::createContextMenu() { return buildMenu(kMenuPlayList, this); }
 

@@ -413,7 +413,7 @@ bool ListWindow::event(QEvent* event) {
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
             input_.source = ChangeSource::Key;
             input_.spaceAtEnd = false;
-            if (host_) host_->focusNextPane(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            emit nextPaneWanted(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
             return true;
         }
     }
@@ -571,7 +571,7 @@ void LibraryListWindow::registerCommands() {
         kCmdProperties,
         [this] {
             const int caret = selection().caret();
-            if (host() && caret >= 0 && selection().selectedCount() > 0) host()->showProperties(kind_, caret);
+            if (caret >= 0 && selection().selectedCount() > 0) emit propertiesWanted(kind_, caret);
         },
         anySelected);
     for (int id : {kCmdSortFullPath, kCmdSortFileName, kCmdSortTitle, kCmdSortMode}) {
@@ -614,11 +614,9 @@ void LibraryListWindow::paste(bool additive) {
     listsChanged();
 }
 
-void LibraryListWindow::focusReported() {
-    if (host()) host()->listFocused(kind_);
-}
+void LibraryListWindow::focusReported() { emit focused(kind_); }
 
-int LibraryListWindow::markedRow() const { return host() ? host()->playingRow(kind_) : -1; }
+int LibraryListWindow::markedRow() const { return playingRow_ ? playingRow_(kind_) : -1; }
 
 QMimeData* LibraryListWindow::dragData(const std::vector<int>& rows) {
     std::string records;
@@ -653,7 +651,7 @@ void LibraryListWindow::dropFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     const DropOutcome outcome = dropPaths(library_, kind_, paths);
     listsChanged();
-    if (outcome.listFile && host()) host()->openListFile(*outcome.listFile);
+    if (outcome.listFile) emit listFileDropped(*outcome.listFile);
 }
 
 }  // namespace vorla

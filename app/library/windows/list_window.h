@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,6 @@
 #include "app/library/list_columns.h"
 #include "app/library/list_view_selection.h"
 #include "app/library/list_view_source.h"
-#include "app/library/windows/list_window_host.h"
 
 #include <QMenu>
 class QMimeData;
@@ -75,8 +75,6 @@ public:
     // Rows are not drawn while every item is being deleted.
     void setBulkDeleting(bool deleting);
 
-    void setHost(ListWindowHost* host) noexcept { host_ = host; }
-    ListWindowHost* host() const noexcept { return host_; }
     void setTabSwitching(bool on) noexcept { tabSwitching_ = on; }
     // The growing column follows the window's width (off for a list that copies its widths).
     void setGrowsWithWindow(bool on) noexcept { growsWithWindow_ = on; }
@@ -92,6 +90,8 @@ signals:
     // The frame must lay itself out again: the widths were taken, or the font (and so the title
     // strip's height) changed.
     void needsLayout();
+    // Tab (forward) or Shift+Tab: the main frame moves the focus to the next pane.
+    void nextPaneWanted(bool forward);
     // The growing column followed a change of the window's width.
     void columnsGrew();
 
@@ -163,7 +163,6 @@ private:
     // Until the window is first shown its growing column takes the rest of the width, whatever
     // sizes it passes through while the frames are built.
     bool titleProvisional_ = true;
-    ListWindowHost* host_ = nullptr;
     QPointer<QMenu> menu_;
     // A press on a selected row may start a drag: the click is completed on release.
     int pendingRow_ = -1;
@@ -188,6 +187,17 @@ public:
     // What a drag of these rows carries: the songs' block, their files, and the rows themselves
     // for a drop on one of this library's lists.
     QMimeData* dragData(const std::vector<int>& rows) override;
+    // The row drawn as the one playing (the controller's current song), -1 for none.
+    void setPlayingRow(std::function<int(ListKind list)> playingRow) { playingRow_ = std::move(playingRow); }
+    int playingRow() const { return markedRow(); }
+
+signals:
+    // The list got the focus: the main frame's Edit menu now goes to it.
+    void focused(vorla::ListKind list);
+    // "プロパティ..." for the entry with the caret.
+    void propertiesWanted(vorla::ListKind list, int row);
+    // A dropped or pasted list file: to be opened as the document.
+    void listFileDropped(const std::string& path);
 
 protected:
     void focusReported() override;
@@ -208,6 +218,7 @@ private:
     LibraryListSource listSource_;
     std::unique_ptr<QtListClipboard> systemClipboard_;
     Clipboard* clipboard_ = nullptr;
+    std::function<int(ListKind)> playingRow_;
 };
 
 class FileListWindow final : public LibraryListWindow {
@@ -231,6 +242,14 @@ public:
 
     void listsChanged() override;
 
+signals:
+    // A double click that does not add: play this song at once, outside the play list.
+    void playAtOnceWanted(int fileIndex);
+    // "文字列検索" of the file list.
+    void stringSearchWanted();
+    // The lock was switched by its command.
+    void lockChanged(bool locked);
+
 protected:
     void selectionReported() override;
     void rowDoubleClicked(int row) override;
@@ -253,6 +272,10 @@ public:
     void setPartner(FileListWindow* partner) noexcept { partner_ = partner; }
     FileListWindow* partner() const noexcept { return partner_.data(); }
     void listsChanged() override;
+
+signals:
+    // A double click: start playing from this entry.
+    void startPlayingWanted(int position);
 
 protected:
     void rowDoubleClicked(int row) override;

@@ -7,11 +7,13 @@
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 namespace vorla {
@@ -148,17 +150,47 @@ SingleInstance::Role SingleInstance::start(const InstanceMessage& message, int t
     // A lock whose owner is gone (same host, dead process) is taken over by tryLock.
     lock_->setStaleLockTime(0);
     while (true) {
+        removeForeignLock();
         if (lock_->tryLock(0)) return listen() ? Role::Primary : Role::Failed;
         if (handOver(message, static_cast<int>(std::max<qint64>(deadline.remainingTime(), 100))))
             return Role::HandedOver;
         // The running program may be starting or ending: try again until the deadline.
         if (deadline.hasExpired()) {
-            if (error_.isEmpty())
-                error_ = QStringLiteral("another Vorla95 holds %1 but does not answer").arg(lockPath());
-            return Role::Failed;
+            qint64 pid = 0;
+            QString host, application;
+            if (lock_->getLockInfo(&pid, &host, &application)) holder_ = pid;
+            error_ = QStringLiteral("another Vorla95 (process %1) holds %2 but does not answer")
+                         .arg(holder_)
+                         .arg(lockPath());
+            return Role::NotAnswering;
         }
         QThread::msleep(50);
     }
+}
+
+void SingleInstance::removeForeignLock() const {
+    // What the lock file's name holds must be a lock a program wrote: a regular file that starts
+    // with a process number. Anything else (a folder, a link, an empty or garbage file) would hold
+    // every start off for good. A program writes its lock right after creating it, so a file is
+    // judged only once it is a moment old.
+    const QByteArray path = QFile::encodeName(lockPath());
+    struct stat status {};
+    if (lstat(path.constData(), &status) != 0) return;
+    if (S_ISREG(status.st_mode)) {
+        if (std::time(nullptr) - status.st_mtime < 2) return;
+        QFile file(lockPath());
+        if (!file.open(QIODevice::ReadOnly)) return;
+        const QByteArray first = file.read(64).split('\n').front();
+        bool number = false;
+        if (first.toLongLong(&number) > 0 && number) return;
+        file.close();
+        QFile::remove(lockPath());
+        return;
+    }
+    if (S_ISDIR(status.st_mode))
+        QDir(lockPath()).removeRecursively();
+    else
+        ::unlink(path.constData());
 }
 
 bool SingleInstance::listen() {

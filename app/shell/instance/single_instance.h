@@ -24,7 +24,9 @@ struct InstanceMessage {
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
-    enum class Role { Primary, HandedOver, Failed };
+    // NotAnswering: a live program holds the lock but took no message (it is frozen, or busy
+    // beyond the time given); holder() tells its process.
+    enum class Role { Primary, HandedOver, NotAnswering, Failed };
 
     // folder: where the lock and the socket live (the per-user runtime folder by default).
     explicit SingleInstance(QString folder = defaultFolder(), QObject* parent = nullptr);
@@ -34,6 +36,7 @@ public:
     // its answer (HandedOver). Failed when neither works within timeoutMs; error() says why.
     Role start(const InstanceMessage& message, int timeoutMs = 5000);
     const QString& error() const noexcept { return error_; }
+    qint64 holder() const noexcept { return holder_; }
 
     static QString defaultFolder();
     QString lockPath() const;
@@ -51,6 +54,7 @@ private:
     bool listen();
     bool handOver(const InstanceMessage& message, int timeoutMs);
     void acceptConnection();
+    void removeForeignLock() const;
     void readFrame(QLocalSocket& socket, QByteArray& frame, QTimer& deadline);
 
     QString folder_;
@@ -58,6 +62,7 @@ private:
     std::unique_ptr<QLocalServer> server_;
     QString error_;
     int connections_ = 0;  // connections being served
+    qint64 holder_ = 0;
 };
 
 }  // namespace vorla

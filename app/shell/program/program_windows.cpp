@@ -90,8 +90,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
     playList_->setObjectName(QStringLiteral("playList"));
     fileList_->setPartner(playList_);
     playList_->setPartner(fileList_);
-    fileList_->setHost(this);
-    playList_->setHost(this);
+    connectLists();
     fileList_->setAppearance(lists.fileList);
     playList_->setAppearance(lists.playList);
     fileList_->takeWidths(settings);
@@ -151,6 +150,29 @@ void ProgramWindows::connectController() {
     view->setTextViewers(textViewers_.get());
     textViewers_->closedByUser = [view](int id) { view->textViewerClosed(id); };
     view->setModeEditor([this](int commandId, ModeTable& table) { return editModes(commandId, table); });
+}
+
+void ProgramWindows::connectLists() {
+    CVorlaView* view = view_.get();
+    for (LibraryListWindow* list :
+         {static_cast<LibraryListWindow*>(fileList_), static_cast<LibraryListWindow*>(playList_)}) {
+        connect(list, &LibraryListWindow::focused, view, [view](ListKind kind) {
+            view->setFocusedList(kind == ListKind::Plays ? FocusedList::Plays : FocusedList::Files);
+        });
+        connect(list, &LibraryListWindow::propertiesWanted, this, &ProgramWindows::showProperties);
+        connect(list, &LibraryListWindow::listFileDropped, this, [this](const std::string& path) {
+            if (openList) openList(path);
+        });
+        connect(list, &ListWindow::nextPaneWanted, this, &ProgramWindows::focusNextPane);
+        list->setPlayingRow([view](ListKind kind) {
+            return kind == ListKind::Plays ? view->playingPlayEntry() : view->playingFileEntry();
+        });
+    }
+    connect(fileList_, &FileListWindow::playAtOnceWanted, view,
+            [this, view](int fileIndex) { view->playFileSong(library_->files().getItem(fileIndex)); });
+    connect(fileList_, &FileListWindow::stringSearchWanted, this, &ProgramWindows::stringSearch);
+    connect(fileList_, &FileListWindow::lockChanged, this, &ProgramWindows::lockChanged);
+    connect(playList_, &PlayListWindow::startPlayingWanted, view, &CVorlaView::startPlayingFrom);
 }
 
 ProgramWindows::~ProgramWindows() {
@@ -221,10 +243,6 @@ void ProgramWindows::songInPlayChanged() {
     if (!name.empty()) tip += QLatin1Char('\n') + QString::fromStdString(name);
     if (tray_) tray_->setToolTip(tip);
     if (player_) player_->setToolTip(tip);
-}
-
-int ProgramWindows::playingRow(ListKind list) {
-    return list == ListKind::Plays ? view_->playingPlayEntry() : view_->playingFileEntry();
 }
 
 void ProgramWindows::showPlayerWindow() {
@@ -351,14 +369,6 @@ void ProgramWindows::closeProperties(const SongItem* item) {
         properties_->closeAll();
 }
 
-void ProgramWindows::listFocused(ListKind list) {
-    view_->setFocusedList(list == ListKind::Plays ? FocusedList::Plays : FocusedList::Files);
-}
-
-void ProgramWindows::playAtOnce(int fileIndex) { view_->playFileSong(library_->files().getItem(fileIndex)); }
-
-void ProgramWindows::startPlayingFrom(int position) { view_->startPlayingFrom(position); }
-
 void ProgramWindows::showProperties(ListKind list, int row) {
     openProperties(list == ListKind::Plays ? library_->plays().getItem(row) : library_->files().getItem(row));
 }
@@ -370,10 +380,6 @@ void ProgramWindows::stringSearch() {
 
 void ProgramWindows::openProperties(SongItem* entry) {
     if (entry) properties_->open(*entry);
-}
-
-void ProgramWindows::openListFile(const std::string& path) {
-    if (openList) openList(path);
 }
 
 void ProgramWindows::focusNextPane(bool forward) {

@@ -1,6 +1,6 @@
 // The program's windows around the controller: the main frame with the two list windows, the
 // tray icon, the player window and the text viewers. The controller's signals are connected to
-// them at start-up; the library (LibraryHost) and the list windows (ListWindowHost) reach them.
+// them at start-up, and the list windows' signals; the library reaches them as its LibraryHost.
 #pragma once
 
 #include <QObject>
@@ -13,7 +13,7 @@
 #include "app/commands/command_handlers.h"
 #include "app/control/view_hooks.h"
 #include "app/library/library_services.h"
-#include "app/library/windows/list_window_host.h"
+#include "app/library/song_library.h"
 #include "app/shell/windows/frame_controller.h"
 #include "shared/mode_table.h"
 
@@ -47,7 +47,7 @@ class SongPropertiesWindows;
 class ControllerPlayerCommands;
 class PlayerFaceDisplay;
 
-class ProgramWindows final : public QObject, public LibraryHost, public ListWindowHost, public FrameController {
+class ProgramWindows final : public QObject, public LibraryHost, public FrameController {
     Q_OBJECT
 public:
     // Creates the controller, the library on its mode table, the main frame and the lists.
@@ -102,16 +102,8 @@ public:
     void showStepText(std::string_view text) override;
     void closeProperties(const SongItem* item) override;
 
-    // ListWindowHost
-    void listFocused(ListKind list) override;
-    void playAtOnce(int fileIndex) override;
-    void startPlayingFrom(int position) override;
-    void showProperties(ListKind list, int row) override;
-    void stringSearch() override;
-    void openListFile(const std::string& path) override;
-    void focusNextPane(bool forward) override;
-    void lockChanged(bool locked) override;
-    int playingRow(ListKind list) override;
+    // "プロパティ..." of a list's entry.
+    void showProperties(ListKind list, int row);
 
     // FrameController
     bool playButtonShowsStop() const override;
@@ -120,6 +112,11 @@ public:
 private:
     // The controller's signals and questions, wired once.
     void connectController();
+    // The list windows' signals, wired once.
+    void connectLists();
+    void stringSearch();
+    void focusNextPane(bool forward);
+    void lockChanged(bool locked);
     // The controller's wishes.
     void buttonsChanged();
     void showPlayerWindow();

@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
          }},
         {"player_side_a_playing",
          [&](vorla::CVorlaApp& a) {
-             windows.startPlayingFrom(0);
+             a.view()->startPlayingFrom(0);
              QElapsedTimer waiting;
              waiting.start();
              while (a.view()->statusState() != 3 && waiting.elapsed() < 10000) settle(50);

@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QUrl>
 
 #include <cstdio>
@@ -177,8 +179,15 @@ bool CVorlaApp::takeInstance(const std::vector<std::string>& args) {
     for (const std::string& arg : args) message.arguments << QByteArray::fromStdString(arg);
     switch (instance_->start(message)) {
     case SingleInstance::Role::HandedOver: exitCode_ = 0; return false;
+    case SingleInstance::Role::NotAnswering:
+        // A second program beside a frozen one would fight it over the list file and settings.
+        std::fprintf(stderr, "vorla95: %s\n", qPrintable(instance_->error()));
+        boxes().warn("起動中のVorla95 (プロセス " + std::to_string(instance_->holder()) +
+                     ") が応答しません。\nそのプログラムを終了させてから、もう一度起動してください。");
+        exitCode_ = 1;
+        return false;
     case SingleInstance::Role::Failed:
-        // Neither the lock nor the running program answered: run all the same, alone.
+        // The runtime folder cannot be used: run all the same, alone.
         std::fprintf(stderr, "vorla95: %s\n", qPrintable(instance_->error()));
         break;
     case SingleInstance::Role::Primary:
@@ -196,7 +205,10 @@ void CVorlaApp::receiveFiles(const InstanceMessage& message) {
     const CommandLine line = parseCommandLine(args);
     const std::vector<std::string>& files = line.files;
     if (!mainFrame()) return;
-    // Without files the later start only asks for the program: its window comes forward.
+    // Without files the later start asks for the program: its window comes forward, and the
+    // switches it names apply to the lists as they are ("vorla95 /S" plays the whole library).
+    // The stored option of the no-file case does not: starting the program again is no order
+    // to play.
     if (files.empty()) {
         QWidget* player = windows_ ? windows_->playerWindow() : nullptr;
         if (!mainFrame()->isVisible() && player && player->isVisible()) {
@@ -205,6 +217,8 @@ void CVorlaApp::receiveFiles(const InstanceMessage& message) {
         } else {
             mainFrame()->showAndRaise();
         }
+        const uint16_t flags = startup_.onHandedOver(StartupCase::NoFile, line.startupFlags, line.suppressFlags, {});
+        if (flags != 0 && fileCount() > 0) applyStartupOptions(flags, *this);
         return;
     }
     std::vector<std::string> paths;
@@ -358,6 +372,24 @@ void CVorlaApp::registerCommands(CommandHandlers& commands) {
     }
 }
 
+namespace {
+
+// Qt's own file dialog: wide enough for its columns, and the size, type and date columns as wide
+// as what they show once the folder is read, so nothing is cut.
+void fitFileColumns(QFileDialog& dialog) {
+    auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!files || !model) return;  // a desktop's own dialog sizes itself
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(760, 460)));
+    auto fit = [files] {
+        for (int column = 1; column < files->model()->columnCount(); ++column) files->resizeColumnToContents(column);
+    };
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, [fit](const QString&) { fit(); });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &dialog, fit);
+}
+
+}  // namespace
+
 void CVorlaApp::fileOpenCommand() {
     std::string chosen;
     if (chooseFileToOpen) {
@@ -372,6 +404,7 @@ void CVorlaApp::fileOpenCommand() {
              QStringLiteral("MIDIファイル (*.mid *.rcp *.r36 *.g18 *.g36 *.lzh)"),
              QStringLiteral("すべてのﾌｧｲﾙ (*.*) (*)")});
         dialog.setDirectory(shownPath(groups_->folders.values().listFileDir));
+        fitFileColumns(dialog);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().first().toStdString();
         // Whatever the user chose, the folder the dialog was in is remembered.
@@ -413,10 +446,11 @@ void CVorlaApp::helpContentsCommand() {
         manual = QFileInfo::exists(installed) ? QFileInfo(installed).canonicalFilePath().toStdString()
                                               : std::string(VORLA_MANUAL_DIR) + "/index.html";
     }
-    if (openUrl)
-        openUrl(manual);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual)));
+    const bool opened =
+        openUrl ? openUrl(manual) : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual)));
+    // Without a browser the user still learns where the manual is.
+    if (!opened)
+        boxes().warn("ヘルプを表示するブラウザを起動できませんでした。\nマニュアルはここにあります：\n" + manual);
 }
 
 void CVorlaApp::exitInstance() {

@@ -30,13 +30,13 @@ TEST(SongProperties, Texts) {
     for (const auto& c : volumes) EXPECT_EQ(steppedVolume(c.volume, c.step), c.after);
 }
 
-TEST(SongProperties, ModificationTimeInEnglish) {
+TEST(SongProperties, ModificationTimeAsYearMonthDayAndTime) {
     const char* saved = std::getenv("TZ");
     const std::string before = saved ? saved : "";
     setenv("TZ", "UTC", 1);
     tzset();
-    EXPECT_EQ(modificationTimeText(0), "Thu Jan 01 00:00:00 1970\n");
-    EXPECT_EQ(modificationTimeText(1767323045), "Fri Jan 02 03:04:05 2026\n");
+    EXPECT_EQ(modificationTimeText(0), "1970/01/01 00:00:00");
+    EXPECT_EQ(modificationTimeText(1767323045), "2026/01/02 03:04:05");
     if (saved)
         setenv("TZ", before.c_str(), 1);
     else

@@ -90,6 +90,29 @@ TEST(FileList, BulkRunComparesWithTheSnapshotAndStartsTheWorkerOnce) {
     EXPECT_EQ(f.files().count(), 502);
 }
 
+// The windows hear of every song added alone, but of a bulk run once: at its end, or when the
+// run lets them draw what came in so far.
+TEST(FileList, ABulkRunTellsTheWindowsOnce) {
+    LibraryFixture f;
+    f.addPaths({"/a", "/b"});
+    EXPECT_EQ(f.host.fileListChanges, 2);
+    f.host.fileListChanges = 0;
+    f.files().beginBulk();
+    for (int i = 0; i < 300; ++i) f.files().addItem(std::make_unique<SongItem>("/s" + std::to_string(i), ""));
+    EXPECT_EQ(f.host.fileListChanges, 0);
+    f.files().tellChangesSoFar();
+    EXPECT_EQ(f.host.fileListChanges, 1);
+    f.files().tellChangesSoFar();  // nothing new
+    EXPECT_EQ(f.host.fileListChanges, 1);
+    f.files().addItem(std::make_unique<SongItem>("/last", ""));
+    f.files().endBulk();
+    EXPECT_EQ(f.host.fileListChanges, 2);
+    f.files().beginBulk();
+    f.files().addItem(std::make_unique<SongItem>("/A", ""));  // present: refused, nothing to tell
+    f.files().endBulk();
+    EXPECT_EQ(f.host.fileListChanges, 2);
+}
+
 TEST(FileList, AddSongProbesOnceAndRefusesWhatTheEngineCannotRead) {
     ScratchFolder folder;
     LibraryFixture f;

@@ -28,6 +28,7 @@ public:
     void fileListEmptinessChanged(bool empty) override { events.push_back(empty ? "files empty" : "files filled"); }
     void playListEmptinessChanged(bool empty) override { events.push_back(empty ? "plays empty" : "plays filled"); }
     void repaintFileList() override { repaints.fetch_add(1); }
+    void fileListChanged() override { ++fileListChanges; }
     void processPendingMessage() override { ++pendingMessages; }
     void showStepText(std::string_view text) override;
     void closeProperties(const SongItem* item) override { closedProperties.push_back(item); }
@@ -42,6 +43,7 @@ public:
     std::vector<const SongItem*> closedProperties;
     std::atomic<int> repaints{0};
     int pendingMessages = 0;
+    int fileListChanges = 0;
     const SongItem* current = nullptr;
     // The path of the current song when it was released (the item still existed then).
     std::vector<std::string> released;

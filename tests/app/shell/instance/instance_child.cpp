@@ -1,5 +1,5 @@
 // A later start as its own process: hands its arguments over (exit 0), or finds no running
-// program and becomes it (exit 3, or with --hold waits to be killed), or fails (exit 1).
+// program and becomes it (exit 3, or with --hold waits to be killed), or finds it frozen (exit 4), or fails (exit 1).
 #include <QCoreApplication>
 #include <QDir>
 #include <QThread>
@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
             while (true) QThread::sleep(1);
         }
         return 3;
+    case vorla::SingleInstance::Role::NotAnswering: return 4;
     case vorla::SingleInstance::Role::Failed: break;
     }
     fprintf(stderr, "%s\n", qPrintable(instance.error()));

@@ -306,5 +306,85 @@ TEST(HostileInputs, ExitSignalsSaveTheListFirst) {
     }
 }
 
+// What lies under the lock file's name may be no lock at all (a crash while it was written, a
+// user's mistake): it is replaced, the program runs, and later starts reach it.
+TEST(HostileInputs, ALockFileThatIsNotALockIsReplaced) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& lock)> make;
+    };
+    const std::vector<Case> cases{
+        {"an empty file", [](const std::string& lock) { writeFile(lock, ""); }},
+        {"garbage", [](const std::string& lock) { writeFile(lock, std::string("\x01\xFFgarbage\n", 10)); }},
+        {"a folder",
+         [](const std::string& lock) {
+             fs::create_directories(lock);
+             writeFile(lock + "/inside", "x");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        home.storedSettings();
+        c.make(home.lockPath());
+        // Left there a while ago.
+        fs::last_write_time(home.lockPath(), fs::file_time_type::clock::now() - std::chrono::minutes(5));
+        ASSERT_TRUE(home.start());
+        EXPECT_EQ(home.later({}), 0) << readAll(home.at("later.log"));
+        EXPECT_TRUE(home.program->running());
+        EXPECT_EQ(home.log().find("Invalid name"), std::string::npos) << home.log();
+    }
+}
+
+// A running program that is frozen (stopped, or hung) holds the lock: a later start does not
+// become a second program beside it; it says so in a box and ends.
+TEST(HostileInputs, AFrozenProgramIsNotJoinedByASecondOne) {
+    Home home;
+    home.storedSettings();
+    ASSERT_TRUE(home.start());
+    ASSERT_EQ(kill(home.program->pid(), SIGSTOP), 0);
+    e2e::Process second({VORLA_PROGRAM_CHILD}, home.env(), home.at("second.log"));
+    const std::optional<int> status = second.wait(seconds(60));
+    kill(home.program->pid(), SIGCONT);
+    ASSERT_TRUE(status.has_value()) << "the later start runs as a second program";
+    EXPECT_EQ(*status, 1);
+    const std::string said = readAll(home.at("second.log"));
+    EXPECT_NE(said.find("box: "), std::string::npos) << said;
+    EXPECT_NE(said.find(std::to_string(home.program->pid())), std::string::npos) << said;
+    // The first goes on, and later starts reach it again.
+    EXPECT_EQ(home.later({}), 0);
+    EXPECT_TRUE(home.program->running());
+}
+
+// Without usable settings every start is a first start (the quick setup is offered, and
+// cancelled here): the list file that is there already is the user's library and is kept.
+TEST(HostileInputs, AFirstStartKeepsTheListThatIsThere) {
+    struct Case {
+        const char* name;
+        std::function<void(const Home& home)> settings;
+    };
+    const std::vector<Case> cases{
+        {"no settings file", [](const Home&) {}},
+        {"an empty settings file", [](const Home& home) { writeFile(home.settingsFile(), ""); }},
+        {"a settings folder that cannot be used",
+         [](const Home& home) { writeFile(fs::path(home.settingsFile()).parent_path().string(), "not a folder"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        const std::string a = home.song("a.mid");
+        const std::string b = home.song("b.mid");
+        writeFile(home.defaultList(), std::string(kListHeader) + listItem(a) + listItem(b));
+        c.settings(home);
+        ASSERT_TRUE(home.start());
+        ASSERT_EQ(home.later({}), 0);
+        ASSERT_EQ(kill(home.program->pid(), SIGTERM), 0);
+        EXPECT_EQ(home.ended(), std::optional<int>(0)) << home.log();
+        const std::string list = readAll(home.defaultList());
+        EXPECT_NE(list.find(a), std::string::npos) << list;
+        EXPECT_NE(list.find(b), std::string::npos) << list;
+    }
+}
+
 }  // namespace
 }  // namespace vorla

@@ -6,6 +6,7 @@
 
 #include "app/control/vorla_view.h"
 #include "app/library/song_library.h"
+#include "app/library/windows/list_window.h"
 #include "app/shell/program/program_windows.h"
 #include "app/shell/windows/tray_icon.h"
 #include "tests/app/shell/program/program_rig.h"
@@ -25,7 +26,7 @@ TEST(PlayingMarks, TheSongPlayingIsMarkedInItsListAndNamedInTheTips) {
     CVorlaView& view = *rig.app->view();
     SongLibrary& library = *rig.app->library();
     ASSERT_EQ(library.files().count(), 2);
-    auto marks = [&] { return std::pair(windows.playingRow(ListKind::Files), windows.playingRow(ListKind::Plays)); };
+    auto marks = [&] { return std::pair(windows.fileList().playingRow(), windows.playList().playingRow()); };
     EXPECT_EQ(marks(), std::pair(-1, -1));
     EXPECT_EQ(windows.tray().toolTip(), kPlainTip);
 

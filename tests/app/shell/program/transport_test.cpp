@@ -8,6 +8,7 @@
 #include "app/commands/command_ids.h"
 #include "app/library/song_item.h"
 #include "app/library/song_library.h"
+#include "app/library/windows/list_window.h"
 #include "app/player/windows/controller_player_commands.h"
 #include "app/player/windows/mp_frame.h"
 #include "app/player/windows/player_skin_view.h"
@@ -77,7 +78,7 @@ TEST_F(TransportTest, RefusedWhileASongIsPreparedTakenOnceItPlays) {
             ASSERT_TRUE(view().preparing());
             changeEverything();
         });
-    rig_.app->windows()->startPlayingFrom(0);
+    rig_.app->windows()->playList().startPlayingWanted(0);  // a double click on it
     ASSERT_TRUE(rig_.playing());
     QObject::disconnect(during);
     ASSERT_TRUE(changedWhileBusy);
@@ -112,7 +113,7 @@ TEST_F(TransportTest, TheFaceAndTheRemoteAgreeWhetherASongIsLoaded) {
             seenWhileBusy = true;
             agree(false);  // current, but still loading
         });
-    rig_.app->windows()->startPlayingFrom(0);
+    rig_.app->windows()->playList().startPlayingWanted(0);  // a double click on it
     ASSERT_TRUE(rig_.playing());
     QObject::disconnect(during);
     EXPECT_TRUE(seenWhileBusy);

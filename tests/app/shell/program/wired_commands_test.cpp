@@ -5,9 +5,15 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 
 #include <QLineEdit>
@@ -130,6 +136,49 @@ TEST_F(WiredCommandsTest, PropertiesOpenOneWindowPerEntryAndCloseWithIt) {
     EXPECT_TRUE(kept.isNull() || !kept->isVisible());
 }
 
+// The window's time stamp is the song's own: the file's for a plain file, the member's (not the
+// extracted copy's, not the archive's) for a song inside an archive.
+TEST_F(WiredCommandsTest, PropertiesShowTheSongsOwnTimeStamp) {
+    std::tm stamp{};
+    stamp.tm_year = 2026 - 1900;
+    stamp.tm_mon = 11;
+    stamp.tm_mday = 19;
+    stamp.tm_min = 11;
+    stamp.tm_sec = 38;
+    stamp.tm_isdst = -1;
+    const std::time_t when = std::mktime(&stamp);
+    auto setTime = [](const std::string& path, std::time_t time) {
+        const timespec times[2] = {{time, 0}, {time, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    };
+    const std::string plain = rig_.song("t/plain.mid");
+    setTime(plain, when);
+    std::vector<std::string> paths{plain};
+    const std::string folder = rig_.at("t/pack");
+    const std::string member = rig_.song("t/pack/stamp.mid");
+    setTime(member, when);
+    const int packed = std::system(("cd '" + folder + "' && lha c2q ../pack.lzh stamp.mid >/dev/null 2>&1").c_str());
+    if (packed == 0) {
+        setTime(rig_.at("t/pack.lzh"), when - 3 * 365 * 24 * 3600);  // the archive is older than its song
+        paths.push_back(rig_.at("t/pack.lzh") + "/stamp.mid");
+    } else {
+        ADD_FAILURE() << "lha is not installed (scripts/bootstrap installs jlha-utils)";
+    }
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        library().files().deleteAllItems();
+        ASSERT_EQ(library().files().addSong(path, path == plain ? plain : member), 0);  // probed as the song it is
+        windows().showProperties(ListKind::Files, 0);
+        std::vector<SongPropertiesDialog*> open = windows().propertiesWindows().windows();
+        ASSERT_EQ(open.size(), 1u);
+        auto* shown = open[0]->findChild<QLabel*>(QStringLiteral("ctl1125"));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text(), QStringLiteral("2026/12/19 00:11:38"));
+        open[0]->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(WiredCommandsTest, TheStringSearchFillsThePlayListFromTheMenu) {
     addSong("s/alpha.mid");
     addSong("s/other/beta.mid");
@@ -160,7 +209,7 @@ TEST_F(WiredCommandsTest, RefreshDropsTheSongsWhoseFilesAreGone) {
 }
 
 TEST_F(WiredCommandsTest, TheLockIsTheFileListsWhicheverListHasTheFocus) {
-    windows().listFocused(ListKind::Plays);
+    windows().playList().focused(ListKind::Plays);
     QAction* item = commandAction(&rig_.frame(), 32813);
     ASSERT_NE(item, nullptr);
     run(32813);

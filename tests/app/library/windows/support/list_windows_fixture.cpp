@@ -14,9 +14,9 @@ ListWindowsFixture::ListWindowsFixture(int songs, int columnMask) : top(std::mak
     files->setPartner(plays);
     plays->setPartner(files);
     for (LibraryListWindow* list : {static_cast<LibraryListWindow*>(files), static_cast<LibraryListWindow*>(plays)}) {
-        list->setHost(&host);
         list->setClipboard(&clipboard);
     }
+    host.listen(*files, *plays);
     fileFrame = new ListFrame(files, true, false, top.get());
     playFrame = new ListFrame(plays, false, true, top.get());
     fileFrame->setPlayListFrame(playFrame);
@@ -31,6 +31,27 @@ ListWindowsFixture::ListWindowsFixture(int songs, int columnMask) : top(std::mak
 }
 
 ListWindowsFixture::~ListWindowsFixture() { lib.library.stopLengthWorker(); }
+
+void RecordingListHost::listen(FileListWindow& files, PlayListWindow& plays) {
+    for (LibraryListWindow* list : {static_cast<LibraryListWindow*>(&files), static_cast<LibraryListWindow*>(&plays)}) {
+        QObject::connect(list, &LibraryListWindow::focused, list, [this](ListKind kind) {
+            calls.push_back(kind == ListKind::Files ? "focus files" : "focus plays");
+        });
+        QObject::connect(list, &LibraryListWindow::propertiesWanted, list,
+                         [this](ListKind, int row) { calls.push_back("properties " + std::to_string(row)); });
+        QObject::connect(list, &LibraryListWindow::listFileDropped, list,
+                         [this](const std::string& path) { calls.push_back("open " + path); });
+        QObject::connect(list, &ListWindow::nextPaneWanted, list,
+                         [this](bool forward) { calls.push_back(forward ? "next pane" : "previous pane"); });
+    }
+    QObject::connect(&files, &FileListWindow::playAtOnceWanted, &files,
+                     [this](int fileIndex) { calls.push_back("play at once " + std::to_string(fileIndex)); });
+    QObject::connect(&files, &FileListWindow::stringSearchWanted, &files, [this] { calls.push_back("search"); });
+    QObject::connect(&files, &FileListWindow::lockChanged, &files,
+                     [this](bool locked) { calls.push_back(locked ? "locked" : "unlocked"); });
+    QObject::connect(&plays, &PlayListWindow::startPlayingWanted, &plays,
+                     [this](int position) { calls.push_back("start from " + std::to_string(position)); });
+}
 
 QPoint ListWindowsFixture::rowPoint(const ListWindow* list, int row) {
     return QPoint(20, (row - list->topRow()) * list->rowHeight() + list->rowHeight() / 2);

@@ -14,18 +14,11 @@
 
 namespace vorla::test {
 
-class RecordingListHost final : public ListWindowHost {
+// What the lists ask of the controller and the main frame (their signals), as text.
+class RecordingListHost {
 public:
-    void listFocused(ListKind list) override {
-        calls.push_back(list == ListKind::Files ? "focus files" : "focus plays");
-    }
-    void playAtOnce(int fileIndex) override { calls.push_back("play at once " + std::to_string(fileIndex)); }
-    void startPlayingFrom(int position) override { calls.push_back("start from " + std::to_string(position)); }
-    void showProperties(ListKind, int row) override { calls.push_back("properties " + std::to_string(row)); }
-    void stringSearch() override { calls.push_back("search"); }
-    void openListFile(const std::string& path) override { calls.push_back("open " + path); }
-    void focusNextPane(bool forward) override { calls.push_back(forward ? "next pane" : "previous pane"); }
-    void lockChanged(bool locked) override { calls.push_back(locked ? "locked" : "unlocked"); }
+    // Records the signals of both lists.
+    void listen(FileListWindow& files, PlayListWindow& plays);
     std::vector<std::string> calls;
 };
 
