@@ -532,6 +532,81 @@ TEST_F(PlayerJourney, MprisSaysWhatIsPossibleAndDoesWhatItSays) {
     EXPECT_EQ(ended(), 0) << log();
 }
 
+// ---- docking the player and taking it back
+
+TEST_F(PlayerJourney, DockedAtTheTopAndDraggedBackItFloatsWithItsWidthAfterARestartToo) {
+    writeNumberSetting(settings(), kSettingStartupOption1, 0x20);  // the player beside the file list
+    ASSERT_TRUE(start({}));
+    auto player = x_->findWindow(kPlayerWindow, seconds(60));
+    ASSERT_TRUE(player) << log();
+    const auto floating = x_->windowRect(*player);
+    ASSERT_TRUE(floating);
+    ASSERT_LT(floating->width, 1024) << "the player starts as wide as the screen";
+
+    // The face is the window's caption: pressed on an empty place left of its title.
+    gui();
+    MemorySettingsStore nothingStored;
+    PlayerSkin face;
+    face.create(nothingStored);
+    face.resizeToWidth(floating->width);
+    const QPoint grip(face.partRect(kTitle).left() - 2, face.partRect(kTitle).top() + 3);
+    auto drag = [&](const ScreenRect& from, QPoint to) {
+        const QPoint start(from.x + grip.x(), from.y + grip.y());
+        if (!xdotool({"mousemove", std::to_string(start.x()), std::to_string(start.y()), "mousedown", "1"}))
+            return false;
+        for (int step = 1; step <= 8; ++step) {
+            const QPoint at = start + (to - start) * step / 8;
+            if (!xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y()), "sleep", "0.05"})) return false;
+        }
+        return xdotool({"mouseup", "1"});
+    };
+    std::string seen;
+    auto settlesAt = [&](const std::function<bool(const ScreenRect&)>& wanted) {
+        return waitUntil(
+            [&] {
+                const auto r = x_->windowRect(*player);
+                if (r) seen = describe(*r);
+                return r && wanted(*r);
+            },
+            seconds(30));
+    };
+
+    // To the top edge: docked, as wide as the screen.
+    ASSERT_TRUE(drag(*floating, QPoint(512, 5)));
+    ASSERT_TRUE(settlesAt([](const ScreenRect& r) { return r.y == 0 && r.width == 1024; }))
+        << "not docked at the top: " << seen << log();
+
+    // Docked when the program ends: the width stored is still the floating one, and the next
+    // start docks again.
+    call(kRoot, QStringLiteral("Quit"));
+    ASSERT_EQ(ended(), 0) << log();
+    EXPECT_EQ(readNumberSetting(settings(), kSettingWidth), floating->width) << "the docked width was stored";
+    EXPECT_EQ(readNumberSetting(settings(), kSettingDocked), 1);
+    ASSERT_TRUE(start({}));
+    player = x_->findWindow(kPlayerWindow, seconds(60));
+    ASSERT_TRUE(player) << log();
+    ASSERT_TRUE(settlesAt([](const ScreenRect& r) { return r.y == 0 && r.width == 1024; }))
+        << "not docked after the restart: " << seen << log();
+
+    // Back to the middle: floating again, with the width it had.
+    ASSERT_TRUE(drag(*x_->windowRect(*player), QPoint(512, 400)));
+    ASSERT_TRUE(settlesAt([&](const ScreenRect& r) { return r.y > 100 && r.width == floating->width; }))
+        << "undocked, the player did not take back its width " << floating->width << ": " << seen << log();
+
+    // Stored as floating: the next start shows it so.
+    call(kRoot, QStringLiteral("Quit"));
+    ASSERT_EQ(ended(), 0) << log();
+    EXPECT_EQ(readNumberSetting(settings(), kSettingWidth), floating->width);
+    EXPECT_EQ(readNumberSetting(settings(), kSettingDocked), -1);
+    ASSERT_TRUE(start({}));
+    player = x_->findWindow(kPlayerWindow, seconds(60));
+    ASSERT_TRUE(player) << log();
+    ASSERT_TRUE(settlesAt([&](const ScreenRect& r) { return r.width == floating->width && r.y > 100; }))
+        << "after a restart: " << seen << log();
+    call(kRoot, QStringLiteral("Quit"));
+    EXPECT_EQ(ended(), 0) << log();
+}
+
 // ---- the built-in synth without an audio device
 
 TEST_F(PlayerJourney, WithoutAnAudioDeviceTheBoxIsThePrograms) {
