@@ -29,6 +29,7 @@
 #include <sstream>
 
 #include "app/commands/command_handlers.h"
+#include "app/player/player_design.h"
 #include "app/player/player_skin.h"
 #include "app/settings/ini_settings_store.h"
 #include "app/settings/memory_settings_store.h"
@@ -528,6 +529,47 @@ TEST_F(PlayerJourney, MprisSaysWhatIsPossibleAndDoesWhatItSays) {
     ASSERT_TRUE(waitForNotes(kSecondNote, 1, again)) << log();
     EXPECT_EQ(notes(again).front().velocity, 1) << "Play after Stop did not start the song again";
 
+    call(kRoot, QStringLiteral("Quit"));
+    EXPECT_EQ(ended(), 0) << log();
+}
+
+// ---- a display interval below 55 ms
+
+TEST_F(PlayerJourney, ADisplayIntervalBelow55MsIsTheRateTheTimeChangesOnTheScreen) {
+    // The time in thousandths, so that every refresh shows a new picture of it.
+    writeNumberSetting(settings(), kSettingTimer, 10);
+    settings().writeText(std::string(kPlayerSection) + "/Time", "Style2", "3");
+    const std::string one = song("one.mid", kFirstNote, 60);
+    ASSERT_TRUE(start({one}));  // one song: the player alone, playing
+    const auto player = x_->findWindow(kPlayerWindow, seconds(60));
+    ASSERT_TRUE(player) << log();
+    ASSERT_TRUE(waitForNotes(kFirstNote, 3)) << log();
+    const auto window = x_->windowRect(*player);
+    ASSERT_TRUE(window);
+
+    // Where the time is, from the program's own face with the same settings.
+    gui();
+    MemorySettingsStore same;
+    same.writeText(std::string(kPlayerSection) + "/Time", "Style2", "3");
+    PlayerSkin face;
+    face.create(same);
+    face.resizeToWidth(window->width);
+    ASSERT_EQ(face.size(), QSize(window->width, window->height)) << "not the default face";
+    const QRect time = face.partRect(kTime);
+    const ScreenRect shown{window->x + time.x(), window->y + time.y(), time.width(), time.height()};
+
+    // Count the different pictures of the time over two seconds of playing.
+    QImage last = grab(shown);
+    int changes = 0;
+    const int64_t begin = monotonicMicros();
+    while (monotonicMicros() - begin < 2'000'000) {
+        const QImage now = grab(shown);
+        if (now != last) ++changes;
+        last = now;
+    }
+    const double perSecond = changes / ((monotonicMicros() - begin) / 1e6);
+    // A 55 ms timer cannot show more than 18 a second.
+    EXPECT_GT(perSecond, 25.0) << "the time changed " << perSecond << " times a second with a 10 ms interval";
     call(kRoot, QStringLiteral("Quit"));
     EXPECT_EQ(ended(), 0) << log();
 }
