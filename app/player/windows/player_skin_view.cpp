@@ -102,7 +102,7 @@ void PlayerSkinView::registerMenuCommands() {
     });
 }
 
-PlayerSkinView::~PlayerSkinView() { skin_.saveWidthAndSide(); }
+PlayerSkinView::~PlayerSkinView() { skin_.saveWidthAndSide(widthToStore_); }
 
 void PlayerSkinView::storeViewOptions() {
     // A choice of the menu is in the settings file at once.
