@@ -83,10 +83,16 @@ CVorlaView::CVorlaView(EngineApi& api, SettingsGroups& settings, MessageBoxes& b
     });
 }
 
-CVorlaView::~CVorlaView() { onDestroyWindow(); }
+CVorlaView::~CVorlaView() {
+    onDestroyWindow();
+    if (library_) library_->setPlayback(nullptr);
+}
 
 void CVorlaView::setLibrary(SongLibrary* library) {
+    if (library_) library_->setPlayback(nullptr);
     library_ = library;
+    // The library tells the controller when its lists fill or empty and before its current song goes.
+    if (library_) library_->setPlayback(this);
     fileListEmpty_ = !library_ || library_->files().count() == 0;
     playListEmpty_ = !library_ || library_->plays().count() == 0;
     evaluatePlayButton();

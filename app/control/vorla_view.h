@@ -19,9 +19,11 @@
 #include "app/commands/command_ids.h"
 #include "app/commands/message_boxes.h"
 #include "app/control/engine_messages.h"
+#include "app/control/playback_state.h"
 #include "app/control/player_keys.h"
 #include "app/control/song_preparation.h"
 #include "app/control/view_hooks.h"
+#include "app/library/library_services.h"
 #include "app/settings/settings_groups.h"
 #include "shared/engine_api.h"
 #include "shared/mode_table.h"
@@ -61,7 +63,7 @@ inline constexpr int kMaxSpeed = 500;  // percent
 
 class CommandHandlers;
 
-class CVorlaView final : public QObject {
+class CVorlaView final : public QObject, public PlaybackState, public LibraryPlayback {
     Q_OBJECT
 
 public:
@@ -79,7 +81,8 @@ public:
     ModeTable* modeTable() const noexcept { return modeTable_; }
     const StatusBlock* statusBlock() const noexcept { return status_; }
 
-    // The document's library (the caller's); null detaches it.
+    // The document's library (the caller's); null detaches it. The controller follows its lists
+    // (as their LibraryPlayback) while it is set.
     void setLibrary(SongLibrary* library);
     SongLibrary* library() const noexcept { return library_; }
     // What the controller asks of the windows (the caller's; null or empty leaves them out).
@@ -106,7 +109,7 @@ public:
     // A song plays now (status state 3).
     bool playingNow() const noexcept;
     // The play button shows " Stop" with picture 145 (else " Play" with 144).
-    bool playButtonShowsStop() const noexcept { return playShowsStop_; }
+    bool playButtonShowsStop() const noexcept override { return playShowsStop_; }
     int playButtonPicture() const noexcept { return playShowsStop_ ? kPictureStop : kPicturePlay; }
 
     // The player-key dispatcher: 'A' pause, 'F' next, 'P' play, 'R' previous, 'S' stop. A call
@@ -151,12 +154,12 @@ public:
     // The lists' notifications.
     void setFocusedList(FocusedList list);
     FocusedList focusedList() const noexcept { return focusedList_; }
-    void fileListEmptinessChanged(bool empty);
-    void playListEmptinessChanged(bool empty);
-    bool isCurrentSong(const SongItem& song) const noexcept { return current_ == &song; }
+    void fileListEmptinessChanged(bool empty) override;
+    void playListEmptinessChanged(bool empty) override;
+    bool isCurrentSong(const SongItem& song) const noexcept override { return current_ == &song; }
     // The current song is being deleted from the library: stop, release, forget it (also while
     // a preparation runs: its result is then not played).
-    void releaseCurrentSong();
+    void releaseCurrentSong() override;
     // A text viewer closed itself.
     void textViewerClosed(int id);
 
@@ -187,7 +190,7 @@ public:
     bool songLoaded() const noexcept;
     PendingAction pendingAction() const noexcept { return pending_; }
     // The status block's state; 0 while a song is being prepared.
-    int statusState() const noexcept;
+    int statusState() const noexcept override;
     const std::vector<int>& textViewers() const noexcept { return viewers_; }
 
     // The engine's messages as they reach the user-interface thread.

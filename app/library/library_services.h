@@ -78,7 +78,7 @@ public:
     virtual bool setData(const std::string& block) = 0;
 };
 
-// The windows and the controller, as the library speaks to them. Texts are CP932.
+// The windows, as the library speaks to them. Texts are CP932.
 class LibraryHost {
 public:
     virtual ~LibraryHost() = default;
@@ -87,9 +87,6 @@ public:
     // A message box with the exclamation icon.
     virtual void showMessage(std::string_view text) = 0;
 
-    // The controller enables or disables its buttons; called on each transition only.
-    virtual void fileListEmptinessChanged(bool /*empty*/) {}
-    virtual void playListEmptinessChanged(bool /*empty*/) {}
     // The list's rows changed (added, removed, reordered): the list windows redraw, the player
     // window updates the play list's count and total time.
     virtual void fileListChanged() {}
@@ -104,10 +101,19 @@ public:
 
     // Properties dialogs: close those showing item (all of them when item is null).
     virtual void closeProperties(const SongItem* /*item*/) {}
+};
+
+// The playback controller, as the library tells it about its lists (CVorlaView gives it).
+class LibraryPlayback {
+public:
+    virtual ~LibraryPlayback() = default;
+    // The controller enables or disables its buttons; called on each transition only.
+    virtual void fileListEmptinessChanged(bool empty) = 0;
+    virtual void playListEmptinessChanged(bool empty) = 0;
     // The song that the controller has loaded.
-    virtual bool isCurrentSong(const SongItem& /*item*/) { return false; }
+    virtual bool isCurrentSong(const SongItem& item) const = 0;
     // Stop playback, release the engine's song and clear the controller's current song.
-    virtual void releaseCurrentSong() {}
+    virtual void releaseCurrentSong() = 0;
 };
 
 }  // namespace vorla

@@ -57,7 +57,7 @@ void FileList::deleteItem(int index) {
     SongItem& item = *items_[static_cast<size_t>(index)];
     library_.host_.closeProperties(&item);
     library_.modified_ = true;
-    if (library_.host_.isCurrentSong(item)) library_.host_.releaseCurrentSong();
+    library_.releaseIfCurrent(item);
     destroyAt(static_cast<size_t>(index));
     if (items_.empty()) library_.fileListBecame(true);
     library_.host_.fileListChanged();
@@ -68,7 +68,7 @@ void FileList::deleteAllItems() {
     if (library_.autoSave_) library_.autoSave_();
     library_.plays_.deleteAllItems();
     while (!items_.empty()) {
-        if (library_.host_.isCurrentSong(*items_.back())) library_.host_.releaseCurrentSong();
+        library_.releaseIfCurrent(*items_.back());
         destroyAt(items_.size() - 1);
     }
     library_.host_.closeProperties(nullptr);
@@ -210,7 +210,7 @@ int PlayList::insertIndex(size_t position, int fileIndex) {
     const bool wasEmpty = entries_.empty();
     position = std::min(position, entries_.size());
     entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(position), fileIndex);
-    if (wasEmpty) library_.host_.playListEmptinessChanged(false);
+    if (wasEmpty) library_.playListBecame(false);
     library_.host_.playListChanged();
     return static_cast<int>(position);
 }
@@ -218,7 +218,7 @@ int PlayList::insertIndex(size_t position, int fileIndex) {
 void PlayList::setEntries(std::vector<int> entries) {
     const bool wasEmpty = entries_.empty();
     entries_ = std::move(entries);
-    if (wasEmpty != entries_.empty()) library_.host_.playListEmptinessChanged(entries_.empty());
+    if (wasEmpty != entries_.empty()) library_.playListBecame(entries_.empty());
     library_.host_.playListChanged();
 }
 
@@ -240,7 +240,7 @@ int PlayList::insertItem(int position, std::unique_ptr<SongItem> item) {
 void PlayList::deleteItem(int position) {
     if (position < 0 || position >= count()) return;
     entries_.erase(entries_.begin() + position);
-    if (entries_.empty()) library_.host_.playListEmptinessChanged(true);
+    if (entries_.empty()) library_.playListBecame(true);
     library_.host_.playListChanged();
 }
 

@@ -133,6 +133,9 @@ public:
     SongLibrary(const SongLibrary&) = delete;
     SongLibrary& operator=(const SongLibrary&) = delete;
 
+    // The controller told of the lists' changes (the caller's; null for none).
+    void setPlayback(LibraryPlayback* playback) noexcept { playback_ = playback; }
+
     FileList& files() noexcept { return files_; }
     const FileList& files() const noexcept { return files_; }
     PlayList& plays() noexcept { return plays_; }
@@ -190,13 +193,23 @@ private:
     std::vector<const SongItem*> selectedItems(ListKind list, const std::vector<int>& selected) const;
     bool copy(ListKind list, const std::vector<int>& selected, Clipboard& clipboard, bool additive);
     void paste(ListKind list, std::optional<int> caret, Clipboard& clipboard, bool additive);
-    void fileListBecame(bool empty) { host_.fileListEmptinessChanged(empty); }
+    void fileListBecame(bool empty) {
+        if (playback_) playback_->fileListEmptinessChanged(empty);
+    }
+    void playListBecame(bool empty) {
+        if (playback_) playback_->playListEmptinessChanged(empty);
+    }
+    // The song is about to go: the controller lets it go first when it is its current one.
+    void releaseIfCurrent(const SongItem& item) {
+        if (playback_ && playback_->isCurrentSong(item)) playback_->releaseCurrentSong();
+    }
     // The index bookkeeping between the two lists: the file list reports, the play list follows.
     void fileInserted(int index) { plays_.fileInserted(index); }
     void fileRemoved(int index) { plays_.fileRemoved(index); }
     void filesReordered(const std::vector<int>& newIndexOf) { plays_.filesReordered(newIndexOf); }
 
     LibraryHost& host_;
+    LibraryPlayback* playback_ = nullptr;
     SongProber& prober_;
     SongArchive* archive_;
     const ModeTable& modes_;

@@ -7,15 +7,12 @@
 
 #include "app/library/library_messages.h"
 #include "app/library/list_file.h"
+#include "app/settings/program_settings.h"
 #include "shared/path_lookup.h"
 
 namespace vorla {
 namespace {
 
-constexpr std::string_view kAutoSaveKey = "AutoSave";
-constexpr std::string_view kAutoLoadKey = "AutoLoad";
-constexpr std::string_view kFilenameKey = "Filename";
-constexpr std::string_view kSelectedNumberKey = "SelectedNumber";
 constexpr std::string_view kCannotOpen = "ﾌｧｲﾙを開けません";
 
 std::string groupKey(int group) {
@@ -186,10 +183,10 @@ void CVorlaDoc::forgetNameIfNotList() {
 
 void CVorlaDoc::autoSave() {
     if (shuttingDown_) return;
-    if (settings_.readNumber(kFileListSection, kAutoSaveKey, 1) == 0 || pathName_.empty() || readInPart_) return;
-    if (settings_.readNumber(kFileListSection, kAutoLoadKey, 1) != 0) {
+    if (readNumberSetting(settings_, kSettingAutoSave) == 0 || pathName_.empty() || readInPart_) return;
+    if (readNumberSetting(settings_, kSettingAutoLoad) != 0) {
         storePlayList();
-        settings_.writeText(kSelectedFilesSection, kFilenameKey, pathName_);
+        writeTextSetting(settings_, kSettingFilename, pathName_);
         settings_.flush();
     }
     saveDocument(pathName_);
@@ -197,7 +194,7 @@ void CVorlaDoc::autoSave() {
 
 void CVorlaDoc::storePlayList() {
     settings_.deleteSection(kSelectedFilesSection);
-    settings_.writeNumber(kSelectedFilesSection, kSelectedNumberKey, host_.playListFocus());
+    writeNumberSetting(settings_, kSettingSelectedNumber, host_.playListFocus());
     const std::vector<int>& entries = library_.plays().entries();
     const int groups = static_cast<int>(entries.size()) / kPlayListGroup + 1;
     for (int g = 0; g < groups; ++g) {
@@ -233,13 +230,13 @@ void CVorlaDoc::restorePlayList() {
         }
         if (g == INT32_MAX - 1) break;
     }
-    const int64_t focus = settings_.readNumber(kSelectedFilesSection, kSelectedNumberKey, 0);
+    const int64_t focus = readNumberSetting(settings_, kSettingSelectedNumber);
     if (focus >= 0 && focus < appended) host_.setPlayListFocus(static_cast<int>(focus));
 }
 
 bool CVorlaDoc::loadAtStart() {
-    if (settings_.readNumber(kFileListSection, kAutoLoadKey, 1) == 0 || library_.files().count() != 0) return false;
-    const std::string name = settings_.readText(kSelectedFilesSection, kFilenameKey, "");
+    if (readNumberSetting(settings_, kSettingAutoLoad) == 0 || library_.files().count() != 0) return false;
+    const std::string name = readTextSetting(settings_, kSettingFilename);
     if (name.empty()) return false;
     if (!load(name)) return false;
     restorePlayList();
@@ -261,7 +258,7 @@ bool CVorlaDoc::saveFirstStartList(const std::vector<std::string>& folders) {
         } else if (!writeFileAtomically(path, emptyListFile())) {
             continue;
         }
-        settings_.writeText(kSelectedFilesSection, kFilenameKey, path);
+        writeTextSetting(settings_, kSettingFilename, path);
         settings_.flush();
         return true;
     }

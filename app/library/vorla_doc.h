@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "app/library/song_library.h"
+#include "app/settings/program_settings.h"
 #include "app/settings/settings_store.h"
 
 namespace vorla {
 
-inline constexpr std::string_view kFileListSection = "File List";
-inline constexpr std::string_view kSelectedFilesSection = "Selected Files";
 inline constexpr std::string_view kDefaultListName = "Default.mls";
 inline constexpr int kPlayListGroup = 16;  // play-list entries per stored value
 

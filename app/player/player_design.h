@@ -10,6 +10,7 @@
 
 #include "app/fonts/default_font_table.h"
 #include "app/player/skin_colors.h"
+#include "app/settings/program_settings.h"
 #include "app/settings/settings_store.h"
 
 namespace vorla {
@@ -54,7 +55,7 @@ enum PartIndex : int {
 inline constexpr int kPartCount = 15;
 
 // The section of every setting: "MIDI Player"; the parts' own below it.
-inline constexpr std::string_view kPlayerSection = "MIDI Player";
+inline constexpr std::string_view kPlayerSection = kMidiPlayerSection;
 inline constexpr std::string_view kSurfaceName = "(Surface)";
 
 std::string_view partName(int index) noexcept;  // also its settings key

@@ -465,7 +465,7 @@ void PlayerSkin::drawButton(QPainter& p, const QRect& r, int button) {
     const double gw = (4.0 * r.width() - 20) / 7;
     const double gh = 5.0 * (r.height() - 5) / 7;
     QRectF box(r.left() + (r.width() - gw) / 2, r.top() + (r.height() - gh) / 2, gw, gh);
-    if (pressed) box.translate(1, 1);
+    if (pressed) box.translate(2, 2);  // the pressed face is the same face shifted by 2 pixels
     static constexpr ButtonGlyph kGlyphs[] = {ButtonGlyph::Play,   ButtonGlyph::Stop,        ButtonGlyph::Pause,
                                               ButtonGlyph::Rewind, ButtonGlyph::FastForward, ButtonGlyph::Power};
     drawButtonGlyph(p, box, kGlyphs[std::clamp(button, 0, 5)], color);

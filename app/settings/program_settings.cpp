@@ -5,10 +5,10 @@
 namespace vorla {
 namespace {
 
-constexpr std::string_view kFileList = "File List";
-constexpr std::string_view kSelectedFiles = "Selected Files";
-constexpr std::string_view kMidiPlayer = "MIDI Player";
-constexpr std::string_view kSettings = "Settings";
+constexpr std::string_view kFileList = kFileListSection;
+constexpr std::string_view kSelectedFiles = kSelectedFilesSection;
+constexpr std::string_view kMidiPlayer = kMidiPlayerSection;
+constexpr std::string_view kSettings = kSettingsSection;
 
 // The 16 custom colours, all white (0x00FFFFFF), as hex-byte text, lowest byte first.
 constexpr std::string_view kWhiteColours =

@@ -10,6 +10,13 @@
 
 namespace vorla {
 
+// The sections of the table's rows; "Selected Files" also keeps the play list of the list file
+// loaded at start.
+inline constexpr std::string_view kFileListSection = "File List";
+inline constexpr std::string_view kSelectedFilesSection = "Selected Files";
+inline constexpr std::string_view kMidiPlayerSection = "MIDI Player";
+inline constexpr std::string_view kSettingsSection = "Settings";
+
 enum class SettingKind : uint8_t {
     Number,
     Text,

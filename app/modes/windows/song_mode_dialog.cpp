@@ -21,8 +21,14 @@ SongModeDialog::SongModeDialog(ModeRecord& record, const ModeTable& programTable
     page_ = new ModeSettingsPage(devices, messages, this);
     page_->setCopyHandler([this] { copyFromProgramMode(); });
     layout->addWidget(page_);
-    layout->addWidget(okCancelButtons(this));
+    QDialogButtonBox* buttons = okCancelButtons(this);
+    layout->addWidget(buttons);
     page_->showRecord(&copy_);
+    // As in the MIDI settings and the quick setup: without an output device nothing can be chosen.
+    if (devices.count() == 0) {
+        messages_.warn(mode_messages::kNoMidiDriver);
+        buttons->findChild<QPushButton*>(QStringLiteral("ctl1"))->setEnabled(false);
+    }
 }
 
 void SongModeDialog::copyFromProgramMode() {

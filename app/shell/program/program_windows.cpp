@@ -49,7 +49,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
     : api_(api), groups_(groups), settings_(groups.store()), boxes_(boxes) {
     SettingsStore& settings = settings_;
     view_ = std::make_unique<CVorlaView>(api, groups, boxes, archive);
-    textViewers_ = std::make_unique<TextViewerWindows>(settings);
+    textViewers_ = std::make_unique<TextViewerWindows>(groups_.viewerFont);
     connectController();
     prober_ = std::make_unique<EngineSongProber>(api);
     if (archive) songArchive_ = std::make_unique<FilesSongArchive>(*archive);
@@ -80,7 +80,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
     view_->registerCommands(commands_);
     registerCommands();
     frame_ = std::make_unique<CMainFrame>(settings, commands_);
-    frame_->setController(this);
+    frame_->setController(view_.get());
     const ListSettings& lists = groups_.lists.values();
     shownColumns_ = lists.columns;
     const int columns = static_cast<int>(lists.columns);
@@ -107,7 +107,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
     });
 
     tray_ = std::make_unique<TrayIcon>(commands_);
-    tray_->setController(this);
+    tray_->setController(view_.get());
 
     // The windows follow their settings groups whoever changed them.
     connect(&groups_.lists, &SettingsGroupSignals::changed, this, &ProgramWindows::takeListSettings);
@@ -331,14 +331,6 @@ bool ProgramWindows::askYesNo(std::string_view question) { return boxes_.askYesN
 
 void ProgramWindows::showMessage(std::string_view text) { boxes_.warn(cp932::toUtf8(text)); }
 
-void ProgramWindows::fileListEmptinessChanged(bool empty) {
-    if (view_) view_->fileListEmptinessChanged(empty);
-}
-
-void ProgramWindows::playListEmptinessChanged(bool empty) {
-    if (view_) view_->playListEmptinessChanged(empty);
-}
-
 void ProgramWindows::fileListChanged() {
     if (fileList_) fileList_->listsChanged();
     if (playList_) playList_->listsChanged();
@@ -350,10 +342,6 @@ void ProgramWindows::playListChanged() {
 }
 
 void ProgramWindows::processPendingMessage() { QCoreApplication::processEvents(); }
-
-bool ProgramWindows::isCurrentSong(const SongItem& item) { return view_->isCurrentSong(item); }
-
-void ProgramWindows::releaseCurrentSong() { view_->releaseCurrentSong(); }
 
 void ProgramWindows::showStepText(std::string_view text) {
     if (!frame_) return;
@@ -403,10 +391,6 @@ void ProgramWindows::lockChanged(bool locked) {
     // The menu bar's item shows the lock however it was switched.
     if (QAction* item = commandAction(frame_.get(), kCmdLockFileList)) item->setChecked(locked);
 }
-
-bool ProgramWindows::playButtonShowsStop() const { return view_->playButtonShowsStop(); }
-
-int ProgramWindows::statusState() const { return view_->statusState(); }
 
 bool ProgramWindows::editModes(int commandId, ModeTable& table) {
     if (commandId == kCmdPortQuickSetup) {

@@ -14,7 +14,6 @@
 #include "app/control/view_hooks.h"
 #include "app/library/library_services.h"
 #include "app/library/song_library.h"
-#include "app/shell/windows/frame_controller.h"
 #include "shared/mode_table.h"
 
 class QWidget;
@@ -47,7 +46,7 @@ class SongPropertiesWindows;
 class ControllerPlayerCommands;
 class PlayerFaceDisplay;
 
-class ProgramWindows final : public QObject, public LibraryHost, public FrameController {
+class ProgramWindows final : public QObject, public LibraryHost {
     Q_OBJECT
 public:
     // Creates the controller, the library on its mode table, the main frame and the lists.
@@ -92,22 +91,14 @@ public:
     void repaintFileList() override;  // also from the length worker's thread
     bool askYesNo(std::string_view question) override;
     void showMessage(std::string_view text) override;
-    void fileListEmptinessChanged(bool empty) override;
-    void playListEmptinessChanged(bool empty) override;
     void fileListChanged() override;
     void playListChanged() override;
     void processPendingMessage() override;
-    bool isCurrentSong(const SongItem& item) override;
-    void releaseCurrentSong() override;
     void showStepText(std::string_view text) override;
     void closeProperties(const SongItem* item) override;
 
     // "プロパティ..." of a list's entry.
     void showProperties(ListKind list, int row);
-
-    // FrameController
-    bool playButtonShowsStop() const override;
-    int statusState() const override;
 
 private:
     // The controller's signals and questions, wired once.

@@ -114,7 +114,6 @@ int main(int argc, char** argv) {
     if (app.library()->plays().count() == 0) app.library()->selectAll();
 
     vorla::ProgramWindows& windows = *app.windows();
-    vorla::SettingsStore& settings = app.settings();
     static vorla::ModeTable table{};
     if (const vorla::ModeTable* modes = app.view()->modeTable()) table = *modes;
     static vorla::EngineApi engine;
@@ -185,7 +184,7 @@ int main(int argc, char** argv) {
          }},
         {"text_viewer",
          [&](vorla::CVorlaApp&) {
-             auto* viewer = new vorla::TextViewerWindow(settings);
+             auto* viewer = new vorla::TextViewerWindow(app.settingsGroups().viewerFont);
              viewer->openText(
                  "\x95\xb6\x8f\x91\x82\xcc\x83\x65\x83\x58\x83\x67 (CP932)\r\nVorla95 text viewer: 81 x 30\r\n",
                  QStringLiteral("README.DOC"));

@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QUrl>
 
 #include <cstdio>
@@ -247,6 +249,9 @@ std::vector<int> CVorlaApp::openTogether(const std::vector<std::string>& paths, 
     std::vector<int> songs = joinSongs(*library(), sorted.songs);
     // Songs opened into an untitled list are not an edit to save.
     if (untitled) doc_->setModifiedFlag(wasModified);
+    // Nothing could be opened at all: said once (a list file that failed has said so itself).
+    if (!sorted.listFile && songs.empty() && !sorted.songs.empty())
+        boxes().warn(cp932::toUtf8(cp932::fromUtf8Lossy(kCannotOpenList)));
     singleSong_ = false;
     return songs;
 }
@@ -370,6 +375,24 @@ void CVorlaApp::registerCommands(CommandHandlers& commands) {
     }
 }
 
+namespace {
+
+// Qt's own file dialog: wide enough for its columns, and the size, type and date columns as wide
+// as what they show once the folder is read, so nothing is cut.
+void fitFileColumns(QFileDialog& dialog) {
+    auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!files || !model) return;  // a desktop's own dialog sizes itself
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(760, 460)));
+    auto fit = [files] {
+        for (int column = 1; column < files->model()->columnCount(); ++column) files->resizeColumnToContents(column);
+    };
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, [fit](const QString&) { fit(); });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &dialog, fit);
+}
+
+}  // namespace
+
 void CVorlaApp::fileOpenCommand() {
     std::string chosen;
     if (chooseFileToOpen) {
@@ -384,6 +407,7 @@ void CVorlaApp::fileOpenCommand() {
              QStringLiteral("MIDIファイル (*.mid *.rcp *.r36 *.g18 *.g36 *.lzh)"),
              QStringLiteral("すべてのﾌｧｲﾙ (*.*) (*)")});
         dialog.setDirectory(shownPath(groups_->folders.values().listFileDir));
+        fitFileColumns(dialog);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().first().toStdString();
         // Whatever the user chose, the folder the dialog was in is remembered.
@@ -425,10 +449,11 @@ void CVorlaApp::helpContentsCommand() {
         manual = QFileInfo::exists(installed) ? QFileInfo(installed).canonicalFilePath().toStdString()
                                               : std::string(VORLA_MANUAL_DIR) + "/index.html";
     }
-    if (openUrl)
-        openUrl(manual);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual)));
+    const bool opened =
+        openUrl ? openUrl(manual) : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual)));
+    // Without a browser the user still learns where the manual is.
+    if (!opened)
+        boxes().warn("ヘルプを表示するブラウザを起動できませんでした。\nマニュアルはここにあります：\n" + manual);
 }
 
 void CVorlaApp::exitInstance() {

@@ -90,8 +90,9 @@ public:
     std::function<std::string()> chooseFileToOpen;
     // The name to save an untitled list under (tests); null: the save dialog.
     std::function<std::string()> chooseSaveName;
-    // Where help was opened (tests); null: the desktop's browser.
-    std::function<void(const std::string&)> openUrl;
+    // Opens the manual in a browser; false when none could be started. null: the desktop's
+    // browser (tests put their own here).
+    std::function<bool(const std::string&)> openUrl;
 
     // DocumentHost
     void setSingleSongOpened(bool single) override { singleSong_ = single; }

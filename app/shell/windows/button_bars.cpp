@@ -5,7 +5,7 @@
 
 #include "app/commands/command_handlers.h"
 #include "app/commands/command_ids.h"
-#include "app/shell/windows/frame_controller.h"
+#include "app/control/playback_state.h"
 #include "app/shell/windows/shell_pictures.h"
 
 namespace vorla {

@@ -13,7 +13,7 @@ class QPushButton;
 namespace vorla {
 
 class CommandHandlers;
-class FrameController;
+class PlaybackState;
 
 class ButtonBar : public QWidget {
     Q_OBJECT
@@ -21,7 +21,7 @@ public:
     // dialog: 101 or 143.
     // commands outlives the bar.
     ButtonBar(int dialog, const CommandHandlers& commands, QWidget* parent = nullptr);
-    void setController(FrameController* controller) noexcept { controller_ = controller; }
+    void setController(PlaybackState* controller) noexcept { controller_ = controller; }
     // Reads the enabled states and the play button's face again.
     void refresh();
     QPushButton* button(int id) const;
@@ -29,7 +29,7 @@ public:
 private:
     QPushButton* addButton(int id, const QString& text);
     const CommandHandlers& commands_;
-    FrameController* controller_ = nullptr;
+    PlaybackState* controller_ = nullptr;
     int dialog_;
 };
 

@@ -21,10 +21,10 @@
 
 #include "app/commands/command_handlers.h"
 #include "app/commands/command_ids.h"
+#include "app/control/playback_state.h"
 #include "app/fonts/default_font_table.h"
 #include "app/settings/program_settings.h"
 #include "app/shell/windows/button_bars.h"
-#include "app/shell/windows/frame_controller.h"
 #include "app/shell/windows/shell_pictures.h"
 #include "app/widgets/command_menus.h"
 
@@ -207,7 +207,7 @@ void CMainFrame::setListFrames(QWidget* fileFrame, QWidget* playFrame, std::func
     layoutClient();
 }
 
-void CMainFrame::setController(FrameController* controller) {
+void CMainFrame::setController(PlaybackState* controller) {
     controller_ = controller;
     transportBar_->setController(controller);
     buttonBar_->setController(controller);

@@ -20,7 +20,7 @@ namespace vorla {
 
 class ButtonBar;
 class CommandHandlers;
-class FrameController;
+class PlaybackState;
 class SettingsStore;
 
 // A list's frame until the list windows take its place: a sunken frame holding a plain list,
@@ -72,7 +72,7 @@ public:
     CMainFrame(SettingsStore& settings, CommandHandlers& commands, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
-    void setController(FrameController* controller);
+    void setController(PlaybackState* controller);
     // Called before the frame closes for good (stops the background length calculation).
     void setBeforeClose(std::function<void()> beforeClose) { beforeClose_ = std::move(beforeClose); }
 
@@ -129,7 +129,7 @@ private:
     void updateMinimumSize();
 
     SettingsStore& settings_;
-    FrameController* controller_ = nullptr;
+    PlaybackState* controller_ = nullptr;
     CommandHandlers& commands_;
     std::function<void()> beforeClose_;
     QPointer<QWidget> playerFrame_;

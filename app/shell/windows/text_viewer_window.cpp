@@ -14,49 +14,34 @@
 
 #include "app/commands/command_ids.h"
 #include "app/commands/command_table.h"
+#include "app/settings/settings_groups.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/viewer_text.h"
 #include "app/shell/windows/shell_pictures.h"
 #include "app/widgets/command_menus.h"
-#include "shared/cp932.h"
 
 namespace vorla {
-namespace {
 
-constexpr std::string_view kSection = "Settings";
-
-// Face names are kept as CP932 like every stored text.
-std::string storedName(const QString& family) { return cp932::fromUtf8Lossy(family.toStdString()); }
-
-}  // namespace
-
-QFont TextViewerWindow::storedFont(const SettingsStore& settings) {
+QFont TextViewerWindow::qtFont(const ViewerFontSettings& stored) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    const std::string name = settings.readText(kSection, "ViewerFont_Name", "");
-    if (name.empty()) return font;
-    font.setFamily(QString::fromStdString(cp932::toUtf8(name)));
-    const int64_t height = settings.readNumber(kSection, "ViewerFont_Height", 0);
-    if (height < 0 && height > -1000)
-        font.setPixelSize(static_cast<int>(-height));
-    else if (height > 0 && height < 1000)
-        font.setPixelSize(static_cast<int>(height));
-    const int64_t weight = settings.readNumber(kSection, "ViewerFont_Weight", 400);
-    if (weight >= 1 && weight <= 1000) font.setWeight(static_cast<QFont::Weight>(weight));
-    font.setItalic(settings.readNumber(kSection, "ViewerFont_Italic", 0) != 0);
+    if (stored.font.faceName.empty()) return font;
+    font.setFamily(QString::fromStdString(stored.font.faceName));
+    if (stored.font.height != 0) font.setPixelSize(std::abs(stored.font.height));
+    font.setWeight(static_cast<QFont::Weight>(stored.font.weight));
+    font.setItalic(stored.font.italic != 0);
     return font;
 }
 
-void TextViewerWindow::storeFont(SettingsStore& settings, const QFont& font) {
+ViewerFontSettings TextViewerWindow::storedFont(const QFont& font) {
     const QFontInfo info(font);
-    settings.writeText(kSection, "ViewerFont_Name", storedName(font.family()));
-    settings.writeNumber(kSection, "ViewerFont_Height", -info.pixelSize());
-    settings.writeNumber(kSection, "ViewerFont_Weight", font.weight());
-    settings.writeNumber(kSection, "ViewerFont_Italic", font.italic() ? 1 : 0);
+    ViewerFontSettings chosen;
+    chosen.font = {font.family().toStdString(), -info.pixelSize(), font.weight(), font.italic() ? 1 : 0};
+    return chosen;
 }
 
-TextViewerWindow::TextViewerWindow(SettingsStore& settings, QWidget* parent)
+TextViewerWindow::TextViewerWindow(SettingsGroup<ViewerFontSettings>& font, QWidget* parent)
     : QWidget(parent, Qt::Window),
-      settings_(settings),
+      font_(font),
       text_(new QPlainTextEdit(this)),
       menu_(buildMenu(kMenuTextViewer, this)) {
     setObjectName(QStringLiteral("TextViewerWindow"));
@@ -81,7 +66,8 @@ TextViewerWindow::TextViewerWindow(SettingsStore& settings, QWidget* parent)
         if (ok) font = chosen;
         return ok;
     };
-    applyFont(storedFont(settings_));
+    applyFont(qtFont(font_.values()));
+    connect(&font_, &SettingsGroupSignals::changed, this, [this] { applyFont(qtFont(font_.values())); });
 }
 
 void TextViewerWindow::applyFont(const QFont& font) {
@@ -108,8 +94,8 @@ void TextViewerWindow::openText(const std::string& bytes, const QString& title) 
 void TextViewerWindow::changeFont() {
     QFont font = text_->font();
     if (!chooseFont || !chooseFont(font)) return;
-    applyFont(font);
-    storeFont(settings_, font);
+    // In the settings file at once; this viewer and every other open one follow.
+    font_.set(storedFont(font));
 }
 
 void TextViewerWindow::keyPressEvent(QKeyEvent* event) {

@@ -7,7 +7,7 @@
 #include "app/commands/command_handlers.h"
 #include "app/commands/command_ids.h"
 #include "app/commands/command_table.h"
-#include "app/shell/windows/frame_controller.h"
+#include "app/control/playback_state.h"
 #include "app/shell/windows/shell_pictures.h"
 #include "app/widgets/command_menus.h"
 

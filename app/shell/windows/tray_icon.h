@@ -12,7 +12,7 @@ class QSystemTrayIcon;
 namespace vorla {
 
 class CommandHandlers;
-class FrameController;
+class PlaybackState;
 
 class TrayIcon : public QObject {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
     // The menu's items run through commands, which outlives the icon.
     explicit TrayIcon(const CommandHandlers& commands, QObject* parent = nullptr);
     ~TrayIcon() override;
-    void setController(FrameController* controller) noexcept { controller_ = controller; }
+    void setController(PlaybackState* controller) noexcept { controller_ = controller; }
     // Adds or removes the icon (the ShowInTrayNotifyWnd setting).
     void setShown(bool shown);
     bool shown() const noexcept { return shown_; }
@@ -37,7 +37,7 @@ public:
 
 private:
     const CommandHandlers& commands_;
-    FrameController* controller_ = nullptr;
+    PlaybackState* controller_ = nullptr;
     QSystemTrayIcon* icon_ = nullptr;
     QMenu* menu_ = nullptr;
     bool shown_ = false;

@@ -313,6 +313,32 @@ TEST_F(FaceTest, ButtonsSplitTheStripInFifths) {
     EXPECT_EQ(skin.picture(), before);
 }
 
+// Where the glyph of a button is: the bounds of its colour inside the bevel.
+QRect glyphBounds(const PlayerSkin& skin, int button, QColor colour) {
+    const QRect inside = skin.buttonRect(button).adjusted(3, 3, -3, -3);
+    QRect bounds;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (skin.picture().pixelColor(x, y) == colour) bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+TEST_F(FaceTest, APressedButtonsGlyphMovesTwoPixelsRightAndDown) {
+    PlayerDesign design = defaults();
+    const uint32_t colour = 0x0000FF00;  // a green no bevel shade has
+    design.parts[kButtons].foreColor[kSideA] = colour;
+    PlayerSkin skin;
+    skin.createFrom(design, kSideA);
+    const QColor glyph(0, 0xFF, 0);
+    for (int button = 0; button < 5; ++button) {
+        skin.setPressedButton(-1);
+        const QRect up = glyphBounds(skin, button, glyph);
+        ASSERT_FALSE(up.isEmpty()) << button;
+        skin.setPressedButton(button);
+        EXPECT_EQ(glyphBounds(skin, button, glyph), up.translated(2, 2)) << button;
+    }
+}
+
 }  // namespace
 }  // namespace vorla
 

@@ -14,28 +14,12 @@
 namespace vorla::test {
 namespace {
 
-// The library's host as the program's shell would wire it to the controller.
-class ViewHost final : public LibraryHost {
+// The library's host: the windows' side (the controller follows the lists by itself).
+class QuietHost final : public LibraryHost {
 public:
-    explicit ViewHost(CVorlaView*& view) : view_(view) {}
     bool askYesNo(std::string_view) override { return true; }
     void showMessage(std::string_view) override {}
-    void fileListEmptinessChanged(bool empty) override {
-        if (view_) view_->fileListEmptinessChanged(empty);
-    }
-    void playListEmptinessChanged(bool empty) override {
-        if (view_) view_->playListEmptinessChanged(empty);
-    }
-    bool isCurrentSong(const SongItem& item) override { return view_ && view_->isCurrentSong(item); }
-    void releaseCurrentSong() override {
-        if (view_) view_->releaseCurrentSong();
-    }
-
-private:
-    CVorlaView*& view_;
 };
-
-CVorlaView* gView = nullptr;
 
 }  // namespace
 
@@ -133,9 +117,8 @@ ControllerRig::ControllerRig(uint32_t startMargin, uint32_t endMargin)
     : api(ProcessEngine::get().api), temp(api), access(temp), songArchive(access), prober(api) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     access.load();
-    host = std::make_unique<ViewHost>(gView);
+    host = std::make_unique<QuietHost>();
     view = std::make_unique<CVorlaView>(api, groups, boxes, &access);
-    gView = view.get();
     library = std::make_unique<SongLibrary>(*host, prober, &songArchive, *view->modeTable());
     windows.connectTo(*view);
     view->setLibrary(library.get());
@@ -154,7 +137,6 @@ ControllerRig::~ControllerRig() {
     view->setLibrary(nullptr);
     library.reset();
     view.reset();
-    gView = nullptr;
 }
 
 int ControllerRig::addSong(const std::string& path) {

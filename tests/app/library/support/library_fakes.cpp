@@ -98,7 +98,9 @@ std::string readWholeFile(const std::string& path) {
 
 LibraryFixture::LibraryFixture(SongArchive* archive, SongProber* prober)
     : library(host, prober ? *prober : fakeProber, archive, modes, 12345,
-              LengthWorkerOptions{std::chrono::milliseconds(0), std::chrono::milliseconds(2000), false}) {}
+              LengthWorkerOptions{std::chrono::milliseconds(0), std::chrono::milliseconds(2000), false}) {
+    library.setPlayback(&host);
+}
 
 void LibraryFixture::addPaths(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) files().addItem(std::make_unique<SongItem>(path, "T" + path));

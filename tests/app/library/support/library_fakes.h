@@ -19,9 +19,9 @@
 
 namespace vorla::test {
 
-// Records what the library tells the windows. Questions are answered from answers (Yes when it
+// Records what the library tells the windows and the controller. Questions are answered from answers (Yes when it
 // runs out). Texts are kept as UTF-8.
-class RecordingHost : public LibraryHost {
+class RecordingHost : public LibraryHost, public LibraryPlayback {
 public:
     bool askYesNo(std::string_view question) override;
     void showMessage(std::string_view text) override;
@@ -32,7 +32,7 @@ public:
     void processPendingMessage() override { ++pendingMessages; }
     void showStepText(std::string_view text) override;
     void closeProperties(const SongItem* item) override { closedProperties.push_back(item); }
-    bool isCurrentSong(const SongItem& item) override { return &item == current; }
+    bool isCurrentSong(const SongItem& item) const override { return &item == current; }
     void releaseCurrentSong() override;
 
     std::deque<bool> answers;

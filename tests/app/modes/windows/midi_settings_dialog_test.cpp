@@ -377,6 +377,19 @@ TEST_F(MidiSettingsTest, OpeningChecks) {
     open();
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_TRUE(control<QPushButton>(dialog.get(), 1)->isEnabled());
+
+    // The song's own mode checks the same.
+    ModeRecord own = table->Modes[0];
+    EngineMidiDevices none(unloaded);
+    messages.shown.clear();
+    SongModeDialog withoutDevices(own, *table, none, messages);
+    EXPECT_EQ(texts(), std::vector<std::string>{std::string(msg::kNoMidiDriver)});
+    EXPECT_FALSE(control<QPushButton>(&withoutDevices, 1)->isEnabled());
+    EngineMidiDevices capture(test::captureEngine());
+    messages.shown.clear();
+    SongModeDialog withDevices(own, *table, capture, messages);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(control<QPushButton>(&withDevices, 1)->isEnabled());
 }
 
 std::string fileBytes(const std::string& path) {

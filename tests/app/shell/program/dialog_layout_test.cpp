@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTreeView>
 
 #include <map>
 
@@ -68,6 +70,40 @@ TEST(DialogLayoutTest, TheDesignDialogKeepsItsGeometryForEveryPartOfBothSides) {
         dialog->reject();
     });
     QAction* item = commandAction(&rig.frame(), kCmdPlayerDesign);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_TRUE(ran);
+}
+
+TEST(DialogLayoutTest, TheOpenDialogShowsItsColumnsWhole) {
+    ProgramRig rig;
+    const std::string folder = rig.at("lists");
+    writeFile(folder + "/my songs.mls", std::string(977, 'x'));
+    rig.song("lists/a song with a rather long name.mid");
+    rig.settings("[File List]\nListFileDir=" + folder + "\n");
+    ASSERT_TRUE(rig.start({}));
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ran = true;
+        auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(files, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return files->model()->rowCount(files->rootIndex()) == 2; }, 20000));
+        QApplication::processEvents();
+        // Every column is at least as wide as its widest text: nothing shows "...".
+        for (int column = 0; column < files->model()->columnCount(); ++column) {
+            if (files->isColumnHidden(column)) continue;
+            for (int row = 0; row < 2; ++row) {
+                const QModelIndex cell = files->model()->index(row, column, files->rootIndex());
+                EXPECT_GE(files->columnWidth(column), files->sizeHintForIndex(cell).width())
+                    << "column " << column << ": " << cell.data().toString().toStdString();
+            }
+        }
+        EXPECT_GE(dialog->width(), 760);
+        dialog->reject();
+    });
+    QAction* item = commandAction(&rig.frame(), kCmdFileOpen);
     ASSERT_NE(item, nullptr);
     item->trigger();
     EXPECT_TRUE(ran);

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProcess>
@@ -95,6 +96,29 @@ TEST_F(LinuxNamesTest, TheSettingsDialogsNameNoWindowsFile) {
             << c.command << ": " << texts.join(u'|').toStdString();
         for (const QString& text : texts)
             EXPECT_FALSE(kWindowsName.match(text).hasMatch()) << c.command << ": " << text.toStdString();
+    }
+}
+
+TEST_F(LinuxNamesTest, HelpWithoutABrowserSaysWhereTheManualIs) {
+    struct Case {
+        bool browserStarts;
+        size_t boxes;
+    };
+    for (const Case c : {Case{true, 0}, Case{false, 1}}) {
+        rig_.boxes.shown.clear();
+        std::string asked;
+        rig_.app->openUrl = [&](const std::string& manual) {
+            asked = manual;
+            return c.browserStarts;
+        };
+        commandAction(&rig_.frame(), kCmdHelpContents)->trigger();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(asked))) << asked;
+        ASSERT_EQ(rig_.boxes.shown.size(), c.boxes) << c.browserStarts;
+        if (c.boxes) {
+            EXPECT_NE(rig_.boxes.shown[0].text.find(asked), std::string::npos) << rig_.boxes.shown[0].text;
+            EXPECT_EQ(rig_.boxes.shown[0].icon, MessageIcon::Warning);
+        }
     }
 }
 

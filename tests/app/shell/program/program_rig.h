@@ -81,6 +81,16 @@ public:
         std::string pattern = (fs::temp_directory_path() / "vorla-program-XXXXXX").string();
         root_ = mkdtemp(pattern.data());
         captureFolder();
+        useRoot();
+    }
+    // A run below root, which stays the caller's, for a program in a process of its own: the
+    // capture devices write into root too.
+    explicit ProgramRig(const std::string& root) : root_(root) {
+        setenv("VORLA_MIDI_CAPTURE", (root_ + "/capture").c_str(), 1);
+        fs::create_directories(root_ + "/capture");
+        useRoot();
+    }
+    void useRoot() {
         env.settingsPath = root_ + "/config/settings.ini";
         env.dataFolder = root_ + "/data/Vorla95";
         env.instanceFolder = root_ + "/run";

@@ -15,10 +15,10 @@
 
 #include "app/commands/command_handlers.h"
 #include "app/commands/command_ids.h"
+#include "app/control/playback_state.h"
 #include "app/settings/memory_settings_store.h"
 #include "app/settings/program_settings.h"
 #include "app/shell/windows/button_bars.h"
-#include "app/shell/windows/frame_controller.h"
 #include "app/shell/windows/main_frame.h"
 #include "app/shell/windows/tray_icon.h"
 #include "app/widgets/command_menus.h"
@@ -28,7 +28,7 @@ namespace {
 
 // The controller's side as the frame sees it: its commands record that they ran and are enabled
 // while in enabled; it answers the states.
-class RecordedController final : public FrameController {
+class RecordedController final : public PlaybackState {
 public:
     std::vector<int> commands;
     std::set<int> enabled;

@@ -1,12 +1,12 @@
-// What the main frame, its button bars and the tray icon show of the playback controller; their
-// commands run through the program's CommandHandlers.
+// What the main frame, its button bars and the tray icon show of the playback controller
+// (CVorlaView gives it); their commands run through the program's CommandHandlers.
 #pragma once
 
 namespace vorla {
 
-class FrameController {
+class PlaybackState {
 public:
-    virtual ~FrameController() = default;
+    virtual ~PlaybackState() = default;
     // The play button shows " Stop" with picture 145 (else " Play" with 144).
     virtual bool playButtonShowsStop() const = 0;
     // The status block's state: 0 no song, 1 stopped, 2 paused, 3 playing, 4 finished.
