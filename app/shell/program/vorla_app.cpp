@@ -335,13 +335,7 @@ void CVorlaApp::initialUpdate() {
     library()->startLengthWorker();
 }
 
-StartupOptionWords CVorlaApp::optionWords() const {
-    StartupOptionWords words;
-    const StartupSettings& kept = groups_->startup.values();
-    for (size_t i = 0; i < words.words.size(); ++i) words.words[i] = kept.startupOption[i];
-    words.readOptionOnLoad = kept.readOptionOnLoad;
-    return words;
-}
+StartupOptionWords CVorlaApp::optionWords() const { return StartupOptionWords::of(groups_->startup.values()); }
 
 bool CVorlaApp::openDocumentFile(const std::string& path) {
     if (!doc_->saveModified()) return false;
