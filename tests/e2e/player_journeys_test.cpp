@@ -574,6 +574,44 @@ TEST_F(PlayerJourney, ADisplayIntervalBelow55MsIsTheRateTheTimeChangesOnTheScree
     EXPECT_EQ(ended(), 0) << log();
 }
 
+// ---- the player's place among the windows
+
+TEST_F(PlayerJourney, ThePlayerHasNoTaskbarButtonAndDialogsStandAboveIt) {
+    writeNumberSetting(settings(), kSettingStartupOption1, 0x20);  // the player beside the file list
+    ASSERT_TRUE(start({}));
+    const auto player = x_->findWindow(kPlayerWindow, seconds(60));
+    const auto frame = x_->findWindow("^Vorla \\[FILE LIST\\]", seconds(60));
+    ASSERT_TRUE(player && frame) << log();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return xprop({"-id", *player, "_NET_WM_STATE"}).find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos;
+        },
+        seconds(10)))
+        << "the player has a taskbar button: " << xprop({"-id", *player, "_NET_WM_STATE"});
+
+    // The open dialog (Ctrl+O on the file list) over the always-on-top player.
+    ASSERT_TRUE(x_->activate(*frame));
+    ASSERT_TRUE(x_->key("ctrl+o"));
+    const auto dialog = x_->findWindow("^開く$", seconds(30));
+    ASSERT_TRUE(dialog) << "the open dialog did not come" << visibleWindows() << log();
+    // Bottom to top, as the window manager stacks them.
+    auto stackingIndex = [&](const std::string& window) {
+        const std::string stacking = xprop({"-root", "_NET_CLIENT_LIST_STACKING"});
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(window));
+        const size_t at = stacking.find(hex);
+        return at == std::string::npos ? -1
+                                       : static_cast<int>(std::count(stacking.begin(), stacking.begin() + at, ','));
+    };
+    EXPECT_TRUE(waitUntil([&] { return stackingIndex(*dialog) > stackingIndex(*player); }, seconds(10)))
+        << "the dialog is under the player: " << xprop({"-root", "_NET_CLIENT_LIST_STACKING"});
+    ASSERT_TRUE(x_->activate(*dialog));
+    ASSERT_TRUE(x_->key("Escape"));
+    ASSERT_TRUE(waitUntil([&] { return !x_->windowShown("^開く$"); }, seconds(30)));
+    call(kRoot, QStringLiteral("Quit"));
+    EXPECT_EQ(ended(), 0) << log();
+}
+
 // ---- docking the player and taking it back
 
 TEST_F(PlayerJourney, DockedAtTheTopAndDraggedBackItFloatsWithItsWidthAfterARestartToo) {
