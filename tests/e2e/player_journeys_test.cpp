@@ -37,6 +37,7 @@
 #include "app/shell/frame_layout.h"
 #include "app/shell/window_placement.h"
 #include "app/shell/windows/main_frame.h"
+#include "tests/e2e/frame_probe.h"
 #include "tests/e2e/program_fonts.h"
 #include "tests/e2e/x_session.h"
 #include "tests/engine/support/smf_builder.h"
@@ -356,19 +357,15 @@ protected:
         const auto rect = x_->windowRect(*frame);
         if (!rect) return false;
         gui();
-        MemorySettingsStore nothingStored;
-        CommandHandlers noCommands;
-        CMainFrame probe(nothingStored, noCommands);
-        probe.setAttribute(Qt::WA_DontShowOnScreen);
-        probe.resize(rect->width, rect->height);
-        probe.show();
-        QApplication::processEvents();
+        test::FrameProbe probed(rect->width, rect->height);
+        CMainFrame& probe = probed.frame();
         const QWidget* selectAll = probe.findChild<QWidget*>(QStringLiteral("ctl1027"));
         if (!selectAll || probe.size() != QSize(rect->width, rect->height)) return false;
         const QPoint all = selectAll->mapTo(&probe, selectAll->rect().center());
         const LayoutRect plays = probe.currentLayout().playList;
         const QPoint row = probe.centralWidget()->mapTo(
-            &probe, QPoint(plays.x + plays.width / 4, plays.y + probe.playListFrame()->frameWidth() + 4));
+            &probe,
+            QPoint(plays.x + plays.width / 4, plays.y + static_cast<QFrame&>(probed.playFrame()).frameWidth() + 4));
         if (!x_->click(rect->x + all.x(), rect->y + all.y())) return false;
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (!x_->click(rect->x + row.x(), rect->y + row.y(), 2)) return false;
