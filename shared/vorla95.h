@@ -110,7 +110,8 @@ VOR_EXPORT int32_t vorGetMapperDevice(void);
  *   "soundfont-error"  why the SoundFont could not be loaded, when that is why the synth last
  *                      failed to open ("" otherwise);
  *   "warnings"         one line (ending in a newline) for each VORLA_* environment variable whose
- *                      value is not used, saying what is used instead;
+ *                      value is not used, saying what is used instead, then one saying why the
+ *                      last device that could not be opened failed (when one did);
  *   "fluidsynth-version", "rtmidi-version"  the versions of the libraries behind the devices
  *                      ("2.3.1").
  * Returns the whole text's length + 1, or 0 for an unknown key. */

@@ -19,6 +19,10 @@ public:
     virtual MessageAnswer show(std::string_view text, std::string_view caption, MessageIcon icon,
                                MessageButtons buttons) = 0;
 
+    // Closes the boxes being shown now, each answered as if closed without a choice. Closing
+    // the program calls it, so that nothing waits on a box it would block.
+    virtual void dismissAll() {}
+
     // An error, with the exclamation icon.
     void warn(std::string_view text, std::string_view caption = {}) {
         show(text, caption, MessageIcon::Warning, MessageButtons::Ok);

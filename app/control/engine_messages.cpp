@@ -42,19 +42,38 @@ EngineMessages::~EngineMessages() { close(); }
 void EngineMessages::close() {
     closed_ = true;
     setTargetLive(this, false);
+    bool boxesOpen = false;
+    {
+        std::lock_guard hold(callMutex_);
+        for (const std::shared_ptr<SentCall>& sent : running_) {
+            if (sent->done) continue;
+            sent->result = sent->whenClosing;
+            sent->done = true;
+            boxesOpen = true;
+        }
+        for (const std::shared_ptr<SentCall>& sent : sentCalls_) {
+            sent->result = sent->whenClosing;
+            sent->done = true;
+        }
+        sentCalls_.clear();
+        callDone_.notify_all();
+    }
+    if (boxesOpen && onGuiThread()) boxes_.dismissAll();
 }
 
 bool EngineMessages::onGuiThread() const { return QThread::currentThread() == thread(); }
 
-intptr_t EngineMessages::callOnGuiThread(const std::function<intptr_t()>& call, intptr_t whenClosing) {
+intptr_t EngineMessages::callOnGuiThread(std::function<intptr_t()> call, intptr_t whenClosing) {
     if (onGuiThread()) return call();
-    SentCall sent{&call, whenClosing};
+    auto sent = std::make_shared<SentCall>();
+    sent->call = std::move(call);
+    sent->whenClosing = whenClosing;
     std::unique_lock hold(callMutex_);
     if (closed_) return whenClosing;
-    sentCalls_.push_back(&sent);
+    sentCalls_.push_back(sent);
     QMetaObject::invokeMethod(this, "runSentCalls", Qt::QueuedConnection);
-    callDone_.wait(hold, [&] { return sent.done; });
-    return sent.result;
+    callDone_.wait(hold, [&] { return sent->done; });
+    return sent->result;
 }
 
 void EngineMessages::answerWaitingCalls() { runSentCalls(); }
@@ -62,11 +81,14 @@ void EngineMessages::answerWaitingCalls() { runSentCalls(); }
 void EngineMessages::runSentCalls() {
     std::unique_lock hold(callMutex_);
     while (!sentCalls_.empty()) {
-        SentCall* sent = sentCalls_.front();
+        std::shared_ptr<SentCall> sent = sentCalls_.front();
         sentCalls_.pop_front();
+        running_.push_back(sent);
         hold.unlock();
-        const intptr_t result = closed_ ? sent->whenClosing : (*sent->call)();
+        const intptr_t result = closed_ ? sent->whenClosing : sent->call();
         hold.lock();
+        std::erase(running_, sent);
+        if (sent->done) continue;  // answered while it ran: the thread has gone on
         sent->result = result;
         sent->done = true;
         callDone_.notify_all();
@@ -75,7 +97,7 @@ void EngineMessages::runSentCalls() {
 
 void EngineMessages::warn(const std::string& utf8Text) {
     callOnGuiThread(
-        [&]() -> intptr_t {
+        [this, utf8Text]() -> intptr_t {
             boxes_.warn(utf8Text);
             return 1;
         },
@@ -105,7 +127,7 @@ void EngineMessages::runPostedMessages() {
 
 intptr_t EngineMessages::sendFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     auto* messages = static_cast<EngineMessages*>(context);
-    return messages->callOnGuiThread([&] { return messages->deliver(message, wParam, lParam); }, 0);
+    return messages->callOnGuiThread([=] { return messages->deliver(message, wParam, lParam); }, 0);
 }
 
 int32_t EngineMessages::messageBoxFromEngine(void* context, const char* text, const char* caption, uint32_t flags) {
@@ -113,14 +135,17 @@ int32_t EngineMessages::messageBoxFromEngine(void* context, const char* text, co
     const std::string utf8Text = cp932::toUtf8(text ? text : "");
     const std::string utf8Caption = cp932::toUtf8(caption ? caption : "");
     const bool question = (flags & 0xF) == kMbYesNo;
-    MessageAnswer answer = MessageAnswer::Ok;
-    auto call = [&]() -> intptr_t {
-        answer = messages->boxes_.show(utf8Text, utf8Caption, question ? MessageIcon::Question : MessageIcon::Warning,
-                                       question ? MessageButtons::YesNo : MessageButtons::Ok);
-        return 1;
+    // The answer travels as the call's result (0: not shown), so the call keeps nothing of this
+    // thread's.
+    auto call = [messages, utf8Text, utf8Caption, question]() -> intptr_t {
+        const MessageAnswer answer =
+            messages->boxes_.show(utf8Text, utf8Caption, question ? MessageIcon::Question : MessageIcon::Warning,
+                                  question ? MessageButtons::YesNo : MessageButtons::Ok);
+        return 1 + static_cast<intptr_t>(answer);
     };
-    if (messages->callOnGuiThread(call, 0) == 0) return question ? kIdNo : kIdOk;
-    if (question) return answer == MessageAnswer::Yes ? kIdYes : kIdNo;
+    const intptr_t shown = messages->callOnGuiThread(std::move(call), 0);
+    if (shown == 0) return question ? kIdNo : kIdOk;
+    if (question) return static_cast<MessageAnswer>(shown - 1) == MessageAnswer::Yes ? kIdYes : kIdNo;
     return kIdOk;
 }
 

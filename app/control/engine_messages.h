@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,14 +39,16 @@ public:
     // Runs call on the user-interface thread (the thread this object lives on) and waits for
     // it; on that thread it runs at once. Once closed, calls from other threads answer
     // whenClosing without running.
-    intptr_t callOnGuiThread(const std::function<intptr_t()>& call, intptr_t whenClosing);
+    intptr_t callOnGuiThread(std::function<intptr_t()> call, intptr_t whenClosing);
     // Answers the calls other threads wait for now (for a wait on such a thread).
     void answerWaitingCalls();
     // A warning box (UTF-8 text) on the user-interface thread, from any thread.
     void warn(const std::string& utf8Text);
 
     // From now on nothing is delivered: posts are dropped, and sends and message boxes from
-    // other threads answer at once (0, OK or No).
+    // other threads answer at once (0, OK or No). A call still running for a thread (a box
+    // open, its loop below the caller) is answered now and its box closed, so that whoever
+    // then waits for that thread never waits on a call it blocks itself.
     void close();
     bool closed() const noexcept { return closed_; }
 
@@ -61,11 +64,13 @@ signals:
     void progressEnded();
 
 private:
+    // Shared by the waiting thread and the user-interface thread: a call answered early goes on
+    // running on the one after the other has left, so it owns all it uses.
     struct SentCall {
-        const std::function<intptr_t()>* call;
+        std::function<intptr_t()> call;
         intptr_t whenClosing = 0;
         intptr_t result = 0;
-        bool done = false;
+        bool done = false;  // under callMutex_
     };
     struct PostedMessage {
         uint32_t message;
@@ -89,7 +94,8 @@ private:
 
     std::mutex callMutex_;
     std::condition_variable callDone_;
-    std::deque<SentCall*> sentCalls_;  // under callMutex_
+    std::deque<std::shared_ptr<SentCall>> sentCalls_;  // under callMutex_: waiting to run
+    std::vector<std::shared_ptr<SentCall>> running_;   // under callMutex_: running now
 
     std::mutex postMutex_;
     std::vector<PostedMessage> posted_;  // under postMutex_

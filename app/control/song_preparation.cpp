@@ -65,7 +65,10 @@ void SongPreparation::run() {
     if (ready) {
         api_.vorSetVolume(job_.volume);
         if (api_.vorSetMidiData(songPath.c_str(), job_.modeName.data(), job_.customMode.get()) != 0) {
-            api_.vorShowErrorMessage();
+            if (const std::string failure = deviceFailure(); !failure.empty() && warn_)
+                warn_(failure);
+            else
+                api_.vorShowErrorMessage();
         } else {
             loaded = true;
             seconds = status_ ? static_cast<int32_t>(VOR_STATUS_GET(status_, SongLength) / 1000) : 0;
@@ -74,6 +77,22 @@ void SongPreparation::run() {
     std::lock_guard hold(resultMutex_);
     loaded_ = loaded;
     seconds_ = seconds;
+}
+
+std::string SongPreparation::deviceFailure() const {
+    if (!api_.vorGetLastError || api_.vorGetLastError() != kEngineErrorDevice) return {};
+    std::string text = kDeviceFailedText;
+    if (api_.vorGetDeviceInfo) {
+        const int32_t size = api_.vorGetDeviceInfo("warnings", nullptr, 0);
+        if (size > 1) {
+            std::string reasons(static_cast<size_t>(size), '\0');
+            api_.vorGetDeviceInfo("warnings", reasons.data(), size);
+            reasons.resize(reasons.find('\0'));
+            while (!reasons.empty() && reasons.back() == '\n') reasons.pop_back();
+            if (!reasons.empty()) text += "\n" + reasons;
+        }
+    }
+    return text + "\n" + kDeviceFailedAdvice;
 }
 
 void SongPreparation::deliver() {

@@ -39,6 +39,11 @@ struct SongJob {
 SongJob songJob(const SongItem& song);
 
 inline constexpr const char* kArchiveFailedText = "LZHﾌｧｲﾙが見つからないか、解凍できません";
+// A device of the song's mode cannot be opened (the engine's error 3): its text, then the
+// engine's reason, then what to do.
+inline constexpr const char* kDeviceFailedText = "MIDIデバイスが使用不能です";
+inline constexpr const char* kDeviceFailedAdvice = "「MIDIポート簡易設定」で別のMIDIデバイスを選んでください。";
+inline constexpr uint32_t kEngineErrorDevice = 3;
 
 class SongPreparation final : public QObject {
     Q_OBJECT
@@ -72,6 +77,8 @@ signals:
 
 private:
     void run();  // on the preparation thread
+    // The box for an engine that cannot open a device, with its reason; empty for other errors.
+    std::string deviceFailure() const;
     Q_INVOKABLE void deliver();
 
     EngineApi& api_;

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/library/library_messages.h"
 #include "app/library/library_text.h"
@@ -148,33 +150,114 @@ void applyBlockLine(ModeRecord& mode, std::string_view text) {
     }
 }
 
+// The file's lines, read a piece at a time: a list file of any size is read in the memory of one
+// piece and one line, and a line keeps at most a given number of bytes (the rest is skipped).
+class LineSource {
+public:
+    using ReadFn = std::function<ssize_t(char* out, size_t size)>;
+    explicit LineSource(ReadFn read) : read_(std::move(read)) {}
+
+    // The next line without its line feed, at most keep bytes of it. false at the end of the
+    // data. ended: the line had its line feed (false for a last line cut short).
+    bool take(std::string& line, size_t keep, bool& ended) {
+        line.clear();
+        ended = false;
+        bool any = false;
+        for (;;) {
+            if (pos_ == buffer_.size() && !fill()) return any;
+            any = true;
+            const size_t lf = buffer_.find('\n', pos_);
+            const size_t stop = lf == std::string::npos ? buffer_.size() : lf;
+            if (line.size() < keep) line.append(buffer_, pos_, std::min(stop - pos_, keep - line.size()));
+            if (lf != std::string::npos) {
+                pos_ = lf + 1;
+                ended = true;
+                return true;
+            }
+            pos_ = buffer_.size();
+        }
+    }
+    bool failed() const noexcept { return failed_; }
+
+private:
+    bool fill() {
+        if (eof_) return false;
+        buffer_.resize(kPiece);
+        ssize_t got = -1;
+        do {
+            got = read_(buffer_.data(), buffer_.size());
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            failed_ = got < 0;
+            eof_ = true;
+            buffer_.clear();
+            pos_ = 0;
+            return false;
+        }
+        buffer_.resize(static_cast<size_t>(got));
+        pos_ = 0;
+        return true;
+    }
+
+    static constexpr size_t kPiece = 64 * 1024;
+    ReadFn read_;
+    std::string buffer_;
+    size_t pos_ = 0;
+    bool eof_ = false;
+    bool failed_ = false;
+};
+
+// What a line of each kind keeps: a path as long as the system allows (one byte more tells a
+// longer one, which is refused), a title as long as a song's title can be, any other line
+// enough for its longest value (a reset message's text).
+constexpr size_t kMaxPathLine = PATH_MAX;
+constexpr size_t kMaxTitleBytes = 255;
+constexpr size_t kMaxOtherLine = 1024;
+
+// A CP932 text cut to at most size bytes, never inside a double-byte character.
+std::string cutCp932(std::string text, size_t size) {
+    if (text.size() <= size) return text;
+    size_t i = 0;
+    while (i < size) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const size_t width = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC) ? 2 : 1;
+        if (i + width > size) break;
+        i += width;
+    }
+    text.resize(i);
+    return text;
+}
+
 class Reader {
 public:
-    Reader(std::string_view data, LibraryHost& host) : data_(data), end_(data.size()), host_(host) {}
+    Reader(LineSource& source, LibraryHost& host) : source_(source), host_(host) {}
 
     ListReadResult read(FileList& files) {
         Form form = Form::Full;
         if (!header(form)) return ListReadResult::Refused;
         files.beginBulk();
         bool complete = true;
+        bool skipped = false;
         for (;;) {
             auto item = std::make_unique<SongItem>();
             Outcome outcome = readItem(*item, form);
+            if (outcome == Outcome::Skipped) {
+                skipped = true;
+                continue;
+            }
             if (outcome != Outcome::Item) {
-                complete = outcome == Outcome::End && !broken_;
+                complete = outcome == Outcome::End && !broken_ && !source_.failed();
                 break;
             }
             files.addItem(std::move(item));
         }
         files.endBulk();
-        return complete ? ListReadResult::Read : ListReadResult::Partial;
+        return complete && !skipped ? ListReadResult::Read : ListReadResult::Partial;
     }
 
 private:
     enum class Form { Full, Old, Headerless };
-    enum class Outcome { Item, End, Dropped };
-
-    bool atEnd() const noexcept { return pos_ >= end_; }
+    enum class Outcome { Item, End, Dropped, Skipped };
 
     void formatMessage() {
         if (formatShown_) return;
@@ -182,39 +265,43 @@ private:
         host_.showMessage(messages::cp932(messages::kBadFormat));
     }
 
-    void nextLine() {
-        const size_t lf = data_.find('\n', pos_);
-        if (lf == std::string_view::npos || lf >= end_) {
+    // The next line (the one put back first); false at the end of the data. A line without a
+    // line feed is the last one read: the data is taken to end after it.
+    bool nextLine(std::string& line, size_t keep) {
+        if (putBack_) {
+            line = std::move(*putBack_);
+            putBack_.reset();
+            if (line.size() > keep) line.resize(keep);
+            return true;
+        }
+        if (broken_) return false;
+        bool ended = false;
+        if (!source_.take(line, keep, ended)) return false;
+        if (!ended) {
             formatMessage();
             broken_ = true;
-            end_ = pos_;
-            return;
         }
-        pos_ = lf + 1;
+        return true;
     }
 
-    // A line ends at CR or LF, so that files edited with LF-only line ends read alike.
-    std::string_view field() {
-        size_t stop = pos_;
-        while (stop < end_ && data_[stop] != '\r' && data_[stop] != '\n') ++stop;
-        std::string_view text = data_.substr(pos_, stop - pos_);
-        nextLine();
-        return text;
-    }
-
-    std::string_view restOfLine() const {
-        size_t stop = pos_;
-        while (stop < end_ && data_[stop] != '\r' && data_[stop] != '\n') ++stop;
-        return data_.substr(pos_, stop - pos_);
+    // A field runs to the first CR or LF, so that files edited with LF-only line ends read alike.
+    bool field(std::string& text, size_t keep = kMaxOtherLine) {
+        if (!nextLine(text, keep)) return false;
+        if (const size_t cr = text.find('\r'); cr != std::string::npos) text.resize(cr);
+        return true;
     }
 
     bool header(Form& form) {
-        if (data_.substr(0, kListMagic.size()) != kListMagic) {
+        std::string first;
+        if (!nextLine(first, kMaxPathLine + 1)) return false;
+        if (std::string_view(first).substr(0, kListMagic.size()) != kListMagic) {
+            putBack_ = std::move(first);
             form = Form::Headerless;
             return true;
         }
         // "%d.%d" from the text after the magic and one more byte.
-        std::string_view version = data_.size() > kListMagic.size() + 1 ? data_.substr(kListMagic.size() + 1) : "";
+        std::string_view version =
+            first.size() > kListMagic.size() + 1 ? std::string_view(first).substr(kListMagic.size() + 1) : "";
         version = version.substr(0, std::min<size_t>(version.size(), 64));
         size_t used = 0;
         std::optional<int64_t> major = readDecimal(version, &used);
@@ -228,19 +315,17 @@ private:
             host_.showMessage(messages::cp932(messages::kUnsupportedVersion));
             return false;
         }
-        nextLine();
-        std::string_view system = restOfLine();
-        if (atEnd() || !(system.starts_with(kSystemWord) || system.starts_with(kOldSystemWord))) {
+        std::string system;
+        if (broken_ || !field(system) || !(system.starts_with(kSystemWord) || system.starts_with(kOldSystemWord))) {
             formatMessage();
             return false;
         }
-        nextLine();
         if (*major == kCurrentMajor) {
-            if (atEnd() || !restOfLine().starts_with(kFormatWord)) {
+            std::string format;
+            if (broken_ || !field(format) || !format.starts_with(kFormatWord)) {
                 formatMessage();
                 return false;
             }
-            nextLine();
             form = Form::Full;
         } else {
             form = Form::Old;
@@ -249,34 +334,35 @@ private:
     }
 
     Outcome readItem(SongItem& item, Form form) {
-        if (atEnd()) return Outcome::End;
-        item.setPath(std::string(field()));
-        if (atEnd()) return Outcome::Dropped;
-        item.setTitle(std::string(field()));
+        std::string text;
+        if (!field(text, kMaxPathLine + 1)) return Outcome::End;
+        // A path longer than the system takes names no file: the item is read and left out.
+        const bool tooLong = text.size() > kMaxPathLine;
+        item.setPath(std::move(text));
+        if (!field(text, kMaxTitleBytes + 1)) return Outcome::Dropped;
+        item.setTitle(cutCp932(std::move(text), kMaxTitleBytes));
         if (form == Form::Headerless) {
             item.setModeName(kHeaderlessMode);
-            return Outcome::Item;
+            return tooLong ? Outcome::Skipped : Outcome::Item;
         }
-        if (atEnd()) return Outcome::Dropped;
-        std::string_view mode = field();
-        if (mode.size() > kMaxModeLine) return Outcome::Dropped;
-        item.setModeName(mode);
-        if (equalIgnoringCase(mode, kCustomModeName)) {
+        if (!field(text)) return Outcome::Dropped;
+        if (text.size() > kMaxModeLine) return Outcome::Dropped;
+        item.setModeName(text);
+        if (equalIgnoringCase(text, kCustomModeName)) {
             auto record = std::make_unique<ModeRecord>();
             initModeRecord(*record);
             std::memcpy(record->Name, kCustomModeName.data(), kCustomModeName.size());
             for (;;) {
-                if (atEnd()) return Outcome::Dropped;
-                std::string_view text = field();
+                if (!field(text)) return Outcome::Dropped;
                 if (equalIgnoringCase(text, kEndOfBlock)) break;
                 applyBlockLine(*record, text);
             }
             item.setCustomMode(std::move(record));
         }
-        if (form == Form::Old) return Outcome::Item;
+        if (form == Form::Old) return tooLong ? Outcome::Skipped : Outcome::Item;
 
-        if (atEnd()) return Outcome::Dropped;
-        std::string_view time = field();
+        if (!field(text)) return Outcome::Dropped;
+        std::string_view time = text;
         size_t used = 0;
         std::optional<int64_t> minutes = readDecimal(time, &used);
         std::optional<int64_t> seconds;
@@ -285,17 +371,16 @@ private:
         if (minutes && seconds && *minutes >= 0) total = *minutes * 60 + *seconds;
         item.setTime(total < 0 || total > INT32_MAX ? kUnknownTime : static_cast<int32_t>(total));
 
-        if (atEnd()) return Outcome::Dropped;
-        std::optional<int64_t> volume = readDecimal(field());
+        if (!field(text)) return Outcome::Dropped;
+        std::optional<int64_t> volume = readDecimal(text);
         int64_t v = volume.value_or(kFullVolume);
         item.setVolume(v < 0 ? 0 : v > kFullVolume ? kFullVolume : static_cast<int32_t>(v));
-        return Outcome::Item;
+        return tooLong ? Outcome::Skipped : Outcome::Item;
     }
 
-    std::string_view data_;
-    size_t pos_ = 0;
-    size_t end_;
+    LineSource& source_;
     LibraryHost& host_;
+    std::optional<std::string> putBack_;  // the first line of a headerless list
     bool formatShown_ = false;
     bool broken_ = false;  // a line without a line feed cut the data short
 };
@@ -359,7 +444,19 @@ bool isListFileStart(std::string_view data) noexcept {
 }
 
 ListReadResult readListFile(std::string_view data, FileList& files, LibraryHost& host) {
-    return Reader(data, host).read(files);
+    size_t at = 0;
+    LineSource source([&](char* out, size_t size) {
+        const size_t n = std::min(size, data.size() - at);
+        std::memcpy(out, data.data() + at, n);
+        at += n;
+        return static_cast<ssize_t>(n);
+    });
+    return Reader(source, host).read(files);
+}
+
+ListReadResult readListFile(int fd, FileList& files, LibraryHost& host) {
+    LineSource source([fd](char* out, size_t size) { return ::read(fd, out, size); });
+    return Reader(source, host).read(files);
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view data) {

@@ -42,8 +42,13 @@ enum class ListReadResult {
     Refused,  // the header was refused (a message was shown); nothing read
 };
 
-// Reads a list file into the file list inside a bulk run (messages go to host).
+// Reads a list file into the file list inside a bulk run (messages go to host). The file is read
+// a piece at a time, each line keeping only what its field can hold: a path up to PATH_MAX (an
+// item with a longer one is left out), a title up to 255 bytes (cut there), any other line up
+// to 1024 bytes.
 ListReadResult readListFile(std::string_view data, FileList& files, LibraryHost& host);
+// The same from a descriptor, read from its current offset to its end.
+ListReadResult readListFile(int fd, FileList& files, LibraryHost& host);
 
 // A decimal number as the C library reads "%d": blanks, a sign, the digits up to the first other
 // character (consumed: bytes used); saturates far beyond 32 bits instead of overflowing.

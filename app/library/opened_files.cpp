@@ -1,20 +1,28 @@
 #include "app/library/opened_files.h"
 
-#include <fstream>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include "app/library/list_file.h"
 #include "app/library/song_item.h"
 #include "app/library/song_library.h"
+#include "shared/file_io.h"
 #include "shared/path_lookup.h"
 
 namespace vorla {
 namespace {
 
 bool startsAsListFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    // Only a regular file is looked into: a FIFO would hold the program until written to.
+    off_t length = 0;
+    OpenProblem problem = OpenProblem::None;
+    const int fd = openRegularForReading(path, UINT64_MAX, length, problem);
+    if (fd < 0) return false;
     char start[kListMagic.size()] = {};
-    file.read(start, sizeof start);
-    return file.gcount() > 0 && isListFileStart(std::string_view(start, static_cast<size_t>(file.gcount())));
+    const ssize_t got = ::pread(fd, start, sizeof start, 0);
+    ::close(fd);
+    return got > 0 && isListFileStart(std::string_view(start, static_cast<size_t>(got)));
 }
 
 }  // namespace

@@ -1,17 +1,38 @@
 #include "app/library/vorla_doc.h"
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <new>
 
 #include "app/library/library_messages.h"
 #include "app/library/list_file.h"
 #include "app/settings/program_settings.h"
+#include "shared/file_io.h"
 #include "shared/path_lookup.h"
 
 namespace vorla {
 namespace {
+
+// A list or song file opened to read: a regular file only, opened without blocking.
+struct FileHandle {
+    explicit FileHandle(const std::string& path) {
+        off_t length = 0;
+        OpenProblem problem = OpenProblem::None;
+        fd = openRegularForReading(path, UINT64_MAX, length, problem);
+    }
+    ~FileHandle() { close(); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    void close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    int fd = -1;
+};
 
 constexpr std::string_view kCannotOpen = "ﾌｧｲﾙを開けません";
 
@@ -84,8 +105,9 @@ bool CVorlaDoc::saveModified() {
 
 bool CVorlaDoc::openDocument(const std::string& path) {
     const std::string absolute = absolutePath(path);
-    // A file that cannot be opened leaves the lists and the name as they are.
-    if (!std::ifstream(absolute, std::ios::binary)) {
+    // A file that cannot be opened leaves the lists and the name as they are. Only a regular
+    // file is opened (a FIFO would hold the program until something writes to it).
+    if (FileHandle file(absolute); file.fd < 0) {
         library_.host().showMessage(messages::cp932(kCannotOpen));
         return false;
     }
@@ -96,7 +118,9 @@ bool CVorlaDoc::openDocument(const std::string& path) {
     return read;
 }
 
-bool CVorlaDoc::saveDocument(const std::string& path) {
+bool CVorlaDoc::saveDocument(const std::string& path) { return save(path, false); }
+
+bool CVorlaDoc::save(const std::string& path, bool automatic) {
     const std::string absolute = absolutePath(path);
     std::string data;
     try {
@@ -105,10 +129,16 @@ bool CVorlaDoc::saveDocument(const std::string& path) {
         library_.host().showMessage(messages::cp932(messages::kOutOfMemory));
         return false;
     }
+    // An automatic save that failed is not tried again, nor reported again, until the list or
+    // its name changed: closing runs it more than once (the save prompt, then the close).
+    const FailedSave attempt{absolute, std::hash<std::string>{}(data)};
+    if (automatic && failedAutoSave_ == attempt) return false;
     if (!writeFileAtomically(absolute, data)) {
+        if (automatic) failedAutoSave_ = attempt;
         library_.host().showMessage(messages::cp932(messages::kCannotSave));
         return false;
     }
+    failedAutoSave_.reset();
     setPathName(absolute);
     setModifiedFlag(false);
     readInPart_ = false;
@@ -120,40 +150,30 @@ bool CVorlaDoc::load(const std::string& path) {
     readInPart_ = false;
     host_.setSingleSongOpened(false);
 
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    FileHandle file(path);
+    if (file.fd < 0) {
         notAList_ = true;
         library_.host().showMessage(messages::cp932(kCannotOpen));
         return false;
     }
     char start[kListMagic.size()] = {};
-    file.read(start, sizeof start);
-    const std::string_view first(start, static_cast<size_t>(file.gcount()));
+    const ssize_t got = ::pread(file.fd, start, sizeof start, 0);
+    const std::string_view first(start, got > 0 ? static_cast<size_t>(got) : 0);
     if (!isListFileStart(first)) {
         file.close();
         openSongFile(path);
         return true;
     }
 
-    std::string data;
+    // Read a piece at a time: the memory it takes does not grow with the file.
+    ListReadResult result = ListReadResult::Refused;
     try {
-        file.clear();
-        file.seekg(0, std::ios::end);
-        const std::streamoff size = file.tellg();
-        file.seekg(0);
-        if (size > 0) data.resize(static_cast<size_t>(size));
-        file.read(data.data(), static_cast<std::streamsize>(data.size()));
-        data.resize(static_cast<size_t>(file.gcount()));
+        result = readListFile(file.fd, library_.files(), library_.host());
     } catch (const std::bad_alloc&) {
         library_.host().showMessage(messages::cp932(messages::kOutOfMemory));
         notAList_ = true;
         return false;
-    } catch (const std::length_error&) {
-        library_.host().showMessage(messages::cp932(messages::kOutOfMemory));
-        notAList_ = true;
-        return false;
     }
-    const ListReadResult result = readListFile(data, library_.files(), library_.host());
     if (result == ListReadResult::Refused) {
         notAList_ = true;
         return true;
@@ -189,7 +209,7 @@ void CVorlaDoc::autoSave() {
         writeTextSetting(settings_, kSettingFilename, pathName_);
         settings_.flush();
     }
-    saveDocument(pathName_);
+    save(pathName_, true);
 }
 
 void CVorlaDoc::storePlayList() {

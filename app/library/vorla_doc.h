@@ -5,6 +5,7 @@
 //   play-list entry), FILE0000, FILE0001, ... (the play list's file-list indices, 16 a value).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,12 @@ public:
     bool saveFirstStartList(const std::vector<std::string>& folders);
 
 private:
+    struct FailedSave {
+        std::string path;
+        size_t contents = 0;  // a hash of the bytes that could not be written
+        bool operator==(const FailedSave&) const = default;
+    };
+    bool save(const std::string& path, bool automatic);
     void openSongFile(const std::string& path);
     void setPathName(std::string path);
 
@@ -101,6 +108,7 @@ private:
     bool notAList_ = false;
     bool readInPart_ = false;
     bool shuttingDown_ = false;
+    std::optional<FailedSave> failedAutoSave_;
 };
 
 }  // namespace vorla

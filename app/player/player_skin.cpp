@@ -1,5 +1,7 @@
 #include "app/player/player_skin.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include "app/player/skin_glyphs.h"
 #include "app/settings/program_settings.h"
 #include "shared/cp932.h"
+#include "shared/file_io.h"
 #include "shared/path_lookup.h"
 #include "shared/status_access.h"
 
@@ -242,7 +245,16 @@ void PlayerSkin::loadTexture() {
         path = findPathIgnoringCase(beside);
     }
     if (!path) return;
-    QImage image(QString::fromStdString(*path));
+    // Only a regular file of a sane size is read (a FIFO would hold the start until written to).
+    off_t length = 0;
+    OpenProblem problem = OpenProblem::None;
+    const int fd = openRegularForReading(*path, kMaxSongFileBytes, length, problem);
+    if (fd < 0) return;
+    QByteArray bytes(static_cast<qsizetype>(length), Qt::Uninitialized);
+    const bool read = readAll(fd, bytes.data(), static_cast<size_t>(bytes.size()));
+    ::close(fd);
+    if (!read) return;
+    const QImage image = QImage::fromData(bytes);
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) return;
     texture_ = image.convertToFormat(QImage::Format_RGB32);
 }

@@ -20,13 +20,17 @@ uint16_t StartupOptionWords::wordOf(StartupCase which) const noexcept {
     return 0;
 }
 
-StartupOptionWords StartupOptionWords::read(const SettingsStore& settings) {
+StartupOptionWords StartupOptionWords::of(const StartupSettings& settings) {
     StartupOptionWords options;
-    const int keys[] = {kSettingStartupOption1, kSettingStartupOption2, kSettingStartupOption3};
-    for (size_t i = 0; i < options.words.size(); ++i)
-        options.words[i] = static_cast<uint16_t>(readNumberSetting(settings, keys[i]) & 0xFFFF);
-    options.readOptionOnLoad = readNumberSetting(settings, kSettingReadOptionOnLoad) != 0;
+    options.words = settings.startupOption;
+    options.readOptionOnLoad = settings.readOptionOnLoad;
     return options;
+}
+
+StartupOptionWords StartupOptionWords::read(const SettingsStore& settings) {
+    StartupSettings stored;
+    readGroup(settings, stored);
+    return of(stored);
 }
 
 void applyStartupOptions(uint16_t flags, StartupActions& actions) {

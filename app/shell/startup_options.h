@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "app/settings/settings_groups.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/command_line.h"
 
@@ -21,13 +22,14 @@ enum class StartupCase : int {
 // n >= 2: ListOrSongs; n == 1: OneSong when that one file was a song, else ListOrSongs; 0: NoFile.
 StartupCase startupCaseOf(int fileCount, bool singleSongOpened) noexcept;
 
-// The option words of the three cases and ReadOptionOnLoad, as the controller keeps them while
-// the program runs (the other-settings sheet changes them there).
+// The option words of the three cases and ReadOptionOnLoad, as the start-up settings group holds
+// them (the other-settings sheet changes them there).
 struct StartupOptionWords {
     std::array<uint16_t, 3> words{0, 0, 0x11};  // StartupOption1..3
     bool readOptionOnLoad = false;
     // 0 for Undecided.
     uint16_t wordOf(StartupCase which) const noexcept;
+    static StartupOptionWords of(const StartupSettings& settings);
     static StartupOptionWords read(const SettingsStore& settings);
 };
 

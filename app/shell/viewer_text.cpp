@@ -1,5 +1,6 @@
 #include "app/shell/viewer_text.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "shared/cp932.h"
@@ -54,6 +55,9 @@ std::string viewerTextOf(std::string_view bytes) {
 }
 
 std::optional<std::string> readViewerFile(const std::string& path) {
+    // Only a regular file: a FIFO would hold the program until something writes to it.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
     std::ifstream file(path, std::ios::binary);
     if (!file) return std::nullopt;
     std::string data(kViewerTextLimit, '\0');

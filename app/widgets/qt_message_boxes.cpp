@@ -35,7 +35,10 @@ MessageAnswer QtMessageBoxes::show(std::string_view text, std::string_view capti
                                    MessageButtons buttons) {
     const QString title = caption.empty() ? QStringLiteral("Vorla95") : fromUtf8(caption);
     QMessageBox box(qtIcon(icon), title, fromUtf8(text), qtButtons(buttons), parent_.data());
-    switch (box.exec()) {
+    shown_.emplace_back(&box);
+    const int result = box.exec();
+    std::erase_if(shown_, [&box](const QPointer<QMessageBox>& b) { return b.isNull() || b.data() == &box; });
+    switch (result) {
     case QMessageBox::Yes: return MessageAnswer::Yes;
     case QMessageBox::No: return MessageAnswer::No;
     case QMessageBox::Cancel: return MessageAnswer::Cancel;
@@ -45,6 +48,11 @@ MessageAnswer QtMessageBoxes::show(std::string_view text, std::string_view capti
     if (buttons == MessageButtons::YesNo) return MessageAnswer::No;
     if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
     return MessageAnswer::Cancel;
+}
+
+void QtMessageBoxes::dismissAll() {
+    for (const QPointer<QMessageBox>& box : shown_)
+        if (box) box->reject();
 }
 
 }  // namespace vorla

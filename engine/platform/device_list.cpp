@@ -402,6 +402,12 @@ std::unique_ptr<MidiOutDevice> DeviceList::open(int32_t id) noexcept {
     }
 }
 
+std::vector<std::string> DeviceList::warnings() {
+    std::vector<std::string> lines = environmentWarnings();
+    if (std::string why = lastDiagnostic(); !why.empty()) lines.push_back(std::move(why));
+    return lines;
+}
+
 std::string DeviceList::lastDiagnostic() const {
     std::lock_guard lock(mutex_);
     return diagnostic_;

@@ -77,6 +77,9 @@ public:
     // One line for each environment variable whose value is not used, with the value used
     // instead ("VORLA_SYNTH_GAIN 'loud' is not a number from 0 to 10; using 0.3").
     std::vector<std::string> environmentWarnings();
+    // Those lines, then why the last device that could not be opened failed (when one did):
+    // what the user is told beside a "device cannot be used" error.
+    std::vector<std::string> warnings();
     // The SoundFont the built-in synth plays with; empty when there is none.
     std::string soundFont() const;
     // Why the SoundFont could not be loaded, when that is why the synth last failed to open;

@@ -219,7 +219,7 @@ VOR_EXPORT int32_t vorGetDeviceInfo(const char* key, char* buffer, int32_t size)
         } else if (std::strcmp(key, "soundfont-error") == 0) {
             text = devices.soundFontError();
         } else if (std::strcmp(key, "warnings") == 0) {
-            for (const std::string& line : devices.environmentWarnings()) text += line + '\n';
+            for (const std::string& line : devices.warnings()) text += line + '\n';
         } else if (std::strcmp(key, "fluidsynth-version") == 0) {
             text = vorla::fluidSynthVersion();
         } else if (std::strcmp(key, "rtmidi-version") == 0) {

@@ -23,6 +23,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -236,6 +237,9 @@ protected:
         std::vector<std::string> command{gProgram};
         command.insert(command.end(), args.begin(), args.end());
         std::vector<std::string> env = environment();
+        std::erase_if(env, [&](const std::string& v) {
+            return std::find(unset.begin(), unset.end(), v.substr(0, v.find('='))) != unset.end();
+        });
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<std::string> left{"LD_LIBRARY_PATH", "SESSION_MANAGER"};
         left.insert(left.end(), unset.begin(), unset.end());
@@ -342,6 +346,10 @@ protected:
     // A busy machine may part the two clicks by more than the double-click time: then it is
     // made again.
     bool playTheList(uint8_t firstNote) {
+        return startTheList([&] { return waitForNotes(firstNote, 3, 0, seconds(20)); });
+    }
+    // The same, until started() says the list has started.
+    bool startTheList(const std::function<bool()>& started) {
         const auto frame = x_->findWindow("^Vorla \\[FILE LIST\\]", seconds(60));
         if (!frame || !x_->activate(*frame)) return false;
         const auto rect = x_->windowRect(*frame);
@@ -363,9 +371,21 @@ protected:
         if (!x_->click(rect->x + all.x(), rect->y + all.y())) return false;
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (!x_->click(rect->x + row.x(), rect->y + row.y(), 2)) return false;
-            if (waitForNotes(firstNote, 3, 0, seconds(20))) return true;
+            if (started()) return true;
         }
         return false;
+    }
+
+    // The names of the visible windows, for failure messages.
+    std::string visibleWindows() {
+        std::string names;
+        const auto ids =
+            runTool({findTool("xdotool"), "search", "--onlyvisible", "--name", "."}, {x_->displayVariable()});
+        std::istringstream each(ids.value_or(""));
+        for (std::string id; each >> id;)
+            names +=
+                "\n  " + runTool({findTool("xdotool"), "getwindowname", id}, {x_->displayVariable()}).value_or("?");
+        return "\n--- windows ---" + names;
     }
 
     std::string xprop(const std::vector<std::string>& args) {
@@ -510,6 +530,41 @@ TEST_F(PlayerJourney, MprisSaysWhatIsPossibleAndDoesWhatItSays) {
 
     call(kRoot, QStringLiteral("Quit"));
     EXPECT_EQ(ended(), 0) << log();
+}
+
+// ---- the built-in synth without an audio device
+
+TEST_F(PlayerJourney, WithoutAnAudioDeviceTheBoxIsThePrograms) {
+    // No capture devices: the built-in synth (or nothing) is all there is, and this machine has
+    // no sound card for it.
+    const std::string one = song("one.mid", kFirstNote, 10);
+    ASSERT_TRUE(start({one}, {"VORLA_AUDIO_DRIVER=alsa"}, {"VORLA_MIDI_CAPTURE"}));
+    const auto box = x_->findWindow("^(Vorla95|libvorla95\\.so|VORLA95\\.DLL)$", seconds(60));
+    ASSERT_TRUE(box) << "no box said the device cannot be used" << visibleWindows() << log();
+    EXPECT_TRUE(x_->windowShown("^Vorla95$")) << "the box does not name the program" << visibleWindows();
+    ASSERT_TRUE(x_->activate(*box));
+    ASSERT_TRUE(x_->key("Return"));
+    ASSERT_TRUE(waitUntil([&] { return !x_->windowShown("^(Vorla95|libvorla95\\.so)$"); }, seconds(30)));
+    EXPECT_TRUE(program_->running()) << log();
+}
+
+// ---- quitting while a box raised by the song's preparation is open
+
+TEST_F(PlayerJourney, QuittingWhileAPreparationBoxIsOpenEndsTheProgram) {
+    // A listed song that is gone: its preparation fails and says so in a box, which waits.
+    const std::string gone = song("gone.mid", kFirstNote, 10);
+    const std::string songs = list("gone.mls", {gone});
+    fs::remove(gone);
+    ASSERT_TRUE(start({songs}));
+    ASSERT_TRUE(waitUntil([&] { return serviceUp(); }, seconds(60))) << log();
+    const char* const boxName = "^(Vorla95|libvorla95\\.so)$";
+    ASSERT_TRUE(startTheList([&] { return x_->findWindow(boxName, seconds(20)).has_value(); }))
+        << "the preparation's box did not appear" << visibleWindows() << log();
+    // The desktop's Quit (its reply may not come: the program ends).
+    call(kRoot, QStringLiteral("Quit"), {}, 5000);
+    const std::optional<int> status = ended(seconds(60));
+    ASSERT_TRUE(status) << "the program hangs after Quit while the box is open" << log();
+    EXPECT_EQ(*status, 0) << log();
 }
 
 // ---- stored placements at the ends of the range

@@ -113,6 +113,9 @@ TEST(CaptureDevices, AnUnwritableFolderCannotBeOpened) {
     EXPECT_EQ(devices.count(), 4);
     EXPECT_EQ(devices.open(0), nullptr);
     EXPECT_NE(devices.lastDiagnostic().find("Capture 0"), std::string::npos);
+    // The reason is what the user is told beside the error, after the environment's lines.
+    ASSERT_FALSE(devices.warnings().empty());
+    EXPECT_EQ(devices.warnings().back(), devices.lastDiagnostic());
     unsetenv("VORLA_MIDI_CAPTURE");
 }
 

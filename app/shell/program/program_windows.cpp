@@ -49,7 +49,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
     : api_(api), groups_(groups), settings_(groups.store()), boxes_(boxes) {
     SettingsStore& settings = settings_;
     view_ = std::make_unique<CVorlaView>(api, groups, boxes, archive);
-    textViewers_ = std::make_unique<TextViewerWindows>(settings);
+    textViewers_ = std::make_unique<TextViewerWindows>(groups_.viewerFont);
     connectController();
     prober_ = std::make_unique<EngineSongProber>(api);
     if (archive) songArchive_ = std::make_unique<FilesSongArchive>(*archive);

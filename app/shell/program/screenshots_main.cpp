@@ -5,12 +5,14 @@
 // that opens it (the dialog is grabbed from inside its own event loop).
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,14 +26,19 @@
 #include "app/control/vorla_view.h"
 #include "app/files/windows/song_properties_dialog.h"
 #include "app/library/song_library.h"
+#include "app/library/windows/list_window.h"
+#include "app/modes/port_setup.h"
 #include "app/modes/windows/midi_settings_dialog.h"
 #include "app/modes/windows/quick_port_setup_dialog.h"
+#include "app/modes/windows/song_mode_dialog.h"
 #include "app/player/windows/mp_frame.h"
 #include "app/shell/other_settings_model.h"
 #include "app/shell/program/program_windows.h"
 #include "app/shell/program/vorla_app.h"
 #include "app/shell/windows/main_frame.h"
+#include "app/shell/windows/other_settings_font_dialog.h"
 #include "app/shell/windows/other_settings_sheet.h"
+#include "app/shell/windows/other_settings_startup_dialog.h"
 #include "app/shell/windows/text_viewer_window.h"
 #include "app/shell/windows/tray_icon.h"
 #include "app/shell/windows/version_box.h"
@@ -114,7 +121,6 @@ int main(int argc, char** argv) {
     if (app.library()->plays().count() == 0) app.library()->selectAll();
 
     vorla::ProgramWindows& windows = *app.windows();
-    vorla::SettingsStore& settings = app.settings();
     static vorla::ModeTable table{};
     if (const vorla::ModeTable* modes = app.view()->modeTable()) table = *modes;
     static vorla::EngineApi engine;
@@ -185,41 +191,56 @@ int main(int argc, char** argv) {
          }},
         {"text_viewer",
          [&](vorla::CVorlaApp&) {
-             auto* viewer = new vorla::TextViewerWindow(settings);
+             auto* viewer = new vorla::TextViewerWindow(app.settingsGroups().viewerFont);
              viewer->openText(
                  "\x95\xb6\x8f\x91\x82\xcc\x83\x65\x83\x58\x83\x67 (CP932)\r\nVorla95 text viewer: 81 x 30\r\n",
                  QStringLiteral("README.DOC"));
              viewer->show();
              return static_cast<QWidget*>(viewer);
          }},
-        {"version_box_57664",
+        {"version_box_57664", nullptr, vorla::kCmdVersionBox},
+        {"other_settings_32798", nullptr, vorla::kCmdOtherSettings},
+        {"midi_settings_32779", nullptr, vorla::kCmdMidiSettings},
+        {"port_quick_setup_32829", nullptr, vorla::kCmdPortQuickSetup},
+        {"add_folder_32772", nullptr, vorla::kCmdAddFolder},
+        {"open_57601", nullptr, vorla::kCmdFileOpen},
+        {"refresh_dialog", nullptr, vorla::kCmdRefreshFileList},
+        {"string_search_dialog", nullptr, vorla::kCmdStringSearch},
+        {"song_mode_settings",
          [&](vorla::CVorlaApp&) {
-             vorla::VersionLines lines;
-             lines.engineVersion = 0x0233;
-             lines.engineSuffix = "a";
-             lines.lzhLine = "libarchive: Version 3.6.2";
-             auto* box = new vorla::VersionBox(
-                 lines, [](int n) { return n / 2; }, nullptr);
+             static vorla::ModeRecord own = table.Modes[0];
+             static vorla::EngineMidiDevices devices(engine);
+             auto* dialog = new vorla::SongModeDialog(own, table, devices, boxes);
+             dialog->show();
+             return static_cast<QWidget*>(dialog);
+         }},
+        {"other_settings_list_font",
+         [&](vorla::CVorlaApp&) {
+             auto* dialog = new vorla::ListFontDialog(windows.fileList().appearance());
+             dialog->show();
+             return static_cast<QWidget*>(dialog);
+         }},
+        {"other_settings_startup_options",
+         [&](vorla::CVorlaApp&) {
+             auto* dialog = new vorla::StartupOptionsDialog({0, 0, 0x11});
+             dialog->show();
+             return static_cast<QWidget*>(dialog);
+         }},
+        {"colour_chooser",
+         [&](vorla::CVorlaApp&) {
+             auto* chooser = new QColorDialog(QColor(0x40, 0x80, 0xC0));
+             chooser->setOption(QColorDialog::DontUseNativeDialog);
+             chooser->show();
+             return static_cast<QWidget*>(chooser);
+         }},
+        {"question_box",
+         [&](vorla::CVorlaApp&) {
+             // The form of every Yes/No question of the program (QtMessageBoxes).
+             auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Vorla95"),
+                                         QStringLiteral("ﾌｧｲﾙﾘｽﾄの全項目を消去します。よろしいですか？"),
+                                         QMessageBox::Yes | QMessageBox::No);
              box->show();
              return static_cast<QWidget*>(box);
-         }},
-        {"other_settings_32798",
-         [&](vorla::CVorlaApp& app) {
-             auto* sheet = new vorla::OtherSettingsSheet(app.settingsGroups(), {}, boxes);
-             sheet->show();
-             return static_cast<QWidget*>(sheet);
-         }},
-        {"midi_settings_32779",
-         [&](vorla::CVorlaApp&) {
-             auto* dialog = new vorla::MidiSettingsDialog(table, nullptr, engine, boxes);
-             dialog->show();
-             return static_cast<QWidget*>(dialog);
-         }},
-        {"port_quick_setup_32829",
-         [&](vorla::CVorlaApp&) {
-             auto* dialog = new vorla::QuickPortSetupDialog(table, nullptr, engine, boxes);
-             dialog->show();
-             return static_cast<QWidget*>(dialog);
          }},
     };
 

@@ -249,6 +249,9 @@ std::vector<int> CVorlaApp::openTogether(const std::vector<std::string>& paths, 
     std::vector<int> songs = joinSongs(*library(), sorted.songs);
     // Songs opened into an untitled list are not an edit to save.
     if (untitled) doc_->setModifiedFlag(wasModified);
+    // Nothing could be opened at all: said once (a list file that failed has said so itself).
+    if (!sorted.listFile && songs.empty() && !sorted.songs.empty())
+        boxes().warn(cp932::toUtf8(cp932::fromUtf8Lossy(kCannotOpenList)));
     singleSong_ = false;
     return songs;
 }
@@ -332,13 +335,7 @@ void CVorlaApp::initialUpdate() {
     library()->startLengthWorker();
 }
 
-StartupOptionWords CVorlaApp::optionWords() const {
-    StartupOptionWords words;
-    const StartupSettings& kept = groups_->startup.values();
-    for (size_t i = 0; i < words.words.size(); ++i) words.words[i] = kept.startupOption[i];
-    words.readOptionOnLoad = kept.readOptionOnLoad;
-    return words;
-}
+StartupOptionWords CVorlaApp::optionWords() const { return StartupOptionWords::of(groups_->startup.values()); }
 
 bool CVorlaApp::openDocumentFile(const std::string& path) {
     if (!doc_->saveModified()) return false;

@@ -22,10 +22,8 @@
 
 namespace vorla {
 
-QFont TextViewerWindow::storedFont(const SettingsStore& settings) {
+QFont TextViewerWindow::qtFont(const ViewerFontSettings& stored) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    ViewerFontSettings stored;
-    readGroup(settings, stored);
     if (stored.font.faceName.empty()) return font;
     font.setFamily(QString::fromStdString(stored.font.faceName));
     if (stored.font.height != 0) font.setPixelSize(std::abs(stored.font.height));
@@ -34,18 +32,16 @@ QFont TextViewerWindow::storedFont(const SettingsStore& settings) {
     return font;
 }
 
-void TextViewerWindow::storeFont(SettingsStore& settings, const QFont& font) {
+ViewerFontSettings TextViewerWindow::storedFont(const QFont& font) {
     const QFontInfo info(font);
     ViewerFontSettings chosen;
     chosen.font = {font.family().toStdString(), -info.pixelSize(), font.weight(), font.italic() ? 1 : 0};
-    writeGroup(settings, chosen);
-    // In the settings file at once, as every choice.
-    settings.flush();
+    return chosen;
 }
 
-TextViewerWindow::TextViewerWindow(SettingsStore& settings, QWidget* parent)
+TextViewerWindow::TextViewerWindow(SettingsGroup<ViewerFontSettings>& font, QWidget* parent)
     : QWidget(parent, Qt::Window),
-      settings_(settings),
+      font_(font),
       text_(new QPlainTextEdit(this)),
       menu_(buildMenu(kMenuTextViewer, this)) {
     setObjectName(QStringLiteral("TextViewerWindow"));
@@ -70,7 +66,8 @@ TextViewerWindow::TextViewerWindow(SettingsStore& settings, QWidget* parent)
         if (ok) font = chosen;
         return ok;
     };
-    applyFont(storedFont(settings_));
+    applyFont(qtFont(font_.values()));
+    connect(&font_, &SettingsGroupSignals::changed, this, [this] { applyFont(qtFont(font_.values())); });
 }
 
 void TextViewerWindow::applyFont(const QFont& font) {
@@ -97,8 +94,8 @@ void TextViewerWindow::openText(const std::string& bytes, const QString& title) 
 void TextViewerWindow::changeFont() {
     QFont font = text_->font();
     if (!chooseFont || !chooseFont(font)) return;
-    applyFont(font);
-    storeFont(settings_, font);
+    // In the settings file at once; this viewer and every other open one follow.
+    font_.set(storedFont(font));
 }
 
 void TextViewerWindow::keyPressEvent(QKeyEvent* event) {

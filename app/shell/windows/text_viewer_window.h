@@ -8,18 +8,19 @@
 #include <functional>
 #include <string>
 
+#include "app/settings/settings_groups.h"
+
 class QMenu;
 class QPlainTextEdit;
 
 namespace vorla {
 
-class SettingsStore;
-
 class TextViewerWindow : public QWidget {
     Q_OBJECT
 public:
-    // settings outlives the viewer. The viewer deletes itself when it closes.
-    TextViewerWindow(SettingsStore& settings, QWidget* parent = nullptr);
+    // font (the program's viewer-font group) outlives the viewer; every open viewer follows its
+    // changes. The viewer deletes itself when it closes.
+    TextViewerWindow(SettingsGroup<ViewerFontSettings>& font, QWidget* parent = nullptr);
     // false when the file cannot be read: no viewer is to be shown.
     bool openFile(const std::string& path);
     // bytes: CP932 or UTF-8; cut at 61439 bytes.
@@ -32,8 +33,9 @@ public:
     // Told when the viewer closes.
     std::function<void()> onClosed;
 
-    static QFont storedFont(const SettingsStore& settings);
-    static void storeFont(SettingsStore& settings, const QFont& font);
+    // The group's font as Qt draws it (the fixed system font while none is stored), and back.
+    static QFont qtFont(const ViewerFontSettings& stored);
+    static ViewerFontSettings storedFont(const QFont& font);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -41,7 +43,7 @@ protected:
 
 private:
     void applyFont(const QFont& font);
-    SettingsStore& settings_;
+    SettingsGroup<ViewerFontSettings>& font_;
     QPlainTextEdit* text_;
     QMenu* menu_;
 };

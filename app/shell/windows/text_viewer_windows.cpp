@@ -14,7 +14,7 @@ TextViewerWindows::~TextViewerWindows() {
 }
 
 int TextViewerWindows::open(const std::string& text, TextEncoding, const std::string& title) {
-    auto* viewer = new TextViewerWindow(settings_);
+    auto* viewer = new TextViewerWindow(font_);
     viewer->openText(text, QString::fromStdString(title));
     const int id = nextId_++;
     viewer->onClosed = [this, id] {

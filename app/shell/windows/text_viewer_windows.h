@@ -9,16 +9,16 @@
 #include <string>
 
 #include "app/control/view_hooks.h"
+#include "app/settings/settings_groups.h"
 
 namespace vorla {
 
-class SettingsStore;
 class TextViewerWindow;
 
 class TextViewerWindows final : public TextViewers {
 public:
-    // settings stays the caller's and outlives this object.
-    explicit TextViewerWindows(SettingsStore& settings) : settings_(settings) {}
+    // font (the viewer-font group) stays the caller's and outlives this object.
+    explicit TextViewerWindows(SettingsGroup<ViewerFontSettings>& font) : font_(font) {}
     // The viewers still open stay open: each is a window of its own the user closes.
     ~TextViewerWindows() override;
     TextViewerWindows(const TextViewerWindows&) = delete;
@@ -33,7 +33,7 @@ public:
     std::function<void(int id)> closedByUser;
 
 private:
-    SettingsStore& settings_;
+    SettingsGroup<ViewerFontSettings>& font_;
     std::map<int, QPointer<TextViewerWindow>> viewers_;
     int nextId_ = 1;
 };

@@ -7,9 +7,11 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,6 +39,8 @@ struct RecordingEngine {
     std::vector<bool> withCustomMode;
     std::vector<int32_t> volumes;
     int errorMessages = 0;
+    uint32_t lastError = 0;
+    std::string warnings;  // vorGetDeviceInfo("warnings")
     StatusBlock status{};
 
     static RecordingEngine& get() {
@@ -53,6 +57,8 @@ struct RecordingEngine {
         withCustomMode.clear();
         volumes.clear();
         errorMessages = 0;
+        lastError = 0;
+        warnings.clear();
         status = StatusBlock{};
     }
     void release() {
@@ -83,6 +89,21 @@ struct RecordingEngine {
         e.inLoad = false;
         return e.result;
     }
+    static uint32_t getLastError() {
+        std::lock_guard lock(get().mutex);
+        return get().lastError;
+    }
+    static int32_t getDeviceInfo(const char* key, char* buffer, int32_t size) {
+        std::lock_guard lock(get().mutex);
+        if (std::string(key) != "warnings") return 0;
+        const std::string& text = get().warnings;
+        if (size > 0) {
+            const size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+            std::memcpy(buffer, text.data(), n);
+            buffer[n] = '\0';
+        }
+        return static_cast<int32_t>(text.size() + 1);
+    }
     static int32_t showErrorMessage() {
         std::lock_guard lock(get().mutex);
         ++get().errorMessages;
@@ -102,6 +123,8 @@ struct PreparationRig {
         api.vorSetVolume = &RecordingEngine::setVolume;
         api.vorSetMidiData = &RecordingEngine::setMidiData;
         api.vorShowErrorMessage = &RecordingEngine::showErrorMessage;
+        api.vorGetLastError = &RecordingEngine::getLastError;
+        api.vorGetDeviceInfo = &RecordingEngine::getDeviceInfo;
     }
     ~PreparationRig() {
         engine.release();
@@ -132,17 +155,30 @@ TEST(SongPreparation, ReportsEachOutcomeOnTheGuiThread) {
         int seconds;
         int loads;          // vorSetMidiData calls
         int errorMessages;  // vorShowErrorMessage calls
-        int warnings;       // the archive's message box
+        int warnings;       // the program's own message box
+        uint32_t lastError = 0;
+        std::string engineWarnings;
+        std::string box;  // its text
     };
+    const std::string advice = kDeviceFailedAdvice;
     const Case cases[] = {
-        {"a song the engine loads", "/songs/a.mid", 0, true, 12, 1, 0, 0},
-        {"a song the engine refuses", "/songs/b.mid", 3, false, -1, 1, 1, 0},
-        {"an archive member that cannot be extracted", "/songs/c.lzh/c.mid", 0, false, -1, 0, 0, 1},
+        {"a song the engine loads", "/songs/a.mid", 0, true, 12, 1, 0, 0, 0, "", ""},
+        {"a song the engine refuses", "/songs/b.mid", 1, false, -1, 1, 1, 0, 5, "", ""},
+        {"an archive member that cannot be extracted", "/songs/c.lzh/c.mid", 0, false, -1, 0, 0, 1, 0, "",
+         kArchiveFailedText},
+        // A device that cannot be opened: the engine's reason and what to do, in the program's box.
+        {"a device that cannot be opened", "/songs/d.mid", 1, false, -1, 1, 0, 1, 3,
+         "Vorla Synth: no audio output through \"alsa\"\n",
+         std::string(kDeviceFailedText) + "\nVorla Synth: no audio output through \"alsa\"\n" + advice},
+        {"a device that cannot be opened, no reason known", "/songs/e.mid", 1, false, -1, 1, 0, 1, 3, "",
+         std::string(kDeviceFailedText) + "\n" + advice},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PreparationRig rig;
         rig.engine.result = c.engineResult;
+        rig.engine.lastError = c.lastError;
+        rig.engine.warnings = c.engineWarnings;
         VOR_STATUS_SET(&rig.engine.status, SongLength, 12345u);
         QSignalSpy finished(&rig.preparation, &SongPreparation::finished);
         std::vector<bool> onGuiThread;
@@ -162,7 +198,8 @@ TEST(SongPreparation, ReportsEachOutcomeOnTheGuiThread) {
         EXPECT_EQ(rig.engine.errorMessages, c.errorMessages);
         ASSERT_EQ(static_cast<int>(rig.boxes.shown.size()), c.warnings);
         if (c.warnings) {
-            EXPECT_EQ(rig.boxes.shown[0].text, kArchiveFailedText);
+            EXPECT_EQ(rig.boxes.shown[0].text, c.box);
+            EXPECT_EQ(rig.boxes.shown[0].caption, "") << "the program's own name is the caption";
         }
         if (c.loads) {
             EXPECT_EQ(rig.engine.paths[0], c.path);
@@ -317,6 +354,40 @@ TEST(EngineMessages, TheEnginesMessageBoxesAndWhatClosingLeaves) {
             EXPECT_EQ(boxes.shown[0].icon, c.flags == kMbYesNo ? MessageIcon::Question : MessageIcon::Warning);
         }
         EXPECT_EQ(notes, c.closed ? 0 : 1);
+    }
+}
+
+// A box that, while it is open, has the program close (a desktop's Quit arriving in the box's
+// own loop) and then waits to see whether the thread that asked for it was let go.
+class ClosingWhileOpen final : public MessageBoxes {
+public:
+    EngineMessages* messages = nullptr;
+    std::function<bool()> threadLetGo;
+    bool letGoWhileOpen = false;
+    int dismissed = 0;
+    MessageAnswer show(std::string_view, std::string_view, MessageIcon, MessageButtons) override {
+        messages->close();
+        letGoWhileOpen = QTest::qWaitFor(threadLetGo, 30000);
+        return MessageAnswer::Yes;  // what the user would have said: too late to count
+    }
+    void dismissAll() override { ++dismissed; }
+};
+
+TEST(EngineMessages, ClosingWhileABoxForAThreadIsOpenLetsTheThreadGo) {
+    for (const uint32_t flags : {kMbOk, kMbYesNo}) {
+        SCOPED_TRACE(flags);
+        ClosingWhileOpen boxes;
+        EngineMessages messages(boxes);
+        boxes.messages = &messages;
+        VorNotificationTarget* target = messages.target();
+        std::atomic<int32_t> result{-1};
+        boxes.threadLetGo = [&] { return result.load() != -1; };
+        std::thread engine([&] { result = target->messageBox(target->context, "text", "caption", flags); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.load() != -1; }, 30000));
+        engine.join();
+        EXPECT_TRUE(boxes.letGoWhileOpen) << "the thread waited for the box that closing is inside of";
+        EXPECT_EQ(boxes.dismissed, 1);
+        EXPECT_EQ(result.load(), flags == kMbYesNo ? 7 : 1);  // the closing answer: No, OK
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/library/list_file.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 
 #include <cstring>
 
@@ -193,6 +194,26 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(kHeader) + "/a\r\nA\r\nGS\r\n1:00\r\n50\r\n/A\r\nB\r\nGS\r\n1:00\r\n50\r\n",
                  ListReadResult::Read,
                  "/a|A|GS|60|50\n/A|B|GS|60|50\n",
+                 {}},
+        // Each field keeps what it can hold: a title its 255 bytes (never half a double-byte
+        // character), a path what the system allows (an item with a longer one is left out).
+        ReadCase{"TitleCutToItsBound",
+                 std::string(kHeader) + "/a\r\n" + std::string(254, 't') + "\x82\xA0\x82\xA0\r\nGS\r\n1:00\r\n50\r\n" +
+                     "/b\r\n" + std::string(1 << 20, 'u') + "\r\nGS\r\n1:00\r\n50\r\n",
+                 ListReadResult::Read,
+                 "/a|" + std::string(254, 't') + "|GS|60|50\n/b|" + std::string(255, 'u') + "|GS|60|50\n",
+                 {}},
+        ReadCase{"PathBeyondTheSystemsBound",
+                 std::string(kHeader) + "/" + std::string(PATH_MAX, 'p') + "\r\nA\r\nGS\r\n1:00\r\n50\r\n" +
+                     "/b\r\nB\r\nGS\r\n1:00\r\n50\r\n",
+                 ListReadResult::Partial,
+                 "/b|B|GS|60|50\n",
+                 {}},
+        ReadCase{"LongBlockLineSkippedPastItsBound",
+                 std::string(kHeader) + "/a\r\nA\r\n<CUSTOM>\r\nNumberOfPorts=2" + std::string(100000, ' ') +
+                     "\r\n<END>\r\n1:00\r\n50\r\n",
+                 ListReadResult::Read,
+                 "/a|A|<CUSTOM>|60|50\n",
                  {}},
         ReadCase{"LineFeedsOnlyAndOddTimes",
                  "VORLA_FILE_LIST 3.1\nWIN32\nFTMIV\n/a\nA\nGS\n-3:10\n\n/b\nB\nGS\nabc\n7\n",

@@ -386,5 +386,75 @@ TEST(HostileInputs, AFirstStartKeepsTheListThatIsThere) {
     }
 }
 
+// A FIFO has no end until something writes to it: named as a list, a song or the player's
+// texture it is not a file the program can open, and the program goes on.
+TEST(HostileInputs, AFifoIsNotOpened) {
+    struct Case {
+        const char* name;
+        const char* fifo;
+        bool atStart;  // named on the command line, else handed over by a later start
+        bool texture;  // named as the player's texture in the settings
+    };
+    const std::vector<Case> cases{
+        {"a list at start", "pipe.mls", true, false},      {"a song at start", "pipe.mid", true, false},
+        {"a list handed over", "pipe.mls", false, false},  {"a song handed over", "pipe.mid", false, false},
+        {"the player's texture", "pipe.bmp", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        home.storedSettings();
+        const std::string fifo = home.at(c.fifo);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        if (c.texture) {
+            IniSettingsStore store(home.settingsFile());
+            store.writeText("MIDI Player/(Surface)", "Texture1", fifo);
+            store.writeText("MIDI Player/(Surface)", "Texture2", fifo);
+            store.flush();
+        }
+        ASSERT_TRUE(home.start(c.atStart ? std::vector<std::string>{fifo} : std::vector<std::string>{}));
+        if (!c.atStart && !c.texture) {
+            EXPECT_EQ(home.later({fifo}), 0);
+        }
+        // Answered only once everything before it was handled.
+        EXPECT_EQ(home.later({}), 0) << home.log();
+        EXPECT_TRUE(home.program->running());
+    }
+}
+
+// A title line of 64 MiB (the file was damaged, or made so): the list opens with its songs, the
+// title keeps what a title can hold, and the list saved at the end is of an ordinary size.
+TEST(HostileInputs, AListWithAHugeTitleOpensWithItsSongs) {
+    Home home;
+    const std::string a = home.song("a.mid");
+    const std::string b = home.song("b.mid");
+    writeFile(home.defaultList(), std::string(kListHeader) + listItem(a, std::string(64 << 20, 'T')) + listItem(b));
+    home.storedSettings();
+    ASSERT_TRUE(home.start());
+    ASSERT_EQ(home.later({}), 0);
+    ASSERT_EQ(kill(home.program->pid(), SIGTERM), 0);
+    EXPECT_EQ(home.ended(), std::optional<int>(0)) << home.log();
+    const std::string list = readAll(home.defaultList());
+    EXPECT_NE(list.find(a), std::string::npos);
+    EXPECT_NE(list.find(b), std::string::npos);
+    EXPECT_LT(list.size(), 4096u);
+}
+
+// A list file that cannot be saved at the end is reported once. (A list whose name leaves no
+// room for the temporary file a save writes beside it fails for every user, root included;
+// read-only permissions would not stop root.)
+TEST(HostileInputs, AListThatCannotBeSavedIsReportedOnceAtExit) {
+    Home home;
+    const std::string list = home.at(std::string(250, 'L') + ".mls");
+    writeFile(list, std::string(kListHeader) + listItem(home.song("a.mid")));
+    writeFile(home.settingsFile(), "[Settings]\nStartMargin=10\n[Selected%20Files]\nFilename=" + list + "\n");
+    ASSERT_TRUE(home.start());
+    ASSERT_EQ(home.later({home.song("b.mid"), home.song("c.mid")}), 0);
+    ASSERT_EQ(home.later({}), 0);
+    ASSERT_EQ(kill(home.program->pid(), SIGTERM), 0);
+    EXPECT_EQ(home.ended(), std::optional<int>(0)) << home.log();
+    EXPECT_EQ(count(home.log(), "box: "), 1u) << home.log();
+}
+
 }  // namespace
 }  // namespace vorla

@@ -266,6 +266,13 @@ TEST(ProgramStartTest, SecondStartHandsItsFilesToTheFirst) {
     EXPECT_EQ(fs::path(rig.app->library()->files().getItem(0)->path()).filename(), "second.mid");
     EXPECT_EQ(fs::path(rig.app->library()->files().getItem(1)->path()).filename(), "third.mid");
 
+    // Files that cannot be opened: said once, and the library stays as it was.
+    const size_t shown = rig.boxes.shown.size();
+    EXPECT_EQ(startAgain({QStringLiteral("gone.mid"), QStringLiteral("also gone.mid")}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.boxes.shown.size() == shown + 1; }, 10000));
+    EXPECT_EQ(rig.boxes.shown.back().text, "ﾌｧｲﾙを開けません");
+    EXPECT_EQ(rig.app->library()->files().count(), 2);
+
     // Without files it brings the program forward: the hidden file list shows again.
     rig.app->mainFrame()->hide();
     EXPECT_EQ(startAgain({}), 0);

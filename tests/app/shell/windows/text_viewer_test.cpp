@@ -17,6 +17,7 @@
 
 #include "app/commands/command_ids.h"
 #include "app/settings/memory_settings_store.h"
+#include "app/settings/settings_groups.h"
 #include "app/shell/viewer_text.h"
 #include "app/shell/windows/text_viewer_window.h"
 #include "app/shell/windows/version_box.h"
@@ -33,8 +34,9 @@ std::string writeTemp(const std::string& name, const std::string& bytes) {
 
 TEST(TextViewerTest, ShowsCp932ReadOnlyAndClosesOnEscape) {
     MemorySettingsStore settings;
+    SettingsGroups groups(settings);
     const std::string path = writeTemp("vorla-viewer-test.txt", "\x95\xb6\x8f\x91 memo\r\nline 2\r\n");  // 文書
-    QPointer<TextViewerWindow> viewer = new TextViewerWindow(settings);
+    QPointer<TextViewerWindow> viewer = new TextViewerWindow(groups.viewerFont);
     ASSERT_TRUE(viewer->openFile(path));
     std::filesystem::remove(path);
     EXPECT_TRUE(viewer->textBox()->isReadOnly());
@@ -60,14 +62,17 @@ TEST(TextViewerTest, ShowsCp932ReadOnlyAndClosesOnEscape) {
 
 TEST(TextViewerTest, MissingFileLeavesNoViewer) {
     MemorySettingsStore settings;
-    TextViewerWindow viewer(settings);
+    SettingsGroups groups(settings);
+    TextViewerWindow viewer(groups.viewerFont);
     EXPECT_FALSE(viewer.openFile("/nonexistent/vorla/readme.doc"));
     EXPECT_FALSE(viewer.openFile(std::filesystem::temp_directory_path().string()));
 }
 
 TEST(TextViewerTest, MenuCopyAndFontStored) {
     MemorySettingsStore settings;
-    TextViewerWindow viewer(settings);
+    SettingsGroups groups(settings);
+    TextViewerWindow viewer(groups.viewerFont);
+    TextViewerWindow other(groups.viewerFont);
     viewer.openText(std::string(kViewerTextLimit + 50, 'x'), QStringLiteral("memo"));
     EXPECT_EQ(viewer.textBox()->toPlainText().size(), static_cast<qsizetype>(kViewerTextLimit));
     QMenu* menu = viewer.menu();
@@ -75,7 +80,8 @@ TEST(TextViewerTest, MenuCopyAndFontStored) {
     EXPECT_EQ(commandAction(menu, kCmdCopy)->text(), QStringLiteral("ｺﾋﾟｰ"));
     EXPECT_EQ(commandAction(menu, kCmdViewerFont)->text(), QStringLiteral("ﾌｫﾝﾄの変更"));
 
-    // The chooser cancelled: nothing stored. Chosen: applied and stored, and the next viewer has it.
+    // The chooser cancelled: nothing stored. Chosen: applied and stored, the other open viewer
+    // follows, and the next viewer of a new start has it.
     viewer.chooseFont = [](QFont&) { return false; };
     viewer.changeFont();
     EXPECT_FALSE(settings.contains("Settings", "ViewerFont_Name"));
@@ -86,7 +92,11 @@ TEST(TextViewerTest, MenuCopyAndFontStored) {
     };
     viewer.changeFont();
     EXPECT_EQ(settings.readNumber("Settings", "ViewerFont_Height", 0), -15);
-    TextViewerWindow next(settings);
+    EXPECT_EQ(viewer.textBox()->font().pixelSize(), 15);
+    EXPECT_EQ(other.textBox()->font().family(), QStringLiteral("IPAGothic"));
+    EXPECT_EQ(other.textBox()->font().pixelSize(), 15);
+    SettingsGroups restarted(settings);
+    TextViewerWindow next(restarted.viewerFont);
     EXPECT_EQ(next.textBox()->font().family(), QStringLiteral("IPAGothic"));
     EXPECT_EQ(next.textBox()->font().pixelSize(), 15);
 }
