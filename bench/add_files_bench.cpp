@@ -2,7 +2,8 @@
 // songs, one folder in twenty with an LZH archive, searched with its sub-folders through the
 // engine's title probe and mode detection. "songs_per_s" counts the songs listed (warm: the tree
 // is in the page cache after the first run); "first_song_ms" is the time from the start of the
-// search to the first song listed.
+// search to the first song listed. The folder of 10,000 songs is timed as the dialog adds it:
+// search, OK, and the background lengths.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -14,6 +15,7 @@
 #include "app/files/add_files.h"
 #include "app/library/engine_song_prober.h"
 #include "app/library/files_song_archive.h"
+#include "app/library/song_library.h"
 #include "app/modes/mode_detection.h"
 #include "app/modes/mode_storage.h"
 #include "bench/support/built_in_modes.h"
@@ -123,6 +125,63 @@ void BM_SearchSongTree(benchmark::State& state) {
         benchmark::Counter(double(listed) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SearchSongTree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A folder of 10,000 songs added as the dialog adds it: the folder's search, then OK, which puts
+// every listed song into the file list in one bulk run (as the add-files command does); then the
+// background lengths (at idle priority, as in the program) until every song has its length.
+void BM_AddTenThousandSongFolder(benchmark::State& state) {
+    constexpr int kSongs = 10000;
+    test::ScratchFolder scratch{"vorla-addbench"};
+    for (int s = 0; s < kSongs; ++s) {
+        std::ofstream(scratch.path() + "/song" + std::to_string(s) + ".mid", std::ios::binary) << song(s);
+    }
+    QuietProgress progress;
+    struct NoHost final : LibraryHost {
+        bool askYesNo(std::string_view) override { return true; }
+        void showMessage(std::string_view) override {}
+    } host;
+    EngineSongProber prober{ProbeFunctions{&probeFileTitle, &probeFileLength}};
+    double searchMs = 0, okMs = 0, lengthsMs = 0;
+    int added = 0;
+    for (auto _ : state) {
+        SongLibrary library(host, prober, nullptr, builtInModes(), 1, LengthWorkerOptions{});
+        const ModeDetector detect = [&library](std::string_view path, std::string_view title, std::string_view memo,
+                                               const FileInformation* info) {
+            SongItem probe{std::string(path), std::string(title)};
+            library.detectMode(probe, path, title, memo, info);
+            return std::string(probe.modeName());
+        };
+        const auto t0 = std::chrono::steady_clock::now();
+        AddFilesSearch search(prober, nullptr, detect, progress);
+        search.openFolder(scratch.path());
+        std::vector<FoundSong> songs = search.songs();
+        const auto t1 = std::chrono::steady_clock::now();
+        FileList& files = library.files();
+        files.beginBulk();
+        for (FoundSong& found : songs) {
+            auto item = std::make_unique<SongItem>(std::move(found.path), std::move(found.title));
+            item->setModeName(found.modeName);
+            files.addItem(std::move(item));
+        }
+        files.endBulk();
+        const auto t2 = std::chrono::steady_clock::now();
+        library.lengthWorker().waitUntilDone();
+        const auto t3 = std::chrono::steady_clock::now();
+        added = files.count();
+        for (int i = 0; i < added; ++i) {
+            if (files.getItem(i)->time() < 0) state.SkipWithError("a song has no length");
+        }
+        searchMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        okMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        lengthsMs += std::chrono::duration<double, std::milli>(t3 - t2).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["songs"] = added;
+    state.counters["search_ms"] = searchMs / n;
+    state.counters["ok_ms"] = okMs / n;
+    state.counters["lengths_ms"] = lengthsMs / n;
+}
+BENCHMARK(BM_AddTenThousandSongFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace vorla

@@ -104,9 +104,9 @@ void PlayerSkin::saveSettings() const {
     if (store_) savePlayerDesign(*store_, design_);
 }
 
-void PlayerSkin::saveWidthAndSide() const {
+void PlayerSkin::saveWidthAndSide(int width) const {
     if (!store_) return;
-    writeNumberSetting(*store_, kSettingWidth, layout_.width);
+    writeNumberSetting(*store_, kSettingWidth, width > 0 ? width : layout_.width);
     writeNumberSetting(*store_, kSettingDispMode, side_);
 }
 

@@ -62,7 +62,8 @@ public:
     void loadSettings();
     void saveSettings() const;
     // The player view's own values: MIDI Player\Width and \DispMode.
-    void saveWidthAndSide() const;
+    // width: the width to store (the floating one while docked); below 1 the face's own.
+    void saveWidthAndSide(int width = 0) const;
 
     int side() const noexcept { return side_; }
     void setSide(int side);

@@ -176,7 +176,9 @@ std::vector<std::string> DeviceList::environmentWarnings() {
                           std::to_string(AudioPeriod::kMinFrames) + " to " + std::to_string(AudioPeriod::kMaxFrames) +
                           ", count " + std::to_string(AudioPeriod::kMinCount) + " to " +
                           std::to_string(AudioPeriod::kMaxCount) + "); using " +
-                          std::to_string(used.audioPeriod.frames) + "x" + std::to_string(used.audioPeriod.count));
+                          (used.audioPeriod.frames == 0 ? std::string("the default")
+                                                        : std::to_string(used.audioPeriod.frames) + "x" +
+                                                              std::to_string(used.audioPeriod.count)));
         }
     }
     if (const char* v = environment("VORLA_SOUNDFONT"); v && !readableFile(v)) {

@@ -16,7 +16,7 @@
 //                                         the caller renders (renderSynth)
 //   "mapper-device"  VORLA_MAPPER_DEVICE  the mapper's device: a device number or name
 //   "audio-period"   VORLA_AUDIO_PERIOD   the synth's audio buffer: "FRAMES" or "FRAMESxCOUNT"
-//                                         (default 1024x2, 46 ms at 44.1 kHz)
+//                                         (default: about 46 ms, see AudioPeriod)
 #pragma once
 
 #include <functional>

@@ -115,6 +115,21 @@ bool parseAudioPeriod(const char* text, AudioPeriod& period) noexcept {
     return true;
 }
 
+namespace {
+constexpr const char* kPulseDriver = "pulseaudio";
+}  // namespace
+
+AudioPeriod effectiveAudioPeriod(const AudioPeriod& period, const std::string& driver) noexcept {
+    if (period.frames != 0) return period;
+    return driver == kPulseDriver ? AudioPeriod{2048, 2} : AudioPeriod{1024, 2};
+}
+
+double audioLatencyMs(const AudioPeriod& period, const std::string& driver, double sampleRate) noexcept {
+    const AudioPeriod used = effectiveAudioPeriod(period, driver);
+    const int buffered = driver == kPulseDriver ? used.frames : used.frames * used.count;
+    return 1000.0 * buffered / sampleRate;
+}
+
 struct FluidSynthDevice::Impl {
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
@@ -185,14 +200,23 @@ std::unique_ptr<FluidSynthDevice> FluidSynthDevice::open(const SynthConfig& conf
         fluid_settings_setnum(impl->settings, "synth.gain", gain);
         fluid_settings_setnum(impl->settings, "synth.sample-rate", config.sampleRate);
         fluid_settings_setint(impl->settings, "synth.device-id", kSysExDeviceId);
-        fluid_settings_setint(impl->settings, "audio.period-size", config.period.frames);
-        fluid_settings_setint(impl->settings, "audio.periods", config.period.count);
         bool offline = config.audioDriver == kOfflineDriver;
         if (!offline && !config.audioDriver.empty() &&
             fluid_settings_setstr(impl->settings, "audio.driver", config.audioDriver.c_str()) != FLUID_OK) {
             setDiagnostic(diagnostic, "unknown audio driver \"" + config.audioDriver + "\"");
             return nullptr;
         }
+        // The driver that will play: the one named, else FluidSynth's own default.
+        std::string driver = config.audioDriver;
+        char* defaultDriver = nullptr;
+        if (driver.empty() && fluid_settings_dupstr(impl->settings, "audio.driver", &defaultDriver) == FLUID_OK &&
+            defaultDriver) {
+            driver = defaultDriver;
+        }
+        fluid_free(defaultDriver);
+        const AudioPeriod period = effectiveAudioPeriod(config.period, driver);
+        fluid_settings_setint(impl->settings, "audio.period-size", period.frames);
+        fluid_settings_setint(impl->settings, "audio.periods", period.count);
         impl->synth = new_fluid_synth(impl->settings);
         if (!impl->synth) {
             setDiagnostic(diagnostic, "cannot create the synth");

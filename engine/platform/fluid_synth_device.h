@@ -16,16 +16,18 @@ namespace vorla {
 // channels at full expression) keep about 3 dB below full scale, where 0.5 clipped them.
 inline constexpr double kDefaultSynthGain = 0.3;
 
-// The audio buffer of the synth's driver: count periods of frames each. A music player wants
-// little work per second more than the few milliseconds an instrument needs: 2 periods of 1024
-// frames are 46 ms at 44.1 kHz, and the driver wakes 43 times a second, where FluidSynth's own
-// 64 frames wake it 689 times.
+// The audio buffer of the synth's driver: count periods of frames each; 0 frames is the default
+// for the driver. A music player wants little work per second more than the few milliseconds an
+// instrument needs, so the default keeps about 46 ms at 44.1 kHz: FluidSynth's PulseAudio driver
+// asks the server for a buffer of one period, so there it is one period of 2048 frames (the
+// driver wakes 22 times a second, where FluidSynth's own 64 frames wake it 689 times); the other
+// drivers buffer every period, so there it is 2 periods of 1024.
 struct AudioPeriod {
     static constexpr int kMinFrames = 64;
     static constexpr int kMaxFrames = 8192;
     static constexpr int kMinCount = 2;
     static constexpr int kMaxCount = 64;
-    int frames = 1024;
+    int frames = 0;
     int count = 2;
     bool operator==(const AudioPeriod&) const = default;
 };
@@ -33,6 +35,10 @@ struct AudioPeriod {
 // "FRAMES" (2 periods) or "FRAMESxCOUNT", e.g. "256" or "128x4"; false for anything else or a
 // value out of range.
 bool parseAudioPeriod(const char* text, AudioPeriod& period) noexcept;
+// The period used with a driver (a FluidSynth driver name): the one set, else the default.
+AudioPeriod effectiveAudioPeriod(const AudioPeriod& period, const std::string& driver) noexcept;
+// What the driver buffers, in milliseconds at the sample rate.
+double audioLatencyMs(const AudioPeriod& period, const std::string& driver, double sampleRate) noexcept;
 
 struct SynthConfig {
     std::string soundFont;            // path of the .sf2/.sf3 file

@@ -130,7 +130,7 @@ TEST(CliMessages, BadEnvironmentValuesGiveOneWarningAndTheValueUsed) {
          "warning: VORLA_MAPPER_DEVICE 'Speaker' names no output device; the mapper is "},
         {"VORLA_AUDIO_PERIOD", "16",
          "warning: VORLA_AUDIO_PERIOD '16' is not FRAMES or FRAMESxCOUNT (frames 64 to 8192, count 2 to 64); "
-         "using 1024x2"},
+         "using the default"},
     };
     const auto sandboxEnv = box.env;
     for (const auto& c : cases) {

@@ -29,6 +29,7 @@
 #include <sstream>
 
 #include "app/commands/command_handlers.h"
+#include "app/player/player_design.h"
 #include "app/player/player_skin.h"
 #include "app/settings/ini_settings_store.h"
 #include "app/settings/memory_settings_store.h"
@@ -528,6 +529,122 @@ TEST_F(PlayerJourney, MprisSaysWhatIsPossibleAndDoesWhatItSays) {
     ASSERT_TRUE(waitForNotes(kSecondNote, 1, again)) << log();
     EXPECT_EQ(notes(again).front().velocity, 1) << "Play after Stop did not start the song again";
 
+    call(kRoot, QStringLiteral("Quit"));
+    EXPECT_EQ(ended(), 0) << log();
+}
+
+// ---- a display interval below 55 ms
+
+TEST_F(PlayerJourney, ADisplayIntervalBelow55MsIsTheRateTheTimeChangesOnTheScreen) {
+    // The time in thousandths, so that every refresh shows a new picture of it.
+    writeNumberSetting(settings(), kSettingTimer, 10);
+    settings().writeText(std::string(kPlayerSection) + "/Time", "Style2", "3");
+    const std::string one = song("one.mid", kFirstNote, 60);
+    ASSERT_TRUE(start({one}));  // one song: the player alone, playing
+    const auto player = x_->findWindow(kPlayerWindow, seconds(60));
+    ASSERT_TRUE(player) << log();
+    ASSERT_TRUE(waitForNotes(kFirstNote, 3)) << log();
+    const auto window = x_->windowRect(*player);
+    ASSERT_TRUE(window);
+
+    // Where the time is, from the program's own face with the same settings.
+    gui();
+    MemorySettingsStore same;
+    same.writeText(std::string(kPlayerSection) + "/Time", "Style2", "3");
+    PlayerSkin face;
+    face.create(same);
+    face.resizeToWidth(window->width);
+    ASSERT_EQ(face.size(), QSize(window->width, window->height)) << "not the default face";
+    const QRect time = face.partRect(kTime);
+    const ScreenRect shown{window->x + time.x(), window->y + time.y(), time.width(), time.height()};
+
+    // Count the different pictures of the time over two seconds of playing.
+    QImage last = grab(shown);
+    int changes = 0;
+    const int64_t begin = monotonicMicros();
+    while (monotonicMicros() - begin < 2'000'000) {
+        const QImage now = grab(shown);
+        if (now != last) ++changes;
+        last = now;
+    }
+    const double perSecond = changes / ((monotonicMicros() - begin) / 1e6);
+    // A 55 ms timer cannot show more than 18 a second.
+    EXPECT_GT(perSecond, 25.0) << "the time changed " << perSecond << " times a second with a 10 ms interval";
+    call(kRoot, QStringLiteral("Quit"));
+    EXPECT_EQ(ended(), 0) << log();
+}
+
+// ---- docking the player and taking it back
+
+TEST_F(PlayerJourney, DockedAtTheTopAndDraggedBackItFloatsWithItsWidthAfterARestartToo) {
+    writeNumberSetting(settings(), kSettingStartupOption1, 0x20);  // the player beside the file list
+    ASSERT_TRUE(start({}));
+    auto player = x_->findWindow(kPlayerWindow, seconds(60));
+    ASSERT_TRUE(player) << log();
+    const auto floating = x_->windowRect(*player);
+    ASSERT_TRUE(floating);
+    ASSERT_LT(floating->width, 1024) << "the player starts as wide as the screen";
+
+    // The face is the window's caption: pressed on an empty place left of its title.
+    gui();
+    MemorySettingsStore nothingStored;
+    PlayerSkin face;
+    face.create(nothingStored);
+    face.resizeToWidth(floating->width);
+    const QPoint grip(face.partRect(kTitle).left() - 2, face.partRect(kTitle).top() + 3);
+    auto drag = [&](const ScreenRect& from, QPoint to) {
+        const QPoint start(from.x + grip.x(), from.y + grip.y());
+        if (!xdotool({"mousemove", std::to_string(start.x()), std::to_string(start.y()), "mousedown", "1"}))
+            return false;
+        for (int step = 1; step <= 8; ++step) {
+            const QPoint at = start + (to - start) * step / 8;
+            if (!xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y()), "sleep", "0.05"})) return false;
+        }
+        return xdotool({"mouseup", "1"});
+    };
+    std::string seen;
+    auto settlesAt = [&](const std::function<bool(const ScreenRect&)>& wanted) {
+        return waitUntil(
+            [&] {
+                const auto r = x_->windowRect(*player);
+                if (r) seen = describe(*r);
+                return r && wanted(*r);
+            },
+            seconds(30));
+    };
+
+    // To the top edge: docked, as wide as the screen.
+    ASSERT_TRUE(drag(*floating, QPoint(512, 5)));
+    ASSERT_TRUE(settlesAt([](const ScreenRect& r) { return r.y == 0 && r.width == 1024; }))
+        << "not docked at the top: " << seen << log();
+
+    // Docked when the program ends: the width stored is still the floating one, and the next
+    // start docks again.
+    call(kRoot, QStringLiteral("Quit"));
+    ASSERT_EQ(ended(), 0) << log();
+    EXPECT_EQ(readNumberSetting(settings(), kSettingWidth), floating->width) << "the docked width was stored";
+    EXPECT_EQ(readNumberSetting(settings(), kSettingDocked), 1);
+    ASSERT_TRUE(start({}));
+    player = x_->findWindow(kPlayerWindow, seconds(60));
+    ASSERT_TRUE(player) << log();
+    ASSERT_TRUE(settlesAt([](const ScreenRect& r) { return r.y == 0 && r.width == 1024; }))
+        << "not docked after the restart: " << seen << log();
+
+    // Back to the middle: floating again, with the width it had.
+    ASSERT_TRUE(drag(*x_->windowRect(*player), QPoint(512, 400)));
+    ASSERT_TRUE(settlesAt([&](const ScreenRect& r) { return r.y > 100 && r.width == floating->width; }))
+        << "undocked, the player did not take back its width " << floating->width << ": " << seen << log();
+
+    // Stored as floating: the next start shows it so.
+    call(kRoot, QStringLiteral("Quit"));
+    ASSERT_EQ(ended(), 0) << log();
+    EXPECT_EQ(readNumberSetting(settings(), kSettingWidth), floating->width);
+    EXPECT_EQ(readNumberSetting(settings(), kSettingDocked), -1);
+    ASSERT_TRUE(start({}));
+    player = x_->findWindow(kPlayerWindow, seconds(60));
+    ASSERT_TRUE(player) << log();
+    ASSERT_TRUE(settlesAt([&](const ScreenRect& r) { return r.width == floating->width && r.y > 100; }))
+        << "after a restart: " << seen << log();
     call(kRoot, QStringLiteral("Quit"));
     EXPECT_EQ(ended(), 0) << log();
 }

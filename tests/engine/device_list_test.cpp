@@ -296,10 +296,26 @@ TEST(SynthAudio, PeriodTexts) {
     }
     AudioPeriod period;
     EXPECT_FALSE(parseAudioPeriod(nullptr, period));
-    // The default buffer is a player's: between 20 and 50 ms at 44.1 kHz.
-    const double ms = 1000.0 * period.frames * period.count / 44100.0;
-    EXPECT_GE(ms, 20.0);
-    EXPECT_LE(ms, 50.0);
+}
+
+// The default buffer is a player's, between 20 and 50 ms, whatever the driver buffers; a period
+// that is set is used as it is.
+TEST(SynthAudio, DefaultPeriodPerDriver) {
+    struct Case {
+        const char* driver;
+        AudioPeriod period;
+        AudioPeriod used;
+        double ms;  // at 44.1 kHz
+    } cases[] = {
+        {"pulseaudio", {}, {2048, 2}, 46.4},  // PulseAudio is asked for one period
+        {"alsa", {}, {1024, 2}, 46.4},           {"pipewire", {}, {1024, 2}, 46.4},
+        {"pulseaudio", {256, 4}, {256, 4}, 5.8}, {"alsa", {256, 4}, {256, 4}, 23.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        EXPECT_EQ(effectiveAudioPeriod(c.period, c.driver), c.used);
+        EXPECT_NEAR(audioLatencyMs(c.period, c.driver, 44100.0), c.ms, 0.05);
+    }
 }
 
 // The synth runs while voices sound and for the effects' tail after the last; then it rests

@@ -64,6 +64,8 @@ void CMpFrame::saveState() {
     writeNumberSetting(store_, kSettingPosX, x());
     writeNumberSetting(store_, kSettingPosY, y());
     writeNumberSetting(store_, kSettingDocked, static_cast<int>(dock_.edge()));
+    // Docked, the face is as wide as the screen: the width kept is the one it floats with.
+    view_->setWidthToStore(dock_.docked() ? std::max(dock_.floatingWidth(), view_->skin().naturalWidth()) : 0);
 }
 
 void CMpFrame::setMainFrameHooks(std::function<bool()> mainFrameHidden, std::function<void()> closeMainFrame) {

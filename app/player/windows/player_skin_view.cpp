@@ -101,7 +101,7 @@ void PlayerSkinView::registerMenuCommands() {
 }
 
 PlayerSkinView::~PlayerSkinView() {
-    skin_.saveWidthAndSide();
+    skin_.saveWidthAndSide(widthToStore_);
     writeNumberSetting(store_, kSettingShowTopmost, showTopmost_ ? 1 : 0);
     writeNumberSetting(store_, kSettingDock, dock_ ? 1 : 0);
 }

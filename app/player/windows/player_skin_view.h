@@ -28,6 +28,9 @@ public:
     bool showTopmost() const noexcept { return showTopmost_; }
     bool dock() const noexcept { return dock_; }
     void setShowTopmost(bool on) { showTopmost_ = on; }
+    // The width stored when the view goes (the frame's floating width while it is docked); 0:
+    // the face's own.
+    void setWidthToStore(int width) noexcept { widthToStore_ = width; }
 
     // A character key from the frame: space opens the menu, P S A R F press the player keys.
     void character(QChar c);
@@ -85,6 +88,7 @@ private:
     bool keyBusy_ = false;
     bool showTopmost_ = true;
     bool dock_ = true;
+    int widthToStore_ = 0;
     QPointer<QMenu> menu_;
 };
 

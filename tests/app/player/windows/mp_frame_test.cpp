@@ -139,6 +139,7 @@ TEST_F(FrameTest, DocksAtAnEdgeAndFloatsAgainWithItsWidth) {
         }
         frame.reset();
         EXPECT_EQ(readNumberSetting(store, kSettingDocked), static_cast<int>(c.edge)) << c.what;
+        EXPECT_EQ(readNumberSetting(store, kSettingWidth), floatingWidth) << c.what << ": a docked width was stored";
     }
 }
 
