@@ -181,8 +181,11 @@ ProgramWindows::~ProgramWindows() {
     // A player frame waiting for its deferred deletion goes now, while the settings it writes
     // and the controller it shows are still there.
     display_.reset();
-    if (player_) QObject::disconnect(player_, nullptr, frame_.get(), nullptr);
-    delete player_.data();
+    for (CMpFrame* player : {player_.data(), closingPlayer_.data()}) {
+        if (!player) continue;
+        QObject::disconnect(player, nullptr, frame_.get(), nullptr);
+        delete player;
+    }
     view_->setPlayerDisplay(nullptr);
     view_->setTextViewers(nullptr);
     view_->setCaretSource({});
@@ -255,7 +258,11 @@ void ProgramWindows::showPlayerWindow() {
         connect(player_, &CMpFrame::closed, this, [this] {
             view_->setPlayerDisplay(nullptr);
             display_.reset();
-            if (player_) player_->deleteLater();
+            // Out of player_ at once: while the frame is being destroyed (the focus moving to a
+            // list on its way) it is no CMpFrame any more, and nothing may reach it as one.
+            closingPlayer_ = player_;
+            player_ = nullptr;
+            if (closingPlayer_) closingPlayer_->deleteLater();
         });
         frame_->setPlayerFrame(player_);
         display_->songChanged(view_->currentSong());
