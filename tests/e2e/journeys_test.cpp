@@ -7,7 +7,6 @@
 #include <QApplication>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 
 #include "app/commands/command_ids.h"
@@ -18,7 +17,6 @@
 namespace vorla::e2e {
 namespace {
 
-namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
