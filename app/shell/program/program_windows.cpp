@@ -179,15 +179,16 @@ ProgramWindows::~ProgramWindows() {
     destroyWindow();
     remote_.reset();
     // A player frame waiting for its deferred deletion goes now, while the settings it writes
-    // and the controller it shows are still there.
+    // and the controller it shows are still there; the controller lets go of its face first.
+    view_->setPlayerDisplay(nullptr);
     display_.reset();
     for (CMpFrame* player : {player_.data(), closingPlayer_.data()}) {
         if (!player) continue;
         QObject::disconnect(player, nullptr, frame_.get(), nullptr);
         delete player;
     }
-    view_->setPlayerDisplay(nullptr);
     view_->setTextViewers(nullptr);
+    textViewers_->closedByUser = nullptr;
     view_->setCaretSource({});
     view_->setModeEditor({});
     library_->stopLengthWorker();
