@@ -1,6 +1,7 @@
 #include "app/commands/command_table.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace vorla {
@@ -99,25 +100,8 @@ constexpr MenuEntry separator(const char* name = "") { return {MenuEntryKind::Se
 constexpr MenuEntry submenu(const char* text, const char* name = "") { return {MenuEntryKind::Submenu, 0, text, name}; }
 constexpr MenuEntry end() { return {MenuEntryKind::EndSubmenu, 0, "", ""}; }
 
-constexpr MenuEntry kMainMenu[] = {
-    submenu("ファイル(&F)", "menuFile"),
-    command(kCmdFileNew, "新規作成(&N)"),
-    command(kCmdFileOpen, "開く(&O)..."),
-    command(kCmdFileSave, "上書き保存(&S)"),
-    command(kCmdFileSaveAs, "名前を付けて保存(&A)..."),
-    separator(),
-    command(kCmdAddFiles, "ファイルを追加(&F)..."),
-    command(kCmdAddFolder, "フォルダから追加(&D)..."),
-    separator(),
-    // The recent files: their texts are the files' paths, shown while there are files.
-    command(kCmdRecentFirst, ""),
-    command(kCmdRecentFirst + 1, ""),
-    command(kCmdRecentFirst + 2, ""),
-    command(kCmdRecentFirst + 3, ""),
-    separator("recentRule"),
-    command(kCmdExit, "終了(&X)"),
-    end(),
-    submenu("編集(&E)", "menuEdit"),
+// The list-editing entries of both lists' menus and the Edit menu, up to the sort submenu's end.
+constexpr std::array kListEntries = {
     command(kCmdCut, "切り取り"),
     command(kCmdAdditiveCut, "追加切り取り"),
     command(kCmdCopy, "コピー"),
@@ -134,63 +118,78 @@ constexpr MenuEntry kMainMenu[] = {
     command(kCmdSortFileName, "ファイル名"),
     command(kCmdSortTitle, "タイトル"),
     command(kCmdSortMode, "モード"),
-    end(),
-    command(kCmdStringSearch, "文字列検索"),
-    command(kCmdRefreshFileList, "ファイルリストを更新(&R)..."),
-    separator(),
-    command(kCmdLockFileList, "ファイルリストをロック"),
-    end(),
-    submenu("演奏(&P)", "menuPlay"),
-    command(kCmdPlay, "&PLAY"),
-    command(kCmdPause, "P&AUSE"),
-    command(kCmdStop, "&STOP"),
-    command(kCmdPrevious, "&REW"),
-    command(kCmdNext, "&FF"),
-    separator(),
-    command(kCmdDocuments, "DOCﾌｧｲﾙ表示(&D)"),
-    command(kCmdSongProperties, "MIDIﾌｧｲﾙのﾌﾟﾛﾊﾟﾃｨ"),
-    separator(),
-    command(kCmdShowPlayer, "MIDI Playerを表示"),
-    command(kCmdClosePlayer, "MIDI Playerを閉じる"),
-    end(),
-    submenu("設定(&S)", "menuSettings"),
-    command(kCmdMidiSettings, "MIDIの設定(&M)..."),
-    command(kCmdPortQuickSetup, "MIDIポート簡易設定(&P)..."),
-    command(kCmdPlayerDesign, "MIDI Playerのデザイン(&D)..."),
-    command(kCmdOtherSettings, "その他の設定(&O)..."),
-    end(),
-    submenu("ヘルプ(&H)", "menuHelp"),
-    command(kCmdHelpContents, "目次(&C)"),
-    separator(),
-    command(kCmdVersionBox, "バージョン情報(&A)..."),
     end(),
 };
 
-// The file list's menu; the play list's is the same up to the sort submenu.
-constexpr MenuEntry kFileListMenu[] = {
-    command(kCmdCut, "切り取り"),
-    command(kCmdAdditiveCut, "追加切り取り"),
-    command(kCmdCopy, "コピー"),
-    command(kCmdAdditiveCopy, "追加コピー"),
-    command(kCmdPaste, "貼り付け"),
-    command(kCmdAdditivePaste, "追加貼り付け"),
-    command(kCmdDelete, "削除"),
-    command(kCmdDeleteAll, "全て削除"),
-    separator(),
-    command(kCmdProperties, "プロパティ..."),
-    separator(),
-    submenu("ソート", "menuSort"),
-    command(kCmdSortFullPath, "ファイル名（フルパス）"),
-    command(kCmdSortFileName, "ファイル名"),
-    command(kCmdSortTitle, "タイトル"),
-    command(kCmdSortMode, "モード"),
-    end(),
-    command(kCmdStringSearch, "文字列検索"),
-    separator(),
-    command(kCmdLockFileList, "ファイルリストをロック"),
-};
-constexpr size_t kPlayListEntries = 17;  // up to the end of the sort submenu
-static_assert(kFileListMenu[kPlayListEntries - 1].kind == MenuEntryKind::EndSubmenu);
+// The entries of the arrays one after the other.
+template <size_t... N>
+constexpr auto join(const std::array<MenuEntry, N>&... parts) {
+    std::array<MenuEntry, (N + ...)> all{};
+    size_t at = 0;
+    ((std::copy(parts.begin(), parts.end(), all.begin() + at), at += N), ...);
+    return all;
+}
+
+constexpr auto kMainMenu = join(
+    std::array{
+        submenu("ファイル(&F)", "menuFile"),
+        command(kCmdFileNew, "新規作成(&N)"),
+        command(kCmdFileOpen, "開く(&O)..."),
+        command(kCmdFileSave, "上書き保存(&S)"),
+        command(kCmdFileSaveAs, "名前を付けて保存(&A)..."),
+        separator(),
+        command(kCmdAddFiles, "ファイルを追加(&F)..."),
+        command(kCmdAddFolder, "フォルダから追加(&D)..."),
+        separator(),
+        // The recent files: their texts are the files' paths, shown while there are files.
+        command(kCmdRecentFirst, ""),
+        command(kCmdRecentFirst + 1, ""),
+        command(kCmdRecentFirst + 2, ""),
+        command(kCmdRecentFirst + 3, ""),
+        separator("recentRule"),
+        command(kCmdExit, "終了(&X)"),
+        end(),
+        submenu("編集(&E)", "menuEdit"),
+    },
+    kListEntries,
+    std::array{
+        command(kCmdStringSearch, "文字列検索"),
+        command(kCmdRefreshFileList, "ファイルリストを更新(&R)..."),
+        separator(),
+        command(kCmdLockFileList, "ファイルリストをロック"),
+        end(),
+        submenu("演奏(&P)", "menuPlay"),
+        command(kCmdPlay, "&PLAY"),
+        command(kCmdPause, "P&AUSE"),
+        command(kCmdStop, "&STOP"),
+        command(kCmdPrevious, "&REW"),
+        command(kCmdNext, "&FF"),
+        separator(),
+        command(kCmdDocuments, "DOCﾌｧｲﾙ表示(&D)"),
+        command(kCmdSongProperties, "MIDIﾌｧｲﾙのﾌﾟﾛﾊﾟﾃｨ"),
+        separator(),
+        command(kCmdShowPlayer, "MIDI Playerを表示"),
+        command(kCmdClosePlayer, "MIDI Playerを閉じる"),
+        end(),
+        submenu("設定(&S)", "menuSettings"),
+        command(kCmdMidiSettings, "MIDIの設定(&M)..."),
+        command(kCmdPortQuickSetup, "MIDIポート簡易設定(&P)..."),
+        command(kCmdPlayerDesign, "MIDI Playerのデザイン(&D)..."),
+        command(kCmdOtherSettings, "その他の設定(&O)..."),
+        end(),
+        submenu("ヘルプ(&H)", "menuHelp"),
+        command(kCmdHelpContents, "目次(&C)"),
+        separator(),
+        command(kCmdVersionBox, "バージョン情報(&A)..."),
+        end(),
+    });
+
+// The file list's menu; the play list's is kListEntries alone.
+constexpr auto kFileListMenu = join(kListEntries, std::array{
+                                                      command(kCmdStringSearch, "文字列検索"),
+                                                      separator(),
+                                                      command(kCmdLockFileList, "ファイルリストをロック"),
+                                                  });
 
 constexpr MenuEntry kTextViewerMenu[] = {
     command(kCmdCopy, "ｺﾋﾟｰ"),
@@ -263,8 +262,8 @@ constexpr bool known(int id) {
         if (info.id == id) return true;
     return false;
 }
-template <size_t N>
-constexpr bool allKnown(const MenuEntry (&entries)[N]) {
+template <class Entries>
+constexpr bool allKnown(const Entries& entries) {
     for (const MenuEntry& entry : entries)
         if (entry.kind == MenuEntryKind::Command && !known(entry.id)) return false;
     return true;
@@ -286,7 +285,7 @@ const CommandInfo* findCommandInfo(int id) noexcept {
 std::span<const MenuEntry> menuEntries(int resource) noexcept {
     switch (resource) {
     case kMenuMain: return kMainMenu;
-    case kMenuPlayList: return std::span<const MenuEntry>(kFileListMenu).first(kPlayListEntries);
+    case kMenuPlayList: return kListEntries;
     case kMenuTextViewer: return kTextViewerMenu;
     case kMenuPlayer: return kPlayerMenu;
     case kMenuTray: return kTrayMenu;

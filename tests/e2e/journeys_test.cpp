@@ -7,7 +7,6 @@
 #include <QApplication>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 
 #include "app/library/list_columns.h"
@@ -17,7 +16,6 @@
 namespace vorla::e2e {
 namespace {
 
-namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 

@@ -37,6 +37,7 @@
 #include "app/shell/frame_layout.h"
 #include "app/shell/window_placement.h"
 #include "app/shell/windows/main_frame.h"
+#include "tests/e2e/frame_probe.h"
 #include "tests/e2e/program_fonts.h"
 #include "tests/e2e/x_session.h"
 #include "tests/engine/support/smf_builder.h"
@@ -356,19 +357,15 @@ protected:
         const auto rect = x_->windowRect(*frame);
         if (!rect) return false;
         gui();
-        MemorySettingsStore nothingStored;
-        CommandHandlers noCommands;
-        CMainFrame probe(nothingStored, noCommands);
-        probe.setAttribute(Qt::WA_DontShowOnScreen);
-        probe.resize(rect->width, rect->height);
-        probe.show();
-        QApplication::processEvents();
+        test::FrameProbe probed(rect->width, rect->height);
+        CMainFrame& probe = probed.frame();
         const QWidget* selectAll = probe.findChild<QWidget*>(QStringLiteral("ctl1027"));
         if (!selectAll || probe.size() != QSize(rect->width, rect->height)) return false;
         const QPoint all = selectAll->mapTo(&probe, selectAll->rect().center());
         const LayoutRect plays = probe.currentLayout().playList;
         const QPoint row = probe.centralWidget()->mapTo(
-            &probe, QPoint(plays.x + plays.width / 4, plays.y + probe.playListFrame()->frameWidth() + 4));
+            &probe,
+            QPoint(plays.x + plays.width / 4, plays.y + static_cast<QFrame&>(probed.playFrame()).frameWidth() + 4));
         if (!x_->click(rect->x + all.x(), rect->y + all.y())) return false;
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (!x_->click(rect->x + row.x(), rect->y + row.y(), 2)) return false;
@@ -570,6 +567,44 @@ TEST_F(PlayerJourney, ADisplayIntervalBelow55MsIsTheRateTheTimeChangesOnTheScree
     const double perSecond = changes / ((monotonicMicros() - begin) / 1e6);
     // A 55 ms timer cannot show more than 18 a second.
     EXPECT_GT(perSecond, 25.0) << "the time changed " << perSecond << " times a second with a 10 ms interval";
+    call(kRoot, QStringLiteral("Quit"));
+    EXPECT_EQ(ended(), 0) << log();
+}
+
+// ---- the player's place among the windows
+
+TEST_F(PlayerJourney, ThePlayerHasNoTaskbarButtonAndDialogsStandAboveIt) {
+    writeNumberSetting(settings(), kSettingStartupOption1, 0x20);  // the player beside the file list
+    ASSERT_TRUE(start({}));
+    const auto player = x_->findWindow(kPlayerWindow, seconds(60));
+    const auto frame = x_->findWindow("^Vorla \\[FILE LIST\\]", seconds(60));
+    ASSERT_TRUE(player && frame) << log();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return xprop({"-id", *player, "_NET_WM_STATE"}).find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos;
+        },
+        seconds(10)))
+        << "the player has a taskbar button: " << xprop({"-id", *player, "_NET_WM_STATE"});
+
+    // The open dialog (Ctrl+O on the file list) over the always-on-top player.
+    ASSERT_TRUE(x_->activate(*frame));
+    ASSERT_TRUE(x_->key("ctrl+o"));
+    const auto dialog = x_->findWindow("^開く$", seconds(30));
+    ASSERT_TRUE(dialog) << "the open dialog did not come" << visibleWindows() << log();
+    // Bottom to top, as the window manager stacks them.
+    auto stackingIndex = [&](const std::string& window) {
+        const std::string stacking = xprop({"-root", "_NET_CLIENT_LIST_STACKING"});
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(window));
+        const size_t at = stacking.find(hex);
+        return at == std::string::npos ? -1
+                                       : static_cast<int>(std::count(stacking.begin(), stacking.begin() + at, ','));
+    };
+    EXPECT_TRUE(waitUntil([&] { return stackingIndex(*dialog) > stackingIndex(*player); }, seconds(10)))
+        << "the dialog is under the player: " << xprop({"-root", "_NET_CLIENT_LIST_STACKING"});
+    ASSERT_TRUE(x_->activate(*dialog));
+    ASSERT_TRUE(x_->key("Escape"));
+    ASSERT_TRUE(waitUntil([&] { return !x_->windowShown("^開く$"); }, seconds(30)));
     call(kRoot, QStringLiteral("Quit"));
     EXPECT_EQ(ended(), 0) << log();
 }

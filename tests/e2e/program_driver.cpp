@@ -26,6 +26,7 @@
 #include "app/settings/memory_settings_store.h"
 #include "app/shell/windows/main_frame.h"
 #include "app/widgets/command_menus.h"
+#include "tests/e2e/frame_probe.h"
 #include "tests/e2e/program_fonts.h"
 #include "tests/engine/support/smf_builder.h"
 
@@ -281,26 +282,10 @@ std::optional<FramePoints> ProgramDriver::framePoints() {
     const auto rect = x_->windowRect(*frame);
     if (!rect) return std::nullopt;
 
-    MemorySettingsStore nothingStored;
-    CommandHandlers noCommands;
-    CMainFrame probe(nothingStored, noCommands);
-    auto* files = new ListWindow(nullptr, kDefaultFileListItem);
-    auto* plays = new ListWindow(nullptr, kDefaultFileListItem);
-    files->setAppearance(defaultAppearance(false));
-    plays->setAppearance(defaultAppearance(true));
-    auto* fileFrame = new ListFrame(files, true, false);
-    auto* playFrame = new ListFrame(plays, false, true);
-    fileFrame->setPlayListFrame(playFrame);
-    playFrame->setFileListFrame(fileFrame);
-    probe.setListFrames(fileFrame, playFrame, [](QWidget* w) {
-        auto* listFrame = qobject_cast<ListFrame*>(w);
-        return listFrame ? listFrame->minimumFrameHeight() : 24;
-    });
-    probe.setAttribute(Qt::WA_DontShowOnScreen);
-    probe.resize(rect->width, rect->height);
-    probe.show();
-    QApplication::processEvents();
-    QApplication::processEvents();
+    test::FrameProbe probed(rect->width, rect->height);
+    CMainFrame& probe = probed.frame();
+    ListWindow* files = &probed.files();
+    ListWindow* plays = &probed.plays();
     if (probe.width() != rect->width || probe.height() != rect->height) return std::nullopt;
 
     auto onScreen = [&](const QWidget* w, QPoint p) {

@@ -27,6 +27,7 @@
 #include "app/settings/program_settings.h"
 #include "app/shell/window_placement.h"
 #include "app/shell/windows/main_frame.h"
+#include "tests/e2e/frame_probe.h"
 #include "tests/e2e/program_fonts.h"
 #include "tests/e2e/x_session.h"
 #include "tests/engine/support/smf_builder.h"
@@ -141,13 +142,8 @@ struct MainFramePoints {
 };
 
 std::optional<MainFramePoints> mainFramePoints(const ScreenRect& window) {
-    MemorySettingsStore nothingStored;
-    CommandHandlers noCommands;
-    CMainFrame probe(nothingStored, noCommands);
-    probe.setAttribute(Qt::WA_DontShowOnScreen);
-    probe.resize(window.width, window.height);
-    probe.show();
-    QApplication::processEvents();
+    test::FrameProbe probed(window.width, window.height);
+    CMainFrame& probe = probed.frame();
     if (probe.width() != window.width || probe.height() != window.height) return std::nullopt;
     auto centre = [&](const char* name) -> std::optional<Point> {
         const QWidget* w = probe.findChild<QWidget*>(QString::fromLatin1(name));
@@ -160,7 +156,7 @@ std::optional<MainFramePoints> mainFramePoints(const ScreenRect& window) {
     // The play list frame as the frame lays it out; its list starts inside the sunken edge.
     const QWidget* client = probe.centralWidget();
     const LayoutRect plays = probe.currentLayout().playList;
-    const int edge = probe.playListFrame()->frameWidth();
+    const int edge = static_cast<QFrame&>(probed.playFrame()).frameWidth();
     const QPoint row = client->mapTo(&probe, QPoint(plays.x + plays.width / 4, plays.y + edge + 4));
     return MainFramePoints{*selectAll, *showPlayer, Point{window.x + row.x(), window.y + row.y()}};
 }

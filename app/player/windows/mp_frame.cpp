@@ -1,5 +1,6 @@
 #include "app/player/windows/mp_frame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -51,6 +52,7 @@ CMpFrame::CMpFrame(SettingsStore& store, PlayerCommands* commands, QWidget* pare
     placing_ = false;
     keepOnDesktop();
     if (QScreen* s = screen()) connect(s, &QScreen::availableGeometryChanged, this, &CMpFrame::workAreaChanged);
+    qApp->installEventFilter(this);
 }
 
 CMpFrame::~CMpFrame() {
@@ -252,8 +254,20 @@ void CMpFrame::moveEvent(QMoveEvent* event) {
     if (!placing_ && drag_ == Drag::None) keepOnDesktop();
 }
 
+bool CMpFrame::eventFilter(QObject* watched, QEvent* event) {
+    // A modal window (a dialog, a message box) would open under an always-on-top player and
+    // could not be reached: it is kept above as well, before it is mapped.
+    if (event->type() == QEvent::Show && watched != this && watched->isWidgetType() && view_->showTopmost()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && widget->isModal() && isVisible()) keepAbove(widget);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void CMpFrame::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // A tool window has no taskbar button: the window manager is told so.
+    if (!showInTaskbar_) skipTaskbar(this);
     if (QWindow* window = windowHandle(); window && !followsScreen_) {
         followsScreen_ = true;
         connect(window, &QWindow::screenChanged, this, [this](QScreen* screen) {

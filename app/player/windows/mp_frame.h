@@ -61,6 +61,8 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Dialogs shown while the player is always on top are kept above it too.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QScreen* currentScreen() const;

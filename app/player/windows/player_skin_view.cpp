@@ -76,6 +76,7 @@ void PlayerSkinView::registerMenuCommands() {
         [this] {
             showTopmost_ = !showTopmost_;
             if (frame_) frame_->setTopmost(showTopmost_);
+            storeViewOptions();
         },
         {}, [this] { return showTopmost_; });
     c.add(
@@ -84,6 +85,7 @@ void PlayerSkinView::registerMenuCommands() {
             if (taskbarButton()) return;
             dock_ = !dock_;
             if (frame_) frame_->setDockingEnabled(dock_);
+            storeViewOptions();
         },
         [this] { return !taskbarButton(); }, [this] { return !taskbarButton() && dock_; });
     c.add(kCmdShowFileList, [this] {
@@ -100,10 +102,13 @@ void PlayerSkinView::registerMenuCommands() {
     });
 }
 
-PlayerSkinView::~PlayerSkinView() {
-    skin_.saveWidthAndSide(widthToStore_);
+PlayerSkinView::~PlayerSkinView() { skin_.saveWidthAndSide(widthToStore_); }
+
+void PlayerSkinView::storeViewOptions() {
+    // A choice of the menu is in the settings file at once.
     writeNumberSetting(store_, kSettingShowTopmost, showTopmost_ ? 1 : 0);
     writeNumberSetting(store_, kSettingDock, dock_ ? 1 : 0);
+    store_.flush();
 }
 
 void PlayerSkinView::paintEvent(QPaintEvent*) {

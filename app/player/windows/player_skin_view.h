@@ -59,6 +59,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void storeViewOptions();
     enum class Target { None, Button, PositionBar, Tempo, Volume };
     struct Hit {
         Target target = Target::None;

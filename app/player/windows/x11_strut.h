@@ -15,4 +15,10 @@ bool edgeReservationAvailable();
 // horizontal span; an empty rect releases the reservation. False where not available.
 bool reserveScreenEdge(QWidget* window, bool top, const QRect& rect, const QRect& screen);
 
+// Asks the window manager to keep window out of the taskbar and the pager (a tool window that
+// should have no button), or above the other windows (a dialog over an always-on-top player);
+// before the window is mapped, or at once when it is. False where not available.
+bool skipTaskbar(QWidget* window);
+bool keepAbove(QWidget* window);
+
 }  // namespace vorla

@@ -2,16 +2,13 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QRubberBand>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
-#include <QStyleOptionHeader>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -50,53 +47,7 @@ FrameMargins frameMargins(const QWidget& window) {
             outer.bottom() - inner.bottom()};
 }
 
-const char* const kColumnNames[] = {"ファイル名", "タイトル", "モード", "TIME"};
-
 }  // namespace
-
-PlaceholderListFrame::PlaceholderListFrame(bool titleStrip, QWidget* parent)
-    : QFrame(parent), list_(new QListWidget(this)) {
-    setObjectName(QStringLiteral("ListFrame"));
-    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    setFocusPolicy(Qt::TabFocus);
-    list_->setFrameStyle(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    if (titleStrip) stripHeight_ = list_->fontMetrics().height() + 5;
-}
-
-int PlaceholderListFrame::minimumFrameHeight() const noexcept {
-    const int bar = stripHeight_ == 0 ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
-    return listFrameMinHeight(stripHeight_, bar) + 2 * frameWidth();
-}
-
-void PlaceholderListFrame::resizeEvent(QResizeEvent* event) {
-    QFrame::resizeEvent(event);
-    const QRect inside = contentsRect();
-    list_->setGeometry(inside.x(), inside.y() + stripHeight_, inside.width(), inside.height() - stripHeight_);
-}
-
-void PlaceholderListFrame::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);
-    if (stripHeight_ == 0) return;
-    // The title strip: one raised cell per column, then an empty one to the right edge.
-    QPainter p(this);
-    const QRect inside = contentsRect();
-    const int widths[] = {14 * fontMetrics().averageCharWidth(), std::max(30, inside.width() / 2),
-                          fontMetrics().horizontalAdvance(QStringLiteral("GS(SC55map)")) + 8,
-                          fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + 8};
-    int x = inside.x();
-    for (size_t i = 0; i <= std::size(widths); ++i) {
-        QStyleOptionHeader cell;
-        cell.initFrom(this);
-        const int width = i < std::size(widths) ? widths[i] : inside.right() + 3 - x;
-        cell.rect = QRect(x, inside.y(), width, stripHeight_);
-        if (i < std::size(widths)) cell.text = QString::fromUtf8(kColumnNames[i]);
-        cell.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-        style()->drawControl(QStyle::CE_Header, &cell, &p, this);
-        x += width;
-    }
-}
 
 SplitterBar::SplitterBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("splitter"));
@@ -153,13 +104,7 @@ CMainFrame::CMainFrame(SettingsStore& settings, CommandHandlers& commands, QWidg
     client_->setObjectName(QStringLiteral("client"));
     client_->installEventFilter(this);
     setCentralWidget(client_);
-    fileFrame_ = new PlaceholderListFrame(true, client_);
-    fileFrame_->list()->setObjectName(QStringLiteral("fileList"));
-    playFrame_ = new PlaceholderListFrame(false, client_);
-    playFrame_->list()->setObjectName(QStringLiteral("playList"));
     splitter_ = new SplitterBar(client_);
-    fileWidget_ = fileFrame_;
-    playWidget_ = playFrame_;
     splitter_->limits = [this] {
         const int h = client_->height();
         const int low = fileMinimum() + 4;
@@ -178,11 +123,11 @@ CMainFrame::CMainFrame(SettingsStore& settings, CommandHandlers& commands, QWidg
 CMainFrame::~CMainFrame() = default;
 
 int CMainFrame::fileMinimum() const {
-    return minimumHeight_ ? minimumHeight_(fileWidget_) : fileFrame_->minimumFrameHeight();
+    return fileWidget_ && minimumHeight_ ? minimumHeight_(fileWidget_) : listFrameMinHeight(0, 0);
 }
 
 int CMainFrame::playMinimum() const {
-    return minimumHeight_ ? minimumHeight_(playWidget_) : playFrame_->minimumFrameHeight();
+    return playWidget_ && minimumHeight_ ? minimumHeight_(playWidget_) : listFrameMinHeight(0, 0);
 }
 
 void CMainFrame::updateMinimumSize() {
@@ -196,8 +141,6 @@ void CMainFrame::updateMinimumSize() {
 void CMainFrame::setListFrames(QWidget* fileFrame, QWidget* playFrame, std::function<int(QWidget*)> minimumHeight) {
     fileFrame->setParent(client_);
     playFrame->setParent(client_);
-    fileFrame_->hide();
-    playFrame_->hide();
     fileWidget_ = fileFrame;
     playWidget_ = playFrame;
     minimumHeight_ = std::move(minimumHeight);
@@ -335,7 +278,9 @@ FrameLayout CMainFrame::currentLayout() const {
 
 void CMainFrame::layoutClient() {
     const FrameLayout layout = currentLayout();
-    auto place = [](QWidget* w, const LayoutRect& r) { w->setGeometry(r.x, r.y, r.width, r.height); };
+    auto place = [](QWidget* w, const LayoutRect& r) {
+        if (w) w->setGeometry(r.x, r.y, r.width, r.height);
+    };
     place(fileWidget_, layout.fileList);
     place(splitter_, layout.splitter);
     place(playWidget_, layout.playList);

@@ -13,7 +13,6 @@
 #include "app/shell/frame_layout.h"
 #include "app/shell/window_placement.h"
 
-class QListWidget;
 class QRubberBand;
 
 namespace vorla {
@@ -22,25 +21,6 @@ class ButtonBar;
 class CommandHandlers;
 class PlaybackState;
 class SettingsStore;
-
-// A list's frame until the list windows take its place: a sunken frame holding a plain list,
-// with the column title strip for the file list.
-class PlaceholderListFrame : public QFrame {
-    Q_OBJECT
-public:
-    PlaceholderListFrame(bool titleStrip, QWidget* parent = nullptr);
-    QListWidget* list() const noexcept { return list_; }
-    int stripHeight() const noexcept { return stripHeight_; }
-    int minimumFrameHeight() const noexcept;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QListWidget* list_;
-    int stripHeight_ = 0;
-};
 
 // The 4-pixel bar between the lists; a drag shows a line that follows the pointer within the
 // limits and sets the separator on release.
@@ -99,8 +79,8 @@ public:
     // Re-reads the buttons' and menu items' states from the commands' rules.
     void refreshCommands();
 
-    // The lists' frames in place of the placeholders; the frame takes them as children.
-    // minimumHeight gives each frame's minimum height.
+    // The two lists' frames (until then the client holds the splitter and the button bars only);
+    // the frame takes them as children. minimumHeight gives each frame's minimum height.
     void setListFrames(QWidget* fileFrame, QWidget* playFrame, std::function<int(QWidget*)> minimumHeight);
     QWidget* fileFrame() const noexcept { return fileWidget_; }
     QWidget* playFrame() const noexcept { return playWidget_; }
@@ -108,8 +88,6 @@ public:
     int separator() const noexcept { return separator_; }
     void setSeparator(int separator);
     FrameLayout currentLayout() const;
-    PlaceholderListFrame* fileListFrame() const noexcept { return fileFrame_; }
-    PlaceholderListFrame* playListFrame() const noexcept { return playFrame_; }
 
 signals:
     // The program's private message 0x463: a path to open.
@@ -134,8 +112,6 @@ private:
     std::function<void()> beforeClose_;
     QPointer<QWidget> playerFrame_;
     QWidget* client_ = nullptr;
-    PlaceholderListFrame* fileFrame_ = nullptr;
-    PlaceholderListFrame* playFrame_ = nullptr;
     QWidget* fileWidget_ = nullptr;
     QWidget* playWidget_ = nullptr;
     std::function<int(QWidget*)> minimumHeight_;

@@ -239,6 +239,9 @@ TEST_F(PlayerViewTest, MenuCommands) {
     EXPECT_FALSE(frame->windowFlags() & Qt::WindowStaysOnTopHint);
     view().runCommand(kCmdDocking);
     EXPECT_FALSE(frame->dockState().registered());
+    // Both choices are stored at once, not when the window goes.
+    EXPECT_EQ(readNumberSetting(store, kSettingShowTopmost), 0);
+    EXPECT_EQ(readNumberSetting(store, kSettingDock), 0);
     frame.reset();
     EXPECT_EQ(readNumberSetting(store, kSettingShowTopmost), 0);
     EXPECT_EQ(readNumberSetting(store, kSettingDock), 0);

@@ -234,6 +234,12 @@ TEST(MainFrameTest, SplitterDragStaysWithinTheLimits) {
     writeNumberSetting(settings, kSettingSeparator, 120);
     CommandHandlers commands;
     CMainFrame frame(settings, commands);
+    // Two frames standing for the lists' frames, with minimum heights of their own.
+    auto* files = new QFrame;
+    auto* plays = new QFrame;
+    files->setProperty("minimum", 40);
+    plays->setProperty("minimum", 60);
+    frame.setListFrames(files, plays, [](QWidget* w) { return w->property("minimum").toInt(); });
     frame.showAtStart(false);
     frame.resize(600, 500);
     QApplication::processEvents();
@@ -242,11 +248,11 @@ TEST(MainFrameTest, SplitterDragStaysWithinTheLimits) {
     auto* bar = frame.findChild<SplitterBar*>(QStringLiteral("splitter"));
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->geometry().top(), 120);
-    EXPECT_EQ(frame.fileListFrame()->geometry(), QRect(4, 4, layout.fileList.width, 116));
+    EXPECT_EQ(files->geometry(), QRect(4, 4, layout.fileList.width, 116));
 
-    const int low = frame.fileListFrame()->minimumFrameHeight() + 4;
+    const int low = 40 + 4;
     const int clientHeight = frame.centralWidget()->height();
-    const int high = clientHeight - frame.playListFrame()->minimumFrameHeight() - 8;
+    const int high = clientHeight - 60 - 8;
     struct Case {
         const char* name;
         int targetY;  // in the bar's parent, where the bar's top is dragged
@@ -262,7 +268,7 @@ TEST(MainFrameTest, SplitterDragStaysWithinTheLimits) {
         QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(10, c.targetY - startTop + 1));
         EXPECT_EQ(frame.separator(), c.expected) << c.name;
         EXPECT_EQ(bar->geometry().top(), c.expected) << c.name;
-        EXPECT_EQ(frame.playListFrame()->geometry().top(), c.expected + 4) << c.name;
+        EXPECT_EQ(plays->geometry().top(), c.expected + 4) << c.name;
     }
     // A frame too low for both lists: the lower limit wins.
     frame.setSeparator(300);
