@@ -609,6 +609,62 @@ TEST_F(PlayerJourney, ThePlayerHasNoTaskbarButtonAndDialogsStandAboveIt) {
     EXPECT_EQ(ended(), 0) << log();
 }
 
+// ---- the text viewer beside a docked player
+
+TEST_F(PlayerJourney, TheTextViewerOpensInsideTheWorkAreaBelowADockedPlayer) {
+    writeNumberSetting(settings(), kSettingDocked, 1);  // docked at the top
+    // A large viewer font: thirty lines of it are taller than the screen.
+    settings().writeText("Settings", "ViewerFont_Name", "DejaVu Sans Mono");
+    settings().writeNumber("Settings", "ViewerFont_Height", -32);
+    const std::string one = song("one.mid", kFirstNote, 60);
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + " of the song's notes\n";
+    writeFile(root_ + "/songs/one.txt", text);
+    ASSERT_TRUE(start({one}));
+    const auto player = x_->findWindow(kPlayerWindow, seconds(60));
+    ASSERT_TRUE(player) << log();
+    ASSERT_TRUE(waitForNotes(kFirstNote, 3)) << log();
+    // The work area the window manager gives, the docked player's edge left out.
+    ScreenRect area;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::string workArea = xprop({"-root", "_NET_WORKAREA"});
+            const size_t at = workArea.find('=');
+            return at != std::string::npos &&
+                   std::sscanf(workArea.c_str() + at + 1, " %d, %d, %d, %d", &area.x, &area.y, &area.width,
+                               &area.height) == 4 &&
+                   area.y > 0;
+        },
+        seconds(30)))
+        << "the docked player reserves no edge: " << xprop({"-root", "_NET_WORKAREA"});
+
+    // The player's menu (the space bar), "DOCﾌｧｲﾙ表示(&D)".
+    ASSERT_TRUE(x_->activate(*player));
+    ASSERT_TRUE(x_->key("space"));
+    ASSERT_TRUE(waitUntil([&] { return x_->key("d") && x_->windowShown("^one\\.txt$"); }, seconds(30)))
+        << "no text viewer" << visibleWindows() << log();
+    const auto viewer = x_->findWindow("^one\\.txt$", seconds(10));
+    ASSERT_TRUE(viewer);
+    std::string seen;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto r = x_->windowRect(*viewer);
+            const std::string extents = xprop({"-id", *viewer, "_NET_FRAME_EXTENTS"});
+            int left = 0, right = 0, top = 0, bottom = 0;
+            const size_t at = extents.find('=');
+            if (!r || at == std::string::npos) return false;
+            std::sscanf(extents.c_str() + at + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom);
+            const ScreenRect outer{r->x - left, r->y - top, r->width + left + right, r->height + top + bottom};
+            seen = describe(outer) + " in " + describe(area);
+            return outer.x >= area.x && outer.y >= area.y && outer.x + outer.width <= area.x + area.width &&
+                   outer.y + outer.height <= area.y + area.height;
+        },
+        seconds(30)))
+        << "the viewer is not inside the work area: " << seen;
+    call(kRoot, QStringLiteral("Quit"));
+    EXPECT_EQ(ended(), 0) << log();
+}
+
 // ---- docking the player and taking it back
 
 TEST_F(PlayerJourney, DockedAtTheTopAndDraggedBackItFloatsWithItsWidthAfterARestartToo) {

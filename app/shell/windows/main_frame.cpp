@@ -23,31 +23,10 @@
 #include "app/settings/program_settings.h"
 #include "app/shell/windows/button_bars.h"
 #include "app/shell/windows/shell_pictures.h"
+#include "app/shell/windows/window_fitting.h"
 #include "app/widgets/command_menus.h"
 
 namespace vorla {
-namespace {
-
-// How long after the first showing the window manager's frame is waited for.
-constexpr int kFramingTime = 5000;  // milliseconds
-constexpr int kFramingPoll = 50;    // milliseconds
-
-std::vector<ScreenArea> workAreas() {
-    std::vector<ScreenArea> areas;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect r = screen->availableGeometry();
-        areas.push_back({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
-    }
-    return areas;
-}
-
-FrameMargins frameMargins(const QWidget& window) {
-    const QRect outer = window.frameGeometry(), inner = window.geometry();
-    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom()};
-}
-
-}  // namespace
 
 SplitterBar::SplitterBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("splitter"));
@@ -211,35 +190,14 @@ void CMainFrame::showAtStart(bool hidden) {
     setGeometry(place.left, place.top, place.right - place.left, place.bottom - place.top);
     layoutClient();
     if (hidden) return;
-    // The frame's size comes with the window manager's reply, which moves nothing: look for it.
-    fitWhenFramed_ = true;
-    auto* framing = new QTimer(this);
-    framing->setInterval(kFramingPoll);
-    connect(framing, &QTimer::timeout, this, [this, framing, polls = 0]() mutable {
-        if (fitWhenFramed_) fitOnScreen();
-        if (!fitWhenFramed_ || ++polls * kFramingPoll >= kFramingTime) {
-            fitWhenFramed_ = false;
-            framing->deleteLater();
-        }
-    });
-    framing->start();
     switch (place.showState) {
     case kShowHidden: break;
     case kShowMinimized: showMinimized(); break;
     case kShowMaximized: showMaximized(); break;
     default: show(); break;
     }
-}
-
-void CMainFrame::fitOnScreen() {
-    const FrameMargins margins = frameMargins(*this);
-    if (margins.top == 0 && margins.left == 0) return;  // not framed yet
-    fitWhenFramed_ = false;
-    if (isMaximized() || isMinimized()) return;
-    const WindowPlacement now = placement();
-    const WindowPlacement fitted = placementOnScreen(now, workAreas(), margins);
-    if (fitted.left != now.left || fitted.top != now.top || fitted.right != now.right || fitted.bottom != now.bottom)
-        setGeometry(fitted.left, fitted.top, fitted.right - fitted.left, fitted.bottom - fitted.top);
+    // The frame's size comes with the window manager's reply, which moves nothing: look for it.
+    fitOnWorkAreaWhenFramed(*this);
 }
 
 void CMainFrame::exitCommand() {

@@ -120,10 +120,6 @@ private:
     ButtonBar* buttonBar_ = nullptr;
     int separator_ = kDefaultSeparator;
     bool firstShown_ = false;
-    // Shown at start: once the window manager has put its frame around the window, the frame
-    // too is brought onto the screen (its size is not known before).
-    bool fitWhenFramed_ = false;
-    void fitOnScreen();
     bool closedForGood_ = false;
 };
 
