@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -48,6 +49,21 @@ std::string readMounts() {
     if (!mounts.open(QIODevice::ReadOnly)) return {};
     return mounts.readAll().toStdString();  // a proc file has no size: read to its end
 }
+
+// The drive combo reads its places again each time it opens, so a medium mounted while the
+// dialog is open is there.
+class PlacesCombo final : public QComboBox {
+public:
+    PlacesCombo(std::function<void()> beforePopup, QWidget* parent)
+        : QComboBox(parent), beforePopup_(std::move(beforePopup)) {}
+    void showPopup() override {
+        beforePopup_();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> beforePopup_;
+};
 
 bool isEnter(const QKeyEvent* key) {
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
@@ -177,10 +193,9 @@ AddFilesDialog::AddFilesDialog(AddFilesMode mode, AddFilesServices services, con
     auto* placesLabel = new QLabel(QStringLiteral("ドライブ(&D):"), this);
     placesLabel->setObjectName(QStringLiteral("ctl1091"));
     grid->addWidget(placesLabel, 4, 0);
-    places_ = new QComboBox(this);
+    places_ = new PlacesCombo([this] { fillPlaces(); }, this);
     places_->setObjectName(QStringLiteral("ctl1137"));
-    for (const FilePlace& place : filePlaces(homeFolder(), musicFolder(), readMounts()))
-        places_->addItem(QString::fromStdString(place.label), QString::fromStdString(place.path));
+    fillPlaces();
     connect(places_, &QComboBox::activated, this,
             [this](int index) { openFolder(places_->itemData(index).toString().toStdString()); });
     grid->addWidget(places_, 5, 0);
@@ -359,7 +374,20 @@ void AddFilesDialog::showFolder() {
     // A new folder shows from its top, ".." first and current.
     folders_->setCurrentRow(0);
     folders_->scrollToTop();
-    // The place the folder lies in.
+    showPlace();
+}
+
+void AddFilesDialog::fillPlaces() {
+    const QSignalBlocker quiet(places_);
+    places_->clear();
+    for (const FilePlace& place : filePlaces(homeFolder(), musicFolder(), readMounts()))
+        places_->addItem(QString::fromStdString(place.label), QString::fromStdString(place.path));
+    showPlace();
+}
+
+void AddFilesDialog::showPlace() {
+    // The place the current folder lies in.
+    const std::string& folder = search_.folder();
     int place = -1;
     size_t longest = 0;
     for (int i = 0; i < places_->count(); ++i) {

@@ -122,6 +122,9 @@ private:
     void selectAllSongs();
     void goUp();
     void goToTypedPath();
+    // The drive combo's places, and the one the current folder lies in.
+    void fillPlaces();
+    void showPlace();
 
     AddFilesMode mode_;
     AddFilesServices services_;
