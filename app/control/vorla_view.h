@@ -1,7 +1,8 @@
 // The playback controller: the program's one view. It owns the engine's use (the shared mode
-// table and status block, the notification target), keeps the current song, walks the play
-// list with a blank before and after every song, prepares each song on a worker thread and
-// starts the engine when it is ready.
+// table and status block, the notification target of EngineMessages), keeps the current song,
+// walks the play list with a blank before and after every song, has each song prepared
+// (SongPreparation) and starts the engine when it is ready. Every transport change goes through
+// it. It tells the windows by its signals; what it asks of them is handed in (view_hooks.h).
 //
 // Every public method runs on the user-interface thread (the thread the object lives on).
 // It plays by the playback group of the settings (repeat, blanks, close-at-end, display
@@ -95,8 +96,8 @@ public:
     // Lifecycle of the window.
     void onCreateWindow();
     void onInitialUpdate();  // once: display timer, vorSetHwnd
-    // Stores its window settings, closes the viewers, stops the timer, closes the player window,
-    // stops and releases the song. Waits for a preparation still running first.
+    // Closes the viewers, stops the timer, closes the player window, stops and releases the
+    // song. Waits for a preparation still running first.
     void onDestroyWindow();
 
     // One display tick (the display timer calls it; never re-entered).
@@ -197,7 +198,7 @@ public:
     EngineMessages& engineMessages() noexcept { return messages_; }
 
 signals:
-    // A preparation ended (the 0x406 message was handled): loaded or failed.
+    // A preparation ended: loaded or failed.
     void songReady(bool loaded);
     // The current song changed (made current, released).
     void currentSongChanged();
