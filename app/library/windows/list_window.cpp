@@ -137,10 +137,6 @@ void ListWindow::setAppearance(const ListAppearance& appearance) {
     emit needsLayout();
 }
 
-void ListWindow::loadAppearance(const SettingsStore& store, std::string_view prefix, const ListAppearance& defaults) {
-    setAppearance(readListAppearance(store, prefix, defaults));
-}
-
 void ListWindow::setHorizontalOffset(int offset) {
     if (offset == offset_) return;
     offset_ = offset;

@@ -51,7 +51,6 @@ public:
     const ListAppearance& appearance() const noexcept { return appearance_; }
     // New font and colours: the row height follows the font; repaints.
     void setAppearance(const ListAppearance& appearance);
-    void loadAppearance(const SettingsStore& store, std::string_view prefix, const ListAppearance& defaults);
     const QFont& listFont() const noexcept { return font_; }
     int fontHeight() const noexcept { return fontHeight_; }
     int rowHeight() const noexcept { return fontHeight_ + 2; }

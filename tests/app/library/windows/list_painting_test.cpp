@@ -56,7 +56,7 @@ TEST(ListPainting, Cp932TitlesSelectedRowAndClippedText) {
         f.lib.files().addItem(std::move(item));
     }
     f.lib.library.stopLengthWorker();
-    f.files->loadAppearance(store, "FileList", defaultAppearance(false));
+    f.files->setAppearance(readListAppearance(store, "FileList", defaultAppearance(false)));
     f.files->rowsChanged();
     f.files->selection().selectOnly(1);
     f.fileFrame->layoutFrame();
