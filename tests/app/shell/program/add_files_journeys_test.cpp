@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 
 #include <functional>
 #include <optional>
@@ -80,6 +81,12 @@ protected:
         for (const char* name :
              {"music/a.mid", "music/b.mid", "music/sub/c.mid", "music/.hidden/d.mid", "music/.e.mid"})
             rig_.song(name);
+        // deep/f00..f39, and deep/f39/g00..g39: folder lists longer than the view.
+        for (int i = 0; i < 40; ++i) {
+            const std::string two = (i < 10 ? "0" : "") + std::to_string(i);
+            fs::create_directories(rig_.at("deep/f" + two));
+            fs::create_directories(rig_.at("deep/f39/g" + two));
+        }
         music_ = rig_.at("music");
         rig_.settings("[File List]\nMidiFileDir=" + music_ + "\n");
         ASSERT_TRUE(rig_.start({}));
@@ -148,6 +155,18 @@ TEST_F(AddFilesJourneysTest, KeyAndMouseJourneys) {
              QTest::keyClick(folders(d), Qt::Key_Return);
          },
          "music/sub",
+         true,
+         {}},
+        {"a folder opened from the bottom of a long list shows from its top",
+         [](AddFilesDialog* d, const std::string& music) {
+             typePath(d, fs::path(music).parent_path().string() + "/deep");
+             arrowTo(d, QStringLiteral("f39"));
+             ASSERT_GT(folders(d)->verticalScrollBar()->value(), 0);
+             QTest::keyClick(folders(d), Qt::Key_Return);
+             EXPECT_EQ(folders(d)->verticalScrollBar()->value(), 0);
+             EXPECT_EQ(folders(d)->currentItem()->text(), QStringLiteral(".."));
+         },
+         "deep/f39",
          true,
          {}},
         {"Enter on .. goes up",
