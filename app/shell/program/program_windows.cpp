@@ -179,12 +179,13 @@ ProgramWindows::~ProgramWindows() {
     destroyWindow();
     remote_.reset();
     // A player frame waiting for its deferred deletion goes now, while the settings it writes
-    // and the controller it shows are still there.
+    // and the controller it shows are still there; the controller lets go of its face first.
+    view_->setPlayerDisplay(nullptr);
     display_.reset();
     if (player_) QObject::disconnect(player_, nullptr, frame_.get(), nullptr);
     delete player_.data();
-    view_->setPlayerDisplay(nullptr);
     view_->setTextViewers(nullptr);
+    textViewers_->closedByUser = nullptr;
     view_->setCaretSource({});
     view_->setModeEditor({});
     library_->stopLengthWorker();
