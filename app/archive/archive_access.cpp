@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -135,6 +137,42 @@ Companions ArchiveAccess::findCompanions(const std::string& archive, std::string
         return true;
     });
     return result;
+}
+
+Status ArchiveAccess::extractEachSong(const std::string& archive, const TakeExtracted& take) {
+    if (!available()) return Status::unavailable;
+    const std::string folder = trimmed(temp_.tempFolder());
+    if (folder.empty()) return Status::unavailable;
+    const int64_t stamp = archiveTime(archive);
+    return walk(archive, [&](const MemberInfo& info, Reader& reader) {
+        if (!info.regular || !isSongName(info.name)) return true;
+        const std::string base(baseName(info.name));
+        if (!isWritableName(base) || folder.size() + 1 + base.size() >= PATH_MAX) return true;
+        std::string file = folder + "/~each-XXXXXX";
+        {
+            // Written under the base name, then at once given a name of its own, so that no
+            // other extraction (the length worker's, the player's) shares the file.
+            std::lock_guard<std::mutex> hold(lock_);
+            OutputFolder root;
+            if (!root.open(folder) || root.store(base, reader, info.mtime >= 0 ? info.mtime : stamp) != Status::ok)
+                return true;
+            const int fd = ::mkstemp(file.data());
+            const std::string stored = folder + "/" + base;
+            if (fd < 0) {
+                ::unlink(stored.c_str());
+                return true;
+            }
+            ::close(fd);
+            if (::rename(stored.c_str(), file.c_str()) != 0) {
+                ::unlink(stored.c_str());
+                ::unlink(file.c_str());
+                return true;
+            }
+        }
+        const bool more = take(info.name, file);
+        ::unlink(file.c_str());
+        return more;
+    });
 }
 
 Extracted ArchiveAccess::extractSong(const std::string& archive, std::string_view member) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -95,6 +96,12 @@ public:
     // Every file member into T/EXT (a later member of the same base name wins); path T/EXT/.
     // Members whose base names cannot be written are left out.
     Extracted extractAll(const std::string& archive);
+    // Every song member in one pass over the archive (so adding an archive of n members takes
+    // time in n, not n squared): each is written to a file of its own in T, take(member, file)
+    // is called, and the file is deleted when take returns; false from take stops the pass.
+    // Members whose base names cannot be written are passed over.
+    using TakeExtracted = std::function<bool(const std::string& member, const std::string& file)>;
+    Status extractEachSong(const std::string& archive, const TakeExtracted& take);
     // Deletes path when it lies directly in T or T/EXT; anything else is left alone.
     void releaseSong(const std::string& path) noexcept;
     // Deletes every file in T/EXT.

@@ -34,4 +34,8 @@ std::optional<std::string> FilesSongArchive::extract(const std::string& archive,
     return unique;
 }
 
+bool FilesSongArchive::extractEach(const std::string& archive, const TakeExtracted& take) {
+    return access_.extractEachSong(archive, take) == archive::Status::ok;
+}
+
 }  // namespace vorla

@@ -20,6 +20,8 @@ public:
     // the same folder, so that the length worker and the user-interface thread never share a
     // temporary file (two archives may hold members of the same name).
     std::optional<std::string> extract(const std::string& archive, const std::string& member) override;
+    // In one pass over the archive.
+    bool extractEach(const std::string& archive, const TakeExtracted& take) override;
 
 private:
     archive::ArchiveAccess& access_;

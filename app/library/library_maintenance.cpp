@@ -12,6 +12,10 @@
 #include "shared/path_lookup.h"
 
 namespace vorla {
+
+namespace {
+constexpr size_t kProgressEvery = 32;  // members between two looks at the progress window
+}  // namespace
 namespace {
 
 constexpr std::array<std::string_view, 5> kSongExtensions = {".mid", ".rcp", ".r36", ".g18", ".g36"};
@@ -102,18 +106,24 @@ void SongLibrary::addFolderSongs(const std::string& folder) {
     }
 }
 
-void SongLibrary::addArchiveSongs(const std::string& archivePath) {
-    if (!archiveAvailable()) return;
-    std::optional<std::vector<std::string>> members = archive_->listMembers(archivePath);
-    if (!members) return;
-    for (const std::string& member : *members) {
-        const std::string path = joinArchivePath(archivePath, member);
-        if (files_.findPath(path) >= 0) continue;  // known: AddSong would not probe it again
-        std::optional<std::string> extracted = archive_->extract(archivePath, member);
-        if (!extracted) continue;
-        RealFile file(std::move(*extracted), true);
-        files_.addSong(path, file.path());
-    }
+std::vector<int> SongLibrary::addArchiveSongs(const std::string& archivePath) {
+    std::vector<int> indices;
+    if (!archiveAvailable()) return indices;
+    // One bulk run: the windows are told once, and paths are looked up among the songs that
+    // were there before, not among the members being added.
+    const bool ownRun = !files_.inBulk();
+    if (ownRun) files_.beginBulk();
+    ++busy_;
+    size_t done = 0;
+    archive_->extractEach(archivePath, [&](const std::string& member, const std::string& file) {
+        if (const int index = files_.addSong(joinArchivePath(archivePath, member), file); index >= 0)
+            indices.push_back(index);
+        return ++done % kProgressEvery != 0 || host_.longWorkProgress(messages::cp932(messages::kReadingArchive), done);
+    });
+    --busy_;
+    host_.longWorkEnded();
+    if (ownRun) files_.endBulk();
+    return indices;
 }
 
 void SongLibrary::rejudgeModes() {

@@ -15,6 +15,7 @@ inline constexpr std::string_view kClipboardSet = "ｸﾘｯﾌﾟﾎﾞｰﾄ�
 inline constexpr std::string_view kCheckingExistence = "ファイルの存在確認をしています...";
 inline constexpr std::string_view kAddingFiles = "新しいファイルを追加しています...";
 inline constexpr std::string_view kJudgingModes = "モードを判定しています...";
+inline constexpr std::string_view kReadingArchive = "LZHファイルから曲を追加しています...";
 inline constexpr std::string_view kOutOfMemory = "メモリが足りません";
 inline constexpr std::string_view kUnsupportedVersion =
     "サポートされていないファイルのバージョンです。\r\n最新版を使ってください。";

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +44,22 @@ public:
     virtual std::optional<std::vector<std::string>> listMembers(const std::string& archive) = 0;
     // Extracts one member to a temporary file and returns that file's path; the caller deletes it.
     virtual std::optional<std::string> extract(const std::string& archive, const std::string& member) = 0;
+    // Every member of listMembers extracted in turn: take(member, file) for each, the file
+    // deleted after it; false from take stops. false when the archive cannot be read. The
+    // program's archive does this in one pass; this form extracts member by member.
+    using TakeExtracted = std::function<bool(const std::string& member, const std::string& file)>;
+    virtual bool extractEach(const std::string& archive, const TakeExtracted& take) {
+        std::optional<std::vector<std::string>> members = listMembers(archive);
+        if (!members) return false;
+        for (const std::string& member : *members) {
+            std::optional<std::string> file = extract(archive, member);
+            if (!file) continue;
+            const bool more = take(member, *file);
+            std::remove(file->c_str());
+            if (!more) break;
+        }
+        return true;
+    }
 };
 
 // The file to read for a song: the path itself, or an extracted member that is deleted when
@@ -96,6 +114,11 @@ public:
     virtual void repaintFileList() {}
     // Let the user interface handle one pending window message during a long step.
     virtual void processPendingMessage() {}
+    // Long work (the members of a large archive joining the list), told now and then with the
+    // count done so far: the host shows a progress window with Cancel once the work took a
+    // moment, and keeps the program answering. false: the user cancelled.
+    virtual bool longWorkProgress(std::string_view /*text*/, size_t /*done*/) { return true; }
+    virtual void longWorkEnded() {}
     // The small message window of a refresh step; an empty text removes it.
     virtual void showStepText(std::string_view /*text*/) {}
 

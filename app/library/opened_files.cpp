@@ -46,10 +46,8 @@ std::vector<int> joinSongs(SongLibrary& library, const std::vector<std::string>&
             continue;
         }
         if (!library.archiveAvailable()) continue;
-        library.addArchiveSongs(path);
-        for (const std::string& member : library.archive()->listMembers(path).value_or(std::vector<std::string>{}))
-            if (const int index = library.files().findPath(joinArchivePath(path, member)); index >= 0)
-                indices.push_back(index);
+        const std::vector<int> members = library.addArchiveSongs(path);
+        indices.insert(indices.end(), members.begin(), members.end());
     }
     return indices;
 }

@@ -143,6 +143,9 @@ public:
     LibraryHost& host() noexcept { return host_; }
     SongArchive* archive() noexcept { return archive_; }
     bool archiveAvailable() const noexcept { return archive_ && archive_->available(); }
+    // Long work is under way (the host lets events through meanwhile): what would change the
+    // lists waits for its end.
+    bool busy() const noexcept { return busy_ > 0; }
 
     // The document's modified flag: every file-list change sets it.
     bool modified() const noexcept { return modified_; }
@@ -181,7 +184,8 @@ public:
     void checkExistence();
     void addFromSameFolders();
     void addFolderSongs(const std::string& folder);
-    void addArchiveSongs(const std::string& archive);
+    // The file-list indices of the archive's songs, added now or there before.
+    std::vector<int> addArchiveSongs(const std::string& archive);
     void rejudgeModes();
     // Appends every song whose path or title holds text (normalised) to the play list; nothing
     // for an empty text. Returns how many were appended.
@@ -212,6 +216,7 @@ private:
     LibraryPlayback* playback_ = nullptr;
     SongProber& prober_;
     SongArchive* archive_;
+    int busy_ = 0;
     const ModeTable& modes_;
     std::minstd_rand shuffle_;
     bool modified_ = false;

@@ -350,6 +350,30 @@ void ProgramWindows::showStepText(std::string_view text) {
     stepWindow_->showStepText(text);
 }
 
+bool ProgramWindows::longWorkProgress(std::string_view text, size_t done) {
+    if (!longWorkClock_.isValid()) longWorkClock_.start();
+    if (!longWork_ && longWorkClock_.elapsed() >= 1000) {
+        longWork_ = std::make_unique<QProgressDialog>(QString::fromStdString(cp932::toUtf8(text)),
+                                                      QStringLiteral("キャンセル"), 0, 0, frame_.get());
+        longWork_->setWindowTitle(QStringLiteral("Vorla95"));
+        longWork_->setWindowModality(Qt::WindowModal);
+        longWork_->setMinimumDuration(0);
+        longWork_->show();
+    }
+    if (longWork_) {
+        longWork_->setLabelText(QString::fromStdString(cp932::toUtf8(text)) + QStringLiteral("\n%1").arg(done));
+        longWork_->setValue(0);
+    }
+    // The program keeps answering (a later start, the Cancel button) while the work goes on.
+    QCoreApplication::processEvents();
+    return !(longWork_ && longWork_->wasCanceled());
+}
+
+void ProgramWindows::longWorkEnded() {
+    longWork_.reset();
+    longWorkClock_.invalidate();
+}
+
 void ProgramWindows::closeProperties(const SongItem* item) {
     if (!properties_) return;
     if (item)

@@ -3,8 +3,10 @@
 // them at start-up, and the list windows' signals; the library reaches them as its LibraryHost.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QProgressDialog>
 
 #include <functional>
 #include <map>
@@ -95,6 +97,8 @@ public:
     void playListChanged() override;
     void processPendingMessage() override;
     void showStepText(std::string_view text) override;
+    bool longWorkProgress(std::string_view text, size_t done) override;
+    void longWorkEnded() override;
     void closeProperties(const SongItem* item) override;
 
     // "プロパティ..." of a list's entry.
@@ -140,6 +144,8 @@ private:
     std::unique_ptr<EngineMidiDevices> devices_;
     std::unique_ptr<SongPropertiesWindows> properties_;
     QPointer<RefreshStepWindow> stepWindow_;
+    std::unique_ptr<QProgressDialog> longWork_;  // shown once the long work took a second
+    QElapsedTimer longWorkClock_;
     std::unique_ptr<CMainFrame> frame_;
     FileListWindow* fileList_ = nullptr;
     PlayListWindow* playList_ = nullptr;

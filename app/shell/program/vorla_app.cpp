@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
@@ -191,11 +192,21 @@ bool CVorlaApp::takeInstance(const std::vector<std::string>& args) {
         std::fprintf(stderr, "vorla95: %s\n", qPrintable(instance_->error()));
         break;
     case SingleInstance::Role::Primary:
-        connect(instance_.get(), &SingleInstance::messageReceived, this, &CVorlaApp::receiveFiles);
+        connect(instance_.get(), &SingleInstance::messageReceived, this, &CVorlaApp::receiveFilesWhenIdle);
         break;
     }
     instanceInitialised_ = true;
     return true;
+}
+
+void CVorlaApp::receiveFilesWhenIdle(const InstanceMessage& message) {
+    // Long work lets events through (its progress window, the answer to a later start): what a
+    // later start hands over waits for its end.
+    if (library() && library()->busy()) {
+        QTimer::singleShot(100, this, [this, message] { receiveFilesWhenIdle(message); });
+        return;
+    }
+    receiveFiles(message);
 }
 
 void CVorlaApp::receiveFiles(const InstanceMessage& message) {

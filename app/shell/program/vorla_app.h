@@ -127,6 +127,7 @@ private:
     void createDocumentAndFrame();
     void initialUpdate();
     // A later start of the program: its files and switches, handled as a start.
+    void receiveFilesWhenIdle(const InstanceMessage& message);
     void receiveFiles(const InstanceMessage& message);
     // Several files opened together: the first list file as the document, the songs joining
     // the file list in order. The file-list indices of the songs.

@@ -456,5 +456,33 @@ TEST(HostileInputs, AListThatCannotBeSavedIsReportedOnceAtExit) {
     EXPECT_EQ(count(home.log(), "box: "), 1u) << home.log();
 }
 
+// An archive of 10,000 songs handed over joins the list as a whole, and the program keeps
+// answering later starts while it reads it (its progress window lets events through).
+TEST(HostileInputs, AnArchiveOfTenThousandSongsJoinsTheList) {
+    const std::string lha = e2e::findTool("lha");
+    if (lha.empty()) GTEST_SKIP() << "lha is not installed (scripts/bootstrap installs jlha-utils)";
+    Home home;
+    const std::string kept = home.song("kept.mid");
+    home.storedSettings("", {kept});
+    fs::create_directories(home.at("members"));
+    const std::string song = shortSong();
+    constexpr int kMembers = 10000;
+    for (int i = 0; i < kMembers; ++i) writeFile(home.at("members/s" + std::to_string(10000 + i) + ".mid"), song);
+    e2e::Process pack({"/bin/sh", "-c", "cd '" + home.at("members") + "' && '" + lha + "' aq ../big.lzh *.mid"}, {},
+                      home.at("lha.log"));
+    ASSERT_EQ(pack.wait(seconds(300)), std::optional<int>(0)) << readAll(home.at("lha.log"));
+
+    ASSERT_TRUE(home.start());
+    const std::string other = home.song("other.mid");
+    ASSERT_EQ(home.later({home.at("big.lzh"), other}), 0);
+    EXPECT_EQ(home.later({}), 0) << "the program did not answer while reading the archive";
+    ASSERT_EQ(kill(home.program->pid(), SIGTERM), 0);
+    EXPECT_EQ(home.program->wait(seconds(600)), std::optional<int>(0)) << home.log();
+    const std::string list = readAll(home.defaultList());
+    EXPECT_EQ(count(list, "big.lzh/s"), static_cast<size_t>(kMembers));
+    EXPECT_NE(list.find(kept), std::string::npos);
+    EXPECT_NE(list.find(other), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vorla

@@ -1,10 +1,12 @@
 // The program as its own process for the hostile-input tests: the real start-up, event loop,
 // signals and exit of vorla95, with one addition a user would make: every box or dialog that
-// opens is noted on standard error ("box: TEXT") and closed after half a second ("closed"), as a person
-// reads it and presses Esc. "running" is noted when the event loop first runs.
+// opens is noted on standard error ("box: TEXT") and closed after half a second ("closed"), as
+// a person reads it and presses Esc; progress windows are left to the program. "running" is
+// noted when the event loop first runs.
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTimer>
 
 #include <cstdio>
@@ -33,7 +35,8 @@ int main(int argc, char** argv) {
             std::fflush(stderr);
             return;
         }
-        if (modal && ++ticks >= 5) {
+        // A progress window is the program's own to close.
+        if (modal && !qobject_cast<QProgressDialog*>(modal) && ++ticks >= 5) {
             modal->close();
             std::fputs("closed\n", stderr);
             std::fflush(stderr);
