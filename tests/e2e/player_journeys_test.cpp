@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QUrl>
 
 #include <climits>
 #include <filesystem>
@@ -239,8 +240,12 @@ protected:
         std::vector<std::string> command{gProgram};
         command.insert(command.end(), args.begin(), args.end());
         std::vector<std::string> env = environment();
+        // Left out: what unset names and what extraEnv gives again.
         std::erase_if(env, [&](const std::string& v) {
-            return std::find(unset.begin(), unset.end(), v.substr(0, v.find('='))) != unset.end();
+            const std::string name = v.substr(0, v.find('='));
+            return std::find(unset.begin(), unset.end(), name) != unset.end() ||
+                   std::any_of(extraEnv.begin(), extraEnv.end(),
+                               [&](const std::string& e) { return e.substr(0, e.find('=')) == name; });
         });
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<std::string> left{"LD_LIBRARY_PATH", "SESSION_MANAGER"};
@@ -738,6 +743,36 @@ TEST_F(PlayerJourney, DockedAtTheTopAndDraggedBackItFloatsWithItsWidthAfterARest
         << "after a restart: " << seen << log();
     call(kRoot, QStringLiteral("Quit"));
     EXPECT_EQ(ended(), 0) << log();
+}
+
+// ---- the mode of a song in a home folder whose name says "xg"
+
+TEST_F(PlayerJourney, TheHomeFolderSNameChoosesNoMode) {
+    const std::string home = root_ + "/home/xg-fan";  // the user's name, not the song's
+    fs::create_directories(home + "/music");
+    const std::string known = home + "/music/known.mid", added = home + "/music/added.mid";
+    writeFile(known, oneNoteSong(kFirstNote, 10));
+    writeFile(added, oneNoteSong(kSecondNote, 10));
+    const std::string songs = home + "/music/songs.mls";
+    writeFile(songs, std::string(kListHeader) + listItem(known, "known"));
+    ASSERT_TRUE(start({songs}, {"HOME=" + home}));
+    ASSERT_TRUE(x_->findWindow("^Vorla \\[FILE LIST\\] - songs\\.mls$", seconds(60))) << log();
+    ASSERT_TRUE(waitUntil([&] { return serviceUp(); }, seconds(30))) << log();
+    // A song handed over by the desktop joins the list, its mode chosen as it enters.
+    call(kPlayer, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(QString::fromStdString(added)).toString()});
+    ASSERT_TRUE(waitForNotes(kSecondNote, 3)) << log();
+    call(kRoot, QStringLiteral("Quit"));
+    ASSERT_EQ(ended(), 0) << log();
+    // The list, saved as the program ends: the added song got the top mode, not "XG".
+    const std::string saved = readAll(songs);
+    const size_t at = saved.find(added + "\r\n");
+    ASSERT_NE(at, std::string::npos) << saved;
+    std::istringstream item(saved.substr(at));
+    std::string path, title, mode;
+    std::getline(item, path);
+    std::getline(item, title);
+    std::getline(item, mode);
+    EXPECT_EQ(mode, "Default\r") << "the home folder's name chose the mode";
 }
 
 // ---- the built-in synth without an audio device
