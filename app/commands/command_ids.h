@@ -16,6 +16,9 @@ inline constexpr int kCmdAddFiles = 32771;   // "ファイルを追加(&F)..."
 inline constexpr int kCmdAddFolder = 32772;  // "フォルダから追加(&D)..."
 inline constexpr int kCmdExit = 32831;       // "終了(&X)"
 
+// ---- The properties dialog's menus of related files: one command per file, from this id up
+inline constexpr int kCmdRelatedFileFirst = 33000;
+
 // ---- Editing the lists (the Edit menu and the context menus 141 and 162)
 inline constexpr int kCmdCut = 57635;              // "切り取り"
 inline constexpr int kCmdAdditiveCut = 32803;      // "追加切り取り"

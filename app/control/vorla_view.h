@@ -203,7 +203,7 @@ signals:
     // The current song changed (made current, released).
     void currentSongChanged();
     // The buttons' enabled states, the play button's text (" Play"/144 or " Stop"/145) and the
-    // tray menu changed: read them again (commandEnabled, playButtonShowsStop).
+    // tray menu changed: read them again (the commands' enabled rules, playButtonShowsStop).
     void buttonsChanged();
     // The player window is to be shown (made when there is none), or to close.
     void playerWindowWanted();

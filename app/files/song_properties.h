@@ -19,7 +19,6 @@ inline constexpr std::string_view kCannotOpenArchive = "LZHﾌｧｲﾙを開け
 inline constexpr std::string_view kArchiveButtonText = "LZHファイルの中身  ▼";
 inline constexpr std::string_view kSameNameButtonText = "同名のファイル  ▼";
 inline constexpr std::string_view kCustomModeText = "<CUSTOM>";
-inline constexpr int kFirstRelatedFileCommand = 33000;
 
 // "%s のプロパティ" with the entry's path (UTF-8 in, UTF-8 out).
 std::string propertiesCaption(std::string_view path);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/commands/command_ids.h"
 #include "app/library/list_columns.h"
 #include "app/settings/ini_settings_store.h"
 #include "tests/e2e/program_driver.h"
@@ -23,7 +24,6 @@ using std::chrono::seconds;
 constexpr int kA = 60, kB = 62, kC = 64, kD = 65, kE = 67;
 constexpr int kShort = 6;  // notes: under a second
 constexpr int kLong = 32;  // four seconds
-constexpr int kCmdDeleteAll = 32784;
 
 // Short blanks, so the rows stay short; the settings file also makes it a later start.
 constexpr const char* kQuickBlanks = "[Settings]\nStartMargin=100\nEndMargin=100\n";

@@ -1,4 +1,5 @@
 #include "app/files/windows/song_properties_dialog.h"
+#include "app/commands/command_ids.h"
 
 #include <sys/stat.h>
 #include <QAction>
@@ -210,7 +211,7 @@ QMenu* SongPropertiesDialog::relatedFilesMenu() {
     const std::vector<std::string>& names = related.names;
     relatedMenu_ = new QMenu(this);
     relatedMenu_->setObjectName(QStringLiteral("relatedFiles"));
-    int command = kFirstRelatedFileCommand;
+    int command = kCmdRelatedFileFirst;
     for (const std::string& name : names) {
         QAction* action = relatedMenu_->addAction(fromPathBytes(name));
         action->setObjectName(QStringLiteral("cmd%1").arg(command));

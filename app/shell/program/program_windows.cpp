@@ -182,8 +182,11 @@ ProgramWindows::~ProgramWindows() {
     // and the controller it shows are still there; the controller lets go of its face first.
     view_->setPlayerDisplay(nullptr);
     display_.reset();
-    if (player_) QObject::disconnect(player_, nullptr, frame_.get(), nullptr);
-    delete player_.data();
+    for (CMpFrame* player : {player_.data(), closingPlayer_.data()}) {
+        if (!player) continue;
+        QObject::disconnect(player, nullptr, frame_.get(), nullptr);
+        delete player;
+    }
     view_->setTextViewers(nullptr);
     textViewers_->closedByUser = nullptr;
     view_->setCaretSource({});
@@ -256,7 +259,11 @@ void ProgramWindows::showPlayerWindow() {
         connect(player_, &CMpFrame::closed, this, [this] {
             view_->setPlayerDisplay(nullptr);
             display_.reset();
-            if (player_) player_->deleteLater();
+            // Out of player_ at once: while the frame is being destroyed (the focus moving to a
+            // list on its way) it is no CMpFrame any more, and nothing may reach it as one.
+            closingPlayer_ = player_;
+            player_ = nullptr;
+            if (closingPlayer_) closingPlayer_->deleteLater();
         });
         frame_->setPlayerFrame(player_);
         display_->songChanged(view_->currentSong());

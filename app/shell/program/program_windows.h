@@ -154,6 +154,7 @@ private:
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<ControllerPlayerCommands> playerCommands_;
     QPointer<CMpFrame> player_;
+    QPointer<CMpFrame> closingPlayer_;  // closed, waiting for its deferred deletion
     std::unique_ptr<PlayerFaceDisplay> display_;
     std::unique_ptr<TextViewerWindows> textViewers_;
     // The player on the session bus (media keys, the desktop's player widgets), when there is one.

@@ -93,9 +93,6 @@ void runPlayerMenuCommand(QWidget* player, int id) {
     menu->close();
 }
 
-// "表示切り替え(&T)" of menu 150: the face shows its other side.
-constexpr int kCmdSwitchSide = 32788;
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,13 +146,13 @@ int main(int argc, char** argv) {
          }},
         {"player_side_b_playing",
          [&](vorla::CVorlaApp&) {
-             runPlayerMenuCommand(windows.playerWindow(), kCmdSwitchSide);
+             runPlayerMenuCommand(windows.playerWindow(), vorla::kCmdSwitchSide);
              settle(500);
              return windows.playerWindow();
          }},
         {"player_docked",
          [&](vorla::CVorlaApp&) {
-             runPlayerMenuCommand(windows.playerWindow(), kCmdSwitchSide);
+             runPlayerMenuCommand(windows.playerWindow(), vorla::kCmdSwitchSide);
              auto* frame = qobject_cast<vorla::CMpFrame*>(windows.playerWindow());
              if (!frame) return static_cast<QWidget*>(nullptr);
              frame->setDockingEnabled(true);

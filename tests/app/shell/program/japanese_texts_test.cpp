@@ -22,9 +22,6 @@ namespace {
 
 using namespace program_test;
 
-// "全て削除" of the list windows' menus.
-constexpr int kDeleteAllCommand = 32784;
-
 QStringList buttonTexts(QWidget* dialog) {
     QStringList texts;
     for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
@@ -64,7 +61,7 @@ TEST_P(JapaneseTextsTest, AQuestionBoxHasJapaneseButtonsAndTheQuestionIcon) {
         icon = box->icon();
         box->button(QMessageBox::No)->click();
     });
-    rig_.app->windows()->fileList().runCommand(kDeleteAllCommand);
+    rig_.app->windows()->fileList().runCommand(kCmdDeleteAll);
     EXPECT_EQ(icon, QMessageBox::Question);
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("いいえ(&N)"), QStringLiteral("はい(&Y)")}));
