@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/shell/program/program_main.h"
@@ -47,5 +48,9 @@ int main(int argc, char** argv) {
         std::fputs("running\n", stderr);
         std::fflush(stderr);
     });
-    return vorla::runProgram(application, args);
+    // The engine by its path, as the program's other tests bind it (under the address sanitizer
+    // dlopen runs from the sanitizer's library, which has no run path to search).
+    vorla::AppEnvironment environment;
+    environment.engineLibrary = VORLA_ENGINE_SO;
+    return vorla::runProgram(application, args, std::move(environment));
 }
