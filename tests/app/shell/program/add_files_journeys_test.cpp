@@ -358,5 +358,25 @@ TEST_F(AddFilesJourneysTest, StartsInTheRememberedFolderElseMusicElseHome) {
     }
 }
 
+TEST_F(AddFilesJourneysTest, TheDriveComboReadsItsPlacesAgainWhenItOpens) {
+    const std::string home = rig_.at("home2");
+    fs::create_directories(home);
+    ScopedEnv homeVariable("HOME", home);
+    ScopedEnv config("XDG_CONFIG_HOME", home + "/.config");
+    QStringList before;
+    QStringList after;
+    journey(kCmdAddFiles, [&](AddFilesDialog* d) {
+        auto* combo = d->findChild<QComboBox*>(QStringLiteral("ctl1137"));
+        for (int i = 0; i < combo->count(); ++i) before << combo->itemData(i).toString();
+        fs::create_directories(home + "/Music");  // a place that came while the dialog is open
+        combo->showPopup();
+        for (int i = 0; i < combo->count(); ++i) after << combo->itemData(i).toString();
+        combo->hidePopup();
+    });
+    const QString music = QString::fromStdString(home + "/Music");
+    EXPECT_FALSE(before.contains(music));
+    EXPECT_TRUE(after.contains(music)) << after.join(u'|').toStdString();
+}
+
 }  // namespace
 }  // namespace vorla
