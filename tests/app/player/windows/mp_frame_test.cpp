@@ -235,8 +235,8 @@ TEST(DockGeometry, KeepOnScreen) {
     };
     for (const auto& c : cases) EXPECT_EQ(keepOnScreen(c.frame, desktop), c.expected) << c.frame.x();
 
-    // A frame at the ends of the int range, as a hand-edited setting gives it (made from its
-    // corners: QRect's size constructor would itself overflow there).
+    // A frame at the ends of the int range, as a hand-edited setting gives it.
+    // (Corners, not a size: adding the size would overflow already.)
     EXPECT_EQ(keepOnScreen(QRect(QPoint(INT32_MIN, INT32_MAX - 39), QPoint(INT32_MIN + 299, INT32_MAX)), desktop),
               QPoint(0, 984));
     EXPECT_EQ(keepOnScreen(QRect(QPoint(INT32_MAX - 299, INT32_MIN), QPoint(INT32_MAX, INT32_MIN + 39)), desktop),
