@@ -1,6 +1,8 @@
 #include "shared/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace vorla {
 
@@ -178,8 +182,10 @@ bool FileReplacement::begin(const std::string& path, mode_t newFileMode, std::st
         // A new file (or a dangling link, which is replaced, never written through).
         finalMode_ = newFileMode & ~currentUmask() & 07777;
     }
-    temporary_ = path_ + ".XXXXXX";
+    // A name only these temporaries have, so that a later sweep never takes a user's file for one.
+    temporary_ = path_ + std::string(kTemporaryMark) + "XXXXXX";
     // mkostemp creates the name exclusively (a link planted there is never followed), mode 0600.
+    removeStaleTemporaries(path_);
     fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
     if (fd_ < 0) {
         int saved = errno;
@@ -187,6 +193,8 @@ bool FileReplacement::begin(const std::string& path, mode_t newFileMode, std::st
         error = failure(path, saved);
         return false;
     }
+    // Held while the temporary lives: a sweep by a later save tells it from one left by a kill.
+    ::flock(fd_, LOCK_EX | LOCK_NB);
     return true;
 }
 
@@ -254,5 +262,72 @@ bool replaceFile(const std::string& path, std::string_view data, mode_t newFileM
     }
     return file.commit(error);
 }
+
+namespace {
+
+// NAME + kTemporaryMark + six letters or digits (as mkstemp makes them), or that with ".lock"
+// after it (the settings writer's lock beside its temporary).
+bool isTemporaryName(std::string_view entry, std::string_view name, bool& lock) {
+    if (entry.size() < name.size() + kTemporaryMark.size() + 6 || entry.substr(0, name.size()) != name ||
+        entry.substr(name.size(), kTemporaryMark.size()) != kTemporaryMark)
+        return false;
+    std::string_view rest = entry.substr(name.size() + kTemporaryMark.size());
+    lock = rest.size() == 11 && rest.substr(6) == ".lock";
+    if (rest.size() != 6 && !lock) return false;
+    for (char c : rest.substr(0, 6)) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+void removeStaleTemporariesOf(const std::string& path);
+
+}  // namespace
+
+void removeStaleTemporaries(const std::string& path) noexcept {
+    try {
+        removeStaleTemporariesOf(path);
+    } catch (...) {
+        // Out of memory for a listing: the temporaries wait for the next save.
+    }
+}
+
+namespace {
+
+void removeStaleTemporariesOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) return;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    std::vector<std::string> locks;
+    while (const dirent* entry = ::readdir(dir)) {
+        bool lock = false;
+        if (!isTemporaryName(entry->d_name, name, lock)) continue;
+        const std::string full = folder + "/" + entry->d_name;
+        struct stat facts {};
+        if (::lstat(full.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_uid != ::geteuid()) continue;
+        if (lock) {
+            locks.push_back(full);
+            continue;
+        }
+        // A writer that is alive holds its temporary locked; one that was killed does not.
+        const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) stale.push_back(full);
+        ::close(fd);
+    }
+    ::closedir(dir);
+    for (const std::string& file : stale) ::unlink(file.c_str());
+    // A lock beside a temporary that is gone (now, or long ago) was left by the same kill.
+    for (const std::string& file : locks) {
+        const std::string temporary = file.substr(0, file.size() - 5);
+        if (::access(temporary.c_str(), F_OK) != 0) ::unlink(file.c_str());
+    }
+}
+
+}  // namespace
 
 }  // namespace vorla

@@ -74,6 +74,17 @@ private:
     mode_t finalMode_ = 0600;
 };
 
+// What a FileReplacement temporary's name has between the file's name and mkstemp's six
+// characters.
+inline constexpr std::string_view kTemporaryMark = ".vorla-part-";
+
+// Removes what saves of path left when they were killed: NAME.vorla-part-XXXXXX temporaries
+// beside it that no living writer holds (FileReplacement keeps its own locked), and those names
+// with ".lock" after them (the settings writer's) whose temporary is gone. Only regular files of
+// this user with exactly these names are touched.
+// FileReplacement::begin runs it; the program runs it at start for its settings and list.
+void removeStaleTemporaries(const std::string& path) noexcept;
+
 // A whole buffer written through FileReplacement. false with error set.
 bool replaceFile(const std::string& path, std::string_view data, mode_t newFileMode, std::string& error);
 

@@ -2,8 +2,6 @@
 
 #include "app/commands/command_handlers.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -17,7 +15,6 @@
 #include "app/settings/program_settings.h"
 #include "app/settings/settings_store.h"
 #include "shared/cp932.h"
-#include "shared/notifications.h"
 #include "shared/path_lookup.h"
 #include "shared/status_access.h"
 

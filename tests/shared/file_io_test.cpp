@@ -1,6 +1,7 @@
 // Replacing a file in one step, and opening a file to read without waiting on a pipe.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +89,28 @@ TEST(FileReplacement, NeverFollowsALinkPlantedBesideTheFile) {
     ASSERT_TRUE(replaceFile(dir.file("out.mid"), "song", 0666, error)) << error;
     EXPECT_EQ(contents(dir.file("victim")), "precious");
     EXPECT_EQ(contents(dir.file("out.mid")), "song");
+}
+
+// A save killed half-way leaves its temporary; the next save of that file removes it, but
+// neither a temporary a living writer holds nor a link planted under such a name.
+TEST(FileReplacement, TheNextSaveRemovesTemporariesOfKilledSaves) {
+    ScratchFolder dir;
+    const std::string list = dir.file("LIST.mls");
+    const std::string mark(kTemporaryMark);
+    std::ofstream(list + mark + "aB3dE9") << "half";
+    std::ofstream(list + mark + "Held00") << "being written";
+    std::ofstream(dir.file("victim")) << "precious";
+    fs::create_symlink(dir.file("victim"), list + mark + "Link00");
+    const int holder = ::open((list + mark + "Held00").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::string error;
+    ASSERT_TRUE(replaceFile(list, "list", 0644, error)) << error;
+    EXPECT_FALSE(fs::exists(list + mark + "aB3dE9"));
+    EXPECT_TRUE(fs::exists(list + mark + "Held00"));
+    EXPECT_TRUE(fs::is_symlink(list + mark + "Link00"));
+    EXPECT_EQ(contents(dir.file("victim")), "precious");
+    ::close(holder);
 }
 
 TEST(FileReplacement, DevicesAreWrittenInPlaceAndOtherKindsRefused) {

@@ -40,6 +40,7 @@
 #include "app/widgets/qt_message_boxes.h"
 #include "shared/cp932.h"
 #include "shared/engine_api.h"
+#include "shared/file_io.h"
 
 namespace vorla {
 namespace {
@@ -103,8 +104,13 @@ bool CVorlaApp::initInstance(const std::vector<std::string>& args) {
         env_.settingsPath.empty() ? IniSettingsStore::programSettingsPath() : env_.settingsPath;
     env_.settingsPath = settingsPath;
     checkSettingsFile();
+    // What saves killed in an earlier run left beside the settings and the list goes (this is
+    // the one program of the user now, so no writer of those files is alive).
+    removeStaleTemporaries(settingsPath);
     settings_ = std::make_unique<IniSettingsStore>(settingsPath);
     groups_ = std::make_unique<SettingsGroups>(*settings_);
+    if (const std::string list = readTextSetting(*settings_, kSettingFilename); !list.empty())
+        removeStaleTemporaries(list);
     const bool firstStart = isFirstStart(*settings_);
 
     // 3. Default fonts, 4. the LZH library, 5. recent files, 6. custom colours.

@@ -54,12 +54,12 @@ TextViewerWindow::TextViewerWindow(SettingsGroup<ViewerFontSettings>& font, QWid
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(text_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        commandAction(menu_, kCmdCopy)->setEnabled(text_->textCursor().hasSelection());
-        menu_->popup(text_->viewport()->mapToGlobal(at));
-    });
-    connect(commandAction(menu_, kCmdCopy), &QAction::triggered, text_, &QPlainTextEdit::copy);
-    connect(commandAction(menu_, kCmdViewerFont), &QAction::triggered, this, &TextViewerWindow::changeFont);
+    commands_.add(
+        kCmdCopy, [this] { text_->copy(); }, [this] { return text_->textCursor().hasSelection(); });
+    commands_.add(kCmdViewerFont, [this] { changeFont(); });
+    connectCommands(menu_, commands_);
+    connect(text_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { menu_->popup(text_->viewport()->mapToGlobal(at)); });
     chooseFont = [this](QFont& font) {
         bool ok = false;
         const QFont chosen = QFontDialog::getFont(&ok, font, this);

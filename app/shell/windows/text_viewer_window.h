@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/commands/command_handlers.h"
 #include "app/settings/settings_groups.h"
 
 class QMenu;
@@ -46,6 +47,7 @@ private:
     SettingsGroup<ViewerFontSettings>& font_;
     QPlainTextEdit* text_;
     QMenu* menu_;
+    CommandHandlers commands_;  // menu 143: copy, greyed without a selection, and the font
 };
 
 }  // namespace vorla

@@ -236,8 +236,11 @@ TEST(DockGeometry, KeepOnScreen) {
     for (const auto& c : cases) EXPECT_EQ(keepOnScreen(c.frame, desktop), c.expected) << c.frame.x();
 
     // A frame at the ends of the int range, as a hand-edited setting gives it.
-    EXPECT_EQ(keepOnScreen(QRect(QPoint(INT32_MIN, INT32_MAX - 39), QSize(300, 40)), desktop), QPoint(0, 984));
-    EXPECT_EQ(keepOnScreen(QRect(QPoint(INT32_MAX - 299, INT32_MIN), QSize(300, 40)), desktop), QPoint(980, 0));
+    // (Corners, not a size: adding the size would overflow already.)
+    EXPECT_EQ(keepOnScreen(QRect(QPoint(INT32_MIN, INT32_MAX - 39), QPoint(INT32_MIN + 299, INT32_MAX)), desktop),
+              QPoint(0, 984));
+    EXPECT_EQ(keepOnScreen(QRect(QPoint(INT32_MAX - 299, INT32_MIN), QPoint(INT32_MAX, INT32_MIN + 39)), desktop),
+              QPoint(980, 0));
 }
 
 TEST(DockGeometry, StoredPosition) {

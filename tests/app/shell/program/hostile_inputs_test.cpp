@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -482,6 +483,41 @@ TEST(HostileInputs, AnArchiveOfTenThousandSongsJoinsTheList) {
     EXPECT_EQ(count(list, "big.lzh/s"), static_cast<size_t>(kMembers));
     EXPECT_NE(list.find(kept), std::string::npos);
     EXPECT_NE(list.find(other), std::string::npos);
+}
+
+// Saves killed half-way (logout, a crash) leave their temporaries beside the list and the
+// settings. The next start removes those the program's own saves make, no longer held by a
+// writer; files that only look alike, and a temporary a living writer holds, stay.
+TEST(HostileInputs, TemporariesOfKilledSavesAreRemoved) {
+    Home home;
+    home.storedSettings("", {home.song("a.mid")});
+    const std::string list = home.defaultList();
+    const std::string ini = home.settingsFile();
+    const std::string mark = ".vorla-part-";
+    const std::vector<std::string> stale{list + mark + "Ab12Cd", list + mark + "Ab12Cd.lock", ini + mark + "q9XmZ2",
+                                         ini + mark + "q9XmZ2.lock", ini + mark + "Pp00Qq.lock"};
+    // Only the program's own names: a user's backup, other lists, names that merely look alike.
+    const std::vector<std::string> kept{list + ".backup",
+                                        list + ".Ab12Cd",
+                                        list + mark + "Ab12Cd.txt",
+                                        list + mark + "Ab-2Cd",
+                                        home.at("data/Vorla95/Other.mls") + mark + "Ab12Cd",
+                                        list + "X" + mark + "Ab12Cd"};
+    for (const std::string& file : stale) writeFile(file, "half");
+    for (const std::string& file : kept) writeFile(file, "mine");
+    // A writer that is alive holds its temporary.
+    const std::string held = list + mark + "Zz99Yy";
+    writeFile(held, "being written");
+    const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+    ASSERT_TRUE(home.start());
+    ASSERT_EQ(home.later({}), 0);
+    for (const std::string& file : stale) EXPECT_FALSE(fs::exists(file)) << file;
+    for (const std::string& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_TRUE(fs::exists(held));
+    close(holder);
 }
 
 }  // namespace

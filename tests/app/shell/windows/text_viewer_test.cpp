@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -79,6 +80,14 @@ TEST(TextViewerTest, MenuCopyAndFontStored) {
     ASSERT_TRUE(commandAction(menu, kCmdCopy) && commandAction(menu, kCmdViewerFont));
     EXPECT_EQ(commandAction(menu, kCmdCopy)->text(), QStringLiteral("ｺﾋﾟｰ"));
     EXPECT_EQ(commandAction(menu, kCmdViewerFont)->text(), QStringLiteral("ﾌｫﾝﾄの変更"));
+    // "ｺﾋﾟｰ" is grey without a selection; with one it copies it.
+    emit menu->aboutToShow();
+    EXPECT_FALSE(commandAction(menu, kCmdCopy)->isEnabled());
+    viewer.textBox()->selectAll();
+    emit menu->aboutToShow();
+    ASSERT_TRUE(commandAction(menu, kCmdCopy)->isEnabled());
+    commandAction(menu, kCmdCopy)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().size(), static_cast<qsizetype>(kViewerTextLimit));
 
     // The chooser cancelled: nothing stored. Chosen: applied and stored, the other open viewer
     // follows, and the next viewer of a new start has it.
