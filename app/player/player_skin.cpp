@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRawFont>
 #include <algorithm>
 
 #include "app/player/skin_fonts.h"
@@ -133,6 +134,18 @@ void PlayerSkin::measure() {
         c.slash = fm.horizontalAdvance(QLatin1Char('/'));
         c.colon = fm.horizontalAdvance(QLatin1Char(part == kTempo ? '.' : ':'));
         c.percent = fm.horizontalAdvance(QLatin1Char('%'));
+        c.glyphs.fill(QGlyphRun());
+        c.advance.fill(0);
+        const QRawFont raw = QRawFont::fromFont(fonts_[static_cast<size_t>(part)]);
+        for (const char ch : std::string_view("0123456789:/.%-+")) {
+            const QList<quint32> indexes = raw.glyphIndexesForString(QString(QLatin1Char(ch)));
+            if (!raw.isValid() || indexes.size() != 1 || indexes[0] == 0) continue;  // drawn as text
+            QGlyphRun& run = c.glyphs[static_cast<size_t>(ch)];
+            run.setRawFont(raw);
+            run.setGlyphIndexes(indexes);
+            run.setPositions({QPointF(0, 0)});
+            c.advance[static_cast<size_t>(ch)] = fm.horizontalAdvance(QLatin1Char(ch));
+        }
     }
 }
 
@@ -423,7 +436,10 @@ void PlayerSkin::drawNumberText(QPainter& p, int part, const QRect& field, const
     for (char ch : text) {
         const bool separator = ch == '/' || ch == ':' || (part == kTempo && ch == '.');
         const int cell = ch == '/' ? c.slash : separator ? c.colon : ch == '%' ? c.percent : c.digit;
-        if (ch != ' ') {
+        const auto code = static_cast<unsigned char>(ch);
+        if (ch != ' ' && code < 128 && !c.glyphs[code].isEmpty()) {
+            p.drawGlyphRun(QPointF(x + (cell - c.advance[code]) / 2, baseline), c.glyphs[code]);
+        } else if (ch != ' ') {
             const int glyph = fm.horizontalAdvance(QLatin1Char(ch));
             p.drawText(x + (cell - glyph) / 2, baseline, QString(QLatin1Char(ch)));
         }

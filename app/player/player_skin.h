@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -149,6 +150,10 @@ private:
         int slash = 0;
         int colon = 0;
         int percent = 0;
+        // The characters of the numbers, shaped once when the font is set: the display redraws
+        // a number every tick, and shaping each character again cost more than drawing it.
+        std::array<QGlyphRun, 128> glyphs;
+        std::array<int, 128> advance{};
     };
 
     const Line& line(int y) const;  // y kept within the face

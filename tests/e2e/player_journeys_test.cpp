@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -794,20 +795,30 @@ TEST_F(PlayerJourney, WithoutAnAudioDeviceTheBoxIsThePrograms) {
 // ---- quitting while a box raised by the song's preparation is open
 
 TEST_F(PlayerJourney, QuittingWhileAPreparationBoxIsOpenEndsTheProgram) {
-    // A listed song that is gone: its preparation fails and says so in a box, which waits.
-    const std::string gone = song("gone.mid", kFirstNote, 10);
-    const std::string songs = list("gone.mls", {gone});
-    fs::remove(gone);
-    ASSERT_TRUE(start({songs}));
-    ASSERT_TRUE(waitUntil([&] { return serviceUp(); }, seconds(60))) << log();
-    const char* const boxName = "^(Vorla95|libvorla95\\.so)$";
-    ASSERT_TRUE(startTheList([&] { return x_->findWindow(boxName, seconds(20)).has_value(); }))
-        << "the preparation's box did not appear" << visibleWindows() << log();
-    // The desktop's Quit (its reply may not come: the program ends).
-    call(kRoot, QStringLiteral("Quit"), {}, 5000);
-    const std::optional<int> status = ended(seconds(60));
-    ASSERT_TRUE(status) << "the program hangs after Quit while the box is open" << log();
-    EXPECT_EQ(*status, 0) << log();
+    const struct {
+        const char* what;
+        bool signal;  // the session ending (SIGTERM), else the desktop's Quit
+    } rows[] = {{"the desktop's Quit", false}, {"the session ending", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // A listed song that is gone: its preparation fails and says so in a box, which waits.
+        const std::string gone = song("gone.mid", kFirstNote, 10);
+        const std::string songs = list("gone.mls", {gone});
+        fs::remove(gone);
+        ASSERT_TRUE(start({songs}));
+        ASSERT_TRUE(waitUntil([&] { return serviceUp(); }, seconds(60))) << log();
+        const char* const boxName = "^(Vorla95|libvorla95\\.so)$";
+        ASSERT_TRUE(startTheList([&] { return x_->findWindow(boxName, seconds(20)).has_value(); }))
+            << "the preparation's box did not appear" << visibleWindows() << log();
+        if (row.signal)
+            ::kill(program_->pid(), SIGTERM);
+        else
+            call(kRoot, QStringLiteral("Quit"), {}, 5000);  // its reply may not come: the program ends
+        const std::optional<int> status = ended(seconds(60));
+        ASSERT_TRUE(status) << "the program hangs while the box is open" << log();
+        EXPECT_EQ(*status, 0) << log();
+        EXPECT_FALSE(x_->windowShown(boxName));
+    }
 }
 
 // ---- stored placements at the ends of the range

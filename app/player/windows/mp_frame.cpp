@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 #include "app/player/windows/player_skin_view.h"
 #include "app/player/windows/x11_strut.h"
@@ -58,6 +59,10 @@ CMpFrame::CMpFrame(SettingsStore& store, PlayerCommands* commands, QWidget* pare
 CMpFrame::~CMpFrame() {
     saveState();
     if (reserved_) reserveScreenEdge(this, true, QRect(), QRect());
+    qApp->removeEventFilter(this);
+    // The face goes while this is still the player: an open menu of it closes now, and whoever
+    // the focus then returns to may still reach the player window without meeting a bare QWidget.
+    delete std::exchange(view_, nullptr);
 }
 
 void CMpFrame::saveState() {

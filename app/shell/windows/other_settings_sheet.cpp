@@ -64,18 +64,15 @@ OtherSettingsSheet::OtherSettingsSheet(SettingsGroups& groups, std::function<boo
     auto* listsLayout = new QVBoxLayout(lists);
     auto* columns = new QPushButton(QStringLiteral("表示項目　▼"), lists);
     columns->setObjectName(QStringLiteral("ctl1154"));
+    // Each column's item toggles its bit in the copy and is ticked while the bit is set.
+    for (const ListColumnEntry& entry : kListColumnEntries) {
+        columnCommands_.add(
+            entry.command, [this, bit = entry.bit] { values_.listColumns ^= bit; }, {},
+            [this, bit = entry.bit] { return (values_.listColumns & bit) != 0; });
+    }
     columnsMenu_ = buildMenu(kMenuListColumns, this);
-    for (const ListColumnEntry& entry : kListColumnEntries)
-        commandAction(columnsMenu_, entry.command)->setChecked(values_.listColumns & entry.bit);
-    connect(columnsMenu_, &QMenu::triggered, this, [this](QAction* action) {
-        for (const ListColumnEntry& entry : kListColumnEntries)
-            if (action->data().toInt() == entry.command) values_.listColumns ^= entry.bit;
-    });
-    connect(columnsMenu_, &QMenu::aboutToShow, this, [this] {
-        for (QAction* action : columnsMenu_->actions())
-            for (const ListColumnEntry& entry : kListColumnEntries)
-                if (action->data().toInt() == entry.command) action->setChecked(values_.listColumns & entry.bit);
-    });
+    connectCommands(columnsMenu_, columnCommands_);
+    refreshCommandStates(columnsMenu_, columnCommands_);
     connect(columns, &QPushButton::clicked, this,
             [this, columns] { columnsMenu_->popup(columns->mapToGlobal(QPoint(0, columns->height()))); });
     listsLayout->addWidget(columns, 0, Qt::AlignLeft);

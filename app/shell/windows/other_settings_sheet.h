@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "app/commands/command_handlers.h"
 #include "app/commands/message_boxes.h"
 #include "app/settings/settings_groups.h"
 #include "app/shell/other_settings_model.h"
@@ -45,6 +46,7 @@ private:
     OtherSettings values_;
     std::function<bool()> isPlayerOpen_;
     MessageBoxes& messages_;
+    CommandHandlers columnCommands_;  // menu 175
     QMenu* columnsMenu_ = nullptr;
 };
 
