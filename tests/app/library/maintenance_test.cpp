@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -39,6 +40,25 @@ struct TreeFixture {
     std::string pack, one, two;
     std::unique_ptr<LibraryFixture> lib;
 };
+
+// Adding a large archive looks at its progress window now and then; Cancel there stops it with
+// the songs added so far.
+TEST(AddArchiveSongs, CancelInTheProgressWindowStopsTheAdding) {
+    if (std::system("command -v lha > /dev/null 2>&1") != 0) GTEST_SKIP() << "lha is not installed";
+    TreeFixture t;
+    for (int i = 0; i < 100; ++i) t.tree.write("many/s" + std::to_string(100 + i) + ".mid", songBytes());
+    const std::string archive = t.tree.file("many.lzh");
+    ASSERT_EQ(std::system(("cd '" + t.tree.file("many") + "' && lha aq ../many.lzh *.mid > /dev/null").c_str()), 0);
+    t.lib->host.cancelLongWork = true;
+    const std::vector<int> added = t.lib->library.addArchiveSongs(archive);
+    EXPECT_EQ(t.lib->host.longWorkCalls, 1);
+    EXPECT_EQ(added.size(), 32u);
+    EXPECT_EQ(t.files().count(), 32);
+    // Without Cancel every member joins, the 32 already there found again.
+    t.lib->host.cancelLongWork = false;
+    EXPECT_EQ(t.lib->library.addArchiveSongs(archive).size(), 100u);
+    EXPECT_EQ(t.files().count(), 100);
+}
 
 TEST(CheckExistence, RemovesSongsWhoseFilesAreGone) {
     TreeFixture t;

@@ -30,6 +30,11 @@ public:
     void repaintFileList() override { repaints.fetch_add(1); }
     void fileListChanged() override { ++fileListChanges; }
     void processPendingMessage() override { ++pendingMessages; }
+    // The progress window of long work: counted; Cancel pressed when cancelLongWork is set.
+    bool longWorkProgress(std::string_view, size_t) override {
+        ++longWorkCalls;
+        return !cancelLongWork;
+    }
     void showStepText(std::string_view text) override;
     void closeProperties(const SongItem* item) override { closedProperties.push_back(item); }
     bool isCurrentSong(const SongItem& item) const override { return &item == current; }
@@ -43,6 +48,8 @@ public:
     std::vector<const SongItem*> closedProperties;
     std::atomic<int> repaints{0};
     int pendingMessages = 0;
+    int longWorkCalls = 0;
+    bool cancelLongWork = false;
     int fileListChanges = 0;
     const SongItem* current = nullptr;
     // The path of the current song when it was released (the item still existed then).
