@@ -17,9 +17,18 @@
 
 namespace vorla {
 
+namespace {
+// The posts this thread is making, and to which notifier: a target that changes the target from
+// inside its own post waits only for the others.
+thread_local const Notifier* tPostingTo = nullptr;
+thread_local int tPostDepth = 0;
+}  // namespace
+
 void Notifier::setTarget(const VorNotificationTarget* target) noexcept {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     target_ = target ? *target : VorNotificationTarget{};
+    const int own = tPostingTo == this ? tPostDepth : 0;
+    postsDone_.wait(lock, [&] { return posting_ <= own; });
 }
 
 VorNotificationTarget Notifier::snapshot() const noexcept {
@@ -33,8 +42,25 @@ bool Notifier::hasTarget() const noexcept {
 }
 
 void Notifier::post(uint32_t message, uintptr_t wParam, intptr_t lParam) noexcept {
-    auto t = snapshot();
-    if (t.post) t.post(t.context, message, wParam, lParam);
+    VorNotificationTarget t;
+    {
+        std::lock_guard lock(mutex_);
+        t = target_;
+        if (!t.post) return;
+        ++posting_;
+    }
+    const Notifier* outer = tPostingTo;
+    const int outerDepth = tPostDepth;
+    tPostDepth = outer == this ? outerDepth + 1 : 1;
+    tPostingTo = this;
+    t.post(t.context, message, wParam, lParam);
+    tPostingTo = outer;
+    tPostDepth = outerDepth;
+    {
+        std::lock_guard lock(mutex_);
+        --posting_;
+    }
+    postsDone_.notify_all();
 }
 
 intptr_t Notifier::send(uint32_t message, uintptr_t wParam, intptr_t lParam) noexcept {

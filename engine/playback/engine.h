@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,9 @@ namespace vorla {
 class EngineLoading;  // engine/playback/engine_load.h
 
 // The program's notification target, copied in by vorSetHwnd; safe to use from any thread.
+// Once setTarget returns, no post to the earlier target is still running on another thread, so
+// the caller may free its context. (send and messageBox wait for the target itself and are not
+// waited for: the target may be answering them on the very thread that changes it.)
 class Notifier {
 public:
     void setTarget(const VorNotificationTarget* target) noexcept;
@@ -42,6 +46,8 @@ private:
     VorNotificationTarget snapshot() const noexcept;
 
     mutable std::mutex mutex_;
+    std::condition_variable postsDone_;
+    int posting_ = 0;  // posts running outside the lock, on any thread
     VorNotificationTarget target_{};
 };
 

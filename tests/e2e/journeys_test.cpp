@@ -245,6 +245,26 @@ void firstStartWithASong(ProgramDriver& p) {
     EXPECT_EQ(stored.readText("Selected Files", "Filename", ""), defaultList);
 }
 
+void laterStartDuringTheQuickSetup(ProgramDriver& p) {
+    // Nothing stored: the first start stops at the MIDI port quick setup.
+    const Songs s = threeSongs(p);
+    ASSERT_TRUE(p.start({}));
+    const auto setup = p.window("MIDIポート簡易設定");
+    ASSERT_TRUE(setup) << "the MIDI port quick setup did not appear" << p.log();
+    // A later start meanwhile is answered at once, but waits for the first start to be done.
+    ASSERT_EQ(p.startAgain({"/S", s.b, s.c}), 0) << p.log();
+    EXPECT_FALSE(waitUntil([&] { return !p.notes().empty(); }, seconds(3)))
+        << "played before the port was set up: " << ::testing::PrintToString(p.songsPlayed());
+    ASSERT_TRUE(p.x().activate(*setup));
+    ASSERT_TRUE(p.x().key("Return"));
+    EXPECT_TRUE(p.waitForSongs({kB, kC})) << "played " << ::testing::PrintToString(p.songsPlayed()) << p.log();
+    EXPECT_TRUE(p.staysQuiet());
+    EXPECT_EQ(p.songsPlayed(), (std::vector<int>{kB, kC}));
+    ASSERT_EQ(p.quit(), 0) << p.log();
+    const std::string saved = readAll(p.at("data/Vorla95/Default.mls"));
+    for (const char* name : {"b.mid", "c.mid"}) EXPECT_NE(saved.find(name), std::string::npos) << name;
+}
+
 void deleteAllAsksFirst(ProgramDriver& p) {
     p.storeSettings(kQuickBlanks);
     const Songs s = threeSongs(p);
@@ -321,6 +341,7 @@ const Journey kJourneys[] = {
     {"PlayListDoubleClickShowsThePlayer", playListDoubleClickStarts},
     {"FileListHasTheFocusAtStart", fileListHasTheFocusAtStart},
     {"FirstStartWithASongSavesAnEmptyDefaultList", firstStartWithASong},
+    {"ALaterStartDuringTheQuickSetupWaitsForIt", laterStartDuringTheQuickSetup},
     {"DeleteAllChangesTheListOnlyAfterYes", deleteAllAsksFirst},
     {"PlayingSongIsMarkedInItsList", playingSongIsMarked},
 };

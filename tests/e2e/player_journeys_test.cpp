@@ -222,8 +222,8 @@ protected:
                                      "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
                                      "VORLA_MIDI_CAPTURE=" + root_ + "/capture"};
 #if defined(__SANITIZE_THREAD__)
-        writeFile(root_ + "/tsan.supp", kUninstrumentedRaces);
-        env.push_back("TSAN_OPTIONS=suppressions=" + root_ + "/tsan.supp");
+        // The program reads the test programs' one list of the uninstrumented libraries.
+        env.push_back(std::string("TSAN_OPTIONS=suppressions=") + VORLA_SOURCE_DIR + "/tests/tsan.supp");
 #endif
 #if defined(__SANITIZE_ADDRESS__)
         writeFile(root_ + "/lsan.supp", kDbusBuffer);

@@ -171,9 +171,6 @@ ProgramDriver::ProgramDriver() {
         return;
     }
     application_ = layoutApplication(x_->display(), at("probe-run"));
-#if defined(__SANITIZE_THREAD__)
-    writeFile(at("tsan.supp"), kUninstrumentedRaces);
-#endif
 #if defined(__SANITIZE_ADDRESS__)
     writeFile(at("lsan.supp"), kDbusBuffer);
 #endif
@@ -200,7 +197,7 @@ std::vector<std::string> ProgramDriver::environment() const {
                                  "XDG_RUNTIME_DIR=" + at("run"),
                                  "VORLA_MIDI_CAPTURE=" + at("capture")};
 #if defined(__SANITIZE_THREAD__)
-    env.push_back("TSAN_OPTIONS=suppressions=" + at("tsan.supp"));
+    env.push_back(std::string("TSAN_OPTIONS=suppressions=") + VORLA_SOURCE_DIR + "/tests/tsan.supp");
 #endif
 #if defined(__SANITIZE_ADDRESS__)
     env.push_back("LSAN_OPTIONS=suppressions=" + at("lsan.supp"));

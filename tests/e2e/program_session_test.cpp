@@ -228,8 +228,7 @@ TEST(InstalledProgramSession, FirstStartPlaysPausesSkipsAndEndsWithItsFilesWritt
     // The program of a sanitizer build is under the sanitizer too, on the same Qt: the same
     // reports are not its own.
 #if defined(__SANITIZE_THREAD__)
-    writeFile(scratch + "/tsan.supp", kUninstrumentedRaces);
-    environment.push_back("TSAN_OPTIONS=suppressions=" + scratch + "/tsan.supp");
+    environment.push_back(std::string("TSAN_OPTIONS=suppressions=") + VORLA_SOURCE_DIR + "/tests/tsan.supp");
 #endif
 #if defined(__SANITIZE_ADDRESS__)
     writeFile(scratch + "/lsan.supp", kDbusBuffer);

@@ -173,6 +173,13 @@ bool CVorlaApp::initInstance(const std::vector<std::string>& args) {
     mainFrame()->showAtStart((flags & kStartupFlagPlayerOnly) != 0);
     windows_->focusFileListAtStart();
     applyStartupOptions(flags, *this);
+    started_ = true;
+    if (!handedEarly_.empty())
+        QTimer::singleShot(0, this, [this] {
+            const std::vector<InstanceMessage> early = std::move(handedEarly_);
+            handedEarly_.clear();
+            for (const InstanceMessage& message : early) receiveFilesWhenIdle(message);
+        });
     return true;
 }
 
@@ -208,6 +215,10 @@ bool CVorlaApp::takeInstance(const std::vector<std::string>& args) {
 void CVorlaApp::receiveFilesWhenIdle(const InstanceMessage& message) {
     // Long work lets events through (its progress window, the answer to a later start): what a
     // later start hands over waits for its end.
+    if (!started_) {
+        handedEarly_.push_back(message);
+        return;
+    }
     if (library() && library()->busy()) {
         QTimer::singleShot(100, this, [this, message] { receiveFilesWhenIdle(message); });
         return;

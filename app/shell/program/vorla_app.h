@@ -15,6 +15,7 @@
 #include "app/fonts/default_font_table.h"
 #include "app/library/vorla_doc.h"
 #include "app/shell/hex_bytes.h"
+#include "app/shell/instance/single_instance.h"
 #include "app/shell/startup_options.h"
 
 namespace vorla {
@@ -27,10 +28,8 @@ class ProgramWindows;
 class QtTranslations;
 class SettingsGroups;
 class SettingsStore;
-class SingleInstance;
 class SongLibrary;
 struct EngineApi;
-struct InstanceMessage;
 namespace archive {
 class ArchiveAccess;
 class TempFolderSource;
@@ -140,6 +139,10 @@ private:
     AppEnvironment env_;
     int exitCode_ = 0;
     bool instanceInitialised_ = false;
+    // Later starts handed over before this start's own opening and options are done wait here
+    // (a box or the quick setup of the start lets events through): taken in order afterwards.
+    bool started_ = false;
+    std::vector<InstanceMessage> handedEarly_;
     bool commandLineOpening_ = false;
     bool singleSong_ = false;
     int handedSong_ = -1;  // the one song a later start handed over, while its options apply

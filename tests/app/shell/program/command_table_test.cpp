@@ -68,6 +68,12 @@ public:
     SongLibrary& library() const { return *rig.app->library(); }
     ProgramWindows& windows() const { return *rig.app->windows(); }
     CVorlaView& view() const { return *rig.app->view(); }
+    // The program never renames a listed song; the length worker reads the paths, so it is
+    // stopped (and its thread waited for) before the test does.
+    void rename(SongItem* item, const std::string& name) {
+        library().stopLengthWorker();
+        item->setPath(rig.at(name));
+    }
     FileListWindow& files() const { return windows().fileList(); }
     PlayListWindow& plays() const { return windows().playList(); }
     int count(ListKind list) const {
@@ -219,11 +225,11 @@ std::vector<Case> listCases(int menu, ListKind list) {
          [list](Program& p) { return p.count(list) == 0; }},
         {menu, kCmdProperties, focus, [](Program& p) { return p.propertiesOpen() == 1; }},
         {menu, kCmdSortFullPath, unsorted([](Program& p) {
-             p.x->setPath(p.rig.at("two/x.mid"));
-             p.y->setPath(p.rig.at("one/y.mid"));
+             p.rename(p.x, "two/x.mid");
+             p.rename(p.y, "one/y.mid");
          }),
          yFirst},
-        {menu, kCmdSortFileName, unsorted([](Program& p) { p.x->setPath(p.rig.at("one/z.mid")); }), yFirst},
+        {menu, kCmdSortFileName, unsorted([](Program& p) { p.rename(p.x, "one/z.mid"); }), yFirst},
         {menu, kCmdSortTitle, unsorted(nothing), yFirst},
         {menu, kCmdSortMode, unsorted([](Program& p) {
              p.x->setModeName("XG");
