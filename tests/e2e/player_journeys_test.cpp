@@ -41,20 +41,9 @@
 #include "app/shell/windows/main_frame.h"
 #include "tests/e2e/frame_probe.h"
 #include "tests/e2e/program_fonts.h"
+#include "tests/e2e/sanitizer_suppressions.h"
 #include "tests/e2e/x_session.h"
 #include "tests/engine/support/smf_builder.h"
-
-// As in the program session test: Qt's D-Bus buffer and the uninstrumented Qt threads are not ours.
-constexpr const char* kDbusBuffer = "leak:libdbus-1.so\n";
-constexpr const char* kUninstrumentedRaces =
-    "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Widgets.so\nrace:libQt6XcbQpa.so\nrace:libQt6DBus.so\n"
-    "race:libglib-2.0.so\n";
-extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
-    return kDbusBuffer;
-}
-extern "C" __attribute__((used, visibility("default"))) const char* __tsan_default_suppressions() {
-    return kUninstrumentedRaces;
-}
 
 namespace vorla::e2e {
 namespace {

@@ -28,23 +28,8 @@
 #include "app/widgets/command_menus.h"
 #include "tests/e2e/frame_probe.h"
 #include "tests/e2e/program_fonts.h"
+#include "tests/e2e/sanitizer_suppressions.h"
 #include "tests/engine/support/smf_builder.h"
-
-// Qt's X11 platform opens a D-Bus connection whose buffer libdbus keeps until the process ends;
-// and Qt's own threads hand work over through locks ThreadSanitizer cannot see in the
-// uninstrumented Qt and glib. Read only under the sanitizers (this process and the program).
-namespace {
-constexpr const char* kDbusBuffer = "leak:libdbus-1.so\n";
-constexpr const char* kUninstrumentedRaces =
-    "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Widgets.so\nrace:libQt6XcbQpa.so\nrace:libQt6DBus.so\n"
-    "race:libglib-2.0.so\n";
-}  // namespace
-extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
-    return kDbusBuffer;
-}
-extern "C" __attribute__((used, visibility("default"))) const char* __tsan_default_suppressions() {
-    return kUninstrumentedRaces;
-}
 
 namespace vorla::e2e {
 namespace {

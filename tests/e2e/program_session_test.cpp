@@ -29,23 +29,9 @@
 #include "app/shell/windows/main_frame.h"
 #include "tests/e2e/frame_probe.h"
 #include "tests/e2e/program_fonts.h"
+#include "tests/e2e/sanitizer_suppressions.h"
 #include "tests/e2e/x_session.h"
 #include "tests/engine/support/smf_builder.h"
-
-// Qt's X11 platform in this test process opens a D-Bus connection whose buffer libdbus keeps
-// until the process ends; LeakSanitizer would call that ours. And Qt's own threads (the xcb event
-// queue, the thread pool, D-Bus) hand work over through futex-based locks that ThreadSanitizer
-// cannot see in the uninstrumented Qt and glib. Read only under the sanitizers.
-constexpr const char* kDbusBuffer = "leak:libdbus-1.so\n";
-constexpr const char* kUninstrumentedRaces =
-    "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Widgets.so\nrace:libQt6XcbQpa.so\nrace:libQt6DBus.so\n"
-    "race:libglib-2.0.so\n";
-extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
-    return kDbusBuffer;
-}
-extern "C" __attribute__((used, visibility("default"))) const char* __tsan_default_suppressions() {
-    return kUninstrumentedRaces;
-}
 
 namespace vorla::e2e {
 namespace {
