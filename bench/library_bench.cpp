@@ -1,6 +1,6 @@
 // The song library at collection size: a 10,000-song list file read and written, sorting by
 // title, the string search, and adding a folder of 2,000 generated songs through the engine's
-// title probe. "heap_MB" is the heap that 10,000 songs take.
+// title probe. "heap_MB" is the heap that 10,000 songs take, "bytes_per_song" one song's share.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
@@ -122,14 +122,21 @@ BENCHMARK(BM_StringSearch)->Unit(benchmark::kMillisecond);
 
 void BM_ItemsHeap(benchmark::State& state) {
     double megabytes = 0;
+    double perSong = 0;
     for (auto _ : state) {
         const size_t before = mallinfo2().uordblks;
         auto c = std::make_unique<Collection>();
+        const size_t empty = mallinfo2().uordblks;
         fill(c->library);
         megabytes = static_cast<double>(mallinfo2().uordblks - before) / (1024.0 * 1024.0);
+        perSong = static_cast<double>(mallinfo2().uordblks - empty) / kItems;
         c.reset();
     }
     state.counters["heap_MB"] = megabytes;
+    // What one song costs on the heap (the item, its texts, its slot in the list), and the item
+    // object alone.
+    state.counters["bytes_per_song"] = perSong;
+    state.counters["item_bytes"] = static_cast<double>(sizeof(SongItem));
 }
 BENCHMARK(BM_ItemsHeap)->Unit(benchmark::kMillisecond)->Iterations(3);
 

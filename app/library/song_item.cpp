@@ -1,6 +1,8 @@
 #include "app/library/song_item.h"
 
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "app/archive/archive_names.h"
 #include "app/library/library_text.h"
@@ -12,7 +14,19 @@ namespace {
 
 std::atomic<uint64_t> nextSerial{1};
 
+const ModeNameBytes kNoModeName{};
+
 }  // namespace
+
+const ModeNameBytes& sharedModeName(const ModeNameBytes& bytes) {
+    if (bytes == kNoModeName) return kNoModeName;
+    // Set nodes never move and are never erased, so a found name stays valid without the lock.
+    // Never destroyed: an item may outlive the end of main (a static list in a test).
+    static std::mutex lock;
+    static auto* const names = new std::set<ModeNameBytes>();
+    const std::lock_guard<std::mutex> hold(lock);
+    return *names->insert(bytes).first;
+}
 
 ModeNameBytes makeModeName(std::string_view name) noexcept {
     ModeNameBytes bytes{};
@@ -27,15 +41,18 @@ ModeNameBytes makeModeName(std::string_view name) noexcept {
     return bytes;
 }
 
-SongItem::SongItem() : serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
+SongItem::SongItem() : modeName_(&kNoModeName), serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 SongItem::SongItem(std::string path, std::string title)
-    : path_(std::move(path)), title_(std::move(title)), serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
+    : path_(std::move(path)),
+      title_(std::move(title)),
+      modeName_(&kNoModeName),
+      serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 SongItem::SongItem(std::string path, std::string title, const ModeNameBytes& modeName)
     : path_(std::move(path)),
       title_(std::move(title)),
-      modeName_(modeName),
+      modeName_(&sharedModeName(modeName)),
       serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 SongItem::SongItem(const SongItem& other)
@@ -70,14 +87,14 @@ void SongItem::setVolume(int32_t percent) noexcept {
 }
 
 std::string_view SongItem::modeName() const noexcept {
-    return std::string_view(modeName_.data(), strnlen(modeName_.data(), modeName_.size()));
+    return std::string_view(modeName_->data(), strnlen(modeName_->data(), modeName_->size()));
 }
 
 bool SongItem::hasCustomModeName() const noexcept { return equalIgnoringCase(modeName(), kCustomModeName); }
 
-void SongItem::setDetectedMode(const ModeRecord& mode) noexcept {
+void SongItem::setDetectedMode(const ModeRecord& mode) {
     customMode_.reset();
-    modeName_ = makeModeName(std::string_view(mode.Name, strnlen(mode.Name, sizeof mode.Name)));
+    setModeName(std::string_view(mode.Name, strnlen(mode.Name, sizeof mode.Name)));
 }
 
 std::optional<ArchiveMember> splitArchivePath(std::string_view path) {

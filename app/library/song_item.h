@@ -24,6 +24,9 @@ using ModeNameBytes = std::array<char, kModeNameSize>;
 
 // name cut to 31 bytes (never inside a CP932 double-byte character), zero-filled.
 ModeNameBytes makeModeName(std::string_view name) noexcept;
+// The one copy of these 32 bytes that every item with them points at; it lives as long as the
+// process (a list holds a handful of distinct names). Safe from any thread.
+const ModeNameBytes& sharedModeName(const ModeNameBytes& bytes);
 
 class SongItem {
 public:
@@ -55,10 +58,10 @@ public:
     int32_t volume() const noexcept { return volume_; }  // percent, 0..100
     void setVolume(int32_t percent) noexcept;
 
-    const ModeNameBytes& modeNameBytes() const noexcept { return modeName_; }
+    const ModeNameBytes& modeNameBytes() const noexcept { return *modeName_; }
     std::string_view modeName() const noexcept;
-    void setModeName(std::string_view name) noexcept { modeName_ = makeModeName(name); }
-    void setModeNameBytes(const ModeNameBytes& bytes) noexcept { modeName_ = bytes; }
+    void setModeName(std::string_view name) { modeName_ = &sharedModeName(makeModeName(name)); }
+    void setModeNameBytes(const ModeNameBytes& bytes) { modeName_ = &sharedModeName(bytes); }
     // The mode name is "<CUSTOM>" (any case).
     bool hasCustomModeName() const noexcept;
 
@@ -68,7 +71,7 @@ public:
     ModeRecord* customMode() noexcept { return customMode_.get(); }
     void setCustomMode(std::unique_ptr<ModeRecord> mode) noexcept { customMode_ = std::move(mode); }
     // Takes a detected mode: the private mode is discarded and the name copied.
-    void setDetectedMode(const ModeRecord& mode) noexcept;
+    void setDetectedMode(const ModeRecord& mode);
 
     // Unique for the life of the process (copies get their own); the length worker finds the item
     // again by it.
@@ -79,7 +82,8 @@ private:
     std::string title_;
     std::atomic<int32_t> time_{kUnknownTime};
     int32_t volume_ = kFullVolume;
-    ModeNameBytes modeName_{};
+    // Songs share a few mode names: each item points at one shared copy of its 32 bytes.
+    const ModeNameBytes* modeName_;
     std::unique_ptr<ModeRecord> customMode_;
     uint64_t serial_;
 };

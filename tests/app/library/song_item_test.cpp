@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "app/library/library_text.h"
 #include "app/modes/mode_storage.h"
@@ -48,6 +51,33 @@ TEST(SongItem, CopyOwnsItsOwnCustomMode) {
     copy.setDetectedMode(detected);
     EXPECT_EQ(copy.customMode(), nullptr);
     EXPECT_EQ(copy.modeName(), "Default");
+}
+
+// Items share one copy of each mode name; a name changed on one item must not change another's,
+// and names taken on several threads at once (the length worker, the window) come out whole.
+TEST(SongItem, SharedModeNamesStayPerItem) {
+    SongItem a("/m/a.mid", "A");
+    SongItem b("/m/b.mid", "B");
+    a.setModeName("GS");
+    b.setModeName("GS");
+    b.setModeName("XG");
+    EXPECT_EQ(a.modeName(), "GS");
+    EXPECT_EQ(b.modeName(), "XG");
+    ModeNameBytes tail = makeModeName("GS");
+    tail[31] = 'y';
+    b.setModeNameBytes(tail);
+    EXPECT_EQ(a.modeNameBytes(), makeModeName("GS"));
+    EXPECT_EQ(b.modeNameBytes(), tail);
+
+    std::vector<SongItem> items(8);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < items.size(); ++t) {
+        threads.emplace_back([&items, t] {
+            for (int i = 0; i < 200; ++i) items[t].setModeName("Mode " + std::to_string(t * 1000 + i % 50));
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (size_t t = 0; t < items.size(); ++t) EXPECT_EQ(items[t].modeName(), "Mode " + std::to_string(t * 1000 + 49));
 }
 
 TEST(SongItem, VolumeAndTimeStayInRange) {
