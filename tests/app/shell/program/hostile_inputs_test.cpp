@@ -347,8 +347,7 @@ TEST(HostileInputs, AFrozenProgramIsNotJoinedByASecondOne) {
     e2e::Process second({VORLA_PROGRAM_CHILD}, home.env(), home.at("second.log"));
     const std::optional<int> status = second.wait(seconds(60));
     kill(home.program->pid(), SIGCONT);
-    ASSERT_TRUE(status.has_value()) << "the later start runs as a second program:\n"
-                                    << readAll(home.at("second.log"));
+    ASSERT_TRUE(status.has_value()) << "the later start runs as a second program:\n" << readAll(home.at("second.log"));
     EXPECT_EQ(*status, 1);
     const std::string said = readAll(home.at("second.log"));
     EXPECT_NE(said.find("box: "), std::string::npos) << said;
