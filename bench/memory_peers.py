@@ -19,6 +19,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "examples"))
 import make_examples as mx  # noqa: E402
+from peers import session_processes  # noqa: E402
 
 SETTLE_SECONDS = 4.0
 SETTLE_KIB = 256
@@ -67,20 +68,7 @@ def write_m3u(path, songs):
 
 
 def session_pids(session, name):
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                text = f.read()
-        except OSError:
-            continue
-        comm = text[text.index("(") + 1:text.rindex(")")]
-        fields = text.rsplit(")", 1)[1].split()
-        if int(fields[3]) == session and comm == name:
-            found.append(int(entry))
-    return found
+    return [pid for pid, _ in session_processes(session, name)]
 
 
 def resident_kib(pid):

@@ -40,21 +40,6 @@ using std::chrono::seconds;
 
 constexpr const char* kListHeader = "VORLA_FILE_LIST 3.1\r\nWIN32\r\nFTMIV\r\n";
 
-std::vector<Captured> readCapture(const std::string& folder, int device) {
-    std::vector<Captured> lines;
-    std::istringstream in(readAll(folder + "/device-" + std::to_string(device) + ".log"));
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        Captured c;
-        if (!(fields >> c.micros)) continue;
-        std::string byte;
-        while (fields >> byte) c.bytes.push_back(std::stoi(byte, nullptr, 16));
-        lines.push_back(std::move(c));
-    }
-    return lines;
-}
-
 // The test process draws the program's layouts on the program's display, with its fonts; the
 // application goes before the display does.
 std::unique_ptr<QApplication> layoutApplication(const std::string& display, const std::string& runtime) {
@@ -74,18 +59,6 @@ int64_t monotonicMicros() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 std::string oneNoteSong(uint8_t note, int count) {

@@ -24,10 +24,6 @@ struct Point {
 };
 
 // What a capture device was sent: the monotonic time in microseconds and the bytes.
-struct Captured {
-    int64_t micros = 0;
-    std::vector<int> bytes;
-};
 
 struct NoteOn {
     int64_t micros = 0;
@@ -36,8 +32,6 @@ struct NoteOn {
 };
 
 int64_t monotonicMicros();
-std::string readAll(const std::string& path);
-void writeFile(const std::string& path, const std::string& bytes);
 
 // A song of count notes of one pitch, eight a second; the velocity counts them from 1.
 std::string oneNoteSong(uint8_t note, int count);

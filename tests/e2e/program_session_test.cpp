@@ -44,15 +44,6 @@ constexpr uint8_t kFirstNote = 0x3C;   // the first song plays only this note
 constexpr uint8_t kSecondNote = 0x48;  // the second only this one
 constexpr int kChosenDevice = 2;       // the quick setup's answer for port 1: "Capture 2"
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
 // One minute of one note, eight times a second (120 ticks of 480 at 120 beats a minute). The
 // velocity counts the notes, 1 to 120 and again, so the log tells where in the song a note is.
 std::string oneNoteSong(uint8_t note) {
@@ -79,25 +70,6 @@ int64_t monotonicMicros() {
 }
 
 // What a capture device was sent: per line the monotonic time in microseconds and the bytes.
-struct Captured {
-    int64_t micros = 0;
-    std::vector<int> bytes;
-};
-
-std::vector<Captured> readCapture(const std::string& folder, int device) {
-    std::vector<Captured> lines;
-    std::istringstream in(readAll(folder + "/device-" + std::to_string(device) + ".log"));
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        Captured c;
-        if (!(fields >> c.micros)) continue;
-        std::string byte;
-        while (fields >> byte) c.bytes.push_back(std::stoi(byte, nullptr, 16));
-        lines.push_back(std::move(c));
-    }
-    return lines;
-}
 
 struct NoteOn {
     int64_t micros = 0;

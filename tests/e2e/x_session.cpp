@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -16,6 +17,34 @@
 extern char** environ;
 
 namespace vorla::e2e {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<Captured> readCapture(const std::string& folder, int device) {
+    std::vector<Captured> lines;
+    std::istringstream in(readAll(folder + "/device-" + std::to_string(device) + ".log"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        Captured c;
+        if (!(fields >> c.micros)) continue;
+        std::string byte;
+        while (fields >> byte) c.bytes.push_back(std::stoi(byte, nullptr, 16));
+        lines.push_back(std::move(c));
+    }
+    return lines;
+}
 namespace {
 
 std::vector<std::string> childEnvironment(const std::vector<std::string>& env, const std::vector<std::string>& unset) {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +44,19 @@ private:
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
+
+// A whole file's bytes (empty when it cannot be read), and a file written whole, its folders made
+// first (a failure shows in what the test reads back).
+std::string readAll(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+// One line of a capture device's log: monotonic microseconds and the message's bytes.
+struct Captured {
+    int64_t micros = 0;
+    std::vector<int> bytes;
+};
+// What capture device `device` logged in folder, oldest first.
+std::vector<Captured> readCapture(const std::string& folder, int device);
 
 // Runs a short command to its end; its standard output, or nullopt when it failed.
 std::optional<std::string> runTool(const std::vector<std::string>& args, const std::vector<std::string>& env);
