@@ -28,6 +28,10 @@ public:
     // Writes the reader's current member as name (isWritableName must hold).
     // mtime (seconds since 1970, -1: now) becomes the file's modification time, as archivers do.
     Status store(std::string_view name, Reader& reader, int64_t mtime = -1);
+    // Writes the reader's current member into a new file of its own: prefix followed by a
+    // fresh suffix, created with O_EXCL and never renamed, so no other store or extraction can
+    // write, replace or take it. name receives the file's name; on failure nothing is left.
+    Status storeOwn(std::string_view prefix, Reader& reader, int64_t mtime, std::string& name);
     // Deletes every entry of the folder that is not a folder (links themselves, not targets).
     void removeFiles() noexcept;
     // Deletes one entry that is not a folder; false when there was none.
