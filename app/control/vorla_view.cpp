@@ -201,6 +201,7 @@ void CVorlaView::goOn(PendingAction action) {
         return;
     }
     if (action != PendingAction::Finished) return;
+    ++transportChanges_;
     if (source_ == SongSource::PlayList) {
         api_.vorStop2();
         int count = library_ ? library_->plays().count() : 0;
@@ -294,6 +295,7 @@ void CVorlaView::waitForPreparation() {
 // ---- playing
 
 void CVorlaView::playNow() {
+    ++transportChanges_;
     api_.vorPlay();
     setPlayButton(true);
     playEnabled_ = true;
@@ -325,6 +327,7 @@ void CVorlaView::evaluatePlayButton() {
 
 void CVorlaView::makeCurrent(SongItem* song) {
     if (busy()) return;
+    ++transportChanges_;
     api_.vorStop();
     api_.vorUnsetMidiData();
     current_ = song;
@@ -348,6 +351,7 @@ void CVorlaView::playCurrent() {
 void CVorlaView::stop() {
     if (!current_ || busy()) return;
     pending_ = PendingAction::None;
+    ++transportChanges_;
     api_.vorStop();
     setPlayButton(false);
     pauseEnabled_ = false;
@@ -357,6 +361,7 @@ void CVorlaView::stop() {
 void CVorlaView::pause() {
     if (!current_ || busy()) return;
     pending_ = PendingAction::None;
+    ++transportChanges_;
     api_.vorPause();
     setPlayButton(playingNow());
 }
@@ -391,6 +396,7 @@ bool CVorlaView::rememberedPlaying(PendingAction remembered) const noexcept {
 
 void CVorlaView::selectEntry(int index, bool play) {
     if (busy()) return;
+    ++transportChanges_;
     if (index >= 0) {
         source_ = SongSource::PlayList;
         position_ = index;
@@ -424,6 +430,7 @@ void CVorlaView::previous() {
     if (!current_ || busy()) return;
     PendingAction remembered = pending_;
     pending_ = PendingAction::None;
+    ++transportChanges_;
     // The timer thread keeps the current time only as fresh as the last update.
     if (api_.vorUpdateMSTime) api_.vorUpdateMSTime();
     if (source_ == SongSource::PlayList &&
@@ -499,6 +506,7 @@ void CVorlaView::shuffle() {
 
 bool CVorlaView::seek(int32_t ms) {
     if (busy() || !api_.vorSeek) return false;
+    ++transportChanges_;
     api_.vorSeek(std::max<int32_t>(ms, 0));
     return true;
 }
