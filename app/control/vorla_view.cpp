@@ -222,6 +222,7 @@ void CVorlaView::goOn(PendingAction action) {
         return;
     }
     if (action != PendingAction::Finished) return;
+    ++transportChanges_;
     if (source_ == SongSource::PlayList) {
         api_.vorStop2();
         int count = library_ ? library_->plays().count() : 0;
@@ -316,6 +317,7 @@ void CVorlaView::waitForPreparation() {
 // ---- playing
 
 void CVorlaView::playNow() {
+    ++transportChanges_;
     api_.vorPlay();
     setPlayButton(true);
     playEnabled_ = true;
@@ -348,6 +350,7 @@ void CVorlaView::evaluatePlayButton() {
 
 void CVorlaView::makeCurrent(SongItem* song) {
     if (busy()) return;
+    ++transportChanges_;
     api_.vorStop();
     api_.vorUnsetMidiData();
     current_ = song;
@@ -372,6 +375,7 @@ void CVorlaView::playCurrent() {
 void CVorlaView::stop() {
     if (!current_ || busy()) return;
     pending_ = PendingAction::None;
+    ++transportChanges_;
     api_.vorStop();
     setPlayButton(false);
     pauseEnabled_ = false;
@@ -381,6 +385,7 @@ void CVorlaView::stop() {
 void CVorlaView::pause() {
     if (!current_ || busy()) return;
     pending_ = PendingAction::None;
+    ++transportChanges_;
     api_.vorPause();
     setPlayButton(playingNow());
 }
@@ -415,6 +420,7 @@ bool CVorlaView::rememberedPlaying(PendingAction remembered) const noexcept {
 
 void CVorlaView::selectEntry(int index, bool play) {
     if (busy()) return;
+    ++transportChanges_;
     if (index >= 0) {
         source_ = SongSource::PlayList;
         position_ = index;
@@ -448,6 +454,7 @@ void CVorlaView::previous() {
     if (!current_ || busy()) return;
     PendingAction remembered = pending_;
     pending_ = PendingAction::None;
+    ++transportChanges_;
     // The timer thread keeps the current time only as fresh as the last update.
     if (api_.vorUpdateMSTime) api_.vorUpdateMSTime();
     if (source_ == SongSource::PlayList &&
@@ -525,6 +532,7 @@ void CVorlaView::shuffle() {
 
 bool CVorlaView::seek(int32_t ms) {
     if (busy() || !api_.vorSeek) return false;
+    ++transportChanges_;
     api_.vorSeek(std::max<int32_t>(ms, 0));
     wakeDisplay();
     return true;

@@ -195,6 +195,10 @@ public:
     // A current song is loaded in the engine (and not being prepared).
     bool songLoaded() const noexcept;
     PendingAction pendingAction() const noexcept { return pending_; }
+    // Counts the controller's transport changes (play, pause, stop, a seek, a song taken or let
+    // go), whoever asked for them: a remote that shows a state of its own after one of its
+    // commands keeps it only while this has not moved on.
+    uint64_t transportChanges() const noexcept { return transportChanges_; }
     // The status block's state; 0 while a song is being prepared.
     int statusState() const noexcept override;
     const std::vector<int>& textViewers() const noexcept { return viewers_; }
@@ -268,6 +272,7 @@ private:
     int busy_ = 0;
     PendingAction pending_ = PendingAction::None;
     uint64_t pendingSince_ = 0;  // steady-clock milliseconds
+    uint64_t transportChanges_ = 0;
     bool playAfterLoad_ = false;
     bool currentReleased_ = false;  // the prepared song was deleted meanwhile
     PlaybackOptions options_;       // the playback group's values as last taken
