@@ -104,9 +104,23 @@ void CVorlaView::onInitialUpdate() {
     if (api_.vorSetHwnd) api_.vorSetHwnd(messages_.target());
 }
 
-void CVorlaView::startDisplayTimer() {
-    displayTimer_.start(
-        static_cast<int>(std::clamp(options_.displayInterval, kMinDisplayInterval, kMaxDisplayInterval)));
+int CVorlaView::displayInterval() const noexcept {
+    return static_cast<int>(std::clamp(options_.displayInterval, kMinDisplayInterval, kMaxDisplayInterval));
+}
+
+void CVorlaView::startDisplayTimer() { displayTimer_.start(displayInterval()); }
+
+void CVorlaView::wakeDisplay() {
+    // A change made during a tick is shown by the next one, whatever that tick found.
+    wakeRequested_ = true;
+    if (!initialUpdateDone_ || windowDestroyed_ || displayTimer_.isActive()) return;
+    startDisplayTimer();
+}
+
+void CVorlaView::setPlayerDisplay(PlayerDisplay* display) {
+    display_ = display;
+    // A face opened now shows the song's present state at the next tick.
+    if (display_) wakeDisplay();
 }
 
 void CVorlaView::onDestroyWindow() {
@@ -169,11 +183,13 @@ PlayerDisplay* CVorlaView::player() const { return display_; }
 void CVorlaView::displayTick() {
     if (inTick_ || closing_) return;
     inTick_ = true;
+    wakeRequested_ = false;
     // While a song is prepared the player shows the engine's progress texts instead.
     PlayerDisplay* display = preparing() ? nullptr : player();
+    bool faceMoved = false;
     if (display) {
         if (api_.vorUpdateMSTime) api_.vorUpdateMSTime();
-        if (status_) display->displayTick(*status_);
+        if (status_) faceMoved = display->displayTick(*status_);
     }
     if (statusState() == kStateFinished && pending_ == PendingAction::None) {
         pending_ = PendingAction::Finished;
@@ -184,6 +200,9 @@ void CVorlaView::displayTick() {
         uint32_t margin = pending_ == PendingAction::Finished ? options_.endMargin : options_.startMargin;
         if (elapsed >= margin) goOn(pending_);
     }
+    // Nothing plays, nothing waits and the face has come to rest: no more ticks until something
+    // changes (a stopped or paused program does not wake up).
+    if (!playingNow() && pending_ == PendingAction::None && !faceMoved && !wakeRequested_) displayTimer_.stop();
     inTick_ = false;
 }
 
@@ -191,10 +210,12 @@ void CVorlaView::beginWaiting(PendingAction kind) {
     if (PlayerDisplay* display = player()) display->songChanged(current_);
     pendingSince_ = nowMs();
     pending_ = kind;
+    wakeDisplay();  // the blank is timed by the tick
 }
 
 void CVorlaView::goOn(PendingAction action) {
     pending_ = PendingAction::None;
+    wakeDisplay();
     if (busy()) return;  // dropped
     if (action == PendingAction::PlayAfterBlank || action == PendingAction::PrepareAfterBlank) {
         startPreparation(action == PendingAction::PlayAfterBlank);
@@ -280,6 +301,7 @@ void CVorlaView::songPrepared(bool loaded, int seconds, quint64 serial) {
         display->refresh();
     }
     if (playAfterLoad_) playNow();
+    wakeDisplay();  // the loaded song's length, bars and tempo
     emit songReady(true);
 }
 
@@ -305,6 +327,7 @@ void CVorlaView::playNow() {
 
 void CVorlaView::setPlayButton(bool showsStop) {
     playShowsStop_ = showsStop;
+    wakeDisplay();  // every change of the play state passes here
     if (PlayerDisplay* display = player()) display->playStateChanged(showsStop);
     emit buttonsChanged();
 }
@@ -331,6 +354,7 @@ void CVorlaView::makeCurrent(SongItem* song) {
     api_.vorStop();
     api_.vorUnsetMidiData();
     current_ = song;
+    wakeDisplay();
     if (!song) {
         if (PlayerDisplay* display = player()) display->songChanged(nullptr);
     }
@@ -441,6 +465,7 @@ void CVorlaView::previous() {
             if (!options_.repeat) {
                 position_ = 0;
                 api_.vorSeek(0);
+                wakeDisplay();
                 return;
             }
             position = (library_ ? library_->plays().count() : 0) - 1;
@@ -449,6 +474,7 @@ void CVorlaView::previous() {
         return;
     }
     api_.vorSeek(0);
+    wakeDisplay();
 }
 
 void CVorlaView::playerKey(char key) {
@@ -508,12 +534,14 @@ bool CVorlaView::seek(int32_t ms) {
     if (busy() || !api_.vorSeek) return false;
     ++transportChanges_;
     api_.vorSeek(std::max<int32_t>(ms, 0));
+    wakeDisplay();
     return true;
 }
 
 bool CVorlaView::setSpeed(int percent) {
     if (busy() || !api_.vorRapid) return false;
     api_.vorRapid(static_cast<int16_t>(std::clamp(percent, kMinSpeed, kMaxSpeed)));
+    wakeDisplay();
     return true;
 }
 
@@ -521,6 +549,7 @@ bool CVorlaView::setVolume(int percent) {
     if (busy() || !api_.vorSetVolume) return false;
     percent = std::clamp(percent, 0, kFullVolume);
     api_.vorSetVolume(percent);
+    wakeDisplay();
     // The entry keeps its volume, so the lists show it and the next start uses it.
     if (current_) {
         current_->setVolume(percent);

@@ -88,7 +88,7 @@ public:
     SongLibrary* library() const noexcept { return library_; }
     // What the controller asks of the windows (the caller's; null or empty leaves them out).
     // The player window's face while it is open, null while it is closed.
-    void setPlayerDisplay(PlayerDisplay* display) noexcept { display_ = display; }
+    void setPlayerDisplay(PlayerDisplay* display);
     void setTextViewers(TextViewers* viewers) noexcept { textViewers_ = viewers; }
     void setCaretSource(CaretSource carets) { carets_ = std::move(carets); }
     void setModeEditor(ModeEditor editor) { modeEditor_ = std::move(editor); }
@@ -100,7 +100,10 @@ public:
     // song. Waits for a preparation still running first.
     void onDestroyWindow();
 
-    // One display tick (the display timer calls it; never re-entered).
+    // One display tick (the display timer calls it; never re-entered). The timer runs while
+    // there is something to show or to wait for: a song playing, a blank passing, or the face
+    // still moving (its meters falling after a stop); otherwise it rests until a change of the
+    // transport or of the face starts it again.
     void displayTick();
 
     // Registers the controller's commands (transport, the buttons, the player window, the
@@ -167,6 +170,8 @@ public:
     PlaybackOptions options() const noexcept { return options_; }
     // The display timer's period now (milliseconds), 0 while it does not run.
     int displayTimerInterval() const noexcept { return displayTimer_.isActive() ? displayTimer_.interval() : 0; }
+    // The period the display timer runs at when it runs (milliseconds).
+    int displayInterval() const noexcept;
     // Stores them in the playback group; the controller takes them at once (the display timer's
     // interval included), as it takes every change of that group.
     void setOptions(const PlaybackOptions& options);
@@ -243,6 +248,8 @@ private:
     void openDocument(const RelatedText& document);
     void closeAllViewers();
     void startDisplayTimer();
+    // Something the face shows or the timer waits for may change: the timer runs (again).
+    void wakeDisplay();
 
     EngineApi& api_;
     SettingsGroups& settings_;
@@ -276,6 +283,7 @@ private:
     bool playEnabled_ = false;
     bool pauseEnabled_ = false;
     bool inTick_ = false;
+    bool wakeRequested_ = false;  // a change since the tick began: the timer keeps running
     bool inPlayerKey_ = false;
     bool initialUpdateDone_ = false;
     bool windowDestroyed_ = false;
