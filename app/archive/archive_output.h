@@ -3,7 +3,9 @@
 // Files are written under a fresh temporary name (O_CREAT | O_EXCL | O_NOFOLLOW, mode 0600)
 // and renamed over the final name only when every byte arrived, so a damaged member never
 // leaves a half-written file, and a link planted under the final name is replaced, never
-// followed. Names are single components; the folder itself must not be a link.
+// followed. A file of the caller's own (storeOwn) is created the same way under a fresh name
+// that is never renamed, and deleted when the member does not arrive whole. Names are single
+// components; the folder itself must not be a link.
 #pragma once
 
 #include <string>

@@ -267,6 +267,9 @@ void ProgramWindows::showPlayerWindow() {
         });
         frame_->setPlayerFrame(player_);
         display_->songChanged(view_->currentSong());
+        // A song already loaded (paused, stopped) shows its length and place in the new face.
+        if (view_->songLoaded() && view_->statusBlock())
+            display_->songLoaded(*view_->currentSong(), *view_->statusBlock());
         songInPlayChanged();
     }
     player_->show();
@@ -461,6 +464,9 @@ void ProgramWindows::addFilesCommand(int id) {
     std::string folder = groups_.folders.values().midiFileDir;
     runAddFilesCommand(mode, *library_, *prober_, settings_, folder, boxes_, frame_.get());
     groups_.folders.edit([&](FolderSettings& folders) { folders.midiFileDir = folder; });
+    // The dialog's choices are in the settings file at once: in the one write of the folder, or
+    // in their own when the folder stayed (nothing is written when nothing changed).
+    settings_.flush();
     frame_->refreshCommands();
 }
 
