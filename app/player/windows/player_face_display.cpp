@@ -51,9 +51,11 @@ void PlayerFaceDisplay::playListChanged() {
     view_.flushFace();
 }
 
-void PlayerFaceDisplay::displayTick(const StatusBlock& status) {
+bool PlayerFaceDisplay::displayTick(const StatusBlock& status) {
     view_.skin().setStatusBlock(&status);
-    if (view_.skin().tick(nowMs())) view_.flushFace();
+    if (!view_.skin().tick(nowMs())) return false;
+    view_.flushFace();
+    return true;
 }
 
 void PlayerFaceDisplay::noteOn(int port, int channel, int velocity) { view_.skin().noteOn(port, channel, velocity); }

@@ -21,7 +21,7 @@ public:
     void songChanged(const SongItem* song) override;
     void songLoaded(const SongItem& song, const StatusBlock& status) override;
     void playListChanged() override;
-    void displayTick(const StatusBlock& status) override;
+    bool displayTick(const StatusBlock& status) override;
     void noteOn(int port, int channel, int velocity) override;
     void progressText(std::string_view text) override;
     void refresh() override;
