@@ -53,7 +53,10 @@ void PlayerFaceDisplay::playListChanged() {
 
 void PlayerFaceDisplay::displayTick(const StatusBlock& status) {
     view_.skin().setStatusBlock(&status);
-    if (view_.skin().tick(nowMs())) view_.flushFace();
+    // Hidden or minimised, nothing is drawn: the first tick on the screen again catches up, as
+    // the face compares what it shows with the status.
+    if (!view_.faceOnScreen()) return;
+    if (view_.skin().tick(nowMs())) view_.flushFaceNow();
 }
 
 void PlayerFaceDisplay::noteOn(int port, int channel, int velocity) { view_.skin().noteOn(port, channel, velocity); }

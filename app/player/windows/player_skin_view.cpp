@@ -126,6 +126,13 @@ void PlayerSkinView::flushFace() {
     if (!dirty.isNull()) update(dirty);
 }
 
+void PlayerSkinView::flushFaceNow() {
+    const QRect dirty = skin_.takeDirty();
+    if (!dirty.isNull()) repaint(dirty);
+}
+
+bool PlayerSkinView::faceOnScreen() const { return isVisible() && !window()->isMinimized(); }
+
 void PlayerSkinView::faceRebuilt() {
     if (frame_)
         frame_->faceChanged();

@@ -40,8 +40,13 @@ public:
     void prepareMenu(QMenu& menu) const;
     // Opens menu 150 at a global position (the tests find it as the view's child "menu150").
     void openMenu(QPoint global);
-    // The face repaints what the display tick drew.
+    // The face repaints what was drawn, on the next round of the event loop.
     void flushFace();
+    // The same at once: the display tick paints and sends what it drew without posting an
+    // update and waking the event loop again for it.
+    void flushFaceNow();
+    // The face is on the screen (shown, not minimised): only then is a tick worth drawing.
+    bool faceOnScreen() const;
     // The face was rebuilt (side, design): the frame takes the new size.
     void faceRebuilt();
 
