@@ -56,13 +56,14 @@ public:
     uint64_t notes = 0;
     void songChanged(const SongItem*) override {}
     void songLoaded(const SongItem&, const StatusBlock&) override {}
-    void displayTick(const StatusBlock& status) override {
+    bool displayTick(const StatusBlock& status) override {
         sum += VOR_STATUS_GET(&status, CurrentTime) + VOR_STATUS_GET(&status, Bar) + VOR_STATUS_GET(&status, Tempo);
         for (int port = 0; port < 4; ++port) {
             for (int channel = 0; channel < 16; ++channel) {
                 sum += statusLoad<uint8_t>(&status, channelOffset(port, channel, VOR_CHANNEL_FIELD(Level)));
             }
         }
+        return true;
     }
     void noteOn(int, int, int velocity) override {
         ++notes;

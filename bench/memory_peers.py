@@ -10,7 +10,6 @@ read from /proc. Players that are not installed are skipped with a message.
 """
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -19,7 +18,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "examples"))
 import make_examples as mx  # noqa: E402
-from peers import session_processes  # noqa: E402
+from peers import end_session, session_processes  # noqa: E402
 
 SETTLE_SECONDS = 4.0
 SETTLE_KIB = 256
@@ -102,13 +101,7 @@ def settled_rss(command, env, name):
                 result = samples[-1][1]
                 break
     finally:
-        if child.poll() is None:
-            os.killpg(child.pid, signal.SIGTERM)
-            try:
-                child.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(child.pid, signal.SIGKILL)
-                child.wait()
+        end_session(child)
     return result
 
 

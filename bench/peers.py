@@ -108,6 +108,17 @@ def session_processes(session, name):
     return found
 
 
+def end_session(child):
+    """Ends a child started in a session of its own, with everything it started."""
+    if child.poll() is None:
+        os.killpg(child.pid, signal.SIGTERM)
+        try:
+            child.wait(10)
+        except subprocess.TimeoutExpired:
+            os.killpg(child.pid, signal.SIGKILL)
+            child.wait()
+
+
 def peak_kib(pid):
     try:
         with open("/proc/%d/status" % pid) as f:

@@ -18,6 +18,10 @@
 namespace vorla::archive {
 namespace {
 
+// The names of the files of a caller's own in T.
+constexpr std::string_view kCopyPrefix = "~copy-";
+constexpr std::string_view kEachPrefix = "~each-";
+
 // Whole-archive extractions stop beyond this many bytes in all.
 constexpr int64_t kMaxAllBytes = 256 * 1024 * 1024;
 
@@ -148,27 +152,15 @@ Status ArchiveAccess::extractEachSong(const std::string& archive, const TakeExtr
         if (!info.regular || !isSongName(info.name)) return true;
         const std::string base(baseName(info.name));
         if (!isWritableName(base) || folder.size() + 1 + base.size() >= PATH_MAX) return true;
-        std::string file = folder + "/~each-XXXXXX";
+        std::string name;
         {
-            // Written under the base name, then at once given a name of its own, so that no
-            // other extraction (the length worker's, the player's) shares the file.
             std::lock_guard<std::mutex> hold(lock_);
             OutputFolder root;
-            if (!root.open(folder) || root.store(base, reader, info.mtime >= 0 ? info.mtime : stamp) != Status::ok)
+            if (!root.open(folder) ||
+                root.storeOwn(kEachPrefix, reader, info.mtime >= 0 ? info.mtime : stamp, name) != Status::ok)
                 return true;
-            const int fd = ::mkstemp(file.data());
-            const std::string stored = folder + "/" + base;
-            if (fd < 0) {
-                ::unlink(stored.c_str());
-                return true;
-            }
-            ::close(fd);
-            if (::rename(stored.c_str(), file.c_str()) != 0) {
-                ::unlink(stored.c_str());
-                ::unlink(file.c_str());
-                return true;
-            }
         }
+        const std::string file = folder + "/" + name;
         const bool more = take(info.name, file);
         ::unlink(file.c_str());
         return more;
@@ -177,12 +169,17 @@ Status ArchiveAccess::extractEachSong(const std::string& archive, const TakeExtr
 
 Extracted ArchiveAccess::extractSong(const std::string& archive, std::string_view member) {
     std::lock_guard<std::mutex> hold(lock_);
-    return extractLocked(archive, member, false);
+    return extractLocked(archive, member, Into::song);
+}
+
+Extracted ArchiveAccess::extractOwnCopy(const std::string& archive, std::string_view member) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return extractLocked(archive, member, Into::ownCopy);
 }
 
 Extracted ArchiveAccess::extractCompanion(const std::string& archive, std::string_view member) {
     std::lock_guard<std::mutex> hold(lock_);
-    return extractLocked(archive, member, true);
+    return extractLocked(archive, member, Into::companion);
 }
 
 Extracted ArchiveAccess::extractAll(const std::string& archive) {
@@ -190,7 +187,7 @@ Extracted ArchiveAccess::extractAll(const std::string& archive) {
     return extractAllLocked(archive);
 }
 
-Extracted ArchiveAccess::extractLocked(const std::string& archive, std::string_view member, bool companion) {
+Extracted ArchiveAccess::extractLocked(const std::string& archive, std::string_view member, Into into) {
     Extracted result;
     if (!available()) return result;
     std::string folder = trimmed(temp_.tempFolder());
@@ -199,6 +196,7 @@ Extracted ArchiveAccess::extractLocked(const std::string& archive, std::string_v
         result.status = Status::refusedName;
         return result;
     }
+    const bool companion = into == Into::companion;
     OutputFolder root, ext;
     if (!root.open(folder) || (companion && !ext.openChild(root, "EXT"))) {
         result.status = Status::writeFailed;
@@ -224,8 +222,16 @@ Extracted ArchiveAccess::extractLocked(const std::string& archive, std::string_v
     Status walked = walk(archive, [&](const MemberInfo& info, Reader& reader) {
         if (index++ != found->index) return true;
         // The file may have been replaced since the first pass.
-        if (info.name == found->name && info.regular)
-            result.status = out.store(base, reader, info.mtime >= 0 ? info.mtime : archiveTime(archive));
+        if (info.name == found->name && info.regular) {
+            const int64_t mtime = info.mtime >= 0 ? info.mtime : archiveTime(archive);
+            if (into == Into::ownCopy) {
+                std::string name;
+                result.status = out.storeOwn(kCopyPrefix, reader, mtime, name);
+                path = folder + "/" + name;
+            } else {
+                result.status = out.store(base, reader, mtime);
+            }
+        }
         return false;
     });
     if (walked != Status::ok) result.status = walked;
@@ -309,14 +315,14 @@ Extracted ArchiveAccess::prepareForPlay(std::string_view itemPath) {
         Extracted all = extractAllLocked(split->archive);
         if (!all.ok()) return all;
         // Two members may share a base name; the song itself must be the one that stays.
-        return extractLocked(split->archive, split->member, true);
+        return extractLocked(split->archive, split->member, Into::companion);
     }
     if (companions.mask & kCompanionGsd) {
-        extractLocked(split->archive, std::string(base) + ".gsd", true);
+        extractLocked(split->archive, std::string(base) + ".gsd", Into::companion);
     } else if (companions.mask & kCompanionCm6) {
-        extractLocked(split->archive, std::string(base) + ".cm6", true);
+        extractLocked(split->archive, std::string(base) + ".cm6", Into::companion);
     }
-    return extractLocked(split->archive, split->member, true);
+    return extractLocked(split->archive, split->member, Into::companion);
 }
 
 }  // namespace vorla::archive

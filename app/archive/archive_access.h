@@ -3,9 +3,13 @@
 //
 // Extracted files go into the engine's temporary folder T (a song copy: T/<base name>;
 // companions and whole-archive extractions: T/EXT/<base name>), only under the member's base
-// name, never anywhere else. One lock makes the operations that write or delete files
-// exclusive; they are called from the GUI thread, the song-preparation thread and the length
-// worker, so those must share one ArchiveAccess.
+// name, never anywhere else; or into a file of the caller's own in T (~copy-..., ~each-...),
+// which no other extraction writes, replaces, renames or deletes. The program's threads use
+// only the own files and T/EXT, because a base name is shared: two extractions of members of
+// the same base name (the same member, too) would write and take each other's file. One lock
+// makes the operations that write or delete files exclusive; they are called from the GUI
+// thread, the song-preparation thread and the length worker, so those must share one
+// ArchiveAccess.
 #pragma once
 
 #include <atomic>
@@ -91,15 +95,20 @@ public:
     // T/<base name of member>. The member is found by its exact name, else by the first name
     // equal to it without regard to case.
     Extracted extractSong(const std::string& archive, std::string_view member);
+    // A new file of the caller's own in T (found as extractSong finds it), never shared with
+    // another extraction, whatever the other asks for: for a thread that keeps the file while
+    // other threads extract. The caller deletes it (releaseSong, or unlink).
+    Extracted extractOwnCopy(const std::string& archive, std::string_view member);
     // T/EXT/<base name of member>.
     Extracted extractCompanion(const std::string& archive, std::string_view member);
     // Every file member into T/EXT (a later member of the same base name wins); path T/EXT/.
     // Members whose base names cannot be written are left out.
     Extracted extractAll(const std::string& archive);
     // Every song member in one pass over the archive (so adding an archive of n members takes
-    // time in n, not n squared): each is written to a file of its own in T, take(member, file)
-    // is called, and the file is deleted when take returns; false from take stops the pass.
-    // Members whose base names cannot be written are passed over.
+    // time in n, not n squared): each is written to a file of its own in T (as
+    // extractOwnCopy's), take(member, file) is called, and the file is deleted when take
+    // returns; false from take stops the pass. Members whose base names cannot be written are
+    // passed over.
     using TakeExtracted = std::function<bool(const std::string& member, const std::string& file)>;
     Status extractEachSong(const std::string& archive, const TakeExtracted& take);
     // Deletes path when it lies directly in T or T/EXT; anything else is left alone.
@@ -114,7 +123,8 @@ public:
     Extracted prepareForPlay(std::string_view itemPath);
 
 private:
-    Extracted extractLocked(const std::string& archive, std::string_view member, bool companion);
+    enum class Into { song, companion, ownCopy };
+    Extracted extractLocked(const std::string& archive, std::string_view member, Into into);
     Extracted extractAllLocked(const std::string& archive);
     void emptyCompanionFolderLocked() noexcept;
 

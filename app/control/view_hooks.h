@@ -27,7 +27,9 @@ public:
     // The play list's count or total time may have changed.
     virtual void playListChanged() {}
     // One display tick: show time, position, tempo and levels of the freshly updated status.
-    virtual void displayTick(const StatusBlock& status) = 0;
+    // true when something on the face changed; the controller stops ticking once a song is no
+    // longer playing and a tick changed nothing (the meters have fallen).
+    virtual bool displayTick(const StatusBlock& status) = 0;
     // A note started: feed the level meters. port 0..3, channel 0..15, velocity 1..127.
     virtual void noteOn(int port, int channel, int velocity) = 0;
     // A progress text of the engine while it loads (shown in the message part when there is one).

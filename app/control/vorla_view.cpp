@@ -104,9 +104,23 @@ void CVorlaView::onInitialUpdate() {
     if (api_.vorSetHwnd) api_.vorSetHwnd(messages_.target());
 }
 
-void CVorlaView::startDisplayTimer() {
-    displayTimer_.start(
-        static_cast<int>(std::clamp(options_.displayInterval, kMinDisplayInterval, kMaxDisplayInterval)));
+int CVorlaView::displayInterval() const noexcept {
+    return static_cast<int>(std::clamp(options_.displayInterval, kMinDisplayInterval, kMaxDisplayInterval));
+}
+
+void CVorlaView::startDisplayTimer() { displayTimer_.start(displayInterval()); }
+
+void CVorlaView::wakeDisplay() {
+    // A change made during a tick is shown by the next one, whatever that tick found.
+    wakeRequested_ = true;
+    if (!initialUpdateDone_ || windowDestroyed_ || displayTimer_.isActive()) return;
+    startDisplayTimer();
+}
+
+void CVorlaView::setPlayerDisplay(PlayerDisplay* display) {
+    display_ = display;
+    // A face opened now shows the song's present state at the next tick.
+    if (display_) wakeDisplay();
 }
 
 void CVorlaView::onDestroyWindow() {
@@ -169,11 +183,13 @@ PlayerDisplay* CVorlaView::player() const { return display_; }
 void CVorlaView::displayTick() {
     if (inTick_ || closing_) return;
     inTick_ = true;
+    wakeRequested_ = false;
     // While a song is prepared the player shows the engine's progress texts instead.
     PlayerDisplay* display = preparing() ? nullptr : player();
+    bool faceMoved = false;
     if (display) {
         if (api_.vorUpdateMSTime) api_.vorUpdateMSTime();
-        if (status_) display->displayTick(*status_);
+        if (status_) faceMoved = display->displayTick(*status_);
     }
     if (statusState() == kStateFinished && pending_ == PendingAction::None) {
         pending_ = PendingAction::Finished;
@@ -184,6 +200,9 @@ void CVorlaView::displayTick() {
         uint32_t margin = pending_ == PendingAction::Finished ? options_.endMargin : options_.startMargin;
         if (elapsed >= margin) goOn(pending_);
     }
+    // Nothing plays, nothing waits and the face has come to rest: no more ticks until something
+    // changes (a stopped or paused program does not wake up).
+    if (!playingNow() && pending_ == PendingAction::None && !faceMoved && !wakeRequested_) displayTimer_.stop();
     inTick_ = false;
 }
 
@@ -191,16 +210,19 @@ void CVorlaView::beginWaiting(PendingAction kind) {
     if (PlayerDisplay* display = player()) display->songChanged(current_);
     pendingSince_ = nowMs();
     pending_ = kind;
+    wakeDisplay();  // the blank is timed by the tick
 }
 
 void CVorlaView::goOn(PendingAction action) {
     pending_ = PendingAction::None;
+    wakeDisplay();
     if (busy()) return;  // dropped
     if (action == PendingAction::PlayAfterBlank || action == PendingAction::PrepareAfterBlank) {
         startPreparation(action == PendingAction::PlayAfterBlank);
         return;
     }
     if (action != PendingAction::Finished) return;
+    ++transportChanges_;
     if (source_ == SongSource::PlayList) {
         api_.vorStop2();
         int count = library_ ? library_->plays().count() : 0;
@@ -279,6 +301,7 @@ void CVorlaView::songPrepared(bool loaded, int seconds, quint64 serial) {
         display->refresh();
     }
     if (playAfterLoad_) playNow();
+    wakeDisplay();  // the loaded song's length, bars and tempo
     emit songReady(true);
 }
 
@@ -294,6 +317,7 @@ void CVorlaView::waitForPreparation() {
 // ---- playing
 
 void CVorlaView::playNow() {
+    ++transportChanges_;
     api_.vorPlay();
     setPlayButton(true);
     playEnabled_ = true;
@@ -303,6 +327,7 @@ void CVorlaView::playNow() {
 
 void CVorlaView::setPlayButton(bool showsStop) {
     playShowsStop_ = showsStop;
+    wakeDisplay();  // every change of the play state passes here
     if (PlayerDisplay* display = player()) display->playStateChanged(showsStop);
     emit buttonsChanged();
 }
@@ -325,9 +350,11 @@ void CVorlaView::evaluatePlayButton() {
 
 void CVorlaView::makeCurrent(SongItem* song) {
     if (busy()) return;
+    ++transportChanges_;
     api_.vorStop();
     api_.vorUnsetMidiData();
     current_ = song;
+    wakeDisplay();
     if (!song) {
         if (PlayerDisplay* display = player()) display->songChanged(nullptr);
     }
@@ -348,6 +375,7 @@ void CVorlaView::playCurrent() {
 void CVorlaView::stop() {
     if (!current_ || busy()) return;
     pending_ = PendingAction::None;
+    ++transportChanges_;
     api_.vorStop();
     setPlayButton(false);
     pauseEnabled_ = false;
@@ -357,6 +385,7 @@ void CVorlaView::stop() {
 void CVorlaView::pause() {
     if (!current_ || busy()) return;
     pending_ = PendingAction::None;
+    ++transportChanges_;
     api_.vorPause();
     setPlayButton(playingNow());
 }
@@ -391,6 +420,7 @@ bool CVorlaView::rememberedPlaying(PendingAction remembered) const noexcept {
 
 void CVorlaView::selectEntry(int index, bool play) {
     if (busy()) return;
+    ++transportChanges_;
     if (index >= 0) {
         source_ = SongSource::PlayList;
         position_ = index;
@@ -424,6 +454,7 @@ void CVorlaView::previous() {
     if (!current_ || busy()) return;
     PendingAction remembered = pending_;
     pending_ = PendingAction::None;
+    ++transportChanges_;
     // The timer thread keeps the current time only as fresh as the last update.
     if (api_.vorUpdateMSTime) api_.vorUpdateMSTime();
     if (source_ == SongSource::PlayList &&
@@ -434,6 +465,7 @@ void CVorlaView::previous() {
             if (!options_.repeat) {
                 position_ = 0;
                 api_.vorSeek(0);
+                wakeDisplay();
                 return;
             }
             position = (library_ ? library_->plays().count() : 0) - 1;
@@ -442,6 +474,7 @@ void CVorlaView::previous() {
         return;
     }
     api_.vorSeek(0);
+    wakeDisplay();
 }
 
 void CVorlaView::playerKey(char key) {
@@ -499,13 +532,16 @@ void CVorlaView::shuffle() {
 
 bool CVorlaView::seek(int32_t ms) {
     if (busy() || !api_.vorSeek) return false;
+    ++transportChanges_;
     api_.vorSeek(std::max<int32_t>(ms, 0));
+    wakeDisplay();
     return true;
 }
 
 bool CVorlaView::setSpeed(int percent) {
     if (busy() || !api_.vorRapid) return false;
     api_.vorRapid(static_cast<int16_t>(std::clamp(percent, kMinSpeed, kMaxSpeed)));
+    wakeDisplay();
     return true;
 }
 
@@ -513,6 +549,7 @@ bool CVorlaView::setVolume(int percent) {
     if (busy() || !api_.vorSetVolume) return false;
     percent = std::clamp(percent, 0, kFullVolume);
     api_.vorSetVolume(percent);
+    wakeDisplay();
     // The entry keeps its volume, so the lists show it and the next start uses it.
     if (current_) {
         current_->setVolume(percent);

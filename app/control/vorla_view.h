@@ -88,7 +88,9 @@ public:
     SongLibrary* library() const noexcept { return library_; }
     // What the controller asks of the windows (the caller's; null or empty leaves them out).
     // The player window's face while it is open, null while it is closed.
-    void setPlayerDisplay(PlayerDisplay* display) noexcept { display_ = display; }
+    void setPlayerDisplay(PlayerDisplay* display);
+    // Something the face shows or the timer waits for may change: the timer runs (again).
+    void wakeDisplay();
     void setTextViewers(TextViewers* viewers) noexcept { textViewers_ = viewers; }
     void setCaretSource(CaretSource carets) { carets_ = std::move(carets); }
     void setModeEditor(ModeEditor editor) { modeEditor_ = std::move(editor); }
@@ -100,7 +102,10 @@ public:
     // song. Waits for a preparation still running first.
     void onDestroyWindow();
 
-    // One display tick (the display timer calls it; never re-entered).
+    // One display tick (the display timer calls it; never re-entered). The timer runs while
+    // there is something to show or to wait for: a song playing, a blank passing, or the face
+    // still moving (its meters falling after a stop); otherwise it rests until a change of the
+    // transport or of the face starts it again.
     void displayTick();
 
     // Registers the controller's commands (transport, the buttons, the player window, the
@@ -167,6 +172,8 @@ public:
     PlaybackOptions options() const noexcept { return options_; }
     // The display timer's period now (milliseconds), 0 while it does not run.
     int displayTimerInterval() const noexcept { return displayTimer_.isActive() ? displayTimer_.interval() : 0; }
+    // The period the display timer runs at when it runs (milliseconds).
+    int displayInterval() const noexcept;
     // Stores them in the playback group; the controller takes them at once (the display timer's
     // interval included), as it takes every change of that group.
     void setOptions(const PlaybackOptions& options);
@@ -190,6 +197,10 @@ public:
     // A current song is loaded in the engine (and not being prepared).
     bool songLoaded() const noexcept;
     PendingAction pendingAction() const noexcept { return pending_; }
+    // Counts the controller's transport changes (play, pause, stop, a seek, a song taken or let
+    // go), whoever asked for them: a remote that shows a state of its own after one of its
+    // commands keeps it only while this has not moved on.
+    uint64_t transportChanges() const noexcept { return transportChanges_; }
     // The status block's state; 0 while a song is being prepared.
     int statusState() const noexcept override;
     const std::vector<int>& textViewers() const noexcept { return viewers_; }
@@ -261,6 +272,7 @@ private:
     int busy_ = 0;
     PendingAction pending_ = PendingAction::None;
     uint64_t pendingSince_ = 0;  // steady-clock milliseconds
+    uint64_t transportChanges_ = 0;
     bool playAfterLoad_ = false;
     bool currentReleased_ = false;  // the prepared song was deleted meanwhile
     PlaybackOptions options_;       // the playback group's values as last taken
@@ -271,6 +283,7 @@ private:
     bool playEnabled_ = false;
     bool pauseEnabled_ = false;
     bool inTick_ = false;
+    bool wakeRequested_ = false;  // a change since the tick began: the timer keeps running
     bool inPlayerKey_ = false;
     bool initialUpdateDone_ = false;
     bool windowDestroyed_ = false;

@@ -68,7 +68,7 @@ std::optional<RelatedText> readRelatedFile(const std::string& songPath, const st
     std::optional<std::string> bytes;
     if (std::optional<ArchiveMember> member = splitArchivePath(songPath)) {
         if (!archives) return std::nullopt;
-        archive::Extracted extracted = archives->extractSong(member->archive, name);
+        archive::Extracted extracted = archives->extractOwnCopy(member->archive, name);
         if (!extracted.ok()) return std::nullopt;
         bytes = readWholeFile(extracted.path);
         archives->releaseSong(extracted.path);

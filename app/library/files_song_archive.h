@@ -1,8 +1,6 @@
 // The library's archive access over the program's LZH operations (app/files).
 #pragma once
 
-#include <mutex>
-
 #include "app/archive/archive_access.h"
 #include "app/library/library_services.h"
 
@@ -16,16 +14,15 @@ public:
     bool available() const override { return access_.available(); }
     // The song members (".mid", ".rcp", ".r36", ".g18", ".g36"): only they can enter the library.
     std::optional<std::vector<std::string>> listMembers(const std::string& archive) override;
-    // The member is extracted under its base name and at once renamed to a name of its own in
-    // the same folder, so that the length worker and the user-interface thread never share a
-    // temporary file (two archives may hold members of the same name).
+    // Into a file of its own, never written under the member's base name, so that the length
+    // worker and the user-interface thread never share a temporary file (they may extract the
+    // same member at once, and two archives may hold members of the same name).
     std::optional<std::string> extract(const std::string& archive, const std::string& member) override;
-    // In one pass over the archive.
+    // In one pass over the archive, each member into a file of its own too.
     bool extractEach(const std::string& archive, const TakeExtracted& take) override;
 
 private:
     archive::ArchiveAccess& access_;
-    std::mutex mutex_;
 };
 
 }  // namespace vorla

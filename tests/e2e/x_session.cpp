@@ -186,7 +186,9 @@ bool XSession::startOnce() {
     }
     close(pipeFds[0]);
     if (number.find('\n') == std::string::npos) return false;
-    display_ = ":" + number.substr(0, number.find('\n'));
+    // Built apart and moved in: GCC 12 at -O3 reports a false -Wrestrict overlap when a short
+    // literal is assigned over a string that already has a value.
+    display_ = std::string(":").append(number, 0, number.find('\n'));
 
     manager_.emplace(std::vector<std::string>{findTool("openbox")}, std::vector<std::string>{displayVariable()},
                      logs_ + "/openbox.log");

@@ -38,6 +38,7 @@ Bytes head(uint32_t tempo = 500000, uint8_t numerator = 4, uint8_t log2Denominat
 // Notes of step 4 and gate 2 in a row: the first at delta `first`, the rest 2 ticks apart.
 Bytes notes(std::initializer_list<uint8_t> keys, uint8_t channel = 0, uint8_t first = 0) {
     Bytes out;
+    out.reserve(keys.size() * 8);  // sized first: GCC 12 -O3 warns falsely about the growing insert
     uint8_t delta = first;
     for (uint8_t k : keys) {
         out.insert(out.end(), {delta, static_cast<uint8_t>(0x90 | channel), k, 100, 0x02,

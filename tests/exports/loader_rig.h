@@ -43,7 +43,7 @@ inline Bytes format0Song() {
             0,   0,   0,   13,  0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00};
 }
 
-// A format-0 file of exactly size bytes (at least 30): a text event fills it up.
+// A format-0 file of exactly size bytes (at least 32): a text event fills it up.
 inline Bytes format0OfSize(size_t size) {
     size_t text = size - 22 - 6 - 4;  // header and track header, event head and length, end
     Bytes track = {
@@ -51,6 +51,7 @@ inline Bytes format0OfSize(size_t size) {
     track.insert(track.end(), text, 'x');
     track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
     Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x00, 0x60, 'M', 'T', 'r', 'k'};
+    out.reserve(size);  // sized first: GCC 12 -O3 warns falsely about the growing insert
     uint32_t n = static_cast<uint32_t>(track.size());
     out.insert(out.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
     out.insert(out.end(), track.begin(), track.end());

@@ -23,6 +23,7 @@ Bytes smfSong() {
                    100,  0x87, 0x40, 0x80, 60,  0,   0x00, 0xFF, 0x2F, 0x00};
     Bytes b = {'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 0, 0,
                1,   0,   96,  'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(track.size())};
+    b.reserve(b.size() + track.size());  // sized first: GCC 12 -O3 warns falsely about the growing insert
     b.insert(b.end(), track.begin(), track.end());
     return b;
 }

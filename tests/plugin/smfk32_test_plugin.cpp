@@ -52,6 +52,7 @@ __attribute__((visibility("default"))) int32_t SmfkConvert(int32_t zero1, const 
                   cfg.c_str());
     size_t n = std::strlen(text);
     Bytes event = {0x00, 0xFF, 0x01};
+    event.reserve(5 + n);  // sized first: GCC 12 -O3 warns falsely about the growing insert
     if (n >= 128) event.push_back(static_cast<unsigned char>(0x80 | (n >> 7)));
     event.push_back(static_cast<unsigned char>(n & 0x7F));
     event.insert(event.end(), text, text + n);

@@ -43,7 +43,7 @@ public:
     RealSongFile(const std::string& path, archive::ArchiveAccess* archives) : archives_(archives) {
         if (auto member = splitArchivePath(path)) {
             if (!archives_ || !archives_->available()) return;
-            archive::Extracted extracted = archives_->extractSong(member->archive, member->member);
+            archive::Extracted extracted = archives_->extractOwnCopy(member->archive, member->member);
             if (extracted.ok()) {
                 path_ = extracted.path;
                 temporary_ = true;

@@ -10,10 +10,16 @@
 
 namespace vorla {
 
-PlayerFaceDisplay::PlayerFaceDisplay(PlayerSkinView& view, const CVorlaView* controller, const SongLibrary* library)
+PlayerFaceDisplay::PlayerFaceDisplay(PlayerSkinView& view, CVorlaView* controller, const SongLibrary* library)
     : view_(view), controller_(controller), library_(library) {
     clock_.start();
+    // The ticks drew nothing while the face was away: the timer may have come to rest since.
+    shown_ = QObject::connect(&view_, &PlayerSkinView::faceShown, &view_, [this] {
+        if (controller_) controller_->wakeDisplay();
+    });
 }
+
+PlayerFaceDisplay::~PlayerFaceDisplay() { QObject::disconnect(shown_); }
 
 void PlayerFaceDisplay::songChanged(const SongItem* song) {
     SongDisplay display;
@@ -51,12 +57,15 @@ void PlayerFaceDisplay::playListChanged() {
     view_.flushFace();
 }
 
-void PlayerFaceDisplay::displayTick(const StatusBlock& status) {
+bool PlayerFaceDisplay::displayTick(const StatusBlock& status) {
     view_.skin().setStatusBlock(&status);
-    // Hidden or minimised, nothing is drawn: the first tick on the screen again catches up, as
-    // the face compares what it shows with the status.
-    if (!view_.faceOnScreen()) return;
-    if (view_.skin().tick(nowMs())) view_.flushFaceNow();
+    // Hidden or minimised, nothing is drawn and nothing moved on the screen; once the face is
+    // back the controller's next tick catches up, as the face compares what it shows with the
+    // status.
+    if (!view_.faceOnScreen()) return false;
+    if (!view_.skin().tick(nowMs())) return false;
+    view_.flushFaceNow();
+    return true;
 }
 
 void PlayerFaceDisplay::noteOn(int port, int channel, int velocity) { view_.skin().noteOn(port, channel, velocity); }

@@ -116,6 +116,8 @@ void PlayerSkinView::paintEvent(QPaintEvent*) {
     p.drawImage(QPointF(0, 0), skin_.picture());
 }
 
+void PlayerSkinView::showEvent(QShowEvent*) { emit faceShown(); }
+
 void PlayerSkinView::resizeEvent(QResizeEvent*) {
     if (width() != skin_.size().width()) skin_.resizeToWidth(width());
     update();

@@ -52,9 +52,12 @@ public:
 
 signals:
     void menuAboutToOpen(QMenu* menu);
+    // The face came on the screen (shown, or its window restored from minimised).
+    void faceShown();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

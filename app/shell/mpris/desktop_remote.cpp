@@ -13,7 +13,7 @@ namespace vorla {
 ViewRemotePlayer::ViewRemotePlayer(CVorlaView& view, Hooks hooks) : view_(view), hooks_(std::move(hooks)) {}
 
 bool ViewRemotePlayer::heldPaused() const {
-    return heldPaused_ && view_.songLoaded() && view_.statusState() == kStateStopped;
+    return pausedAtSeek_ == view_.transportChanges() && view_.songLoaded() && view_.statusState() == kStateStopped;
 }
 
 RemoteStatus ViewRemotePlayer::status() const {
@@ -93,7 +93,7 @@ bool ViewRemotePlayer::canSeek() const {
 
 void ViewRemotePlayer::play() {
     if (heldPaused()) {
-        heldPaused_ = false;
+        pausedAtSeek_.reset();
         view_.playCurrent();  // from where the seek left it
         return;
     }
@@ -131,7 +131,7 @@ void ViewRemotePlayer::playPause() {
 }
 
 void ViewRemotePlayer::stop() {
-    heldPaused_ = false;
+    pausedAtSeek_.reset();
     view_.stop();
     // The protocol's Stop goes back to the start: Play then plays the song from its beginning.
     if (view_.songLoaded()) view_.seek(0);
@@ -142,8 +142,12 @@ void ViewRemotePlayer::previous() { view_.previous(); }
 void ViewRemotePlayer::seekTo(int64_t positionUs) {
     if (!view_.songLoaded()) return;
     const bool paused = heldPaused() || view_.statusState() == kStatePaused;
-    view_.seek(static_cast<int32_t>(std::clamp<int64_t>(positionUs / 1000, 0, INT32_MAX)));
-    heldPaused_ = paused;
+    if (!view_.seek(static_cast<int32_t>(std::clamp<int64_t>(positionUs / 1000, 0, INT32_MAX)))) return;
+    if (paused) {
+        pausedAtSeek_ = view_.transportChanges();
+    } else {
+        pausedAtSeek_.reset();
+    }
 }
 
 void ViewRemotePlayer::setVolumePercent(int percent) { view_.setVolume(percent); }

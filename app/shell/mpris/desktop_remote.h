@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/shell/mpris/mpris_service.h"
@@ -29,7 +30,7 @@ public:
     // The current song was replaced: the track gets a new id even if the same item comes back.
     void songChanged() noexcept {
         ++serial_;
-        heldPaused_ = false;
+        pausedAtSeek_.reset();
     }
 
     RemoteStatus status() const override;
@@ -60,8 +61,10 @@ private:
     Hooks hooks_;
     uint64_t serial_ = 1;
     // A seek while paused leaves the engine stopped at the new place; to the desktop the song is
-    // still paused there, and Play resumes it.
-    bool heldPaused_ = false;
+    // still paused there, and Play resumes it. Held until the controller's transport changes
+    // again, from here or from the program's own buttons, keys and menus: this holds the
+    // controller's count of changes just after the seek.
+    std::optional<uint64_t> pausedAtSeek_;
     bool heldPaused() const;
 };
 

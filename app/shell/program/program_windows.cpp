@@ -267,6 +267,9 @@ void ProgramWindows::showPlayerWindow() {
         });
         frame_->setPlayerFrame(player_);
         display_->songChanged(view_->currentSong());
+        // A song already loaded (paused, stopped) shows its length and place in the new face.
+        if (view_->songLoaded() && view_->statusBlock())
+            display_->songLoaded(*view_->currentSong(), *view_->statusBlock());
         songInPlayChanged();
     }
     player_->show();

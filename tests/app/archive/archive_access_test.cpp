@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,28 @@ TEST_F(ArchiveAccessTest, ExtractsUnderTheBaseNameOnly) {
     }
 }
 
+// Copies of their own: found as extractSong finds the member, never under its base name, so
+// neither another copy of the same member nor an extraction under the base name shares them.
+TEST_F(ArchiveAccessTest, AnOwnCopyIsSharedWithNoOtherExtraction) {
+    Extracted first = access.extractOwnCopy(fixture("songs.lzh"), "SONG.MID");
+    Extracted second = access.extractOwnCopy(fixture("songs.lzh"), "song.mid");
+    Extracted shared = access.extractSong(fixture("songs.lzh"), "song.mid");
+    Extracted rcp = access.extractOwnCopy(fixture("songs.lzh"), "sub/x.rcp");
+    for (const Extracted* got : {&first, &second, &rcp}) {
+        ASSERT_EQ(got->status, Status::ok);
+        EXPECT_EQ(got->path.rfind(tempPath("~copy-"), 0), 0u) << got->path;
+    }
+    EXPECT_NE(first.path, second.path);
+    access.releaseSong(shared.path);
+    access.releaseSong(first.path);
+    EXPECT_FALSE(exists(first.path));
+    EXPECT_EQ(readFile(second.path), songBytes());
+    EXPECT_EQ(readFile(rcp.path), text("rcp in a folder", 40));
+    access.releaseSong(second.path);
+    access.releaseSong(rcp.path);
+    EXPECT_EQ(folderEntries(scratch.temp()), Names{"EXT/"});
+}
+
 TEST_F(ArchiveAccessTest, FailuresLeaveNoFileBehind) {
     std::string songs = readFile(fixture("songs.lzh"));
     std::string truncated = scratch.root() + "/truncated.lzh";
@@ -149,10 +172,14 @@ TEST_F(ArchiveAccessTest, FailuresLeaveNoFileBehind) {
         {cut, "song.mid", Status::damaged},
         {oldMethod, kHyo + ".mid", Status::unsupported},
     };
+    const std::function<Extracted(const std::string&, const std::string&)> extractions[] = {
+        [&](const std::string& a, const std::string& m) { return access.extractSong(a, m); },
+        [&](const std::string& a, const std::string& m) { return access.extractCompanion(a, m); },
+        [&](const std::string& a, const std::string& m) { return access.extractOwnCopy(a, m); },
+    };
     for (const Case& c : cases) {
-        for (bool companion : {false, true}) {
-            Extracted got =
-                companion ? access.extractCompanion(c.archive, c.member) : access.extractSong(c.archive, c.member);
+        for (const auto& extract : extractions) {
+            Extracted got = extract(c.archive, c.member);
             EXPECT_EQ(got.status, c.status) << c.archive << " " << c.member;
             EXPECT_TRUE(got.path.empty());
             EXPECT_EQ(folderEntries(scratch.temp()), Names{"EXT/"}) << c.archive << " " << c.member;

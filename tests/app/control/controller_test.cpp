@@ -214,7 +214,7 @@ TEST(PlayerKeys, AKeyWhileOneRunsIsIgnored) {
         CVorlaView* view = nullptr;
         void songChanged(const SongItem*) override { view->playerKey(kKeyStop); }
         void songLoaded(const SongItem&, const StatusBlock&) override {}
-        void displayTick(const StatusBlock&) override {}
+        bool displayTick(const StatusBlock&) override { return false; }
         void noteOn(int, int, int) override {}
         void progressText(std::string_view) override {}
         void refresh() override {}

@@ -13,6 +13,7 @@
 #include "shared/engine_api.h"
 #include "tests/app/archive/support/archive_fixture.h"
 #include "tests/app/files/add_files_test_support.h"
+#include "tests/support/numbered_name.h"
 
 namespace vorla {
 namespace {
@@ -165,7 +166,7 @@ TEST_F(AddFilesTest, OkTakesTheSelectionOrEverythingAndDropsUnreadableMembers) {
 }
 
 TEST_F(AddFilesTest, TheProgressShowsAfterASecondAndCancelKeepsWhatWasFound) {
-    for (int i = 0; i < 40; ++i) song("s" + std::to_string(100 + i) + ".mid");
+    for (int i = 0; i < 40; ++i) song(test::numberedName("s", 100 + i, ".mid"));
     // Each look at the clock is 100 ms later.
     auto ticking = [start = std::chrono::steady_clock::time_point{}]() mutable {
         start += std::chrono::milliseconds(100);

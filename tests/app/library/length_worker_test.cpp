@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/app/library/support/library_fakes.h"
+#include "tests/support/numbered_name.h"
 
 namespace vorla::test {
 namespace {
@@ -44,7 +45,7 @@ TEST(LengthWorker, StartsOverFromTheTopWhenSongsComeInWhileItRuns) {
     ScratchFolder folder;
     LibraryFixture f;
     std::vector<std::string> paths;
-    for (int i = 0; i < 4; ++i) paths.push_back(folder.write("s" + std::to_string(i) + ".mid", fakeSong("s", 10 + i)));
+    for (int i = 0; i < 4; ++i) paths.push_back(folder.write(numberedName("s", i, ".mid"), fakeSong("s", 10 + i)));
     std::mutex m;
     std::condition_variable cv;
     bool measuring = false, proceed = false;

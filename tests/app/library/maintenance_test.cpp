@@ -56,9 +56,6 @@ TEST(AddArchiveSongs, CancelInTheProgressWindowStopsTheAdding) {
     EXPECT_EQ(t.files().count(), 32);
     // Without Cancel every member joins, the 32 already there found again.
     t.lib->host.cancelLongWork = false;
-    // The length worker measuring the 32 songs meanwhile costs a member now and then (about one
-    // run in 25); that fault is not this test's, so it is kept out of the count here.
-    t.lib->library.stopLengthWorker();
     EXPECT_EQ(t.lib->library.addArchiveSongs(archive).size(), 100u);
     EXPECT_EQ(t.files().count(), 100);
 }

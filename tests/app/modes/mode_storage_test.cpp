@@ -153,7 +153,7 @@ TEST(ModeStorageTest, LoadsWhatIsStored) {
          [](SettingsStore& s) {
              std::string names;
              for (int i = 1; i <= 17; ++i) {
-                 names += (i > 1 ? "," : "") + std::string("M") + std::to_string(i);
+                 names.append(i > 1 ? ",M" : "M").append(std::to_string(i));
                  s.writeNumber("MidiMode/M" + std::to_string(i), "MultiPortMode", i);
              }
              s.writeText("MidiMode", "Modes", names);
@@ -213,8 +213,8 @@ TEST(ModeStorageTest, ValuesOutsideTheLimitsAreTakenSoThatTheyFit) {
     const std::string kanji = "\x89\xB9";  // 音 in CP932
     // 30 ASCII bytes and a double-byte character: 32 bytes, the character cannot be cut in half.
     const std::string splitName = std::string(30, 'a') + kanji;
-    const std::string longPath = "/" + std::string(300, 'p') + ".ltn";
-    const std::string fittingPath = "/" + std::string(254, 'p') + ".ltn";  // 259 bytes
+    const std::string longPath = std::string("/").append(300, 'p').append(".ltn");
+    const std::string fittingPath = std::string("/").append(254, 'p').append(".ltn");  // 259 bytes
     struct Case {
         const char* what;
         const char* section;

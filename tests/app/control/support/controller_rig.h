@@ -103,9 +103,7 @@ public:
     void playListChanged() override {
         if (faceOverride) faceOverride->playListChanged();
     }
-    void displayTick(const StatusBlock& status) override {
-        if (faceOverride) faceOverride->displayTick(status);
-    }
+    bool displayTick(const StatusBlock& status) override { return faceOverride && faceOverride->displayTick(status); }
     void noteOn(int port, int channel, int velocity) override {
         if (faceOverride) return faceOverride->noteOn(port, channel, velocity);
         record("note", velocity);

@@ -23,6 +23,7 @@
 #include "tests/app/files/add_files_test_support.h"
 #include "tests/app/support/scripted_message_boxes.h"
 #include "tests/app/support/widget_driver.h"
+#include "tests/support/numbered_name.h"
 
 namespace vorla {
 namespace {
@@ -267,7 +268,7 @@ TEST_F(AddFilesDialogTest, SubfoldersAreSearchedOnceAndFoldersOpenFromTheList) {
 }
 
 TEST_F(AddFilesDialogTest, CancelDuringASearchKeepsTheFoundSongsAndAddsNothingUntilOk) {
-    for (int i = 0; i < 200; ++i) song("s" + std::to_string(1000 + i) + ".mid");
+    for (int i = 0; i < 200; ++i) song(test::numberedName("s", 1000 + i, ".mid"));
     // Every look at the clock is half a second on: the window comes with the third file.
     clock_ = [now = std::chrono::steady_clock::time_point{}]() mutable {
         now += std::chrono::milliseconds(500);

@@ -11,6 +11,7 @@
 #include "app/library/vorla_doc.h"
 #include "app/settings/memory_settings_store.h"
 #include "tests/app/library/windows/support/list_windows_fixture.h"
+#include "tests/support/numbered_name.h"
 
 namespace vorla {
 namespace {
@@ -52,7 +53,7 @@ TEST(ListFrameTitles, OnlyAReleaseOnThePressedTitleSorts) {
     };
     for (const auto& c : cases) {
         ListWindowsFixture f(4);
-        for (int i = 0; i < 4; ++i) f.lib.files().getItem(i)->setTitle("T" + std::to_string(3 - i));
+        for (int i = 0; i < 4; ++i) f.lib.files().getItem(i)->setTitle(test::numberedName("T", 3 - i));
         const QPoint release =
             c.releasedOn >= 0 ? f.titlePoint(c.releasedOn) : QPoint(30, f.fileFrame->stripHeight() + 30);
         QTest::mousePress(f.fileFrame, Qt::LeftButton, {}, f.titlePoint(c.pressed));

@@ -25,6 +25,7 @@
 #include "shared/cp932.h"
 #include "support/dialog_driver.h"
 #include "tests/app/support/scripted_message_boxes.h"
+#include "tests/support/numbered_name.h"
 #include "tests/support/scratch_folder.h"
 
 namespace vorla {
@@ -92,7 +93,7 @@ TEST_F(MidiSettingsTest, NewModeNames) {
         SCOPED_TRACE(c.label);
         SetUp();
         messages.shown.clear();
-        for (int i = 4; i < c.modes; ++i) appendMode(*table, "M" + std::to_string(i));
+        for (int i = 4; i < c.modes; ++i) appendMode(*table, test::numberedName("M", i));
         open();
         bool asked = false;
         if (c.name) {

@@ -21,6 +21,7 @@
 #include "app/settings/settings_groups.h"
 #include "app/widgets/command_menus.h"
 #include "tests/app/shell/program/program_rig.h"
+#include "tests/support/numbered_name.h"
 
 namespace vorla {
 namespace {
@@ -83,7 +84,7 @@ protected:
             rig_.song(name);
         // deep/f00..f39, and deep/f39/g00..g39: folder lists longer than the view.
         for (int i = 0; i < 40; ++i) {
-            const std::string two = (i < 10 ? "0" : "") + std::to_string(i);
+            const std::string two = test::numberedName(i < 10 ? "0" : "", i);
             fs::create_directories(rig_.at("deep/f" + two));
             fs::create_directories(rig_.at("deep/f39/g" + two));
         }

@@ -122,7 +122,7 @@ const SettingCase kCases[] = {
          changeInSheet(rig,
                        [](OtherSettingsSheet* sheet) { control<QComboBox>(sheet, "ctl1003")->setCurrentIndex(7); });
      },
-     [](ProgramRig& rig) { return rig.app->view()->displayTimerInterval() == 300; },
+     [](ProgramRig& rig) { return rig.app->view()->displayInterval() == 300; },
      [](const SettingsStore& s) { return readNumberSetting(s, kSettingTimer) == 300; }},
     {"the selection type", false,
      [](ProgramRig& rig) {

@@ -9,10 +9,12 @@
 #include "app/library/song_item.h"
 #include "app/library/song_library.h"
 #include "app/library/windows/list_window.h"
+#include "app/player/player_skin.h"
 #include "app/player/windows/controller_player_commands.h"
 #include "app/player/windows/mp_frame.h"
 #include "app/player/windows/player_skin_view.h"
 #include "app/shell/mpris/desktop_remote.h"
+#include "app/shell/mpris/mpris_adaptors.h"
 #include "shared/status_access.h"
 #include "tests/app/shell/program/program_rig.h"
 
@@ -123,6 +125,45 @@ TEST_F(TransportTest, TheFaceAndTheRemoteAgreeWhetherASongIsLoaded) {
     agree(true);  // stopped, still loaded
     view().makeCurrent(nullptr);
     agree(false);
+}
+
+// A seek from the desktop while paused leaves the engine stopped at the new place, and the
+// desktop is told the song is still paused there; once the player's own buttons change the
+// transport, the desktop is told what the program does.
+TEST_F(TransportTest, AfterASeekWhilePausedTheDesktopFollowsThePlayersOwnButtons) {
+    MprisPlayerAdaptor* mpris = rig_.app->windows()->desktopRemote().service().findChild<MprisPlayerAdaptor*>();
+    ASSERT_NE(mpris, nullptr);
+    auto press = [&](SkinButton button) {
+        QTest::mouseClick(&face(), Qt::LeftButton, {}, face().skin().buttonRect(static_cast<int>(button)).center());
+    };
+    struct Case {
+        const char* what;
+        std::vector<SkinButton> buttons;  // pressed on the player's face after the seek
+        std::string status;               // what the desktop is told then
+    };
+    const std::vector<Case> cases{
+        {"no button", {}, "Paused"},
+        {"STOP", {SkinButton::Stop}, "Stopped"},
+        {"PLAY", {SkinButton::Play}, "Playing"},
+        {"PLAY, then STOP", {SkinButton::Play, SkinButton::Stop}, "Stopped"},
+    };
+    rig_.app->windows()->playList().startPlayingWanted(0);
+    ASSERT_TRUE(rig_.playing());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (mpris->playbackStatus() != QStringLiteral("Playing")) {
+            mpris->Play();
+            ASSERT_TRUE(rig_.playing());
+        }
+        mpris->Pause();
+        ASSERT_EQ(view().statusState(), kStatePaused);
+        mpris->Seek(2'000'000);
+        ASSERT_EQ(view().statusState(), kStateStopped);
+        ASSERT_EQ(mpris->playbackStatus().toStdString(), "Paused");
+        for (SkinButton button : c.buttons) press(button);
+        EXPECT_EQ(mpris->playbackStatus().toStdString(), c.status);
+    }
+    view().playerKey(kKeyStop);
 }
 
 }  // namespace

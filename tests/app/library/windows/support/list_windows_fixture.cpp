@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <QTest>
 
+#include "tests/support/numbered_name.h"
+
 namespace vorla::test {
 
 ListWindowsFixture::ListWindowsFixture(int songs, int columnMask) : top(std::make_unique<QWidget>()) {
     for (int i = 0; i < songs; ++i)
-        lib.files().addItem(std::make_unique<SongItem>("/m/S" + std::to_string(i) + ".MID", "T" + std::to_string(i)));
+        lib.files().addItem(std::make_unique<SongItem>(numberedName("/m/S", i, ".MID"), numberedName("T", i)));
     lib.library.stopLengthWorker();
     files = new FileListWindow(lib.library, columnMask);
     plays = new PlayListWindow(lib.library, columnMask);

@@ -1,0 +1,104 @@
+// What the program does while a song plays and while nothing does: the display timer runs only
+// while there is something to show or to wait for, and rests (no wake-ups) once the player's face
+// has come to rest; every change a user can make while it rests is still shown. The real program
+// offscreen, on the real engine and the capture devices.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "app/commands/command_ids.h"
+#include "app/library/song_library.h"
+#include "app/library/windows/list_window.h"
+#include "app/player/windows/mp_frame.h"
+#include "app/player/windows/player_skin_view.h"
+#include "tests/app/shell/program/program_rig.h"
+
+namespace vorla {
+namespace {
+
+using namespace program_test;
+
+// 40 quarter notes at 120 bpm: 20 seconds.
+std::string twentySeconds() {
+    test::TrackBuilder track;
+    for (int i = 0; i < 40; ++i) track.event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0});
+    track.end();
+    const test::Bytes bytes = test::smfFile(0, 480, {track});
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class DisplayWorkTest : public testing::Test {
+protected:
+    void SetUp() override {
+        rig_.settings("");
+        ASSERT_TRUE(rig_.start({}));
+        writeFile(rig_.at("long.mid"), twentySeconds());
+        SongLibrary& library = *rig_.app->library();
+        library.plays().addIndex(library.files().addSong(rig_.at("long.mid"), rig_.at("long.mid")));
+    }
+    CVorlaView& view() const { return *rig_.app->view(); }
+    void showPlayer() const {
+        rig_.app->windows()->commands().run(kCmdShowPlayer);
+        ASSERT_NE(rig_.player(), nullptr);
+    }
+    PlayerSkin& skin() const { return static_cast<CMpFrame*>(rig_.player())->view()->skin(); }
+    // The meters of a stopped song fall for a few seconds; the timer rests after that.
+    bool rests() const {
+        return QTest::qWaitFor([&] { return view().displayTimerInterval() == 0; }, 30000);
+    }
+    bool faceShows(const QString& time) const {
+        return QTest::qWaitFor([&] { return skin().displayText(kTime) == time; }, 20000);
+    }
+
+    ProgramRig rig_;
+};
+
+TEST_F(DisplayWorkTest, TheTimerRunsWhileSomethingMovesAndChangesMadeAtRestAreShown) {
+    // Nothing current: no ticks, with or without the player.
+    EXPECT_TRUE(rests());
+    showPlayer();
+    EXPECT_TRUE(rests());
+
+    rig_.app->windows()->playList().startPlayingWanted(0);
+    ASSERT_TRUE(rig_.playing());
+    EXPECT_EQ(view().displayTimerInterval(), view().displayInterval());
+    QTest::qWait(300);
+    EXPECT_EQ(view().displayTimerInterval(), view().displayInterval());  // still, while it plays
+
+    // Paused: the time stands, the meters fall, then nothing more to show.
+    view().playerKey(kKeyPause);
+    ASSERT_EQ(view().statusState(), kStatePaused);
+    EXPECT_TRUE(rests());
+    // A seek while paused is shown although the timer rested.
+    ASSERT_TRUE(view().seek(7000));
+    EXPECT_TRUE(faceShows(QStringLiteral(" 0:07/ 0:20")));
+    EXPECT_TRUE(rests());
+    // Played again, it ticks again and the time moves on.
+    view().playerKey(kKeyPlay);
+    ASSERT_TRUE(rig_.playing());
+    EXPECT_EQ(view().displayTimerInterval(), view().displayInterval());
+    EXPECT_TRUE(faceShows(QStringLiteral(" 0:08/ 0:20")));
+
+    // Stopped: the same; a seek, the speed and the volume set while it rests are all shown.
+    view().playerKey(kKeyStop);
+    EXPECT_TRUE(rests());
+    ASSERT_TRUE(view().seek(12000));
+    EXPECT_TRUE(faceShows(QStringLiteral(" 0:12/ 0:20")));
+    EXPECT_TRUE(rests());
+    ASSERT_TRUE(view().setSpeed(200));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return skin().displayText(kTempo).contains(QStringLiteral("240")); }, 20000))
+        << skin().displayText(kTempo).toStdString();
+    EXPECT_TRUE(rests());
+
+    // A player opened on a stopped song shows where it stands, then rests.
+    rig_.app->windows()->commands().run(kCmdClosePlayer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig_.player() == nullptr; }, 20000));
+    ASSERT_TRUE(view().seek(3000));
+    EXPECT_TRUE(rests());
+    showPlayer();
+    EXPECT_TRUE(faceShows(QStringLiteral(" 0:03/ 0:20"))) << skin().displayText(kTime).toStdString();
+    EXPECT_TRUE(rests());
+}
+
+}  // namespace
+}  // namespace vorla
