@@ -240,13 +240,16 @@ void ProgramWindows::buttonsChanged() {
 }
 
 void ProgramWindows::songInPlayChanged() {
-    if (fileList_) fileList_->viewport()->update();
-    if (playList_) playList_->viewport()->update();
+    // Called on every change of the buttons too: what did not change is left alone.
+    if (fileList_) fileList_->markChanged();
+    if (playList_) playList_->markChanged();
     const std::string name = view_->songInPlayName();
     QString tip = QStringLiteral("Vorla95 : MIDI Player");
     if (!name.empty()) tip += QLatin1Char('\n') + QString::fromStdString(name);
-    if (tray_) tray_->setToolTip(tip);
-    if (player_) player_->setToolTip(tip);
+    if (tip == tip_) return;
+    tip_ = tip;
+    if (tray_) tray_->setToolTip(tip_);
+    if (player_) player_->setToolTip(tip_);
 }
 
 void ProgramWindows::showPlayerWindow() {
@@ -266,6 +269,7 @@ void ProgramWindows::showPlayerWindow() {
             if (closingPlayer_) closingPlayer_->deleteLater();
         });
         frame_->setPlayerFrame(player_);
+        player_->setToolTip(tip_);
         display_->songChanged(view_->currentSong());
         // A song already loaded (paused, stopped) shows its length and place in the new face.
         if (view_->songLoaded() && view_->statusBlock())
