@@ -118,6 +118,7 @@ void CVorlaView::startDisplayTimer() {
 void CVorlaView::wakeDisplay() {
     // A change made during a tick is shown by the next one, whatever that tick found.
     wakeRequested_ = true;
+    emit transportChanged();
     if (!initialUpdateDone_ || windowDestroyed_ || displayTimer_.isActive()) return;
     startDisplayTimer();
 }

@@ -70,6 +70,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
     services.entryChanged = [this](SongItem&) {
         if (fileList_) fileList_->viewport()->update();
         if (playList_) playList_->viewport()->update();
+        if (remote_) remote_->refreshSoon();  // the title the desktop shows
         if (display_) {
             display_->songChanged(view_->currentSong());
             display_->refresh();
@@ -349,11 +350,13 @@ void ProgramWindows::showMessage(std::string_view text) { boxes_.warn(cp932::toU
 void ProgramWindows::fileListChanged() {
     if (fileList_) fileList_->listsChanged();
     if (playList_) playList_->listsChanged();
+    if (remote_) remote_->refreshSoon();
 }
 
 void ProgramWindows::playListChanged() {
     if (playList_) playList_->listsChanged();
     if (display_) display_->playListChanged();
+    if (remote_) remote_->refreshSoon();  // whether there is a next or a previous song
 }
 
 void ProgramWindows::processPendingMessage() { QCoreApplication::processEvents(); }
