@@ -35,10 +35,20 @@ void discardAlsaError(const char*, int, const char*, int, const char*, ...) {}
 using GLogFunction = void (*)(const char*, int, const char*, void*);
 void discardGLibMessage(const char*, int, const char*, void*) {}
 
+using SetDefaultHandler = GLogFunction (*)(GLogFunction, void*);
+
+// What the libraries' message handlers were before quietLibraries, put back when the engine is
+// unloaded: no library may keep a handler that points into the engine's code.
+bool g_quieted = false;
+fluid_log_function_t g_fluidHandlers[FLUID_DBG + 1] = {};
+SetDefaultHandler g_setGLibHandler = nullptr;
+GLogFunction g_glibHandler = nullptr;
+
 void quietGLib() {
-    using SetDefaultHandler = GLogFunction (*)(GLogFunction, void*);
     void* symbol = ::dlsym(RTLD_DEFAULT, "g_log_set_default_handler");
-    if (symbol) reinterpret_cast<SetDefaultHandler>(symbol)(discardGLibMessage, nullptr);
+    if (!symbol) return;
+    g_setGLibHandler = reinterpret_cast<SetDefaultHandler>(symbol);
+    g_glibHandler = g_setGLibHandler(discardGLibMessage, nullptr);
 }
 
 // FluidSynth loads a SoundFont's samples in parallel through OpenMP where it was built with it
@@ -162,11 +172,23 @@ void FluidSynthDevice::quietLibraries() noexcept {
     static std::once_flag once;
     std::call_once(once, [] {
         for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) {
-            fluid_set_log_function(level, keepFluidError, nullptr);
+            g_fluidHandlers[level] = fluid_set_log_function(level, keepFluidError, nullptr);
         }
         snd_lib_error_set_handler(discardAlsaError);
         quietGLib();
+        g_quieted = true;
     });
+}
+
+void FluidSynthDevice::restoreLibraries() noexcept {
+    if (!g_quieted) return;
+    g_quieted = false;
+    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) {
+        fluid_set_log_function(level, g_fluidHandlers[level] ? g_fluidHandlers[level] : fluid_default_log_function,
+                               nullptr);
+    }
+    snd_lib_error_set_handler(nullptr);
+    if (g_setGLibHandler && g_glibHandler) g_setGLibHandler(g_glibHandler, nullptr);
 }
 
 std::vector<std::string> FluidSynthDevice::audioDrivers() {

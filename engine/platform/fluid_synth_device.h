@@ -113,6 +113,8 @@ public:
     // libasound's error printing away from stderr (once per process); FluidSynth's last error
     // text is kept for the diagnostics.
     static void quietLibraries() noexcept;
+    // Puts the handlers quietLibraries replaced back, when the engine is unloaded.
+    static void restoreLibraries() noexcept;
     // The audio drivers this FluidSynth was built with ("alsa", "pulseaudio", ...).
     static std::vector<std::string> audioDrivers();
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <new>
 
+#include "engine/platform/fluid_synth_device.h"
 #include "engine/playback/device_setup.h"
 #include "engine/playback/engine_load.h"
 #include "engine/playback/errors.h"
@@ -259,6 +260,7 @@ Engine& engine() {
 void destroyEngine() noexcept {
     delete g_engine;
     g_engine = nullptr;
+    FluidSynthDevice::restoreLibraries();  // the libraries outlive the engine's code
 }
 
 }  // namespace vorla

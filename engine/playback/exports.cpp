@@ -45,6 +45,16 @@ void guardedVoid(F&& body) noexcept {
     }
 }
 
+// For the calls that can fail: each starts with no error stored, so that what the caller reads
+// after it is this call's own failure, or 0, never a number an earlier call left behind.
+template <class R, class F>
+R reporting(R onFailure, F&& body) noexcept {
+    return guarded(onFailure, [&] {
+        engine().setError(0);
+        return body();
+    });
+}
+
 constexpr uint16_t kDllVersion = 0x30B;  // major 3, minor 11
 constexpr const char kDllSuffix[] = "-F";
 
@@ -63,7 +73,7 @@ VOR_EXPORT int32_t vorSetTimerMode32(int32_t mode32) {
 }
 
 VOR_EXPORT int32_t vorSetPointers(VorModeTable** modeTable, VorStatusBlock** statusBlock) {
-    return guarded(1, [&] { return engine().setPointers(modeTable, statusBlock); });
+    return reporting(1, [&] { return engine().setPointers(modeTable, statusBlock); });
 }
 
 VOR_EXPORT void vorSetHwnd(const VorNotificationTarget* target) {
@@ -72,7 +82,7 @@ VOR_EXPORT void vorSetHwnd(const VorNotificationTarget* target) {
 
 VOR_EXPORT int32_t vorInit(void) {
     // The tone tables of the current mode are loaded before the ports.
-    return guarded(1, [] { return engine().init(); });
+    return reporting(1, [] { return engine().init(); });
 }
 
 VOR_EXPORT int32_t vorFinish(void) {
@@ -87,7 +97,7 @@ VOR_EXPORT int32_t vorSetMode(const char* modeName, const VorModeRecord* customM
 
 VOR_EXPORT int32_t vorSetMidiData(const void* source, const char* modeName, const VorModeRecord* customMode) {
     // A null source is a song that cannot be found (error 5, result 1).
-    return guarded(1, [&] { return engine().setMidiData(source, modeName, customMode); });
+    return reporting(1, [&] { return engine().setMidiData(source, modeName, customMode); });
 }
 
 VOR_EXPORT void vorUnsetMidiData(void) {
@@ -95,11 +105,14 @@ VOR_EXPORT void vorUnsetMidiData(void) {
 }
 
 VOR_EXPORT int32_t vorPlay(void) {
-    return guarded(1, [] { return engine().play(); });
+    return reporting(1, [] { return engine().play(); });
 }
 
 VOR_EXPORT void vorPause(void) {
-    guardedVoid([] { engine().pause(); });
+    reporting(0, [] {
+        engine().pause();
+        return 0;
+    });
 }
 
 VOR_EXPORT void vorStop(void) {
@@ -111,7 +124,7 @@ VOR_EXPORT void vorStop2(void) {
 }
 
 VOR_EXPORT int32_t vorSeek(int32_t milliseconds) {
-    return guarded(0, [&] { return engine().seek(milliseconds); });
+    return reporting(0, [&] { return engine().seek(milliseconds); });
 }
 
 VOR_EXPORT int16_t vorRapid(int16_t percent) {
@@ -131,7 +144,7 @@ VOR_EXPORT void vorUpdateMSTime(void) {
 }
 
 VOR_EXPORT int32_t vorSetToneTable(int32_t portIndex, const char* toneFile) {
-    return guarded(3, [&] { return engine().setToneTable(portIndex, toneFile); });
+    return reporting(3, [&] { return engine().setToneTable(portIndex, toneFile); });
 }
 
 VOR_EXPORT void vorMidiOutLongMsg(CPortData* entry, const uint8_t* bytes, uint16_t length) {
@@ -237,8 +250,10 @@ VOR_EXPORT int32_t vorGetDeviceInfo(const char* key, char* buffer, int32_t size)
 }
 
 VOR_EXPORT int32_t vorRenderSong(int32_t sampleRate, const char* soundFont, VorRenderSink sink, void* context) {
-    if (sampleRate < 8000 || sampleRate > 192000 || !sink) return 1;
-    return guarded(1, [&] { return vorla::renderLoadedSong(engine(), sampleRate, soundFont, sink, context); });
+    return reporting(1, [&] {
+        if (sampleRate < 8000 || sampleRate > 192000 || !sink) return 1;
+        return vorla::renderLoadedSong(engine(), sampleRate, soundFont, sink, context);
+    });
 }
 
 }  // extern "C"

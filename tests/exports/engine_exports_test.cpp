@@ -1,4 +1,6 @@
 // The export table, error texts, versions and the temp folder, through the real .so.
+#include <alsa/asoundlib.h>
+#include <fluidsynth.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,13 +202,10 @@ int inChild(const std::string& tempRoot, bool detach, Body body) {
     pid_t child = fork();
     if (child < 0) return -1;
     if (child == 0) {
-        int failures = 0;
-        {
-            EngineLibrary lib(tempRoot, detach);
-            failures += body(lib);
-            if (detach) lib.unload();
-        }
-        _exit(failures);
+        EngineLibrary lib(tempRoot);
+        const int failures = body(lib);
+        if (detach) lib.unload();
+        _exit(failures);  // without detach: it ends as a process that is killed does
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
@@ -301,6 +301,33 @@ TEST(EngineExports, TempFolderIsPerProcessAndADeadOnesIsRemovedAtTheNextStart) {
     EXPECT_TRUE(fs::exists(tmp.path() + "/mine"));
 }
 
+// Sets an environment variable (or unsets it, for null) until the object goes, then puts back
+// what was there: the tests after this one run in the same environment as before.
+class EnvironmentChange {
+public:
+    EnvironmentChange(const char* name, const char* value) : name_(name) {
+        if (const char* before = std::getenv(name)) before_ = before;
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~EnvironmentChange() {
+        if (before_) {
+            setenv(name_.c_str(), before_->c_str(), 1);
+        } else {
+            unsetenv(name_.c_str());
+        }
+    }
+    EnvironmentChange(const EnvironmentChange&) = delete;
+    EnvironmentChange& operator=(const EnvironmentChange&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> before_;
+};
+
 TEST(EngineExports, TempFolderRefusesALinkPlantedInItsPlace) {
     // Without a runtime folder the base is ${TMPDIR}/vorla95-<uid>; a link planted there by
     // someone else is not used, a fresh private name beside it is.
@@ -308,8 +335,8 @@ TEST(EngineExports, TempFolderRefusesALinkPlantedInItsPlace) {
     ScratchFolder elsewhere;
     std::string base = tmp.path() + "/vorla95-" + std::to_string(geteuid());
     fs::create_directory_symlink(elsewhere.path(), base);
-    unsetenv("XDG_RUNTIME_DIR");
-    setenv("TMPDIR", tmp.path().c_str(), 1);
+    const EnvironmentChange noRuntimeFolder("XDG_RUNTIME_DIR", nullptr);
+    const EnvironmentChange tmpdir("TMPDIR", tmp.path().c_str());
     EngineLibrary lib;
     std::string folder = tmpDirOf(lib);
     ASSERT_FALSE(folder.empty());
@@ -318,6 +345,24 @@ TEST(EngineExports, TempFolderRefusesALinkPlantedInItsPlace) {
     EXPECT_FALSE(fs::is_symlink(folder));
     EXPECT_TRUE(isPrivateFolderOfOurs(fs::path(folder).parent_path().parent_path().string()));
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+}
+
+TEST(EngineExports, UnloadedItLeavesNoHandlerOfItsOwnInTheLibraries) {
+    // The engine routes FluidSynth's log and libasound's errors to handlers of its own while it
+    // is loaded; once it is unloaded, a message from them must not call into its code.
+    fluid_log_function_t engineFluid = nullptr;
+    snd_lib_error_handler_t engineAlsa = nullptr;
+    {
+        ScratchFolder tmp;
+        EngineLibrary lib(tmp.path());
+        lib.api().vorGetDeviceCount();  // lists the devices: the libraries are quietened
+        engineFluid = fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
+        fluid_set_log_function(FLUID_ERR, engineFluid, nullptr);
+        engineAlsa = snd_lib_error;
+    }
+    ASSERT_NE(engineFluid, fluid_default_log_function) << "the engine did not quieten FluidSynth";
+    EXPECT_EQ(fluid_set_log_function(FLUID_ERR, fluid_default_log_function, nullptr), fluid_default_log_function);
+    EXPECT_NE(snd_lib_error, engineAlsa);
 }
 
 TEST(EngineExports, TraceHookSeesDiagnostics) {

@@ -169,7 +169,7 @@ TEST(LoaderExports, DetachWhilePlayingStopsAndReleasesTheSong) {
         {
             ScratchFolder tmp;
             CaptureFolder capture;
-            EngineLibrary lib(tmp.path(), true);
+            EngineLibrary lib(tmp.path());
             auto setPointers = lib.api().vorSetPointers;
             auto setHwnd = lib.api().vorSetHwnd;
             auto load = lib.api().vorSetMidiData;

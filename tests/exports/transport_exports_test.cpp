@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -177,6 +178,39 @@ TEST_F(TransportExports, ToneTableResultsAndErrors) {
     setMode("GS", nullptr);
     EXPECT_EQ(init(), 1);
     EXPECT_EQ(lastError(), 7u);
+}
+
+TEST_F(TransportExports, ACallThatCanFailLeavesItsOwnErrorOrNone) {
+    const std::string bad = tmp.path() + "/bad.ltn";
+    std::ofstream(bad) << "Version 1\n0\n";
+    const std::string none = tmp.path() + "/none.ltn";
+    const Bytes notes = song({0x00, 0x90, 60, 90, 0x60, 0x80, 60, 0});
+    struct Row {
+        const char* what;
+        std::function<int32_t()> call;
+        int32_t result;
+        uint32_t error;  // what the caller reads afterwards
+    };
+    const std::vector<Row> rows{
+        {"a play without a song", [&] { return play(); }, 1, 0},
+        {"a load of what is no song",
+         [&] {
+             return loadSong(Bytes{'x', 'y'}, "GS");
+         },
+         13, 2},
+        {"a load", [&] { return loadSong(notes, "GS"); }, 0, 0},
+        {"a play", [&] { return play(); }, 0, 0},
+        {"ports that open", [&] { return init(); }, 0, 0},
+        {"a tone file that is missing", [&] { return setToneTable(1, none.c_str()); }, 1, 6},
+        {"no tone file", [&] { return setToneTable(1, nullptr); }, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(setToneTable(1, bad.c_str()), 2);  // an earlier failure
+        ASSERT_EQ(lastError(), 7u);
+        EXPECT_EQ(r.call(), r.result);
+        EXPECT_EQ(lastError(), r.error);
+    }
 }
 
 TEST_F(TransportExports, ASongPlaysToItsEndOnTheRealTimer) {

@@ -471,6 +471,9 @@ void ProgramWindows::addFilesCommand(int id) {
     std::string folder = groups_.folders.values().midiFileDir;
     runAddFilesCommand(mode, *library_, *prober_, settings_, folder, boxes_, frame_.get());
     groups_.folders.edit([&](FolderSettings& folders) { folders.midiFileDir = folder; });
+    // The dialog's choices are in the settings file at once: in the one write of the folder, or
+    // in their own when the folder stayed (nothing is written when nothing changed).
+    settings_.flush();
     frame_->refreshCommands();
 }
 

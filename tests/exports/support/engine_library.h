@@ -16,9 +16,11 @@ namespace vorla::test {
 class EngineLibrary {
 public:
     // tempRoot: where the engine keeps its private folder (XDG_RUNTIME_DIR for this process).
-    // The library stays mapped after unload() unless allowDetach: a program keeps its engine
-    // until it exits, and some system libraries it pulls in keep allocations for that long.
-    explicit EngineLibrary(const std::string& tempRoot = {}, bool allowDetach = false);
+    // Every object attaches a fresh engine, which reads its environment (the runtime folder, the
+    // capture devices, the converter plug-in) anew, and detaches it at the end, as a program
+    // that starts and ends would; the libraries the engine pulls in stay loaded for the life
+    // of the process, as they do in a program. One object at a time.
+    explicit EngineLibrary(const std::string& tempRoot = {});
     ~EngineLibrary();
     EngineLibrary(const EngineLibrary&) = delete;
     EngineLibrary& operator=(const EngineLibrary&) = delete;
@@ -26,7 +28,7 @@ public:
     void* symbol(const char* name) const { return dlsym(handle_, name); }
     // Every export, bound by name as the program binds them.
     const EngineApi& api() const { return api_; }
-    // Unloads the library (detach runs only with allowDetach); the object is unusable afterwards.
+    // Unloads the library (the engine detaches); the object is unusable afterwards.
     void unload();
 
 private:
