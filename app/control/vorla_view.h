@@ -89,6 +89,8 @@ public:
     // What the controller asks of the windows (the caller's; null or empty leaves them out).
     // The player window's face while it is open, null while it is closed.
     void setPlayerDisplay(PlayerDisplay* display);
+    // Something the face shows or the timer waits for may change: the timer runs (again).
+    void wakeDisplay();
     void setTextViewers(TextViewers* viewers) noexcept { textViewers_ = viewers; }
     void setCaretSource(CaretSource carets) { carets_ = std::move(carets); }
     void setModeEditor(ModeEditor editor) { modeEditor_ = std::move(editor); }
@@ -251,8 +253,6 @@ private:
     void openDocument(const RelatedText& document);
     void closeAllViewers();
     void startDisplayTimer();
-    // Something the face shows or the timer waits for may change: the timer runs (again).
-    void wakeDisplay();
 
     EngineApi& api_;
     SettingsGroups& settings_;
