@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "app/archive/archive_access.h"
 #include "app/files/add_files.h"
@@ -81,11 +82,12 @@ public:
     void tellAborted() override {}
 };
 
-// The engine's probe, noting when it first recognised a song.
+// The engine's probe, noting when it first recognised a song (from any of the search's threads).
 class FirstSongProber final : public SongProber {
 public:
     std::optional<TitleProbe> probeTitle(const std::string& file) override {
         std::optional<TitleProbe> probe = engine_.probeTitle(file);
+        std::lock_guard lock(mutex_);
         if (probe && !first) first = std::chrono::steady_clock::now();
         return probe;
     }
@@ -93,6 +95,7 @@ public:
     std::optional<std::chrono::steady_clock::time_point> first;
 
 private:
+    std::mutex mutex_;
     EngineSongProber engine_{ProbeFunctions{&probeFileTitle, &probeFileLength}};
 };
 

@@ -4,6 +4,7 @@
 // path field and Enter (the dialog searches the folder), then OK. It prints one line of JSON:
 //   search_ms   Enter -> the dialog's song list painted with every song of the folder
 //   ok_ms       the OK click -> the file list painted with every song
+//   closed_ms   the OK click -> the command has returned (the dialog closed, settings written)
 //   lengths_ms  the OK click -> every song of the file list has its length (polled every 2 ms)
 //   songs       how many songs the file list holds at the end
 // The program's settings, data and runtime folders come from the environment (HOME, XDG_*), as
@@ -164,11 +165,12 @@ int main(int argc, char** argv) {
     watch.start(1);
 
     PaintedWith added(fileList, expected);
-    Clock::time_point shownInList, lengths;
+    Clock::time_point closed, shownInList, lengths;
     bool haveList = false;
     QTimer::singleShot(0, [&] {
         QAction* command = vorla::commandAction(app.mainFrame(), vorla::kCmdAddFolder);
         if (command) command->trigger();  // returns when the dialog has closed
+        closed = Clock::now();
     });
     const vorla::FileList& files = app.library()->files();
     const bool finished = runUntil(
@@ -189,8 +191,9 @@ int main(int argc, char** argv) {
     if (!dialogError.empty()) return fail(dialogError);
     if (!finished) return fail("the songs or their lengths did not come");
     if (boxes.shown) return fail("a message: " + boxes.last);
-    printf("{\"search_ms\": %.2f, \"ok_ms\": %.2f, \"lengths_ms\": %.2f, \"songs\": %d}\n", msBetween(enter, listed),
-           msBetween(ok, shownInList), msBetween(ok, lengths), files.count());
+    printf("{\"search_ms\": %.2f, \"ok_ms\": %.2f, \"closed_ms\": %.2f, \"lengths_ms\": %.2f, \"songs\": %d}\n",
+           msBetween(enter, listed), msBetween(ok, shownInList), msBetween(ok, closed), msBetween(ok, lengths),
+           files.count());
     fflush(stdout);
     app.exitInstance();
     return 0;

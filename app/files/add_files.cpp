@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace vorla {
 namespace {
@@ -62,6 +66,65 @@ struct ExtractedCopy {
         std::error_code ignored;
         if (!path.empty()) fs::remove(path, ignored);
     }
+};
+
+// A folder with this many songs has them probed ahead on a few threads; a smaller one is probed
+// as it is searched (the threads would cost more than they save).
+constexpr size_t kProbeAheadSongs = 64;
+constexpr unsigned kProbeAheadThreads = 4;
+
+// Probes a folder's song files ahead of the search, on a few threads, so that their reads
+// overlap; the search takes each result in its own order, waiting only for one not ready yet.
+// A search that stops early (cancelled) leaves the rest unprobed.
+class ProbeAhead {
+public:
+    ProbeAhead(SongProber& prober, std::vector<std::string> files)
+        : prober_(prober), files_(std::move(files)), probes_(files_.size()), done_(files_.size(), false) {
+        if (files_.size() < kProbeAheadSongs) return;
+        const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, kProbeAheadThreads);
+        try {
+            for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the ones started go on, or take() probes by itself.
+        }
+    }
+    ~ProbeAhead() {
+        stop_ = true;
+        for (std::thread& thread : threads_) thread.join();
+    }
+    ProbeAhead(const ProbeAhead&) = delete;
+    ProbeAhead& operator=(const ProbeAhead&) = delete;
+
+    // The probe of files[index], taken in increasing order of index.
+    std::optional<TitleProbe> take(size_t index) {
+        if (threads_.empty()) return prober_.probeTitle(files_[index]);
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return bool(done_[index]); });
+        return std::move(probes_[index]);
+    }
+
+private:
+    void run() {
+        for (size_t index = next_++; index < files_.size() && !stop_; index = next_++) {
+            std::optional<TitleProbe> probe = prober_.probeTitle(files_[index]);
+            {
+                std::lock_guard lock(mutex_);
+                probes_[index] = std::move(probe);
+                done_[index] = true;
+            }
+            ready_.notify_all();
+        }
+    }
+
+    SongProber& prober_;
+    const std::vector<std::string> files_;
+    std::vector<std::optional<TitleProbe>> probes_;  // guarded by mutex_, as is done_
+    std::vector<bool> done_;
+    std::atomic<size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace
@@ -132,14 +195,20 @@ bool AddFilesSearch::checkCancel() {
 }
 
 bool AddFilesSearch::searchFiles(const std::string& folder) {
-    for (const std::string& name : listFolder(folder, showHidden_).files) {
+    const std::vector<std::string> names = listFolder(folder, showHidden_).files;
+    std::vector<std::string> songFiles;
+    for (const std::string& name : names)
+        if (isSongFileName(name)) songFiles.push_back(joinPath(folder, name));
+    ProbeAhead probes(prober_, std::move(songFiles));
+    size_t nextSong = 0;
+    for (const std::string& name : names) {
         if (name.size() <= 3) continue;
         if (!checkCancel()) return false;
         const std::string path = joinPath(folder, name);
         if (isArchiveName(name) && archive_ && archive_->available()) {
             if (!addArchiveSongs(path)) return false;
         } else if (isSongFileName(name)) {
-            addSong(path, path);
+            addSong(path, probes.take(nextSong++));
         }
     }
     return true;
@@ -154,8 +223,7 @@ bool AddFilesSearch::searchBelow(const std::string& folder) {
     return true;
 }
 
-void AddFilesSearch::addSong(const std::string& path, const std::string& realFile) {
-    const std::optional<TitleProbe> probe = prober_.probeTitle(realFile);
+void AddFilesSearch::addSong(const std::string& path, const std::optional<TitleProbe>& probe) {
     if (!probe) return;
     std::string mode = detect_ ? detect_(path, probe->title, probe->memo, &probe->info) : std::string();
     songs_.push_back({path, probe->title, std::move(mode)});
@@ -174,7 +242,7 @@ bool AddFilesSearch::addArchiveSongs(const std::string& archive) {
         std::optional<std::string> copy = archive_->extract(archive, member);
         if (!copy) continue;
         const ExtractedCopy extracted{*copy};
-        addSong(path, extracted.path);
+        addSong(path, prober_.probeTitle(extracted.path));
     }
     return true;
 }

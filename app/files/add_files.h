@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +45,9 @@ public:
 inline constexpr const char* kSearchAbortedMessage = "検索を中断しました";
 inline constexpr std::chrono::milliseconds kProgressDelay{1000};
 
-// One dialog run's songs: the current folder's, plus its sub-folders' once asked for.
+// One dialog run's songs: the current folder's, plus its sub-folders' once asked for. The songs
+// of a large folder are probed on a few threads at once (the prober must allow that); mode
+// detection and everything else runs on the calling thread.
 class AddFilesSearch {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -83,7 +86,7 @@ private:
     bool checkCancel();
     bool searchFiles(const std::string& folder);
     bool searchBelow(const std::string& folder);
-    void addSong(const std::string& path, const std::string& realFile);
+    void addSong(const std::string& path, const std::optional<TitleProbe>& probe);
     bool addArchiveSongs(const std::string& archive);
     bool probeMember(FoundSong& song);
 

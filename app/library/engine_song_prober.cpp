@@ -17,11 +17,7 @@ std::optional<TitleProbe> EngineSongProber::probeTitle(const std::string& file) 
     char title[kTitleBuffer] = {};
     char memo[kMemoBuffer] = {};
     TitleProbe probe;
-    int32_t kind = 0;
-    {
-        std::lock_guard lock(titleMutex_);
-        kind = functions_.title(file.c_str(), title, memo, &probe.info);
-    }
+    const int32_t kind = functions_.title(file.c_str(), title, memo, &probe.info);
     if (kind == 0) return std::nullopt;
     probe.title.assign(title, strnlen(title, sizeof title));
     probe.memo.assign(memo, strnlen(memo, sizeof memo));

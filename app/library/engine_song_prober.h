@@ -1,8 +1,6 @@
 // The song probes over the engine's exports: vorGetFileTitle and vorGetFileLength.
 #pragma once
 
-#include <mutex>
-
 #include "app/library/library_services.h"
 #include "shared/engine_api.h"
 
@@ -25,8 +23,7 @@ public:
     int32_t probeLength(const std::string& file) override;
 
 private:
-    ProbeFunctions functions_;
-    std::mutex titleMutex_;  // the engine's title probe runs one at a time
+    ProbeFunctions functions_;  // the engine's probes keep no state: any thread may call them
 };
 
 }  // namespace vorla

@@ -27,7 +27,8 @@ class SongProber {
 public:
     virtual ~SongProber() = default;
     // Title, memo and information record of a file; nullopt when the engine cannot read it.
-    // Called on the user-interface thread.
+    // Called from the user-interface thread and from the add-files search's probing threads,
+    // several at once.
     virtual std::optional<TitleProbe> probeTitle(const std::string& file) = 0;
     // Length in whole seconds, -1 when the file cannot be read. Called from the length worker.
     virtual int32_t probeLength(const std::string& file) = 0;

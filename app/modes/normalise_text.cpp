@@ -199,9 +199,12 @@ std::string normaliseText(std::string_view text) {
 
 bool findNormalised(std::string_view haystack, std::string_view needle) noexcept {
     if (needle.empty()) return true;
-    for (size_t i = 0; i + needle.size() <= haystack.size();) {
-        if (haystack.compare(i, needle.size(), needle) == 0) return true;
-        i += cp932::isLeadByte(static_cast<unsigned char>(haystack[i])) ? 2 : 1;
+    // The byte search finds the candidates; one counts only where a character begins there (not
+    // at the second byte of a double-byte character).
+    size_t boundary = 0;
+    for (size_t at = haystack.find(needle); at != std::string_view::npos; at = haystack.find(needle, boundary)) {
+        while (boundary < at) boundary += cp932::isLeadByte(static_cast<unsigned char>(haystack[boundary])) ? 2 : 1;
+        if (boundary == at) return true;
     }
     return false;
 }

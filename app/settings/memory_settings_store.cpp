@@ -7,6 +7,13 @@
 namespace vorla {
 namespace {
 
+// Whether a held value reads as text: a number and its decimal text are written to the file
+// alike, so writing one over the other changes nothing.
+bool sameValue(const MemorySettingsStore::Value& held, std::string_view text) {
+    if (auto* number = std::get_if<int64_t>(&held)) return std::to_string(*number) == text;
+    return std::get<std::string>(held) == text;
+}
+
 void appendNames(std::string& path, std::string_view names) {
     size_t start = 0;
     while (start <= names.size()) {
@@ -100,7 +107,11 @@ void MemorySettingsStore::writeNumber(std::string_view section, std::string_view
     auto path = valuePath(section, key);
     if (!path) return;
     std::lock_guard lock(mutex_);
-    values_[*path] = value;
+    auto [it, added] = values_.try_emplace(*path, value);
+    if (!added) {
+        if (sameValue(it->second, std::to_string(value))) return;  // nothing to save again
+        it->second = value;
+    }
     ++changes_;
 }
 
@@ -108,7 +119,11 @@ void MemorySettingsStore::writeText(std::string_view section, std::string_view k
     auto path = valuePath(section, key);
     if (!path) return;
     std::lock_guard lock(mutex_);
-    values_[*path] = std::string(value);
+    auto [it, added] = values_.try_emplace(*path, std::string(value));
+    if (!added) {
+        if (sameValue(it->second, value)) return;
+        it->second = std::string(value);
+    }
     ++changes_;
 }
 

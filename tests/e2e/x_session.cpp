@@ -62,7 +62,7 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& env, c
 
 // fd3: handed to the child as its descriptor 3 (Xvfb's -displayfd), or -1.
 pid_t spawnChild(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log,
-                 const std::vector<std::string>& unset, int fd3) {
+                 const std::vector<std::string>& unset, int fd3, Process::Group group) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -76,8 +76,15 @@ pid_t spawnChild(const std::vector<std::string>& args, const std::vector<std::st
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (group == Process::Group::Own) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -112,8 +119,8 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 Process::Process(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log,
-                 const std::vector<std::string>& unset, int fd3)
-    : pid_(spawnChild(args, env, log, unset, fd3)) {}
+                 const std::vector<std::string>& unset, int fd3, Group group)
+    : pid_(spawnChild(args, env, log, unset, fd3, group)) {}
 
 Process::~Process() {
     if (!running()) return;

@@ -27,9 +27,16 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 // same name, and those named in unset are left out. Standard output and error go to log.
 class Process {
 public:
+    // The child's process group: the test's (a terminal's Ctrl+C ends both), or one it leads
+    // alone. A child the test stops needs its own: when a group with a stopped member loses its
+    // last parent elsewhere in the session (the shell that started the tests ends), the kernel
+    // sends the whole group SIGHUP and SIGCONT, and a stopped program wakes up and ends.
+    enum class Group { Shared, Own };
+
     Process() = default;
     Process(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log,
-            const std::vector<std::string>& unset = {}, int fd3 = -1);  // fd3: the child's descriptor 3
+            const std::vector<std::string>& unset = {}, int fd3 = -1,  // fd3: the child's descriptor 3
+            Group group = Group::Shared);
     ~Process();  // ends a child still running (SIGTERM, then SIGKILL)
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;

@@ -33,7 +33,6 @@ bool runAddFilesCommand(AddFilesMode mode, SongLibrary& library, SongProber& pro
     const bool added = dialog.exec() == QDialog::Accepted;
     lastFolder = dialog.currentFolder();
     writeNumberSetting(settings, kSettingAddFileExtractLzhFile, dialog.probeArchiveMembers() ? 1 : 0);
-    settings.flush();  // the dialog's choice is in the settings file at once
     return added;
 }
 

@@ -16,7 +16,8 @@
 namespace vorla {
 
 // lastFolder: the folder remembered from the last run (the controller's MidiFileDir), updated
-// when the dialog closes. True when the user pressed OK.
+// when the dialog closes. The dialog's "LZHファイルの中も表示" goes into settings; the caller
+// writes the settings file (with the folder, in one write). True when the user pressed OK.
 bool runAddFilesCommand(AddFilesMode mode, SongLibrary& library, SongProber& prober, SettingsStore& settings,
                         std::string& lastFolder, MessageBoxes& messages, QWidget* parent = nullptr);
 

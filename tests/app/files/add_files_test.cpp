@@ -166,7 +166,9 @@ TEST_F(AddFilesTest, OkTakesTheSelectionOrEverythingAndDropsUnreadableMembers) {
 }
 
 TEST_F(AddFilesTest, TheProgressShowsAfterASecondAndCancelKeepsWhatWasFound) {
-    for (int i = 0; i < 40; ++i) song(test::numberedName("s", 100 + i, ".mid"));
+    // Enough songs for the search to probe them ahead on several threads.
+    constexpr int kSongs = 80;
+    for (int i = 0; i < kSongs; ++i) song(test::numberedName("s", 100 + i, ".mid"));
     // Each look at the clock is 100 ms later.
     auto ticking = [start = std::chrono::steady_clock::time_point{}]() mutable {
         start += std::chrono::milliseconds(100);
@@ -177,10 +179,10 @@ TEST_F(AddFilesTest, TheProgressShowsAfterASecondAndCancelKeepsWhatWasFound) {
         found.openFolder(root_);
         EXPECT_EQ(progress_.shown, 1);
         EXPECT_EQ(progress_.closed, 1);
-        EXPECT_EQ(progress_.processed, 40 / 8);
+        EXPECT_EQ(progress_.processed, kSongs / 8);
         ASSERT_FALSE(progress_.counts.empty());
         EXPECT_EQ(progress_.counts.front(), 9u);  // shown at the tenth file, a second in
-        EXPECT_EQ(found.songs().size(), 40u);
+        EXPECT_EQ(found.songs().size(), size_t(kSongs));
         EXPECT_FALSE(found.aborted());
     }
     progress_ = {};
@@ -199,7 +201,7 @@ TEST_F(AddFilesTest, TheProgressShowsAfterASecondAndCancelKeepsWhatWasFound) {
         auto found = search([] { return std::chrono::steady_clock::time_point{}; });  // a quick search
         found.openFolder(root_);
         EXPECT_EQ(progress_.shown, 0);
-        EXPECT_EQ(found.songs().size(), 40u);
+        EXPECT_EQ(found.songs().size(), size_t(kSongs));
     }
 }
 

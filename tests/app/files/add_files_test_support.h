@@ -2,6 +2,7 @@
 // library's service interfaces, as the program wires them.
 #pragma once
 
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -28,7 +29,7 @@ public:
         return probe;
     }
     int32_t probeLength(const std::string&) override { return -1; }
-    int calls = 0;
+    std::atomic<int> calls{0};  // the search probes from several threads
 
 private:
     const EngineApi& api_;

@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ContainsNormalised_Search,
                                            ContainsCase{"ダンス", "ﾀﾝ", false},
                                            // "ア" is 83 41: "A" must not be found in its second byte.
                                            ContainsCase{"アイ", "a", false}, ContainsCase{"曲A", "a", true},
+                                           // "蟻" is 8B 61: its second byte is no "a", the one after it is.
+                                           ContainsCase{"蟻", "a", false}, ContainsCase{"蟻蟻a", "a", true},
                                            ContainsCase{"anything", "", true}));
 
 TEST(PathAsCp932, ConvertsUtf8PathsThatHaveACp932Form) {

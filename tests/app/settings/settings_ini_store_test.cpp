@@ -264,6 +264,10 @@ TEST(IniSettingsStoreTest, AnUnchangedStoreDoesNotRewriteTheFile) {
         IniSettingsStore store(path);
         EXPECT_EQ(store.readNumber("Settings", "Timer", 55), 40);
         EXPECT_TRUE(store.flush());
+        // Values written again as they are, as a number or as text, leave nothing to save.
+        store.writeNumber("Settings", "Timer", 40);
+        store.writeText("Settings", "Timer", "40");
+        EXPECT_TRUE(store.flush());
     }
     EXPECT_EQ(readFile(path), "[Settings]\nTimer=40\n; a comment the user wrote\n");
 }

@@ -308,6 +308,49 @@ TEST_F(AddFilesJourneysTest, KeyAndMouseJourneys) {
     }
 }
 
+// A song whose track name is its title.
+std::string titledSong(const std::string& title) {
+    test::TrackBuilder track;
+    test::Bytes name = {0xFF, 0x03, uint8_t(title.size())};
+    for (char c : title) name.push_back(uint8_t(c));
+    track.raw({0x00}).raw(name).event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0}).end();
+    const test::Bytes bytes = test::smfFile(0, 480, {track});
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(AddFilesJourneysTest, AFolderOfManySongsIsAddedWholeInNameOrderWithItsTitles) {
+    // Enough songs to be probed ahead on several threads; among them ".mid" files that are no
+    // songs (never listed) and a text file.
+    const std::string many = rig_.at("many");
+    std::vector<std::pair<std::string, std::string>> expected;  // path below the root, title
+    for (int i = 100; i < 400; ++i) {
+        const std::string name = test::numberedName("s", i, ".mid");
+        if (i % 10 == 3) {
+            writeFile(many + "/" + name, "not a song");
+            continue;
+        }
+        writeFile(many + "/" + name, titledSong(test::numberedName("Song ", i)));
+        expected.emplace_back("many/" + name, test::numberedName("Song ", i));
+    }
+    writeFile(many + "/readme.txt", "text");
+    const bool open = journey(kCmdAddFolder, [&](AddFilesDialog* d) {
+        typePath(d, many);
+        press(d, "ctl1086");  // "LZHファイルの中も表示", kept for the next run
+        press(d, "ctl1");
+    });
+    EXPECT_FALSE(open);
+    // The folder and the check box are in the settings file at once.
+    const std::string stored = readAll(rig_.env.settingsPath);
+    EXPECT_NE(stored.find("MidiFileDir=" + many), std::string::npos) << stored;
+    EXPECT_NE(stored.find("AddFile_ExtractLzhFile=1"), std::string::npos) << stored;
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (int i = 0; i < library().files().count(); ++i) {
+        const SongItem* item = library().files().getItem(i);
+        listed.emplace_back(item->path().substr(rig_.at("").size()), item->title());
+    }
+    EXPECT_EQ(listed, expected);
+}
+
 TEST_F(AddFilesJourneysTest, AMissingTypedPathIsReportedAndTheFolderStays) {
     const std::string gone = music_ + "/nothing-here";
     journey(kCmdAddFiles, [&](AddFilesDialog* d) {

@@ -160,11 +160,13 @@ public:
     }
     std::string log() const { return readAll(at("program.log")); }
 
-    // The program, started and its event loop running.
-    ::testing::AssertionResult start(const std::vector<std::string>& args = {}) {
+    // The program, started and its event loop running (in a process group of its own for one
+    // the test stops).
+    ::testing::AssertionResult start(const std::vector<std::string>& args = {},
+                                     e2e::Process::Group group = e2e::Process::Group::Shared) {
         std::vector<std::string> line{VORLA_PROGRAM_CHILD};
         line.insert(line.end(), args.begin(), args.end());
-        program = std::make_unique<e2e::Process>(line, env(), at("program.log"));
+        program = std::make_unique<e2e::Process>(line, env(), at("program.log"), std::vector<std::string>{}, -1, group);
         if (!program->started()) return ::testing::AssertionFailure() << "the program did not start";
         if (!e2e::waitUntil([&] { return log().find("running\n") != std::string::npos || !program->running(); },
                             seconds(60)))
@@ -333,11 +335,14 @@ TEST(HostileInputs, ALockFileThatIsNotALockIsReplaced) {
 TEST(HostileInputs, AFrozenProgramIsNotJoinedByASecondOne) {
     Home home;
     home.storedSettings();
-    ASSERT_TRUE(home.start());
+    // Stopped in a group of its own, it stays stopped whatever happens to the test's group.
+    ASSERT_TRUE(home.start({}, e2e::Process::Group::Own));
     ASSERT_EQ(kill(home.program->pid(), SIGSTOP), 0);
     e2e::Process second({VORLA_PROGRAM_CHILD}, home.env(), home.at("second.log"));
     const std::optional<int> status = second.wait(seconds(60));
+    const bool frozenStayed = home.program->running();
     kill(home.program->pid(), SIGCONT);
+    ASSERT_TRUE(frozenStayed) << "the frozen program ended meanwhile:\n" << home.log();
     ASSERT_TRUE(status.has_value()) << "the later start runs as a second program:\n" << readAll(home.at("second.log"));
     EXPECT_EQ(*status, 1);
     const std::string said = readAll(home.at("second.log"));
