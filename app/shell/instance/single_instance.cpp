@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <climits>
 #include <ctime>
 #include <memory>
 
@@ -152,8 +153,8 @@ SingleInstance::Role SingleInstance::start(const InstanceMessage& message, int t
     while (true) {
         removeForeignLock();
         if (lock_->tryLock(0)) return listen() ? Role::Primary : Role::Failed;
-        if (handOver(message, static_cast<int>(std::max<qint64>(deadline.remainingTime(), 100))))
-            return Role::HandedOver;
+        // Each try gets what is left of the time, and a moment at least.
+        if (handOver(message, QDeadlineTimer(std::max<qint64>(deadline.remainingTime(), 100)))) return Role::HandedOver;
         // The running program may be starting or ending: try again until the deadline.
         if (deadline.hasExpired()) {
             qint64 pid = 0;
@@ -259,21 +260,24 @@ void SingleInstance::readFrame(QLocalSocket& socket, QByteArray& frame, QTimer& 
         this, [this, message = std::move(message)] { emit messageReceived(message); }, Qt::QueuedConnection);
 }
 
-bool SingleInstance::handOver(const InstanceMessage& message, int timeoutMs) {
+bool SingleInstance::handOver(const InstanceMessage& message, const QDeadlineTimer& deadline) {
+    // One deadline for the whole exchange: no wait starts its time afresh.
+    auto left = [&deadline] { return static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX)); };
     QLocalSocket socket;
     socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(timeoutMs)) {
+    if (!socket.waitForConnected(left())) {
         error_ = socket.errorString();
         return false;
     }
     socket.write(encode(message));
-    if (!socket.waitForBytesWritten(timeoutMs) && socket.bytesToWrite() > 0) {
+    if (!socket.waitForBytesWritten(left()) && socket.bytesToWrite() > 0) {
         error_ = socket.errorString();
         return false;
     }
     // The running program answers once it has taken the message.
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(timeoutMs)) {
+        const bool woke = socket.waitForReadyRead(left());
+        if (socket.bytesAvailable() < 1 && (!woke || deadline.hasExpired())) {
             error_ = QStringLiteral("the running Vorla95 did not answer");
             return false;
         }
