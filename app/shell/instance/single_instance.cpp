@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <ctime>
 #include <memory>
@@ -34,6 +35,15 @@ bool peerIsThisUser(qintptr descriptor) {
     socklen_t length = sizeof credentials;
     if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
     return credentials.uid == getuid();
+}
+
+// The sender is still connected and waiting for the answer: its end is open and it sent nothing
+// beyond the frame.
+bool peerWaits(const QLocalSocket& socket) {
+    if (socket.state() != QLocalSocket::ConnectedState) return false;
+    char byte = 0;
+    const ssize_t got = ::recv(static_cast<int>(socket.socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
 }  // namespace
@@ -250,6 +260,9 @@ void SingleInstance::readFrame(QLocalSocket& socket, QByteArray& frame, QTimer& 
     InstanceMessage message;
     if (frame.size() != static_cast<qsizetype>(size) + 4 || socket.bytesAvailable() > 0 || !decode(frame, message))
         return refuse();
+    // A later start that waited in vain (this program was stopped, or busy past its time) has
+    // told its user so and closed its end: what it sent is not acted on afterwards.
+    if (!peerWaits(socket)) return refuse();
     // Answered and closed here; the files are handled from the event loop afterwards, so nothing
     // that shows a box or runs an event loop runs while this socket is being served.
     deadline.stop();
