@@ -4,11 +4,16 @@
 #include <dlfcn.h>
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <thread>
+
+#include "engine/platform/synth_event_queue.h"
 
 namespace vorla {
 
@@ -140,25 +145,124 @@ double audioLatencyMs(const AudioPeriod& period, const std::string& driver, doub
     return 1000.0 * buffered / sampleRate;
 }
 
+namespace {
+
+// A channel or system message to the synth, on whichever thread plays it.
+void applyShort(fluid_synth_t* synth, const uint8_t* bytes, size_t count) {
+    const int status = bytes[0];
+    const int channel = status & 0x0F;
+    const int d1 = count > 1 ? bytes[1] & 0x7F : 0;
+    const int d2 = count > 2 ? bytes[2] & 0x7F : 0;
+    // A note-off for a note that is not sounding "fails"; that is no fault of the message, so
+    // the results are not looked at.
+    switch (status & 0xF0) {
+    case 0x80: fluid_synth_noteoff(synth, channel, d1); break;
+    case 0x90: fluid_synth_noteon(synth, channel, d1, d2); break;  // velocity 0 is a note-off
+    case 0xA0: fluid_synth_key_pressure(synth, channel, d1, d2); break;
+    case 0xB0: fluid_synth_cc(synth, channel, d1, d2); break;
+    case 0xC0: fluid_synth_program_change(synth, channel, d1); break;
+    case 0xD0: fluid_synth_channel_pressure(synth, channel, d1); break;
+    case 0xE0: fluid_synth_pitch_bend(synth, channel, d1 | (d2 << 7)); break;
+    default:
+        if (status == 0xFF) fluid_synth_system_reset(synth);
+        break;  // other system messages mean nothing to the synth
+    }
+}
+
+// One whole message: an F0..F7 exclusive message or a short one.
+void applyMessage(fluid_synth_t* synth, const uint8_t* bytes, size_t count) {
+    if (bytes[0] != 0xF0) {
+        applyShort(synth, bytes, count);
+    } else if (count > 2 && count - 2 <= INT_MAX) {
+        fluid_synth_sysex(synth, reinterpret_cast<const char*>(bytes + 1), static_cast<int>(count - 2), nullptr,
+                          nullptr, nullptr, 0);
+    }
+}
+
+// What the synth does anything with: channel messages, a system reset, exclusive messages.
+bool meansSomething(const uint8_t* bytes) { return bytes[0] < 0xF0 || bytes[0] == 0xF0 || bytes[0] == 0xFF; }
+
+int64_t steadyNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// How long a sender waits for room in the queue before it drops a message: the audio thread
+// takes a buffer's events every few tens of milliseconds, so a full queue means it has stalled.
+constexpr int kFullQueueWaitMs = 500;
+
+}  // namespace
+
 struct FluidSynthDevice::Impl {
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     fluid_audio_driver_t* driver = nullptr;
-    bool wantsAudio = false;  // false: opened without audio output, rendered by the caller
+    bool wantsAudio = false;    // false: opened without audio output, rendered by the caller
+    bool callerDriven = false;  // kCallerDriver: the caller's thread asks for the buffers
+    bool playing = false;       // the driver (or the caller's thread) renders; guarded by sendMutex
     std::string driverName;
     double sampleRate = 44100.0;
-    SilenceGate gate{44100.0};  // used by the driver's thread only
+    SilenceGate gate{44100.0};  // used by the audio thread only
+    std::mutex sendMutex;       // the senders: the port entries that share the synth
+    std::unique_ptr<SynthEventQueue> queue;
 
-    // The driver's callback: its buffers come zeroed, so a silent synth is simply not run.
-    // Drivers without buffers of their own for the effects get them mixed into the dry ones.
+    // One message from a sender: to the audio thread while it plays, else to the synth.
+    void send(const uint8_t* bytes, size_t count) {
+        std::lock_guard lock(sendMutex);
+        if (!playing) {
+            applyMessage(synth, bytes, count);
+            return;
+        }
+        if (!meansSomething(bytes)) return;
+        const int64_t sent = steadyNanos();  // under the lock: the queue's order is the time order
+        for (int waited = 0; !queue->push(bytes, count, sent); ++waited) {
+            if (waited >= kFullQueueWaitMs) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // Renders the buffer in pieces with the events between them.
+    struct BufferSink final : SynthEventQueue::Sink {
+        fluid_synth_t* synth;
+        bool run;
+        int nfx;
+        float** fx;
+        int nout;
+        float** out;
+        void render(int from, int count) noexcept override {
+            if (!run) return;
+            static constexpr int kMaxBuffers = 64;
+            float* dry[kMaxBuffers];
+            float* effects[kMaxBuffers];
+            if (nout > kMaxBuffers || nfx > kMaxBuffers || nout < 0 || nfx < 0) return;
+            for (int i = 0; i < nout; ++i) dry[i] = out[i] + from;
+            for (int i = 0; i < nfx; ++i) effects[i] = fx[i] + from;
+            if (nfx == 0 && nout >= 2) {
+                // Drivers without buffers of their own for the effects get them mixed into the dry ones.
+                float* mixed[4] = {dry[0], dry[1], dry[0], dry[1]};
+                fluid_synth_process(synth, count, 4, mixed, nout, dry);
+            } else {
+                fluid_synth_process(synth, count, nfx, effects, nout, dry);
+            }
+        }
+        void apply(const uint8_t* bytes, size_t count) noexcept override { applyMessage(synth, bytes, count); }
+    };
+
+    // The driver's callback: its buffers come zeroed, so a silent synth is simply not run; events
+    // waiting to be played count as sound.
     static int render(void* data, int frames, int nfx, float* fx[], int nout, float* out[]) {
         auto* self = static_cast<Impl*>(data);
-        if (!self->gate.render(fluid_synth_get_active_voice_count(self->synth), frames)) return FLUID_OK;
-        if (nfx == 0 && nout >= 2) {
-            float* effects[4] = {out[0], out[1], out[0], out[1]};
-            return fluid_synth_process(self->synth, frames, 4, effects, nout, out);
-        }
-        return fluid_synth_process(self->synth, frames, nfx, fx, nout, out);
+        const int64_t now = steadyNanos();
+        const int sounding = fluid_synth_get_active_voice_count(self->synth) + (self->queue->pending() ? 1 : 0);
+        BufferSink sink;
+        sink.synth = self->synth;
+        sink.run = self->gate.render(sounding, frames);
+        sink.nfx = nfx;
+        sink.fx = fx;
+        sink.nout = nout;
+        sink.out = out;
+        self->queue->play(now, frames, sink);
+        return FLUID_OK;
     }
 
     ~Impl() {
@@ -222,8 +326,9 @@ std::unique_ptr<FluidSynthDevice> FluidSynthDevice::open(const SynthConfig& conf
         fluid_settings_setnum(impl->settings, "synth.gain", gain);
         fluid_settings_setnum(impl->settings, "synth.sample-rate", config.sampleRate);
         fluid_settings_setint(impl->settings, "synth.device-id", kSysExDeviceId);
-        bool offline = config.audioDriver == kOfflineDriver;
-        if (!offline && !config.audioDriver.empty() &&
+        const bool offline = config.audioDriver == kOfflineDriver;
+        const bool callerDriven = config.audioDriver == kCallerDriver;
+        if (!offline && !callerDriven && !config.audioDriver.empty() &&
             fluid_settings_setstr(impl->settings, "audio.driver", config.audioDriver.c_str()) != FLUID_OK) {
             setDiagnostic(diagnostic, "unknown audio driver \"" + config.audioDriver + "\"");
             return nullptr;
@@ -253,7 +358,12 @@ std::unique_ptr<FluidSynthDevice> FluidSynthDevice::open(const SynthConfig& conf
         fluid_settings_getnum(impl->settings, "synth.sample-rate", &impl->sampleRate);
         impl->gate = SilenceGate(impl->sampleRate);
         impl->wantsAudio = !offline;
+        impl->callerDriven = callerDriven;
         impl->driverName = config.audioDriver;
+        if (impl->wantsAudio) {
+            impl->queue.reset(new (std::nothrow) SynthEventQueue(impl->sampleRate));
+            if (!impl->queue) return nullptr;
+        }
         std::unique_ptr<FluidSynthDevice> device(new (std::nothrow) FluidSynthDevice(std::move(impl)));
         if (device && !device->startAudio(diagnostic)) return nullptr;
         return device;
@@ -265,10 +375,21 @@ std::unique_ptr<FluidSynthDevice> FluidSynthDevice::open(const SynthConfig& conf
 bool FluidSynthDevice::startAudio(std::string* diagnostic) noexcept {
     if (!impl_->wantsAudio || impl_->driver) return true;
     try {
+        {
+            std::lock_guard lock(impl_->sendMutex);
+            if (impl_->playing) return true;  // the caller's own audio thread
+            impl_->queue->reset();
+            impl_->gate = SilenceGate(impl_->sampleRate);
+            impl_->playing = true;
+        }
+        if (impl_->callerDriven) return true;
         takeLastError();
-        impl_->gate = SilenceGate(impl_->sampleRate);
         impl_->driver = new_fluid_audio_driver2(impl_->settings, &Impl::render, impl_.get());
         if (impl_->driver) return true;
+        {
+            std::lock_guard lock(impl_->sendMutex);
+            impl_->playing = false;
+        }
         char* name = nullptr;
         std::string driverName = impl_->driverName;
         if (driverName.empty() && fluid_settings_dupstr(impl_->settings, "audio.driver", &name) == FLUID_OK && name) {
@@ -282,16 +403,27 @@ bool FluidSynthDevice::startAudio(std::string* diagnostic) noexcept {
 }
 
 void FluidSynthDevice::stopAudio() noexcept {
-    if (!impl_->driver) return;
+    if (impl_->driver) {
+        delete_fluid_audio_driver(impl_->driver);  // the sound server's stream closes with it
+        impl_->driver = nullptr;
+    }
+    {
+        // What was still queued is dropped: the next opening resets the synth anyway.
+        std::lock_guard lock(impl_->sendMutex);
+        if (!impl_->playing) return;
+        impl_->playing = false;
+        impl_->queue->reset();
+    }
     fluid_synth_all_sounds_off(impl_->synth, -1);
-    delete_fluid_audio_driver(impl_->driver);  // the sound server's stream closes with it
-    impl_->driver = nullptr;
 }
 
 void FluidSynthDevice::resetToDefaults() noexcept {
     // What a freshly made synth has: the GS bank-select style and every channel reset.
-    static constexpr char kGsReset[] = {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41};
-    fluid_synth_sysex(impl_->synth, kGsReset, sizeof kGsReset, nullptr, nullptr, nullptr, 0);
+    static constexpr uint8_t kGsReset[] = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+    try {
+        impl_->send(kGsReset, sizeof kGsReset);
+    } catch (...) {
+    }
 }
 
 void FluidSynthDevice::setGain(double gain) noexcept {
@@ -304,40 +436,21 @@ double FluidSynthDevice::sampleRate() const noexcept { return impl_->sampleRate;
 
 bool FluidSynthDevice::sendShort(const uint8_t* bytes, size_t count) noexcept {
     if (count == 0 || !(bytes[0] & 0x80)) return false;
-    fluid_synth_t* synth = impl_->synth;
-    const int status = bytes[0];
-    const int channel = status & 0x0F;
-    const int d1 = count > 1 ? bytes[1] & 0x7F : 0;
-    const int d2 = count > 2 ? bytes[2] & 0x7F : 0;
-    int result = FLUID_OK;
-    switch (status & 0xF0) {
-    case 0x80: result = fluid_synth_noteoff(synth, channel, d1); break;
-    case 0x90: result = fluid_synth_noteon(synth, channel, d1, d2); break;  // velocity 0 is a note-off
-    case 0xA0: result = fluid_synth_key_pressure(synth, channel, d1, d2); break;
-    case 0xB0: result = fluid_synth_cc(synth, channel, d1, d2); break;
-    case 0xC0: result = fluid_synth_program_change(synth, channel, d1); break;
-    case 0xD0: result = fluid_synth_channel_pressure(synth, channel, d1); break;
-    case 0xE0: result = fluid_synth_pitch_bend(synth, channel, d1 | (d2 << 7)); break;
-    default:
-        if (status == 0xFF) result = fluid_synth_system_reset(synth);
-        break;  // other system messages mean nothing to the synth
+    if (bytes[0] == 0xF0) return true;  // an exclusive message comes through sendLong
+    try {
+        impl_->send(bytes, count > 3 ? 3 : count);
+    } catch (...) {
     }
-    // A note-off for a note that is not sounding "fails"; that is no fault of the message.
-    (void)result;
     return true;
 }
 
 bool FluidSynthDevice::sendLong(const uint8_t* bytes, size_t count) noexcept {
-    forEachMidiMessage(bytes, count, [this](const uint8_t* message, size_t length) {
-        if (message[0] == 0xF0) {
-            if (length > 2 && length - 2 <= INT_MAX) {
-                fluid_synth_sysex(impl_->synth, reinterpret_cast<const char*>(message + 1),
-                                  static_cast<int>(length - 2), nullptr, nullptr, nullptr, 0);
-            }
-        } else {
-            sendShort(message, length);
-        }
-    });
+    try {
+        forEachMidiMessage(bytes, count, [this](const uint8_t* message, size_t length) {
+            if (message[0] != 0xF0 || length > 2) impl_->send(message, length);
+        });
+    } catch (...) {
+    }
     return true;
 }
 
@@ -350,6 +463,19 @@ bool FluidSynthDevice::renderFloat(size_t frames, float* left, float* right) noe
         if (fluid_synth_write_float(impl_->synth, n, left + done, 0, 1, right + done, 0, 1) != FLUID_OK) return false;
         done += static_cast<size_t>(n);
     }
+    return true;
+}
+
+bool FluidSynthDevice::renderPeriod(int frames, float* left, float* right) noexcept {
+    if (!impl_->callerDriven || frames <= 0 || !left || !right) return false;
+    {
+        std::lock_guard lock(impl_->sendMutex);
+        if (!impl_->playing) return false;
+    }
+    std::fill(left, left + frames, 0.0f);  // a driver's buffers come zeroed
+    std::fill(right, right + frames, 0.0f);
+    float* out[2] = {left, right};
+    Impl::render(impl_.get(), frames, 0, nullptr, 2, out);
     return true;
 }
 

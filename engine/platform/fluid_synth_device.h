@@ -74,6 +74,10 @@ private:
 
 // The audio-driver value that opens the synth without audio output, for rendering.
 inline constexpr const char* kOfflineDriver = "none";
+// The audio-driver value for an audio thread of the caller's own instead of one of FluidSynth's
+// drivers: the caller hands renderPeriod each buffer as a driver would, and what is sent meanwhile
+// is placed in those buffers as with a driver.
+inline constexpr const char* kCallerDriver = "caller";
 
 // The version of the FluidSynth library loaded, "2.3.1".
 std::string fluidSynthVersion();
@@ -93,10 +97,17 @@ public:
     // The buffer is split into its messages (see forEachMidiMessage).
     bool sendLong(const uint8_t* bytes, size_t count) noexcept override;
 
+    // While a driver plays, what is sent goes to the audio thread with the time it was sent and
+    // sounds at its place in the buffer that stands for that time (one buffer later); without a
+    // driver it reaches the synth at once.
+    //
     // Offline use only (opened with kOfflineDriver): renders frames of stereo float samples
     // into left and right (each at least frames long). false for a synth opened for audio
     // output, whose driver renders by itself.
     bool renderFloat(size_t frames, float* left, float* right) noexcept;
+    // Opened with kCallerDriver and started: fills left and right with the next buffer of
+    // frames exactly as a driver's callback would (the call stands for the driver asking now).
+    bool renderPeriod(int frames, float* left, float* right) noexcept;
     // The audio output of a synth opened with a driver: started by open, stopped when the
     // last user closes it, so that the loaded SoundFont can be kept for the next opening.
     // startAudio: false (and *diagnostic) when the driver cannot be started.
