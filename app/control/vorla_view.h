@@ -89,6 +89,8 @@ public:
     // What the controller asks of the windows (the caller's; null or empty leaves them out).
     // The player window's face while it is open, null while it is closed.
     void setPlayerDisplay(PlayerDisplay* display);
+    // Something the face shows or the timer waits for may change: the timer runs (again).
+    void wakeDisplay();
     void setTextViewers(TextViewers* viewers) noexcept { textViewers_ = viewers; }
     void setCaretSource(CaretSource carets) { carets_ = std::move(carets); }
     void setModeEditor(ModeEditor editor) { modeEditor_ = std::move(editor); }
@@ -219,6 +221,9 @@ signals:
     void playerWindowClosing();
     // The file list's rows changed (a song's time was measured, its volume changed).
     void fileListRowsChanged();
+    // The transport may have changed: the play state, the position, speed or volume, the song
+    // current or loaded, a blank begun or passed (what the player face and the desktop show).
+    void transportChanged();
     // The play list's caret (and selection) is to move to position.
     void playListCaretMoved(int position);
 
@@ -248,8 +253,6 @@ private:
     void openDocument(const RelatedText& document);
     void closeAllViewers();
     void startDisplayTimer();
-    // Something the face shows or the timer waits for may change: the timer runs (again).
-    void wakeDisplay();
 
     EngineApi& api_;
     SettingsGroups& settings_;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRawFont>
 #include <algorithm>
+#include <optional>
 
 #include "app/player/skin_fonts.h"
 #include "app/player/skin_glyphs.h"
@@ -134,6 +135,7 @@ void PlayerSkin::measure() {
         c.slash = fm.horizontalAdvance(QLatin1Char('/'));
         c.colon = fm.horizontalAdvance(QLatin1Char(part == kTempo ? '.' : ':'));
         c.percent = fm.horizontalAdvance(QLatin1Char('%'));
+        c.descent = fm.descent();
         c.glyphs.fill(QGlyphRun());
         c.advance.fill(0);
         const QRawFont raw = QRawFont::fromFont(fonts_[static_cast<size_t>(part)]);
@@ -312,12 +314,10 @@ void PlayerSkin::paintBackground() {
 }
 
 void PlayerSkin::paintAll() {
-    {
-        QPainter p(&picture_);
-        p.drawImage(QRectF(0, 0, layout_.width, layout_.height), background_);
-    }
+    QPainter p(&picture_);
+    p.drawImage(QRectF(0, 0, layout_.width, layout_.height), background_);
     drawn_ = {};
-    for (int part = 0; part < kPartCount; ++part) drawPart(part);
+    for (int part = 0; part < kPartCount; ++part) drawPartWith(p, part, nullptr);
     dirty_ = QRect(0, 0, layout_.width, layout_.height);
 }
 
@@ -350,16 +350,25 @@ void PlayerSkin::raised(QPainter& p, const QRect& r, bool pressed) {
     }
 }
 
-void PlayerSkin::drawPart(int part) {
+void PlayerSkin::drawPart(int part, const std::string* number) {
+    if (painter_) {
+        drawPartWith(*painter_, part, number);
+    } else if (!picture_.isNull()) {
+        QPainter p(&picture_);
+        drawPartWith(p, part, number);
+    }
+}
+
+void PlayerSkin::drawPartWith(QPainter& p, int part, const std::string* number) {
     const QRect r = partRect(part);
     if (r.isEmpty() || picture_.isNull()) return;
-    QPainter p(&picture_);
-    p.drawImage(QRectF(r), background_, QRectF(r));
+    p.save();
     p.setClipRect(r);
+    p.drawImage(QRectF(r), background_, QRectF(r));
     switch (partKind(part)) {
     case PartKind::Text:
     case PartKind::Title:
-    case PartKind::Number: drawTextPart(p, part); break;
+    case PartKind::Number: drawTextPart(p, part, number); break;
     case PartKind::Button: drawButton(p, r, static_cast<int>(SkinButton::Power)); break;
     case PartKind::ButtonStrip:
         for (int b = 0; b < 5; ++b) drawButton(p, buttonRect(b), b);
@@ -370,6 +379,7 @@ void PlayerSkin::drawPart(int part) {
     case PartKind::Logo: drawLogo(p, r); break;
     default: break;
     }
+    p.restore();
     dirty_ |= r;
 }
 
@@ -407,20 +417,19 @@ void PlayerSkin::drawField(QPainter& p, int part, QRect& field) {
     }
 }
 
-void PlayerSkin::drawTextPart(QPainter& p, int part) {
+void PlayerSkin::drawTextPart(QPainter& p, int part, const std::string* number) {
     const PartSettings& s = settings(part);
     QRect field;
     drawField(p, part, field);
     const QFont& font = fonts_[static_cast<size_t>(part)];
-    const QFontMetrics fm(font);
     p.save();
     p.setClipRect(field.adjusted(1, 1, -1, -1));
     p.setFont(font);
     p.setPen(toQColor(s.foreColor[side_]));
     if (isNumberPart(part)) {
-        drawNumberText(p, part, field, numberText(part));
+        drawNumberText(p, part, field, number ? *number : numberText(part));
     } else {
-        p.drawText(field.left() + 1, field.bottom() - fm.descent(), displayText(part));
+        p.drawText(field.left() + 1, field.bottom() - cells_[static_cast<size_t>(part)].descent, displayText(part));
     }
     p.restore();
     if (part == kTempo || part == kVolume) {
@@ -430,20 +439,34 @@ void PlayerSkin::drawTextPart(QPainter& p, int part) {
 
 void PlayerSkin::drawNumberText(QPainter& p, int part, const QRect& field, const std::string& text) {
     const Cells& c = cells_[static_cast<size_t>(part)];
-    const QFontMetrics fm(p.font());
     int x = field.left() + 1;
-    const int baseline = field.bottom() - fm.descent();
+    const int baseline = field.bottom() - c.descent;
+    // The characters the font has go out as one run, each centred in its cell; any other
+    // character is drawn as text on its own.
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    QRawFont raw;
     for (char ch : text) {
         const bool separator = ch == '/' || ch == ':' || (part == kTempo && ch == '.');
         const int cell = ch == '/' ? c.slash : separator ? c.colon : ch == '%' ? c.percent : c.digit;
         const auto code = static_cast<unsigned char>(ch);
         if (ch != ' ' && code < 128 && !c.glyphs[code].isEmpty()) {
-            p.drawGlyphRun(QPointF(x + (cell - c.advance[code]) / 2, baseline), c.glyphs[code]);
+            const QGlyphRun& glyph = c.glyphs[code];
+            if (indexes.isEmpty()) raw = glyph.rawFont();
+            indexes.append(glyph.glyphIndexes().constFirst());
+            positions.append(QPointF(x + (cell - c.advance[code]) / 2, 0));
         } else if (ch != ' ') {
-            const int glyph = fm.horizontalAdvance(QLatin1Char(ch));
+            const int glyph = QFontMetrics(p.font()).horizontalAdvance(QLatin1Char(ch));
             p.drawText(x + (cell - glyph) / 2, baseline, QString(QLatin1Char(ch)));
         }
         x += cell;
+    }
+    if (!indexes.isEmpty()) {
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        p.drawGlyphRun(QPointF(0, baseline), run);
     }
     drawn_[static_cast<size_t>(part)] = text;
 }
@@ -637,8 +660,19 @@ long PlayerSkin::currentTempoTenths() const {
 bool PlayerSkin::tick(int64_t nowMs) {
     const QRect before = dirty_;
     dirty_ = QRect();
-    const auto redrawIfChanged = [this](int part) {
-        if (shown(part) && numberText(part) != drawn_[static_cast<size_t>(part)]) drawPart(part);
+    // One painter for every part this tick draws, opened by the first.
+    std::optional<QPainter> painter;
+    const auto open = [&] {
+        if (!painter && !painter_ && !picture_.isNull()) painter_ = &painter.emplace(&picture_);
+    };
+    const auto draw = [&](int part, const std::string* number = nullptr) {
+        open();
+        drawPart(part, number);
+    };
+    const auto redrawIfChanged = [&](int part) {
+        if (!shown(part)) return;
+        const std::string text = numberText(part);
+        if (text != drawn_[static_cast<size_t>(part)]) draw(part, &text);
     };
     if (status_) {
         position_ = {VOR_STATUS_GET(status_, Bar), VOR_STATUS_GET(status_, Beat), VOR_STATUS_GET(status_, Tick)};
@@ -651,32 +685,33 @@ bool PlayerSkin::tick(int64_t nowMs) {
     redrawIfChanged(kTotal);
     if (status_ && VOR_STATUS_GET(status_, Speed) != speed_) {
         speed_ = VOR_STATUS_GET(status_, Speed);
-        refresh(kTempo);
+        if (shown(kTempo)) draw(kTempo);
     } else {
         redrawIfChanged(kTempo);
     }
     if (status_ && VOR_STATUS_GET(status_, Volume) != volume_) {
         volume_ = VOR_STATUS_GET(status_, Volume);
-        refresh(kVolume);
+        if (shown(kVolume)) draw(kVolume);
     }
     bar_.setPosition(currentMs_);
-    if (shown(kPosBar) && bar_.knobLeft() != drawnKnob_) drawPart(kPosBar);
+    if (shown(kPosBar) && bar_.knobLeft() != drawnKnob_) draw(kPosBar);
     levels_.tick(nowMs);
-    if (shown(kLevel) && levels_.pairs() != drawnLevels_) drawPart(kLevel);
+    if (shown(kLevel) && levels_.pairs() != drawnLevels_) draw(kLevel);
     channels_.tick(nowMs);
     const bool columnsChanged = channels_.setTwoPorts(status_ && VOR_STATUS_GET(status_, Port2Flag) != 0);
     if (shown(kLevel2)) {
         bool changed = columnsChanged;
         for (int i = 0; i < channels_.columns() && !changed; ++i)
             changed = channels_.column(i) != drawnColumns_[static_cast<size_t>(i)];
-        if (changed) drawPart(kLevel2);
+        if (changed) draw(kLevel2);
     }
     const long t = currentMs_ % 1000;
     const int weight = static_cast<int>((t < 500 ? t : 1000 - t) / 2);
     if (weight != logoWeight_) {
         logoWeight_ = weight;
-        refresh(kLogo);
+        if (shown(kLogo)) draw(kLogo);
     }
+    if (painter) painter_ = nullptr;
     const bool drew = !dirty_.isNull();
     dirty_ |= before;
     return drew;

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 #include <QString>
 #include <array>
@@ -150,6 +151,7 @@ private:
         int slash = 0;
         int colon = 0;
         int percent = 0;
+        int descent = 0;  // looked up once: a QFontMetrics per draw finds the font engine again
         // The characters of the numbers, shaped once when the font is set: the display redraws
         // a number every tick, and shaping each character again cost more than drawing it.
         std::array<QGlyphRun, 128> glyphs;
@@ -166,9 +168,13 @@ private:
     void loadTexture();
     void paintBackground();
     void paintAll();
-    void drawPart(int part);
-    void drawField(class QPainter& p, int part, QRect& field);
-    void drawTextPart(QPainter& p, int part);
+    // Draws a part with the painter of the running tick (one painter for every part a tick
+    // draws: opening one costs more than drawing a number), or with its own. number: the text
+    // of a number part when the caller has it already.
+    void drawPart(int part, const std::string* number = nullptr);
+    void drawPartWith(QPainter& p, int part, const std::string* number);
+    void drawField(QPainter& p, int part, QRect& field);
+    void drawTextPart(QPainter& p, int part, const std::string* number = nullptr);
     void drawNumberText(QPainter& p, int part, const QRect& field, const std::string& text);
     void drawGauge(QPainter& p, int part, const QRect& box);
     void drawButton(QPainter& p, const QRect& r, int button);
@@ -199,6 +205,7 @@ private:
     std::array<Cells, kPartCount> cells_{};
     std::array<std::string, kPartCount> drawn_{};  // what each number part shows now
     QRect dirty_;
+    QPainter* painter_ = nullptr;  // open while a tick or a whole repaint draws
 
     const StatusBlock* status_ = nullptr;
     QString fileName_, title_, mode_, progress_;

@@ -10,10 +10,16 @@
 
 namespace vorla {
 
-PlayerFaceDisplay::PlayerFaceDisplay(PlayerSkinView& view, const CVorlaView* controller, const SongLibrary* library)
+PlayerFaceDisplay::PlayerFaceDisplay(PlayerSkinView& view, CVorlaView* controller, const SongLibrary* library)
     : view_(view), controller_(controller), library_(library) {
     clock_.start();
+    // The ticks drew nothing while the face was away: the timer may have come to rest since.
+    shown_ = QObject::connect(&view_, &PlayerSkinView::faceShown, &view_, [this] {
+        if (controller_) controller_->wakeDisplay();
+    });
 }
+
+PlayerFaceDisplay::~PlayerFaceDisplay() { QObject::disconnect(shown_); }
 
 void PlayerFaceDisplay::songChanged(const SongItem* song) {
     SongDisplay display;
@@ -53,8 +59,12 @@ void PlayerFaceDisplay::playListChanged() {
 
 bool PlayerFaceDisplay::displayTick(const StatusBlock& status) {
     view_.skin().setStatusBlock(&status);
+    // Hidden or minimised, nothing is drawn and nothing moved on the screen; once the face is
+    // back the controller's next tick catches up, as the face compares what it shows with the
+    // status.
+    if (!view_.faceOnScreen()) return false;
     if (!view_.skin().tick(nowMs())) return false;
-    view_.flushFace();
+    view_.flushFaceNow();
     return true;
 }
 

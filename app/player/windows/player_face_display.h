@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QMetaObject>
 
 #include "app/control/view_hooks.h"
 
@@ -16,7 +17,10 @@ class PlayerFaceDisplay final : public PlayerDisplay {
 public:
     // controller and library may be null: a song then counts as started on its own. All stay
     // the caller's.
-    PlayerFaceDisplay(PlayerSkinView& view, const CVorlaView* controller, const SongLibrary* library);
+    PlayerFaceDisplay(PlayerSkinView& view, CVorlaView* controller, const SongLibrary* library);
+    ~PlayerFaceDisplay() override;
+    PlayerFaceDisplay(const PlayerFaceDisplay&) = delete;
+    PlayerFaceDisplay& operator=(const PlayerFaceDisplay&) = delete;
 
     void songChanged(const SongItem* song) override;
     void songLoaded(const SongItem& song, const StatusBlock& status) override;
@@ -30,9 +34,10 @@ private:
     int64_t nowMs() const { return clock_.elapsed(); }
 
     PlayerSkinView& view_;
-    const CVorlaView* controller_;
+    CVorlaView* controller_;
     const SongLibrary* library_;
     QElapsedTimer clock_;  // the meters decay by these milliseconds
+    QMetaObject::Connection shown_;
 };
 
 }  // namespace vorla

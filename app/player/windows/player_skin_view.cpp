@@ -116,6 +116,8 @@ void PlayerSkinView::paintEvent(QPaintEvent*) {
     p.drawImage(QPointF(0, 0), skin_.picture());
 }
 
+void PlayerSkinView::showEvent(QShowEvent*) { emit faceShown(); }
+
 void PlayerSkinView::resizeEvent(QResizeEvent*) {
     if (width() != skin_.size().width()) skin_.resizeToWidth(width());
     update();
@@ -125,6 +127,13 @@ void PlayerSkinView::flushFace() {
     const QRect dirty = skin_.takeDirty();
     if (!dirty.isNull()) update(dirty);
 }
+
+void PlayerSkinView::flushFaceNow() {
+    const QRect dirty = skin_.takeDirty();
+    if (!dirty.isNull()) repaint(dirty);
+}
+
+bool PlayerSkinView::faceOnScreen() const { return isVisible() && !window()->isMinimized(); }
 
 void PlayerSkinView::faceRebuilt() {
     if (frame_)

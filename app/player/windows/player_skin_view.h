@@ -40,16 +40,24 @@ public:
     void prepareMenu(QMenu& menu) const;
     // Opens menu 150 at a global position (the tests find it as the view's child "menu150").
     void openMenu(QPoint global);
-    // The face repaints what the display tick drew.
+    // The face repaints what was drawn, on the next round of the event loop.
     void flushFace();
+    // The same at once: the display tick paints and sends what it drew without posting an
+    // update and waking the event loop again for it.
+    void flushFaceNow();
+    // The face is on the screen (shown, not minimised): only then is a tick worth drawing.
+    bool faceOnScreen() const;
     // The face was rebuilt (side, design): the frame takes the new size.
     void faceRebuilt();
 
 signals:
     void menuAboutToOpen(QMenu* menu);
+    // The face came on the screen (shown, or its window restored from minimised).
+    void faceShown();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -392,6 +392,56 @@ TEST_F(FaceTest, DefaultDesignWhilePlaying) {
 namespace vorla {
 namespace {
 
+// Each tick draws only the parts that changed over what the face showed: the picture must be the
+// one a whole repaint of the same values gives, at every pixel ratio and on both sides.
+TEST_F(FaceTest, TicksDrawWhatAWholeRepaintDraws) {
+    struct Case {
+        int side;
+        double dpr;
+    };
+    for (const Case c : {Case{kSideA, 1.0}, Case{kSideB, 1.0}, Case{kSideA, 2.0}, Case{kSideB, 1.5}}) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << " dpr " << c.dpr);
+        StatusBlock s = status;
+        s.SongLength = 185000;
+        s.EndBar = 98;
+        s.EndBeat = 4;
+        s.Port2Flag = 1;
+        for (int ch = 0; ch < 16; ++ch) {
+            s.Ports[0].Channels[ch].Level = static_cast<uint8_t>(40 + ch * 5);
+            s.Ports[0].Channels[ch].LeftLevel = static_cast<uint8_t>(127 - ch * 4);
+            s.Ports[0].Channels[ch].RightLevel = static_cast<uint8_t>(60 + ch * 4);
+            s.Ports[1].Channels[ch].Level = 127;
+        }
+        PlayerSkin skin;
+        skin.setStatusBlock(&s);
+        skin.createFrom(defaults(), c.side, 0, c.dpr);
+        SongDisplay song;
+        song.hasEntry = true;
+        song.path = "/music/NATSU02.MID";
+        song.title = *cp932::fromUtf8("夏の終わり");
+        song.number = 2;
+        song.count = 3;
+        song.totalSeconds = 600;
+        skin.songChanged(song);
+        skin.songLoaded(0);
+        for (int t = 1; t <= 12; ++t) {
+            s.CurrentTime = static_cast<uint32_t>(t * 5555);
+            s.Bar = static_cast<uint16_t>(1 + t / 3);
+            s.Beat = static_cast<uint16_t>(1 + t % 4);
+            s.Tick = static_cast<uint16_t>(t * 37 % 480);
+            s.Tempo = t < 6 ? 500000 : 451000;
+            s.Speed = t < 8 ? 100 : 90;
+            s.Volume = t < 10 ? 100 : 70;
+            if (t % 4 == 1)
+                for (int ch = 0; ch < 16; ++ch) skin.noteOn(t % 2, ch, 30 + (ch * 37 + t * 11) % 97);
+            skin.tick(t * 55);
+            const QImage ticked = skin.picture().copy();
+            skin.resizeToWidth(skin.size().width());  // the same face painted whole
+            ASSERT_EQ(ticked, skin.picture()) << "tick " << t;
+        }
+    }
+}
+
 TEST_F(FaceTest, NewPixelRatioKeepsTheLayout) {
     PlayerSkin skin;
     skin.createFrom(defaults(), kSideB);
