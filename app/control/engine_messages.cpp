@@ -105,15 +105,33 @@ void EngineMessages::warn(const std::string& utf8Text) {
 }
 
 void EngineMessages::postFromEngine(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    // The note-ons feed the player's meters; the other posts (tempo, volume, pan, program) are
+    // not shown anywhere.
+    if (message != VN_NOTE_ON) return;
     std::lock_guard live(gLiveTargetsMutex);
     if (std::find(gLiveTargets.begin(), gLiveTargets.end(), context) == gLiveTargets.end()) return;
     auto* messages = static_cast<EngineMessages*>(context);
+    if (!messages->noteOnsWanted_.load(std::memory_order_relaxed)) return;
     std::lock_guard hold(messages->postMutex_);
-    messages->posted_.push_back({message, wParam, lParam});
-    if (messages->drainQueued_) return;
+    try {
+        messages->posted_.push_back({message, wParam, lParam});
+    } catch (...) {  // out of memory: one meter hit is missed
+        return;
+    }
+    if (messages->drainQueued_ || messages->pulled_) return;
     messages->drainQueued_ = true;
     QMetaObject::invokeMethod(messages, "runPostedMessages", Qt::QueuedConnection);
 }
+
+void EngineMessages::setPostsPulled(bool pulled) {
+    std::lock_guard hold(postMutex_);
+    pulled_ = pulled;
+    if (pulled_ || drainQueued_ || posted_.empty()) return;
+    drainQueued_ = true;
+    QMetaObject::invokeMethod(this, "runPostedMessages", Qt::QueuedConnection);
+}
+
+void EngineMessages::deliverPosted() { runPostedMessages(); }
 
 void EngineMessages::runPostedMessages() {
     {

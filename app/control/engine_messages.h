@@ -1,9 +1,10 @@
 // The engine's messages as the program receives them: the notification target handed to
 // vorSetHwnd. A post (from the engine's notification thread) becomes a queued delivery on the
 // user-interface thread, batched so that a dense song costs one event per batch rather than one
-// per note; a send (from inside vorSetMidiData on any thread) blocks until the user-interface
-// thread has answered it, and on that thread itself runs at once, so it cannot deadlock. The
-// engine's message boxes are shown the same way. Each message leaves as a signal.
+// per note, or, while the display tick takes them (setPostsPulled), waits for that tick and wakes
+// nobody; only the note-ons are delivered, and only while someone shows them. A send (from inside vorSetMidiData on any
+// thread) blocks until the user-interface thread has answered it, and on that thread itself runs at once, so it cannot
+// deadlock. The engine's message boxes are shown the same way. Each message leaves as a signal.
 #pragma once
 
 #include <QObject>
@@ -44,6 +45,15 @@ public:
     void answerWaitingCalls();
     // A warning box (UTF-8 text) on the user-interface thread, from any thread.
     void warn(const std::string& utf8Text);
+
+    // While pulled, the posts wait for deliverPosted (the display tick, which draws them anyway)
+    // instead of waking the user-interface thread for each batch; set back, what waits is
+    // delivered as before. User-interface thread only.
+    void setPostsPulled(bool pulled);
+    // Delivers the posts that have arrived (user-interface thread).
+    void deliverPosted();
+    // While not wanted (no player face open), note-ons are dropped where they arrive.
+    void setNoteOnsWanted(bool wanted) noexcept { noteOnsWanted_.store(wanted, std::memory_order_relaxed); }
 
     // From now on nothing is delivered: posts are dropped, and sends and message boxes from
     // other threads answer at once (0, OK or No). A call still running for a thread (a box
@@ -91,6 +101,7 @@ private:
     MessageBoxes& boxes_;
     VorNotificationTarget target_{};
     std::atomic<bool> closed_{false};
+    std::atomic<bool> noteOnsWanted_{true};
 
     std::mutex callMutex_;
     std::condition_variable callDone_;
@@ -100,6 +111,7 @@ private:
     std::mutex postMutex_;
     std::vector<PostedMessage> posted_;  // under postMutex_
     bool drainQueued_ = false;           // under postMutex_
+    bool pulled_ = false;                // under postMutex_
     std::vector<PostedMessage> draining_;
 };
 

@@ -64,6 +64,7 @@ CVorlaView::CVorlaView(EngineApi& api, SettingsGroups& settings, MessageBoxes& b
       options_(settings.playback.values()),
       preparation_(api, blocks_.status, archive, [this](const std::string& text) { messages_.warn(text); }) {
     connect(&settings_.playback, &SettingsGroupSignals::changed, this, &CVorlaView::takeOptions);
+    messages_.setNoteOnsWanted(false);  // until a player face is open
     if (modeTable_) loadModes(settings_.store(), *modeTable_);
     displayTimer_.setTimerType(Qt::PreciseTimer);
     connect(&displayTimer_, &QTimer::timeout, this, &CVorlaView::displayTick);
@@ -108,17 +109,23 @@ int CVorlaView::displayInterval() const noexcept {
     return static_cast<int>(std::clamp(options_.displayInterval, kMinDisplayInterval, kMaxDisplayInterval));
 }
 
-void CVorlaView::startDisplayTimer() { displayTimer_.start(displayInterval()); }
+void CVorlaView::startDisplayTimer() {
+    displayTimer_.start(displayInterval());
+    // The tick delivers the engine's note-ons it draws; they need not wake this thread.
+    messages_.setPostsPulled(true);
+}
 
 void CVorlaView::wakeDisplay() {
     // A change made during a tick is shown by the next one, whatever that tick found.
     wakeRequested_ = true;
+    emit transportChanged();
     if (!initialUpdateDone_ || windowDestroyed_ || displayTimer_.isActive()) return;
     startDisplayTimer();
 }
 
 void CVorlaView::setPlayerDisplay(PlayerDisplay* display) {
     display_ = display;
+    messages_.setNoteOnsWanted(display_ != nullptr);
     // A face opened now shows the song's present state at the next tick.
     if (display_) wakeDisplay();
 }
@@ -184,6 +191,7 @@ void CVorlaView::displayTick() {
     if (inTick_ || closing_) return;
     inTick_ = true;
     wakeRequested_ = false;
+    messages_.deliverPosted();
     // While a song is prepared the player shows the engine's progress texts instead.
     PlayerDisplay* display = preparing() ? nullptr : player();
     bool faceMoved = false;
@@ -202,7 +210,10 @@ void CVorlaView::displayTick() {
     }
     // Nothing plays, nothing waits and the face has come to rest: no more ticks until something
     // changes (a stopped or paused program does not wake up).
-    if (!playingNow() && pending_ == PendingAction::None && !faceMoved && !wakeRequested_) displayTimer_.stop();
+    if (!playingNow() && pending_ == PendingAction::None && !faceMoved && !wakeRequested_) {
+        displayTimer_.stop();
+        messages_.setPostsPulled(false);
+    }
     inTick_ = false;
 }
 

@@ -221,6 +221,9 @@ signals:
     void playerWindowClosing();
     // The file list's rows changed (a song's time was measured, its volume changed).
     void fileListRowsChanged();
+    // The transport may have changed: the play state, the position, speed or volume, the song
+    // current or loaded, a blank begun or passed (what the player face and the desktop show).
+    void transportChanged();
     // The play list's caret (and selection) is to move to position.
     void playListCaretMoved(int position);
 

@@ -68,57 +68,59 @@ struct ExtractedCopy {
     }
 };
 
-// A folder with this many songs has them probed ahead on a few threads; a smaller one is probed
-// as it is searched (the threads would cost more than they save).
-constexpr size_t kProbeAheadSongs = 64;
-constexpr unsigned kProbeAheadThreads = 4;
+// A folder with this many songs has them examined ahead on a few threads; a smaller one is
+// examined as it is searched (the threads would cost more than they save).
+constexpr size_t kExamineAheadSongs = 64;
+constexpr unsigned kExamineAheadThreads = 8;
 
-// Probes a folder's song files ahead of the search, on a few threads, so that their reads
-// overlap; the search takes each result in its own order, waiting only for one not ready yet.
-// A search that stops early (cancelled) leaves the rest unprobed.
-class ProbeAhead {
+// Examines a folder's song files (probe and mode) ahead of the search, on a few threads, so that
+// their reads overlap; the search takes each result in its own order, waiting only for one not
+// ready yet. A search that stops early (cancelled) leaves the rest unexamined.
+class ExamineAhead {
 public:
-    ProbeAhead(SongProber& prober, std::vector<std::string> files)
-        : prober_(prober), files_(std::move(files)), probes_(files_.size()), done_(files_.size(), false) {
-        if (files_.size() < kProbeAheadSongs) return;
-        const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, kProbeAheadThreads);
+    using Examine = std::function<std::optional<FoundSong>(const std::string& file)>;
+
+    ExamineAhead(std::vector<std::string> files, Examine examine)
+        : files_(std::move(files)), examine_(std::move(examine)), found_(files_.size()), done_(files_.size(), false) {
+        if (files_.size() < kExamineAheadSongs) return;
+        const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, kExamineAheadThreads);
         try {
             for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
         } catch (const std::system_error&) {
-            // No thread to be had: the ones started go on, or take() probes by itself.
+            // No thread to be had: the ones started go on, or take() examines by itself.
         }
     }
-    ~ProbeAhead() {
+    ~ExamineAhead() {
         stop_ = true;
         for (std::thread& thread : threads_) thread.join();
     }
-    ProbeAhead(const ProbeAhead&) = delete;
-    ProbeAhead& operator=(const ProbeAhead&) = delete;
+    ExamineAhead(const ExamineAhead&) = delete;
+    ExamineAhead& operator=(const ExamineAhead&) = delete;
 
-    // The probe of files[index], taken in increasing order of index.
-    std::optional<TitleProbe> take(size_t index) {
-        if (threads_.empty()) return prober_.probeTitle(files_[index]);
+    // What files[index] is, taken in increasing order of index.
+    std::optional<FoundSong> take(size_t index) {
+        if (threads_.empty()) return examine_(files_[index]);
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [&] { return bool(done_[index]); });
-        return std::move(probes_[index]);
+        return std::move(found_[index]);
     }
 
 private:
     void run() {
         for (size_t index = next_++; index < files_.size() && !stop_; index = next_++) {
-            std::optional<TitleProbe> probe = prober_.probeTitle(files_[index]);
+            std::optional<FoundSong> found = examine_(files_[index]);
             {
                 std::lock_guard lock(mutex_);
-                probes_[index] = std::move(probe);
+                found_[index] = std::move(found);
                 done_[index] = true;
             }
             ready_.notify_all();
         }
     }
 
-    SongProber& prober_;
     const std::vector<std::string> files_;
-    std::vector<std::optional<TitleProbe>> probes_;  // guarded by mutex_, as is done_
+    const Examine examine_;
+    std::vector<std::optional<FoundSong>> found_;  // guarded by mutex_, as is done_
     std::vector<bool> done_;
     std::atomic<size_t> next_{0};
     std::atomic<bool> stop_{false};
@@ -199,7 +201,8 @@ bool AddFilesSearch::searchFiles(const std::string& folder) {
     std::vector<std::string> songFiles;
     for (const std::string& name : names)
         if (isSongFileName(name)) songFiles.push_back(joinPath(folder, name));
-    ProbeAhead probes(prober_, std::move(songFiles));
+    ExamineAhead examined(std::move(songFiles),
+                          [this](const std::string& file) { return examine(file, prober_.probeTitle(file)); });
     size_t nextSong = 0;
     for (const std::string& name : names) {
         if (name.size() <= 3) continue;
@@ -208,7 +211,7 @@ bool AddFilesSearch::searchFiles(const std::string& folder) {
         if (isArchiveName(name) && archive_ && archive_->available()) {
             if (!addArchiveSongs(path)) return false;
         } else if (isSongFileName(name)) {
-            addSong(path, probes.take(nextSong++));
+            if (std::optional<FoundSong> song = examined.take(nextSong++)) songs_.push_back(std::move(*song));
         }
     }
     return true;
@@ -223,10 +226,11 @@ bool AddFilesSearch::searchBelow(const std::string& folder) {
     return true;
 }
 
-void AddFilesSearch::addSong(const std::string& path, const std::optional<TitleProbe>& probe) {
-    if (!probe) return;
+std::optional<FoundSong> AddFilesSearch::examine(const std::string& path,
+                                                 const std::optional<TitleProbe>& probe) const {
+    if (!probe) return std::nullopt;
     std::string mode = detect_ ? detect_(path, probe->title, probe->memo, &probe->info) : std::string();
-    songs_.push_back({path, probe->title, std::move(mode)});
+    return FoundSong{path, probe->title, std::move(mode)};
 }
 
 bool AddFilesSearch::addArchiveSongs(const std::string& archive) {
@@ -242,7 +246,8 @@ bool AddFilesSearch::addArchiveSongs(const std::string& archive) {
         std::optional<std::string> copy = archive_->extract(archive, member);
         if (!copy) continue;
         const ExtractedCopy extracted{*copy};
-        addSong(path, prober_.probeTitle(extracted.path));
+        if (std::optional<FoundSong> song = examine(path, prober_.probeTitle(extracted.path)))
+            songs_.push_back(std::move(*song));
     }
     return true;
 }

@@ -23,6 +23,7 @@ struct FoundSong {
 };
 
 // Chooses a song's mode from its path, title, memo and information record; the mode's name.
+// Called from the search's threads, several at once.
 using ModeDetector = std::function<std::string(std::string_view path, std::string_view title, std::string_view memo,
                                                const FileInformation* info)>;
 
@@ -46,8 +47,8 @@ inline constexpr const char* kSearchAbortedMessage = "検索を中断しまし�
 inline constexpr std::chrono::milliseconds kProgressDelay{1000};
 
 // One dialog run's songs: the current folder's, plus its sub-folders' once asked for. The songs
-// of a large folder are probed on a few threads at once (the prober must allow that); mode
-// detection and everything else runs on the calling thread.
+// of a large folder are probed and their modes detected on a few threads at once (the prober and
+// the detector must allow that); everything else runs on the calling thread.
 class AddFilesSearch {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -86,7 +87,8 @@ private:
     bool checkCancel();
     bool searchFiles(const std::string& folder);
     bool searchBelow(const std::string& folder);
-    void addSong(const std::string& path, const std::optional<TitleProbe>& probe);
+    // The song at path by its probe (its mode detected); nullopt when it is none.
+    std::optional<FoundSong> examine(const std::string& path, const std::optional<TitleProbe>& probe) const;
     bool addArchiveSongs(const std::string& archive);
     bool probeMember(FoundSong& song);
 

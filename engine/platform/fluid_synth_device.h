@@ -121,8 +121,8 @@ public:
     double sampleRate() const noexcept;
 
     // Routes FluidSynth's log, GLib's default log (the SoundFont loaders print through it) and
-    // libasound's error printing away from stderr (once per process); FluidSynth's last error
-    // text is kept for the diagnostics.
+    // libasound's error printing away from stderr (once while the engine is loaded); FluidSynth's
+    // last error text is kept for the diagnostics.
     static void quietLibraries() noexcept;
     // Puts the handlers quietLibraries replaced back, when the engine is unloaded.
     static void restoreLibraries() noexcept;

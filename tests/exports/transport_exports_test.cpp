@@ -62,7 +62,7 @@ protected:
         const char* names[] = {"GM", "GS", "XG"};
         for (int m = 0; m < 3; ++m) {
             ModeRecord& mode = table->Modes[m];
-            std::memset(&mode, 0, sizeof mode);  // the blocks outlive a test in this process
+            std::memset(&mode, 0, sizeof mode);  // the program fills every field
             std::strcpy(mode.Name, names[m]);
             mode.NumberOfPorts = 1;
             mode.Ports[0].DeviceID = static_cast<uint16_t>(m);

@@ -217,6 +217,21 @@ void ListWindow::resizeEvent(QResizeEvent* event) {
 
 // -- painting
 
+void ListWindow::markChanged() {
+    const int marked = markedRow();
+    if (marked == shownMark_) return;
+    updateRow(shownMark_);
+    updateRow(marked);
+    shownMark_ = marked;
+}
+
+void ListWindow::updateRow(int row) {
+    if (row < 0) return;
+    const int top = (row - topRow()) * rowHeight();
+    const QRect band(0, top, viewport()->width(), rowHeight());
+    if (band.intersects(viewport()->rect())) viewport()->update(band);
+}
+
 void ListWindow::paintEvent(QPaintEvent* event) {
     if (selection_.count() != rowCount()) syncRows();
     QPainter painter(viewport());
@@ -229,6 +244,7 @@ void ListWindow::paintEvent(QPaintEvent* event) {
     const int last = std::min(rowCount() - 1, topRow() + event->rect().bottom() / height);
     const bool focused = hasFocus();
     const int marked = markedRow();
+    if (QRegion(viewport()->rect()).subtracted(event->region()).isEmpty()) shownMark_ = marked;
     for (int row = first; row <= last; ++row) {
         const SongItem* item = rowItem(row);
         if (!item) continue;

@@ -71,6 +71,9 @@ public:
 
     // The list's rows changed: the selection and the scroll range follow; repaints.
     void rowsChanged();
+    // The marked row (the song in play) may have changed: only the rows that gain or lose the
+    // mark are repainted, nothing when it stayed.
+    void markChanged();
     // Rows are not drawn while every item is being deleted.
     void setBulkDeleting(bool deleting);
 
@@ -146,6 +149,7 @@ private:
     int shortcutCommand(const QKeyEvent* event) const;
     void moveCaretByKey(int key, Qt::KeyboardModifiers modifiers);
     void startDrag();
+    void updateRow(int row);
 
     ListSource* source_ = nullptr;
     std::vector<ListColumn> columns_;
@@ -157,6 +161,7 @@ private:
     ListSelection selection_;
     ListInputState input_;
     bool bulkDeleting_ = false;
+    int shownMark_ = -1;  // the row drawn marked, as far as the last whole paint and markChanged tell
     bool tabSwitching_ = true;
     bool growsWithWindow_ = true;
     // Until the window is first shown its growing column takes the rest of the width, whatever

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <ctime>
 #include <memory>
 
@@ -33,6 +35,15 @@ bool peerIsThisUser(qintptr descriptor) {
     socklen_t length = sizeof credentials;
     if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
     return credentials.uid == getuid();
+}
+
+// The sender is still connected and waiting for the answer: its end is open and it sent nothing
+// beyond the frame.
+bool peerWaits(const QLocalSocket& socket) {
+    if (socket.state() != QLocalSocket::ConnectedState) return false;
+    char byte = 0;
+    const ssize_t got = ::recv(static_cast<int>(socket.socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
 }  // namespace
@@ -152,8 +163,8 @@ SingleInstance::Role SingleInstance::start(const InstanceMessage& message, int t
     while (true) {
         removeForeignLock();
         if (lock_->tryLock(0)) return listen() ? Role::Primary : Role::Failed;
-        if (handOver(message, static_cast<int>(std::max<qint64>(deadline.remainingTime(), 100))))
-            return Role::HandedOver;
+        // Each try gets what is left of the time, and a moment at least.
+        if (handOver(message, QDeadlineTimer(std::max<qint64>(deadline.remainingTime(), 100)))) return Role::HandedOver;
         // The running program may be starting or ending: try again until the deadline.
         if (deadline.hasExpired()) {
             qint64 pid = 0;
@@ -249,6 +260,9 @@ void SingleInstance::readFrame(QLocalSocket& socket, QByteArray& frame, QTimer& 
     InstanceMessage message;
     if (frame.size() != static_cast<qsizetype>(size) + 4 || socket.bytesAvailable() > 0 || !decode(frame, message))
         return refuse();
+    // A later start that waited in vain (this program was stopped, or busy past its time) has
+    // told its user so and closed its end: what it sent is not acted on afterwards.
+    if (!peerWaits(socket)) return refuse();
     // Answered and closed here; the files are handled from the event loop afterwards, so nothing
     // that shows a box or runs an event loop runs while this socket is being served.
     deadline.stop();
@@ -259,21 +273,24 @@ void SingleInstance::readFrame(QLocalSocket& socket, QByteArray& frame, QTimer& 
         this, [this, message = std::move(message)] { emit messageReceived(message); }, Qt::QueuedConnection);
 }
 
-bool SingleInstance::handOver(const InstanceMessage& message, int timeoutMs) {
+bool SingleInstance::handOver(const InstanceMessage& message, const QDeadlineTimer& deadline) {
+    // One deadline for the whole exchange: no wait starts its time afresh.
+    auto left = [&deadline] { return static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX)); };
     QLocalSocket socket;
     socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(timeoutMs)) {
+    if (!socket.waitForConnected(left())) {
         error_ = socket.errorString();
         return false;
     }
     socket.write(encode(message));
-    if (!socket.waitForBytesWritten(timeoutMs) && socket.bytesToWrite() > 0) {
+    if (!socket.waitForBytesWritten(left()) && socket.bytesToWrite() > 0) {
         error_ = socket.errorString();
         return false;
     }
     // The running program answers once it has taken the message.
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(timeoutMs)) {
+        const bool woke = socket.waitForReadyRead(left());
+        if (socket.bytesAvailable() < 1 && (!woke || deadline.hasExpired())) {
             error_ = QStringLiteral("the running Vorla95 did not answer");
             return false;
         }

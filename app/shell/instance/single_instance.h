@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -52,7 +53,7 @@ Q_SIGNALS:
 
 private:
     bool listen();
-    bool handOver(const InstanceMessage& message, int timeoutMs);
+    bool handOver(const InstanceMessage& message, const QDeadlineTimer& deadline);
     void acceptConnection();
     void removeForeignLock() const;
     void readFrame(QLocalSocket& socket, QByteArray& frame, QTimer& deadline);

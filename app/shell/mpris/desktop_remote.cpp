@@ -173,14 +173,20 @@ DesktopRemote::DesktopRemote(CVorlaView& view, ViewRemotePlayer::Hooks hooks, QO
         service_.refresh();
     });
     connect(&view, &CVorlaView::songReady, this, [this] { service_.refresh(); });
-    refresh_.setInterval(kRefreshMs);
+    // The play state, the position, speed and volume, the buttons' rules, the entries' lengths
+    // and volumes, the repeat setting.
+    for (auto signal : {&CVorlaView::transportChanged, &CVorlaView::buttonsChanged, &CVorlaView::fileListRowsChanged})
+        connect(&view, signal, this, &DesktopRemote::refreshSoon);
+    connect(&view.settings().playback, &SettingsGroupSignals::changed, this, &DesktopRemote::refreshSoon);
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(0);
     connect(&refresh_, &QTimer::timeout, this, [this] { service_.refresh(); });
 }
 
-bool DesktopRemote::start() {
-    if (!service_.registerOnSessionBus()) return false;
-    refresh_.start();
-    return true;
+bool DesktopRemote::start() { return service_.registerOnSessionBus(); }
+
+void DesktopRemote::refreshSoon() {
+    if (!refresh_.isActive()) refresh_.start();
 }
 
 }  // namespace vorla

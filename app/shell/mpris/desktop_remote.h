@@ -1,6 +1,7 @@
 // The controller as the desktop's media keys and player widgets reach it: a RemotePlayer over
 // CVorlaView (every change goes through the controller's commands and transport, refused while
-// it is busy), published by an MprisService that is refreshed while the program runs.
+// it is busy), published by an MprisService that is refreshed when the controller reports a
+// change (no polling: a program that plays nothing does not wake up for the desktop).
 #pragma once
 
 #include <QObject>
@@ -71,18 +72,19 @@ private:
 class DesktopRemote final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kRefreshMs = 250;  // how often the published state is compared
-
     DesktopRemote(CVorlaView& view, ViewRemotePlayer::Hooks hooks, QObject* parent = nullptr);
     // Registers on the session bus; false without a bus (the program runs on without it).
     bool start();
     MprisService& service() noexcept { return service_; }
     ViewRemotePlayer& player() noexcept { return player_; }
+    // Something the desktop sees may have changed (the lists, a song's title): the published
+    // state is compared once the present event is done, however many changes it made.
+    void refreshSoon();
 
 private:
     ViewRemotePlayer player_;
     MprisService service_;
-    QTimer refresh_;
+    QTimer refresh_;  // one comparison for the changes of one event
 };
 
 }  // namespace vorla

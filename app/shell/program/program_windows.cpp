@@ -70,6 +70,7 @@ ProgramWindows::ProgramWindows(EngineApi& api, SettingsGroups& groups, MessageBo
     services.entryChanged = [this](SongItem&) {
         if (fileList_) fileList_->viewport()->update();
         if (playList_) playList_->viewport()->update();
+        if (remote_) remote_->refreshSoon();  // the title the desktop shows
         if (display_) {
             display_->songChanged(view_->currentSong());
             display_->refresh();
@@ -240,13 +241,16 @@ void ProgramWindows::buttonsChanged() {
 }
 
 void ProgramWindows::songInPlayChanged() {
-    if (fileList_) fileList_->viewport()->update();
-    if (playList_) playList_->viewport()->update();
+    // Called on every change of the buttons too: what did not change is left alone.
+    if (fileList_) fileList_->markChanged();
+    if (playList_) playList_->markChanged();
     const std::string name = view_->songInPlayName();
     QString tip = QStringLiteral("Vorla95 : MIDI Player");
     if (!name.empty()) tip += QLatin1Char('\n') + QString::fromStdString(name);
-    if (tray_) tray_->setToolTip(tip);
-    if (player_) player_->setToolTip(tip);
+    if (tip == tip_) return;
+    tip_ = tip;
+    if (tray_) tray_->setToolTip(tip_);
+    if (player_) player_->setToolTip(tip_);
 }
 
 void ProgramWindows::showPlayerWindow() {
@@ -266,6 +270,7 @@ void ProgramWindows::showPlayerWindow() {
             if (closingPlayer_) closingPlayer_->deleteLater();
         });
         frame_->setPlayerFrame(player_);
+        player_->setToolTip(tip_);
         display_->songChanged(view_->currentSong());
         // A song already loaded (paused, stopped) shows its length and place in the new face.
         if (view_->songLoaded() && view_->statusBlock())
@@ -345,11 +350,13 @@ void ProgramWindows::showMessage(std::string_view text) { boxes_.warn(cp932::toU
 void ProgramWindows::fileListChanged() {
     if (fileList_) fileList_->listsChanged();
     if (playList_) playList_->listsChanged();
+    if (remote_) remote_->refreshSoon();
 }
 
 void ProgramWindows::playListChanged() {
     if (playList_) playList_->listsChanged();
     if (display_) display_->playListChanged();
+    if (remote_) remote_->refreshSoon();  // whether there is a next or a previous song
 }
 
 void ProgramWindows::processPendingMessage() { QCoreApplication::processEvents(); }

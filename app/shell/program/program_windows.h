@@ -160,6 +160,7 @@ private:
     // The player on the session bus (media keys, the desktop's player widgets), when there is one.
     std::unique_ptr<DesktopRemote> remote_;
     bool destroyed_ = false;
+    QString tip_;                // the tray's and the player's tip as last set
     uint32_t shownColumns_ = 0;  // the lists' "FileListItem" bit set
 };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 #include "app/archive/archive_access.h"
 #include "app/files/add_files.h"
@@ -73,8 +74,10 @@ protected:
     test::EngineTitles prober_{api_};
     test::LzhSongs songs_{access_};
     std::vector<std::string> detected_;  // the paths mode detection was asked about
+    std::mutex detecting_;               // the search detects on several threads
     ModeDetector detect_ = [this](std::string_view path, std::string_view, std::string_view,
                                   const FileInformation* info) {
+        const std::lock_guard lock(detecting_);
         detected_.emplace_back(path);
         return std::string(info ? "GM" : "");
     };

@@ -4,6 +4,7 @@
 // offscreen, on the real engine and the capture devices.
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
 #include <QTest>
 
 #include "app/commands/command_ids.h"
@@ -18,14 +19,42 @@ namespace {
 
 using namespace program_test;
 
-// 40 quarter notes at 120 bpm: 20 seconds.
+// 80 eighth notes at 120 bpm: 20 seconds.
 std::string twentySeconds() {
     test::TrackBuilder track;
-    for (int i = 0; i < 40; ++i) track.event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0});
+    for (int i = 0; i < 80; ++i) track.event(0, {0x90, 60, 100}).event(240, {0x80, 60, 0});
     track.end();
     const test::Bytes bytes = test::smfFile(0, 480, {track});
     return std::string(bytes.begin(), bytes.end());
 }
+
+// Counts the queued calls (the events that wake the user-interface thread for it) an object gets.
+class QueuedCalls final : public QObject {
+public:
+    explicit QueuedCalls(QObject& watched) { watched.installEventFilter(this); }
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall) ++count;
+        return false;
+    }
+};
+
+// The paints a widget gets and the tip changes it hears of.
+class PaintsAndTips final : public QObject {
+public:
+    explicit PaintsAndTips(QWidget& watched) { watched.installEventFilter(this); }
+    int paints = 0;
+    QRegion painted;
+    int tips = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        if (event->type() == QEvent::ToolTipChange) ++tips;
+        return false;
+    }
+};
 
 class DisplayWorkTest : public testing::Test {
 protected:
@@ -98,6 +127,64 @@ TEST_F(DisplayWorkTest, TheTimerRunsWhileSomethingMovesAndChangesMadeAtRestAreSh
     showPlayer();
     EXPECT_TRUE(faceShows(QStringLiteral(" 0:03/ 0:20"))) << skin().displayText(kTime).toStdString();
     EXPECT_TRUE(rests());
+}
+
+TEST_F(DisplayWorkTest, NoteOnsReachAnOpenFaceWithItsTicksAndNothingWithoutOne) {
+    EngineMessages& messages = view().engineMessages();
+    int notes = 0;
+    QObject::connect(&messages, &EngineMessages::noteOn, &view(), [&] { ++notes; });
+    auto playFor = [&](int ms) {
+        notes = 0;
+        QueuedCalls calls(messages);
+        QTest::qWait(ms);
+        return calls.count;
+    };
+
+    // Playing opens the player; closed, the song plays on and no note-on is delivered.
+    rig_.app->windows()->playList().startPlayingWanted(0);
+    ASSERT_TRUE(rig_.playing());
+    rig_.app->windows()->commands().run(kCmdClosePlayer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig_.player() == nullptr; }, 20000));
+    EXPECT_EQ(playFor(1500), 0);
+    EXPECT_EQ(notes, 0);
+
+    // Open: they reach the meters, taken by the display ticks, never waking the thread on
+    // their own.
+    showPlayer();
+    EXPECT_EQ(playFor(1500), 0);
+    EXPECT_GT(notes, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return skin().channelLevels().column(0).level > 0; }, 20000));
+    view().playerKey(kKeyStop);
+}
+
+TEST_F(DisplayWorkTest, WhatStaysTheSameIsNeitherRepaintedNorSetAgain) {
+    LibraryListWindow& files = rig_.app->windows()->fileList();
+    LibraryListWindow& plays = rig_.app->windows()->playList();
+    ASSERT_TRUE(plays.isVisible());
+    rig_.app->windows()->playList().startPlayingWanted(0);
+    ASSERT_TRUE(rig_.playing());
+    ASSERT_EQ(plays.playingRow(), 0);
+    QTest::qWait(200);  // what starting it repaints
+    PaintsAndTips fileRows(*files.viewport());
+    PaintsAndTips playRows(*plays.viewport());
+    PaintsAndTips player(*rig_.player());
+
+    // The buttons are read again (a list took the focus): the song in play is the same.
+    view().setFocusedList(FocusedList::Files);
+    view().setFocusedList(FocusedList::Plays);
+    QTest::qWait(200);
+    EXPECT_EQ(fileRows.paints, 0);
+    EXPECT_EQ(playRows.paints, 0);
+    EXPECT_EQ(player.tips, 0);
+
+    // Stopped: the row that loses its mark is repainted, only it; the tip changes once.
+    view().playerKey(kKeyStop);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playRows.paints > 0; }, 20000));
+    QTest::qWait(100);
+    EXPECT_EQ(playRows.painted.boundingRect(), QRect(0, 0, plays.viewport()->width(), plays.rowHeight()));
+    EXPECT_EQ(fileRows.paints, 0);
+    EXPECT_EQ(player.tips, 1);
+    EXPECT_EQ(plays.playingRow(), -1);
 }
 
 }  // namespace

@@ -331,14 +331,17 @@ TEST(HostileInputs, ALockFileThatIsNotALockIsReplaced) {
 }
 
 // A running program that is frozen (stopped, or hung) holds the lock: a later start does not
-// become a second program beside it; it says so in a box and ends.
+// become a second program beside it; it says so in a box and ends. What it sent is not taken
+// when the first thaws: its user was told it was not.
 TEST(HostileInputs, AFrozenProgramIsNotJoinedByASecondOne) {
     Home home;
     home.storedSettings();
+    const std::string late = home.song("late.mid");
+    const std::string kept = home.song("kept.mid");
     // Stopped in a group of its own, it stays stopped whatever happens to the test's group.
     ASSERT_TRUE(home.start({}, e2e::Process::Group::Own));
     ASSERT_EQ(kill(home.program->pid(), SIGSTOP), 0);
-    e2e::Process second({VORLA_PROGRAM_CHILD}, home.env(), home.at("second.log"));
+    e2e::Process second({VORLA_PROGRAM_CHILD, late}, home.env(), home.at("second.log"));
     const std::optional<int> status = second.wait(seconds(60));
     const bool frozenStayed = home.program->running();
     kill(home.program->pid(), SIGCONT);
@@ -348,9 +351,15 @@ TEST(HostileInputs, AFrozenProgramIsNotJoinedByASecondOne) {
     const std::string said = readAll(home.at("second.log"));
     EXPECT_NE(said.find("box: "), std::string::npos) << said;
     EXPECT_NE(said.find(std::to_string(home.program->pid())), std::string::npos) << said;
-    // The first goes on, and later starts reach it again.
-    EXPECT_EQ(home.later({}), 0);
-    EXPECT_TRUE(home.program->running());
+    // The first goes on, and later starts reach it again; the list it saves at its exit has the
+    // song handed over now and not the one of the start that gave up.
+    EXPECT_EQ(home.later({kept}), 0) << readAll(home.at("later.log"));
+    ASSERT_TRUE(home.program->running());
+    ASSERT_EQ(kill(home.program->pid(), SIGTERM), 0);
+    EXPECT_EQ(home.ended(), std::optional<int>(0)) << home.log();
+    const std::string list = readAll(home.defaultList());
+    EXPECT_NE(list.find(kept), std::string::npos) << list;
+    EXPECT_EQ(list.find(late), std::string::npos) << list;
 }
 
 // Without usable settings every start is a first start (the quick setup is offered, and
