@@ -37,17 +37,12 @@ struct FolderEntries {
 // Hidden entries (names beginning with ".") are left out unless asked for.
 FolderEntries listFolder(const std::string& folder, bool showHidden) {
     FolderEntries entries;
-    std::error_code error;
-    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        std::error_code ignored;
-        std::string name = it->path().filename().string();
-        if (!showHidden && isHiddenName(name)) continue;
-        if (it->is_symlink(ignored) && it->is_directory(ignored)) continue;
-        if (it->is_directory(ignored))
-            entries.folders.push_back(std::move(name));
-        else if (it->is_regular_file(ignored))
-            entries.files.push_back(std::move(name));
+    for (FolderEntry& entry : readFolder(folder)) {
+        if (!showHidden && isHiddenName(entry.name)) continue;
+        if (entry.kind == FolderEntry::Kind::Folder && !entry.linked)
+            entries.folders.push_back(std::move(entry.name));
+        else if (entry.kind == FolderEntry::Kind::File)
+            entries.files.push_back(std::move(entry.name));
     }
     std::sort(entries.files.begin(), entries.files.end());
     std::sort(entries.folders.begin(), entries.folders.end());

@@ -1,6 +1,10 @@
 #include "app/files/file_places.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <memory>
 
 namespace vorla {
 namespace {
@@ -10,6 +14,12 @@ namespace fs = std::filesystem;
 bool isFolder(const std::string& path) {
     std::error_code error;
     return !path.empty() && fs::is_directory(path, error);
+}
+
+FolderEntry::Kind kindOf(mode_t mode) noexcept {
+    if (S_ISREG(mode)) return FolderEntry::Kind::File;
+    if (S_ISDIR(mode)) return FolderEntry::Kind::Folder;
+    return FolderEntry::Kind::Other;
 }
 
 bool isOctal(char c) noexcept { return c >= '0' && c <= '7'; }
@@ -87,6 +97,35 @@ std::string typedPath(std::string_view text, const std::string& current, const s
     std::string normal = path.lexically_normal().string();
     if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
     return normal;
+}
+
+std::vector<FolderEntry> readFolder(const std::string& folder) {
+    std::vector<FolderEntry> entries;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir) return entries;
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        FolderEntry& added = entries.emplace_back(FolderEntry{std::string(name)});
+        struct stat st {};
+        switch (entry->d_type) {
+        case DT_REG: added.kind = FolderEntry::Kind::File; break;
+        case DT_DIR: added.kind = FolderEntry::Kind::Folder; break;
+        case DT_LNK:
+            added.linked = true;
+            if (::stat((prefix + added.name).c_str(), &st) == 0) added.kind = kindOf(st.st_mode);
+            break;
+        case DT_UNKNOWN:  // a file system that does not tell: asked of the entry itself
+            if (::lstat((prefix + added.name).c_str(), &st) != 0) break;
+            added.linked = S_ISLNK(st.st_mode);
+            if (added.linked && ::stat((prefix + added.name).c_str(), &st) != 0) break;
+            added.kind = kindOf(st.st_mode);
+            break;
+        default: break;
+        }
+    }
+    return entries;
 }
 
 }  // namespace vorla

@@ -30,6 +30,19 @@ std::string addFilesStartFolder(const std::string& remembered, const std::string
 // A path the user typed, relative to the current folder; "~" and "~/..." are the home folder.
 std::string typedPath(std::string_view text, const std::string& current, const std::string& home);
 
+// An entry of a folder: a link is what it points to (linked tells it apart; a dangling one is
+// Other).
+struct FolderEntry {
+    enum class Kind { File, Folder, Other };
+    std::string name;
+    Kind kind = Kind::Other;
+    bool linked = false;
+};
+// The entries of a folder but "." and "..", in the order the system gives them; none when it
+// cannot be read. The kinds come from the folder itself where it knows them (no look at each
+// file), which keeps a folder of thousands of songs quick to list.
+std::vector<FolderEntry> readFolder(const std::string& folder);
+
 // True for a name the listing leaves out unless hidden entries are shown.
 inline bool isHiddenName(std::string_view name) noexcept { return !name.empty() && name.front() == '.'; }
 

@@ -360,14 +360,9 @@ void AddFilesDialog::showFolder() {
     if (current.has_parent_path() && current != current.root_path())
         addEntry(QStringLiteral(".."), current.parent_path());
     std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(current, std::filesystem::directory_options::skip_permission_denied,
-                                                error);
-         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        std::error_code ignored;
-        std::string name = it->path().filename().string();
-        if (!showHidden_->isChecked() && isHiddenName(name)) continue;
-        if (it->is_directory(ignored)) names.push_back(std::move(name));
+    for (FolderEntry& entry : readFolder(folder)) {
+        if (!showHidden_->isChecked() && isHiddenName(entry.name)) continue;
+        if (entry.kind == FolderEntry::Kind::Folder) names.push_back(std::move(entry.name));  // links too
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) addEntry(shownPath(name), current / name);

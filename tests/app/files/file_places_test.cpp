@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +75,37 @@ TEST(FilePlaces, StartFolderAndTypedPaths) {
         {"~ann", "/cur/~ann"},  // only "~" and "~/" name the home folder
     };
     for (const Case& c : cases) EXPECT_EQ(typedPath(c.typed, "/cur", "/home/ann"), c.path) << c.typed;
+}
+
+TEST(FilePlaces, AFolderReadsWithWhatEachEntryIs) {
+    test::ScratchFolder scratch;
+    const std::string root = scratch.path() + "/list";
+    fs::create_directories(root + "/folder");
+    std::ofstream(root + "/song.mid") << "x";
+    std::ofstream(root + "/.hidden.mid") << "x";
+    fs::create_directory_symlink(root + "/folder", root + "/to-folder");
+    fs::create_symlink(root + "/song.mid", root + "/to-song");
+    fs::create_symlink(root + "/gone", root + "/dangling");
+    ASSERT_EQ(mkfifo((root + "/pipe").c_str(), 0600), 0);
+    using Kind = FolderEntry::Kind;
+    struct Expected {
+        std::string name;
+        Kind kind;
+        bool linked;
+        bool operator<(const Expected& other) const { return name < other.name; }
+        bool operator==(const Expected&) const = default;
+    };
+    std::vector<Expected> read;
+    for (const FolderEntry& entry : readFolder(root)) read.push_back({entry.name, entry.kind, entry.linked});
+    std::sort(read.begin(), read.end());
+    const std::vector<Expected> expected = {
+        {".hidden.mid", Kind::File, false}, {"dangling", Kind::Other, true}, {"folder", Kind::Folder, false},
+        {"pipe", Kind::Other, false},       {"song.mid", Kind::File, false}, {"to-folder", Kind::Folder, true},
+        {"to-song", Kind::File, true},
+    };
+    EXPECT_EQ(read, expected);
+    EXPECT_TRUE(readFolder(root + "/missing").empty());
+    EXPECT_TRUE(readFolder(root + "/song.mid").empty());  // a file is no folder
 }
 
 }  // namespace

@@ -398,9 +398,20 @@ TEST_F(FaceTest, TicksDrawWhatAWholeRepaintDraws) {
     struct Case {
         int side;
         double dpr;
+        bool italic;  // big italic numbers: characters that reach into their neighbours' cells
     };
-    for (const Case c : {Case{kSideA, 1.0}, Case{kSideB, 1.0}, Case{kSideA, 2.0}, Case{kSideB, 1.5}}) {
-        SCOPED_TRACE(testing::Message() << "side " << c.side << " dpr " << c.dpr);
+    for (const Case c : {Case{kSideA, 1.0, false}, Case{kSideB, 1.0, false}, Case{kSideA, 2.0, false},
+                         Case{kSideB, 1.5, false}, Case{kSideA, 1.0, true}, Case{kSideB, 2.0, true}}) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << " dpr " << c.dpr << " italic " << c.italic);
+        PlayerDesign design = defaults();
+        if (c.italic) {
+            for (int part : {kTime, kPosition, kTempo, kSongNumber}) {
+                FontSpec& font = design.parts[static_cast<size_t>(part)].font[c.side];
+                font.italic = 1;
+                font.weight = 700;
+                font.height = -22;
+            }
+        }
         StatusBlock s = status;
         s.SongLength = 185000;
         s.EndBar = 98;
@@ -414,7 +425,7 @@ TEST_F(FaceTest, TicksDrawWhatAWholeRepaintDraws) {
         }
         PlayerSkin skin;
         skin.setStatusBlock(&s);
-        skin.createFrom(defaults(), c.side, 0, c.dpr);
+        skin.createFrom(design, c.side, 0, c.dpr);
         SongDisplay song;
         song.hasEntry = true;
         song.path = "/music/NATSU02.MID";
