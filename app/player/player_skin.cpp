@@ -572,7 +572,7 @@ void PlayerSkin::drawPartDirect(int part) {
                      c, r);
             }
         }
-        drawnLevels_ = levels_.pairs();
+        drawnLevels_ = shownLevels();
         break;
     }
     case kLevel2: {
@@ -591,7 +591,7 @@ void PlayerSkin::drawPartDirect(int part) {
                            segH),
                      blend(s.color1[side_], s.color2[side_], k * 16), r);
             }
-            drawnColumns_[static_cast<size_t>(i)] = m;
+            drawnColumns_[static_cast<size_t>(i)] = {static_cast<int16_t>(top), static_cast<int16_t>(peak)};
         }
         break;
     }
@@ -778,7 +778,7 @@ void PlayerSkin::drawLevel(QPainter& p, const QRect& r) {
                        toQColor(c));
         }
     }
-    drawnLevels_ = levels_.pairs();
+    drawnLevels_ = shownLevels();
 }
 
 void PlayerSkin::drawLevel2(QPainter& p, const QRect& r) {
@@ -796,7 +796,7 @@ void PlayerSkin::drawLevel2(QPainter& p, const QRect& r) {
             p.fillRect(r.left() + i * (r.width() - 3) / columns + 2, r.top() + k * (r.height() - 3) / 16 + 2, colW,
                        segH, toQColor(blend(s.color1[side_], s.color2[side_], k * 16)));
         }
-        drawnColumns_[static_cast<size_t>(i)] = m;
+        drawnColumns_[static_cast<size_t>(i)] = {static_cast<int16_t>(top), static_cast<int16_t>(peak)};
     }
 }
 
@@ -926,13 +926,14 @@ bool PlayerSkin::tick(int64_t nowMs) {
     bar_.setPosition(currentMs_);
     if (shown(kPosBar) && bar_.knobLeft() != drawnKnob_) draw(kPosBar);
     levels_.tick(nowMs);
-    if (shown(kLevel) && levels_.pairs() != drawnLevels_) draw(kLevel);
+    // A meter is drawn again when a lit segment changed, not on every step of its fall.
+    if (shown(kLevel) && shownLevels() != drawnLevels_) draw(kLevel);
     channels_.tick(nowMs);
     const bool columnsChanged = channels_.setTwoPorts(status_ && VOR_STATUS_GET(status_, Port2Flag) != 0);
     if (shown(kLevel2)) {
         bool changed = columnsChanged;
         for (int i = 0; i < channels_.columns() && !changed; ++i)
-            changed = channels_.column(i) != drawnColumns_[static_cast<size_t>(i)];
+            changed = shownSegments(channels_.column(i), ChannelLevels::kFull) != drawnColumns_[static_cast<size_t>(i)];
         if (changed) draw(kLevel2);
     }
     const long t = currentMs_ % 1000;
@@ -945,6 +946,15 @@ bool PlayerSkin::tick(int64_t nowMs) {
     const bool drew = !dirty_.isNull();
     dirty_ |= before;
     return drew;
+}
+
+MeterPair PlayerSkin::shownSegments(const MeterPair& m, int full) {
+    return {static_cast<int16_t>(meterSegment(m.level, full)), static_cast<int16_t>(meterSegment(m.peak, full))};
+}
+
+std::array<MeterPair, 2> PlayerSkin::shownLevels() const {
+    return {shownSegments(levels_.pairs()[0], StereoLevels::kFull),
+            shownSegments(levels_.pairs()[1], StereoLevels::kFull)};
 }
 
 void PlayerSkin::noteOn(int port, int channel, int velocity) {

@@ -204,6 +204,8 @@ private:
     std::string numberText(int part) const;
     void refresh(int part);  // draw again when shown
     long currentTempoTenths() const;
+    static MeterPair shownSegments(const MeterPair& m, int full);
+    std::array<MeterPair, 2> shownLevels() const;
 
     SettingsStore* store_ = nullptr;
     PlayerDesign defaults_;
@@ -243,6 +245,7 @@ private:
     int logoWeight_ = 0;
     StereoLevels levels_;
     ChannelLevels channels_;
+    // The segments (level, peak) each meter row and column lights now.
     std::array<MeterPair, 2> drawnLevels_{};
     std::array<MeterPair, 32> drawnColumns_{};
     PositionBarState bar_;

@@ -90,6 +90,21 @@ TEST_F(FaceTest, LevelAtSilenceLightsItsFirstSegments) {
     EXPECT_GT(skin.levels().left().peak, 0);
 }
 
+TEST_F(FaceTest, AFallingMeterIsDrawnAgainOnlyWhenItsSegmentsChange) {
+    PlayerSkin skin;
+    skin.setStatusBlock(&status);
+    skin.createFrom(defaults(), kSideA);
+    status.Ports[0].Channels[0].LeftLevel = 127;
+    skin.noteOn(0, 0, 127);  // left 16129: level and peak at segment 11
+    skin.tick(1000);
+    skin.tick(2000);  // the level is down; the peak at 10129, segment 7
+    skin.takeDirty();
+    EXPECT_FALSE(skin.tick(2010)) << "the peak fell to 10069, still segment 7";
+    EXPECT_TRUE(skin.takeDirty().isNull());
+    EXPECT_TRUE(skin.tick(2100)) << "9529: segment 6";
+    EXPECT_EQ(skin.takeDirty(), skin.partRect(kLevel));
+}
+
 TEST_F(FaceTest, LongTitleIsClippedToItsField) {
     PlayerSkin skin;
     skin.createFrom(defaults(), kSideA);
