@@ -109,8 +109,19 @@ int CVorlaView::displayInterval() const noexcept {
     return static_cast<int>(std::clamp(options_.displayInterval, kMinDisplayInterval, kMaxDisplayInterval));
 }
 
+int CVorlaView::tickInterval() {
+    const int interval = displayInterval();
+    if (display_ || pending_ != PendingAction::None || !status_ || statusState() != kStatePlaying) return interval;
+    // Without a player face the tick only watches for the song's end: it sleeps until then
+    // (a second at most, so that a change of speed or a seek is soon caught up with).
+    if (api_.vorUpdateMSTime) api_.vorUpdateMSTime();
+    const int64_t left = int64_t{VOR_STATUS_GET(status_, SongLength)} - int64_t{VOR_STATUS_GET(status_, CurrentTime)};
+    const int64_t speed = std::max<int64_t>(VOR_STATUS_GET(status_, Speed), 1);
+    return static_cast<int>(std::clamp<int64_t>(left * 100 / speed, interval, kMaxDisplayInterval));
+}
+
 void CVorlaView::startDisplayTimer() {
-    displayTimer_.start(displayInterval());
+    displayTimer_.start(tickInterval());
     // The tick delivers the engine's note-ons it draws; they need not wake this thread.
     messages_.setPostsPulled(true);
 }
@@ -119,8 +130,8 @@ void CVorlaView::wakeDisplay() {
     // A change made during a tick is shown by the next one, whatever that tick found.
     wakeRequested_ = true;
     emit transportChanged();
-    if (!initialUpdateDone_ || windowDestroyed_ || displayTimer_.isActive()) return;
-    startDisplayTimer();
+    if (!initialUpdateDone_ || windowDestroyed_ || inTick_) return;
+    if (!displayTimer_.isActive() || displayTimer_.interval() != tickInterval()) startDisplayTimer();
 }
 
 void CVorlaView::setPlayerDisplay(PlayerDisplay* display) {
@@ -213,6 +224,8 @@ void CVorlaView::displayTick() {
     if (!playingNow() && pending_ == PendingAction::None && !faceMoved && !wakeRequested_) {
         displayTimer_.stop();
         messages_.setPostsPulled(false);
+    } else if (const int interval = tickInterval(); !displayTimer_.isActive() || displayTimer_.interval() != interval) {
+        startDisplayTimer();
     }
     inTick_ = false;
 }

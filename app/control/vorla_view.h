@@ -253,6 +253,9 @@ private:
     void openDocument(const RelatedText& document);
     void closeAllViewers();
     void startDisplayTimer();
+    // The period the next tick waits: the display interval, longer while no face shows a
+    // playing song (up to its end).
+    int tickInterval();
 
     EngineApi& api_;
     SettingsGroups& settings_;

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QRawFont>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "app/player/skin_fonts.h"
@@ -225,7 +227,74 @@ void PlayerSkin::makePicture() {
     paintBackground();
     bar_.setWidth(partRect(kPosBar).width());
     channels_.setTwoPorts(status_ && VOR_STATUS_GET(status_, Port2Flag) != 0);
+    for (int part : {kTempo, kVolume})
+        gaugeWidths_[static_cast<size_t>(part)] =
+            partRect(part).isEmpty() ? 0 : gaugeBoxWidth(part, partRect(part).height());
+    for (int part = 0; part < kPartCount; ++part) fields_[static_cast<size_t>(part)] = fieldRect(part);
+    logoRuns_ = logoLineRuns(partRect(kLogo).left(), partRect(kLogo).top(), 0);
+    const double whole = std::round(dpr_);
+    scale_ = whole == dpr_ && whole >= 1 && whole <= 8 ? static_cast<int>(whole) : 0;
+    paintBase();
+    makeTiles();
     paintAll();
+}
+
+void PlayerSkin::paintBase() {
+    base_ = QImage(picture_.size(), QImage::Format_RGB32);
+    base_.setDevicePixelRatio(dpr_);
+    QPainter p(&base_);
+    p.drawImage(QRectF(0, 0, layout_.width, layout_.height), background_);
+    for (int part = 0; part < kPartCount; ++part) {
+        const QRect r = partRect(part);
+        if (r.isEmpty()) continue;
+        p.save();
+        p.setClipRect(r);
+        paintStatic(p, part);
+        p.restore();
+    }
+}
+
+int PlayerSkin::cellWidth(int part, char ch) const {
+    const Cells& c = cells_[static_cast<size_t>(part)];
+    const bool separator = ch == '/' || ch == ':' || (part == kTempo && ch == '.');
+    return ch == '/' ? c.slash : separator ? c.colon : ch == '%' ? c.percent : c.digit;
+}
+
+void PlayerSkin::makeTiles() {
+    for (int part = 0; part < kPartCount; ++part) {
+        Cells& c = cells_[static_cast<size_t>(part)];
+        c.tiles.fill(QImage());
+        const QRect inner = fields_[static_cast<size_t>(part)].adjusted(1, 1, -1, -1);
+        if (!scale_ || !isNumberPart(part) || inner.isEmpty()) continue;
+        const PartSettings& s = settings(part);
+        const QColor back = toQColor(s.backColor[side_]);
+        const QRgb plain = back.rgb();
+        const int baseline = fields_[static_cast<size_t>(part)].bottom() - c.descent - inner.top();
+        for (const char ch : std::string_view(" 0123456789:/.%-+")) {
+            const auto code = static_cast<unsigned char>(ch);
+            if (ch != ' ' && c.glyphs[code].isEmpty()) continue;  // drawn as text: no tile
+            const int cell = cellWidth(part, ch);
+            // Drawn with room around the cell: a character whose ink leaves its cell would
+            // overlap its neighbours, so it gets no tile (a text with it is drawn as before).
+            const int margin = inner.height();
+            QImage wide((cell + 2 * margin) * scale_, inner.height() * scale_, QImage::Format_RGB32);
+            wide.setDevicePixelRatio(scale_);
+            wide.fill(back);
+            if (ch != ' ') {
+                QPainter p(&wide);
+                p.setFont(fonts_[static_cast<size_t>(part)]);
+                p.setPen(toQColor(s.foreColor[side_]));
+                p.drawGlyphRun(QPointF(margin + (cell - c.advance[code]) / 2, baseline), c.glyphs[code]);
+            }
+            bool fits = true;
+            for (int y = 0; y < wide.height() && fits; ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(wide.constScanLine(y));
+                for (int x = 0; x < wide.width() && fits; ++x)
+                    fits = (x >= margin * scale_ && x < (margin + cell) * scale_) || line[x] == plain;
+            }
+            if (fits) c.tiles[code] = wide.copy(margin * scale_, 0, cell * scale_, wide.height());
+        }
+    }
 }
 
 void PlayerSkin::buildLines() {
@@ -365,6 +434,43 @@ void PlayerSkin::drawPartWith(QPainter& p, int part, const std::string* number) 
     p.save();
     p.setClipRect(r);
     p.drawImage(QRectF(r), background_, QRectF(r));
+    paintStatic(p, part);
+    paintDynamic(p, part, number);
+    p.restore();
+    dirty_ |= r;
+}
+
+// What never changes while the face stands: frames, labels, the fixed logo line. The base
+// holds it; drawing a part paints it first, then what the part shows now.
+void PlayerSkin::paintStatic(QPainter& p, int part) {
+    const QRect r = partRect(part);
+    switch (partKind(part)) {
+    case PartKind::Text:
+    case PartKind::Title:
+    case PartKind::Number:
+        drawField(p, part);
+        if (part == kTempo || part == kVolume) {
+            const QRect box = gaugeBox(part);
+            if (box.width() >= 4) sunken(p, box, settings(part).backColor[side_]);
+        }
+        break;
+    case PartKind::PositionBar: {
+        const int mid = r.top() + r.height() / 2;
+        sunken(p, QRect(r.left(), mid - 2, r.width(), 4), lineDark(mid));
+        break;
+    }
+    case PartKind::LevelMeter: sunken(p, r, settings(kLevel).backColor[side_]); break;
+    case PartKind::ChannelLevel: sunken(p, r, settings(kLevel2).backColor[side_]); break;
+    case PartKind::Logo:
+        if (r.height() >= 16)
+            drawLogoLine(p, r.left(), r.top() + kLogoLineHeight, 1, toQColor(settings(kLogo).color2[side_]));
+        break;
+    default: break;
+    }
+}
+
+void PlayerSkin::paintDynamic(QPainter& p, int part, const std::string* number) {
+    const QRect r = partRect(part);
     switch (partKind(part)) {
     case PartKind::Text:
     case PartKind::Title:
@@ -379,14 +485,130 @@ void PlayerSkin::drawPartWith(QPainter& p, int part, const std::string* number) 
     case PartKind::Logo: drawLogo(p, r); break;
     default: break;
     }
-    p.restore();
+}
+
+// ---- drawing without a painter (a whole pixel ratio; the picture and the base are RGB32) ----
+
+QRect PlayerSkin::toDevice(const QRect& r) const {
+    return QRect(r.x() * scale_, r.y() * scale_, r.width() * scale_, r.height() * scale_) & picture_.rect();
+}
+
+void PlayerSkin::restore(const QRect& r) {
+    const QRect device = toDevice(r);
+    if (device.isEmpty()) return;
+    const auto bytes = static_cast<size_t>(device.width()) * sizeof(QRgb);
+    for (int y = device.top(); y <= device.bottom(); ++y)
+        std::memcpy(reinterpret_cast<QRgb*>(picture_.scanLine(y)) + device.left(),
+                    reinterpret_cast<const QRgb*>(base_.constScanLine(y)) + device.left(), bytes);
+}
+
+void PlayerSkin::fill(const QRect& r, Colorref c, const QRect& clip) {
+    const QRect device = toDevice(r & clip);
+    if (device.isEmpty()) return;
+    const QRgb pixel = qRgb(redOf(c), greenOf(c), blueOf(c));
+    for (int y = device.top(); y <= device.bottom(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture_.scanLine(y));
+        std::fill(line + device.left(), line + device.right() + 1, pixel);
+    }
+}
+
+bool PlayerSkin::drawNumberDirect(int part, const std::string& text) {
+    const Cells& c = cells_[static_cast<size_t>(part)];
+    if (!scale_) return false;
+    for (const char ch : text) {
+        const auto code = static_cast<unsigned char>(ch);
+        if (code >= 128 || c.tiles[code].isNull()) return false;  // a character drawn as text
+    }
+    const QRect inner = fields_[static_cast<size_t>(part)].adjusted(1, 1, -1, -1);
+    restore(inner);
+    const QRect clip = toDevice(inner);
+    int x = inner.left();
+    for (const char ch : text) {
+        const QImage& tile = c.tiles[static_cast<unsigned char>(ch)];
+        const QRect target = QRect(x * scale_, inner.top() * scale_, tile.width(), tile.height()) & clip;
+        if (!target.isEmpty()) {
+            const int from = target.left() - x * scale_;
+            const auto bytes = static_cast<size_t>(target.width()) * sizeof(QRgb);
+            for (int y = target.top(); y <= target.bottom(); ++y)
+                std::memcpy(reinterpret_cast<QRgb*>(picture_.scanLine(y)) + target.left(),
+                            reinterpret_cast<const QRgb*>(tile.constScanLine(y - inner.top() * scale_)) + from, bytes);
+        }
+        x += cellWidth(part, ch);
+    }
+    drawn_[static_cast<size_t>(part)] = text;
+    dirty_ |= inner;
+    return true;
+}
+
+void PlayerSkin::drawPartDirect(int part) {
+    const QRect r = partRect(part);
+    restore(r);
+    switch (part) {
+    case kPosBar: {
+        const QRect knob(r.left() + bar_.knobLeft(), r.top() + 1, PositionBarState::kKnobWidth, r.height() - 2);
+        fill(knob.adjusted(1, 1, -1, -1), rgb(192, 192, 192), r);
+        fill(QRect(knob.left(), knob.top(), knob.width(), 1), rgb(255, 255, 255), r);
+        fill(QRect(knob.left(), knob.top(), 1, knob.height()), rgb(255, 255, 255), r);
+        fill(QRect(knob.left(), knob.bottom(), knob.width(), 1), rgb(64, 64, 64), r);
+        fill(QRect(knob.right(), knob.top(), 1, knob.height()), rgb(64, 64, 64), r);
+        fill(QRect(knob.center().x(), knob.top() + 3, 1, std::max(knob.height() - 6, 1)), rgb(96, 96, 96), r);
+        drawnKnob_ = bar_.knobLeft();
+        break;
+    }
+    case kLevel: {
+        const PartSettings& s = settings(kLevel);
+        const int segW = std::max(1, (r.width() - 3) / 16 - 1);
+        const int rowH = std::max(1, (r.height() - 3) / 2 - 1);
+        for (int row = 0; row < 2; ++row) {
+            const MeterPair& m = levels_.pairs()[static_cast<size_t>(row)];
+            const int top = meterSegment(m.level, StereoLevels::kFull);
+            const int peak = meterSegment(m.peak, StereoLevels::kFull);
+            for (int k = 0; k < 16; ++k) {
+                if (k > top && k != peak) continue;
+                const Colorref c = k <= 10 ? blend(s.color2[side_], s.color1[side_], k * 256 / 11)
+                                           : blend(s.color3[side_], s.color2[side_], (k - 11) * 256 / 5);
+                fill(QRect(r.left() + k * (r.width() - 3) / 16 + 2, r.top() + row * (r.height() - 3) / 2 + 2, segW,
+                           rowH),
+                     c, r);
+            }
+        }
+        drawnLevels_ = shownLevels();
+        break;
+    }
+    case kLevel2: {
+        const PartSettings& s = settings(kLevel2);
+        const int columns = channels_.columns();
+        const int colW = std::max(1, (r.width() - 3) / columns - 1);
+        const int segH = std::max(1, (r.height() - 3) / 16 - 1);
+        for (int i = 0; i < columns; ++i) {
+            const MeterPair& m = channels_.column(i);
+            const int top = meterSegment(m.level, ChannelLevels::kFull);
+            const int peak = meterSegment(m.peak, ChannelLevels::kFull);
+            for (int j = 0; j < 16; ++j) {  // j counted from the bottom
+                if (j > top && j != peak) continue;
+                const int k = 15 - j;
+                fill(QRect(r.left() + i * (r.width() - 3) / columns + 2, r.top() + k * (r.height() - 3) / 16 + 2, colW,
+                           segH),
+                     blend(s.color1[side_], s.color2[side_], k * 16), r);
+            }
+            drawnColumns_[static_cast<size_t>(i)] = {static_cast<int16_t>(top), static_cast<int16_t>(peak)};
+        }
+        break;
+    }
+    case kLogo: {
+        const Colorref c = blend(rgb(0, 0, 0), settings(kLogo).color1[side_], logoWeight_);
+        for (const QRect& run : logoRuns_) fill(run, c, r);
+        break;
+    }
+    default: break;
+    }
     dirty_ |= r;
 }
 
 QRect PlayerSkin::gaugeBox(int part) const {
     const QRect r = partRect(part);
     if (r.isEmpty() || (part != kTempo && part != kVolume)) return {};
-    const int box = gaugeBoxWidth(part, r.height());
+    const int box = gaugeWidths_[static_cast<size_t>(part)];
     return QRect(r.right() + 1 - box, r.top(), box, r.height());
 }
 
@@ -400,13 +622,22 @@ void PlayerSkin::showVolume(int percent) {
     refresh(kVolume);
 }
 
-void PlayerSkin::drawField(QPainter& p, int part, QRect& field) {
+QRect PlayerSkin::fieldRect(int part) const {
     const PartSettings& s = settings(part);
     const QRect r = partRect(part);
     const int label = s.drawEx[side_] ? kLabelWidth : 0;
-    field = QRect(r.left() + label, r.top(), r.width() - label, r.height());
-    if (partRect(part).isEmpty()) return;
-    if (part == kTempo || part == kVolume) field.setWidth(field.width() - gaugeBoxWidth(part, r.height()) - 1);
+    QRect field(r.left() + label, r.top(), r.width() - label, r.height());
+    if (!r.isEmpty() && (part == kTempo || part == kVolume))
+        field.setWidth(field.width() - gaugeWidths_[static_cast<size_t>(part)] - 1);
+    return field;
+}
+
+void PlayerSkin::drawField(QPainter& p, int part) {
+    const PartSettings& s = settings(part);
+    const QRect r = partRect(part);
+    const int label = s.drawEx[side_] ? kLabelWidth : 0;
+    const QRect field = fields_[static_cast<size_t>(part)];
+    if (r.isEmpty()) return;
     sunken(p, field, s.backColor[side_]);
     if (label) {
         const std::string_view text = labelText(part);
@@ -419,8 +650,7 @@ void PlayerSkin::drawField(QPainter& p, int part, QRect& field) {
 
 void PlayerSkin::drawTextPart(QPainter& p, int part, const std::string* number) {
     const PartSettings& s = settings(part);
-    QRect field;
-    drawField(p, part, field);
+    const QRect field = fields_[static_cast<size_t>(part)];
     const QFont& font = fonts_[static_cast<size_t>(part)];
     p.save();
     p.setClipRect(field.adjusted(1, 1, -1, -1));
@@ -474,7 +704,6 @@ void PlayerSkin::drawNumberText(QPainter& p, int part, const QRect& field, const
 void PlayerSkin::drawGauge(QPainter& p, int part, const QRect& box) {
     if (box.width() < 4) return;
     const PartSettings& s = settings(part);
-    sunken(p, box, s.backColor[side_]);
     const int value = part == kTempo ? speed_ : volume_;
     const bool small = box.height() < 16;
     const int left = small ? 3 : part == kTempo ? 7 : 5;
@@ -523,8 +752,6 @@ void PlayerSkin::drawButton(QPainter& p, const QRect& r, int button) {
 }
 
 void PlayerSkin::drawPositionBar(QPainter& p, const QRect& r) {
-    const int mid = r.top() + r.height() / 2;
-    sunken(p, QRect(r.left(), mid - 2, r.width(), 4), lineDark(mid));
     const QRect knob(r.left() + bar_.knobLeft(), r.top() + 1, PositionBarState::kKnobWidth, r.height() - 2);
     p.fillRect(knob.adjusted(1, 1, -1, -1), QColor(192, 192, 192));
     p.fillRect(QRect(knob.left(), knob.top(), knob.width(), 1), Qt::white);
@@ -537,7 +764,6 @@ void PlayerSkin::drawPositionBar(QPainter& p, const QRect& r) {
 
 void PlayerSkin::drawLevel(QPainter& p, const QRect& r) {
     const PartSettings& s = settings(kLevel);
-    sunken(p, r, s.backColor[side_]);
     const int segW = std::max(1, (r.width() - 3) / 16 - 1);
     const int rowH = std::max(1, (r.height() - 3) / 2 - 1);
     for (int row = 0; row < 2; ++row) {
@@ -552,12 +778,11 @@ void PlayerSkin::drawLevel(QPainter& p, const QRect& r) {
                        toQColor(c));
         }
     }
-    drawnLevels_ = levels_.pairs();
+    drawnLevels_ = shownLevels();
 }
 
 void PlayerSkin::drawLevel2(QPainter& p, const QRect& r) {
     const PartSettings& s = settings(kLevel2);
-    sunken(p, r, s.backColor[side_]);
     const int columns = channels_.columns();
     const int colW = std::max(1, (r.width() - 3) / columns - 1);
     const int segH = std::max(1, (r.height() - 3) / 16 - 1);
@@ -571,14 +796,13 @@ void PlayerSkin::drawLevel2(QPainter& p, const QRect& r) {
             p.fillRect(r.left() + i * (r.width() - 3) / columns + 2, r.top() + k * (r.height() - 3) / 16 + 2, colW,
                        segH, toQColor(blend(s.color1[side_], s.color2[side_], k * 16)));
         }
-        drawnColumns_[static_cast<size_t>(i)] = m;
+        drawnColumns_[static_cast<size_t>(i)] = {static_cast<int16_t>(top), static_cast<int16_t>(peak)};
     }
 }
 
 void PlayerSkin::drawLogo(QPainter& p, const QRect& r) {
     const PartSettings& s = settings(kLogo);
     drawLogoLine(p, r.left(), r.top(), 0, toQColor(blend(rgb(0, 0, 0), s.color1[side_], logoWeight_)));
-    if (r.height() >= 16) drawLogoLine(p, r.left(), r.top() + kLogoLineHeight, 1, toQColor(s.color2[side_]));
 }
 
 // ---- values ----
@@ -666,13 +890,19 @@ bool PlayerSkin::tick(int64_t nowMs) {
         if (!painter && !painter_ && !picture_.isNull()) painter_ = &painter.emplace(&picture_);
     };
     const auto draw = [&](int part, const std::string* number = nullptr) {
+        if (scale_ && (part == kPosBar || part == kLevel || part == kLevel2 || part == kLogo)) {
+            drawPartDirect(part);
+            return;
+        }
         open();
         drawPart(part, number);
     };
+    // A number whose text changed: its field only, from the tiles when it can.
     const auto redrawIfChanged = [&](int part) {
         if (!shown(part)) return;
         const std::string text = numberText(part);
-        if (text != drawn_[static_cast<size_t>(part)]) draw(part, &text);
+        if (text == drawn_[static_cast<size_t>(part)] || drawNumberDirect(part, text)) return;
+        draw(part, &text);
     };
     if (status_) {
         position_ = {VOR_STATUS_GET(status_, Bar), VOR_STATUS_GET(status_, Beat), VOR_STATUS_GET(status_, Tick)};
@@ -696,13 +926,14 @@ bool PlayerSkin::tick(int64_t nowMs) {
     bar_.setPosition(currentMs_);
     if (shown(kPosBar) && bar_.knobLeft() != drawnKnob_) draw(kPosBar);
     levels_.tick(nowMs);
-    if (shown(kLevel) && levels_.pairs() != drawnLevels_) draw(kLevel);
+    // A meter is drawn again when a lit segment changed, not on every step of its fall.
+    if (shown(kLevel) && shownLevels() != drawnLevels_) draw(kLevel);
     channels_.tick(nowMs);
     const bool columnsChanged = channels_.setTwoPorts(status_ && VOR_STATUS_GET(status_, Port2Flag) != 0);
     if (shown(kLevel2)) {
         bool changed = columnsChanged;
         for (int i = 0; i < channels_.columns() && !changed; ++i)
-            changed = channels_.column(i) != drawnColumns_[static_cast<size_t>(i)];
+            changed = shownSegments(channels_.column(i), ChannelLevels::kFull) != drawnColumns_[static_cast<size_t>(i)];
         if (changed) draw(kLevel2);
     }
     const long t = currentMs_ % 1000;
@@ -715,6 +946,15 @@ bool PlayerSkin::tick(int64_t nowMs) {
     const bool drew = !dirty_.isNull();
     dirty_ |= before;
     return drew;
+}
+
+MeterPair PlayerSkin::shownSegments(const MeterPair& m, int full) {
+    return {static_cast<int16_t>(meterSegment(m.level, full)), static_cast<int16_t>(meterSegment(m.peak, full))};
+}
+
+std::array<MeterPair, 2> PlayerSkin::shownLevels() const {
+    return {shownSegments(levels_.pairs()[0], StereoLevels::kFull),
+            shownSegments(levels_.pairs()[1], StereoLevels::kFull)};
 }
 
 void PlayerSkin::noteOn(int port, int channel, int velocity) {

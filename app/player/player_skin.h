@@ -156,6 +156,11 @@ private:
         // a number every tick, and shaping each character again cost more than drawing it.
         std::array<QGlyphRun, 128> glyphs;
         std::array<int, 128> advance{};
+        // Each character drawn in its cell on the field's colour, one field high, at the
+        // picture's pixel ratio: the tick copies these instead of drawing text. None for a
+        // character whose ink leaves its cell (it would overlap its neighbours) or when the
+        // ratio is not whole.
+        std::array<QImage, 128> tiles;
     };
 
     const Line& line(int y) const;  // y kept within the face
@@ -173,7 +178,19 @@ private:
     // of a number part when the caller has it already.
     void drawPart(int part, const std::string* number = nullptr);
     void drawPartWith(QPainter& p, int part, const std::string* number);
-    void drawField(QPainter& p, int part, QRect& field);
+    void drawField(QPainter& p, int part);
+    QRect fieldRect(int part) const;  // the sunken field of a text part (its label left of it)
+    void paintBase();
+    void makeTiles();
+    void paintStatic(QPainter& p, int part);
+    void paintDynamic(QPainter& p, int part, const std::string* number);
+    int cellWidth(int part, char ch) const;
+    // Without a painter, at a whole pixel ratio: the part's value drawn again over the base.
+    bool drawNumberDirect(int part, const std::string& text);
+    void drawPartDirect(int part);
+    QRect toDevice(const QRect& r) const;  // logical to picture pixels, within the picture
+    void restore(const QRect& r);          // from the base
+    void fill(const QRect& r, Colorref c, const QRect& clip);
     void drawTextPart(QPainter& p, int part, const std::string* number = nullptr);
     void drawNumberText(QPainter& p, int part, const QRect& field, const std::string& text);
     void drawGauge(QPainter& p, int part, const QRect& box);
@@ -187,6 +204,8 @@ private:
     std::string numberText(int part) const;
     void refresh(int part);  // draw again when shown
     long currentTempoTenths() const;
+    static MeterPair shownSegments(const MeterPair& m, int full);
+    std::array<MeterPair, 2> shownLevels() const;
 
     SettingsStore* store_ = nullptr;
     PlayerDesign defaults_;
@@ -200,6 +219,13 @@ private:
     QImage background_;  // the gradient or texture with its rim, one pixel per logical pixel
     QImage picture_;     // the face at the device pixel ratio
     QImage texture_;
+    // The background with every part's frame, labels and fixed lines, at the pixel ratio: what a
+    // part is drawn over.
+    QImage base_;
+    int scale_ = 0;  // the pixel ratio when whole (parts drawn without a painter), else 0
+    std::array<QRect, kPartCount> fields_{};
+    std::array<int, kPartCount> gaugeWidths_{};
+    std::vector<QRect> logoRuns_;  // the lit pixels of the pulsing logo line
     std::vector<Line> lines_;
     std::array<QFont, kPartCount> fonts_{};
     std::array<Cells, kPartCount> cells_{};
@@ -219,6 +245,7 @@ private:
     int logoWeight_ = 0;
     StereoLevels levels_;
     ChannelLevels channels_;
+    // The segments (level, peak) each meter row and column lights now.
     std::array<MeterPair, 2> drawnLevels_{};
     std::array<MeterPair, 32> drawnColumns_{};
     PositionBarState bar_;

@@ -77,12 +77,49 @@ void drawPixelText(QPainter& painter, int x, int y, std::string_view text, const
     }
 }
 
+namespace {
+
+std::string_view logoText(int line) { return line == 0 ? "VORLA95" : "MIDI PLAYER"; }
+
+// The top-left pixel of a logo line's text. The glyphs are 7 high: the upper line sits on the
+// box's bottom, the lower on its top, so the two lines read as one block.
+QPoint logoOrigin(int x, int y, int line) {
+    return {x + (kLogoWidth - pixelTextWidth(logoText(line))) / 2, line == 0 ? y + 1 : y};
+}
+
+}  // namespace
+
 void drawLogoLine(QPainter& painter, int x, int y, int line, const QColor& color) {
-    const std::string_view text = line == 0 ? "VORLA95" : "MIDI PLAYER";
-    // The glyphs are 7 high: the upper line sits on the box's bottom, the lower on its top, so
-    // the two lines read as one block.
-    const int top = line == 0 ? y + 1 : y;
-    drawPixelText(painter, x + (kLogoWidth - pixelTextWidth(text)) / 2, top, text, color);
+    const QPoint at = logoOrigin(x, y, line);
+    drawPixelText(painter, at.x(), at.y(), logoText(line), color);
+}
+
+std::vector<QRect> logoLineRuns(int x, int y, int line) {
+    std::vector<QRect> runs;
+    const QPoint at = logoOrigin(x, y, line);
+    for (int row = 0; row < kLabelGlyphHeight; ++row) {
+        int left = at.x();
+        bool first = true;
+        for (char c : logoText(line)) {
+            const PixelGlyph* g = findGlyph(c);
+            if (!g) continue;
+            if (!first) ++left;
+            first = false;
+            const int w = glyphWidth(*g);
+            const char* bits = g->rows[static_cast<size_t>(row)];
+            for (int col = 0; col < w;) {
+                if (bits[col] != '#') {
+                    ++col;
+                    continue;
+                }
+                const int start = col;
+                while (col < w && bits[col] == '#') ++col;
+                runs.emplace_back(left + start, at.y() + row, col - start, 1);
+            }
+            left += w;
+        }
+    }
+    return runs;
 }
 
 void drawButtonGlyph(QPainter& painter, const QRectF& box, ButtonGlyph glyph, const QColor& color) {

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRect>
 #include <string_view>
+#include <vector>
 
 namespace vorla {
 
@@ -26,5 +27,8 @@ void drawButtonGlyph(QPainter& painter, const QRectF& box, ButtonGlyph glyph, co
 
 // The logo's upper and lower line, centred in a 62-pixel-wide box at (x, y).
 void drawLogoLine(QPainter& painter, int x, int y, int line, const QColor& color);
+// The lit pixels of a logo line as runs one pixel high, left to right, top to bottom (what
+// drawLogoLine fills).
+std::vector<QRect> logoLineRuns(int x, int y, int line);
 
 }  // namespace vorla

@@ -111,11 +111,11 @@ TEST(SynthTiming, NotesSoundAtTheIntervalsTheyWereSent) {
         const auto [early, late] = std::minmax_element(lateness.begin(), lateness.end());
         const double tolerance = 3.0 + (*late - *early);
         const std::vector<size_t> found = onsets(left, right, rate);
-        std::string times =
-            "audio thread lateness " + std::to_string(*early) + ".." + std::to_string(*late) + " ms; sent at (ms):";
-        for (const Clock::time_point& t : sent) times += " " + std::to_string(millis(t - sent.front()));
+        std::string times = "audio thread lateness ";
+        times.append(std::to_string(*early)).append("..").append(std::to_string(*late)).append(" ms; sent at (ms):");
+        for (const Clock::time_point& t : sent) times.append(" ").append(std::to_string(millis(t - sent.front())));
         times += "; heard at (ms):";
-        for (size_t f : found) times += " " + std::to_string(1000.0 * static_cast<double>(f) / rate);
+        for (size_t f : found) times.append(" ").append(std::to_string(1000.0 * static_cast<double>(f) / rate));
         ASSERT_EQ(found.size(), sent.size()) << times;
         for (size_t i = 1; i < found.size(); ++i) {
             const double heard = 1000.0 * static_cast<double>(found[i] - found[i - 1]) / rate;
@@ -129,7 +129,7 @@ TEST(SynthTiming, NotesSoundAtTheIntervalsTheyWereSent) {
 class Recorder final : public SynthEventQueue::Sink {
 public:
     void render(int from, int count) noexcept override {
-        log += "r" + std::to_string(from) + "+" + std::to_string(count) + " ";
+        log.append("r").append(std::to_string(from)).append("+").append(std::to_string(count)).append(" ");
     }
     void apply(const uint8_t* bytes, size_t count) noexcept override {
         for (size_t i = 0; i < count; ++i) {

@@ -90,6 +90,21 @@ TEST_F(FaceTest, LevelAtSilenceLightsItsFirstSegments) {
     EXPECT_GT(skin.levels().left().peak, 0);
 }
 
+TEST_F(FaceTest, AFallingMeterIsDrawnAgainOnlyWhenItsSegmentsChange) {
+    PlayerSkin skin;
+    skin.setStatusBlock(&status);
+    skin.createFrom(defaults(), kSideA);
+    status.Ports[0].Channels[0].LeftLevel = 127;
+    skin.noteOn(0, 0, 127);  // left 16129: level and peak at segment 11
+    skin.tick(1000);
+    skin.tick(2000);  // the level is down; the peak at 10129, segment 7
+    skin.takeDirty();
+    EXPECT_FALSE(skin.tick(2010)) << "the peak fell to 10069, still segment 7";
+    EXPECT_TRUE(skin.takeDirty().isNull());
+    EXPECT_TRUE(skin.tick(2100)) << "9529: segment 6";
+    EXPECT_EQ(skin.takeDirty(), skin.partRect(kLevel));
+}
+
 TEST_F(FaceTest, LongTitleIsClippedToItsField) {
     PlayerSkin skin;
     skin.createFrom(defaults(), kSideA);
@@ -398,9 +413,20 @@ TEST_F(FaceTest, TicksDrawWhatAWholeRepaintDraws) {
     struct Case {
         int side;
         double dpr;
+        bool italic;  // big italic numbers: characters that reach into their neighbours' cells
     };
-    for (const Case c : {Case{kSideA, 1.0}, Case{kSideB, 1.0}, Case{kSideA, 2.0}, Case{kSideB, 1.5}}) {
-        SCOPED_TRACE(testing::Message() << "side " << c.side << " dpr " << c.dpr);
+    for (const Case c : {Case{kSideA, 1.0, false}, Case{kSideB, 1.0, false}, Case{kSideA, 2.0, false},
+                         Case{kSideB, 1.5, false}, Case{kSideA, 1.0, true}, Case{kSideB, 2.0, true}}) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << " dpr " << c.dpr << " italic " << c.italic);
+        PlayerDesign design = defaults();
+        if (c.italic) {
+            for (int part : {kTime, kPosition, kTempo, kSongNumber}) {
+                FontSpec& font = design.parts[static_cast<size_t>(part)].font[c.side];
+                font.italic = 1;
+                font.weight = 700;
+                font.height = -22;
+            }
+        }
         StatusBlock s = status;
         s.SongLength = 185000;
         s.EndBar = 98;
@@ -414,7 +440,7 @@ TEST_F(FaceTest, TicksDrawWhatAWholeRepaintDraws) {
         }
         PlayerSkin skin;
         skin.setStatusBlock(&s);
-        skin.createFrom(defaults(), c.side, 0, c.dpr);
+        skin.createFrom(design, c.side, 0, c.dpr);
         SongDisplay song;
         song.hasEntry = true;
         song.path = "/music/NATSU02.MID";

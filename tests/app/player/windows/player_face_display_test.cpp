@@ -97,7 +97,7 @@ TEST(PlayerFaceDisplay, ATickPaintsWhatChangedAndNothingWhileTheFaceIsHidden) {
     status.CurrentTime = 66000;  // the clock's second: the logo's pulse is where it was
     display.displayTick(status);
     ASSERT_EQ(recorder.painted.size(), 1u) << "painted at once, in the tick";
-    EXPECT_EQ(recorder.painted[0], skin.partRect(kTime));
+    EXPECT_TRUE(skin.partRect(kTime).contains(recorder.painted[0])) << "the clock, nothing else";
     EXPECT_TRUE(skin.displayText(kTime).startsWith(" 1:06/"));
 
     recorder.painted.clear();

@@ -19,14 +19,15 @@ namespace {
 
 using namespace program_test;
 
-// 80 eighth notes at 120 bpm: 20 seconds.
-std::string twentySeconds() {
+// Eighth notes at 120 bpm, four a second.
+std::string eighths(int count) {
     test::TrackBuilder track;
-    for (int i = 0; i < 80; ++i) track.event(0, {0x90, 60, 100}).event(240, {0x80, 60, 0});
+    for (int i = 0; i < count; ++i) track.event(0, {0x90, 60, 100}).event(240, {0x80, 60, 0});
     track.end();
     const test::Bytes bytes = test::smfFile(0, 480, {track});
     return std::string(bytes.begin(), bytes.end());
 }
+std::string twentySeconds() { return eighths(80); }
 
 // Counts the queued calls (the events that wake the user-interface thread for it) an object gets.
 class QueuedCalls final : public QObject {
@@ -185,6 +186,30 @@ TEST_F(DisplayWorkTest, WhatStaysTheSameIsNeitherRepaintedNorSetAgain) {
     EXPECT_EQ(fileRows.paints, 0);
     EXPECT_EQ(player.tips, 1);
     EXPECT_EQ(plays.playingRow(), -1);
+}
+
+TEST_F(DisplayWorkTest, WithThePlayerClosedTheTickSleepsTillTheSongsEndAndTheNextSongFollows) {
+    writeFile(rig_.at("short.mid"), eighths(40));  // 10 seconds
+    PlaybackOptions options = view().options();
+    options.repeat = true;
+    view().setOptions(options);
+    SongLibrary& library = *rig_.app->library();
+    library.plays().addIndex(library.files().addSong(rig_.at("short.mid"), rig_.at("short.mid")));
+    rig_.app->windows()->playList().startPlayingWanted(1);
+    ASSERT_TRUE(rig_.playing());
+    rig_.app->windows()->commands().run(kCmdClosePlayer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig_.player() == nullptr; }, 20000));
+    // Mid-song nothing is shown: a tick a second at most, not one per display interval.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view().displayTimerInterval() == 1000; }, 20000))
+        << view().displayTimerInterval();
+    // Reopened, the face ticks at the display interval again.
+    showPlayer();
+    EXPECT_EQ(view().displayTimerInterval(), view().displayInterval());
+    rig_.app->windows()->commands().run(kCmdClosePlayer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig_.player() == nullptr; }, 20000));
+    // The end is still seen: continuous play goes on to the first entry (repeating).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view().playListPosition() == 0 && view().playingNow(); }, 60000));
+    view().playerKey(kKeyStop);
 }
 
 }  // namespace
