@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -76,7 +74,7 @@ public:
     using Examine = std::function<std::optional<FoundSong>(const std::string& file)>;
 
     ExamineAhead(std::vector<std::string> files, Examine examine)
-        : files_(std::move(files)), examine_(std::move(examine)), found_(files_.size()), done_(files_.size(), false) {
+        : files_(std::move(files)), examine_(std::move(examine)), found_(files_.size()), done_(files_.size()) {
         if (files_.size() < kExamineAheadSongs) return;
         const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, kExamineAheadThreads);
         try {
@@ -95,32 +93,27 @@ public:
     // What files[index] is, taken in increasing order of index.
     std::optional<FoundSong> take(size_t index) {
         if (threads_.empty()) return examine_(files_[index]);
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return bool(done_[index]); });
+        done_[index].wait(false, std::memory_order_acquire);
         return std::move(found_[index]);
     }
 
 private:
     void run() {
         for (size_t index = next_++; index < files_.size() && !stop_; index = next_++) {
-            std::optional<FoundSong> found = examine_(files_[index]);
-            {
-                std::lock_guard lock(mutex_);
-                found_[index] = std::move(found);
-                done_[index] = true;
-            }
-            ready_.notify_all();
+            found_[index] = examine_(files_[index]);
+            done_[index].store(true, std::memory_order_release);
+            done_[index].notify_one();
         }
     }
 
     const std::vector<std::string> files_;
     const Examine examine_;
-    std::vector<std::optional<FoundSong>> found_;  // guarded by mutex_, as is done_
-    std::vector<bool> done_;
+    // One slot a file: written by the thread that took the file, read once done says so (no
+    // lock the threads and the search would queue on).
+    std::vector<std::optional<FoundSong>> found_;
+    std::vector<std::atomic<bool>> done_;
     std::atomic<size_t> next_{0};
     std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::condition_variable ready_;
     std::vector<std::thread> threads_;
 };
 

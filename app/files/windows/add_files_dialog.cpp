@@ -438,7 +438,14 @@ void AddFilesDialog::accept() {
     QDialog::accept();
 }
 
-void AddFilesDialog::processPendingMessages() { QApplication::processEvents(); }
+void AddFilesDialog::processPendingMessages() {
+    // The search asks every eighth file; more often than every 10 ms shows nothing new, and in a
+    // folder of thousands of songs it would cost more than the reading.
+    const auto now = services_.clock();
+    if (now - messagesHandled_ < std::chrono::milliseconds(10)) return;
+    messagesHandled_ = now;
+    QApplication::processEvents();
+}
 
 void AddFilesDialog::showProgress() {
     progress_ = std::make_unique<SearchProgressWindow>();

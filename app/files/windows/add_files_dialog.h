@@ -130,6 +130,7 @@ private:
     AddFilesServices services_;
     AddFilesSearch search_;
     std::unique_ptr<SearchProgressWindow> progress_;
+    std::chrono::steady_clock::time_point messagesHandled_{};  // by services_.clock
     QLineEdit* path_ = nullptr;
     QCheckBox* showHidden_ = nullptr;
     QListWidget* folders_ = nullptr;
