@@ -38,6 +38,9 @@ public:
     virtual void refresh() = 0;
     // Play state shown by the player's buttons: true while a song plays.
     virtual void playStateChanged(bool /*playing*/) {}
+    // false while the face cannot be seen (its window hidden or minimised): the ticks then only
+    // watch for the song's end. A face coming back calls CVorlaView::wakeDisplay.
+    virtual bool onScreen() const { return true; }
 };
 
 // Which list had the focus last.

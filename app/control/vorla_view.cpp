@@ -111,9 +111,11 @@ int CVorlaView::displayInterval() const noexcept {
 
 int CVorlaView::tickInterval() {
     const int interval = displayInterval();
-    if (display_ || pending_ != PendingAction::None || !status_ || statusState() != kStatePlaying) return interval;
-    // Without a player face the tick only watches for the song's end: it sleeps until then
-    // (a second at most, so that a change of speed or a seek is soon caught up with).
+    if ((display_ && display_->onScreen()) || pending_ != PendingAction::None || !status_ ||
+        statusState() != kStatePlaying)
+        return interval;
+    // With no player face on the screen the tick only watches for the song's end: it sleeps
+    // until then (a second at most, so that a change of speed or a seek is soon caught up with).
     if (api_.vorUpdateMSTime) api_.vorUpdateMSTime();
     const int64_t left = int64_t{VOR_STATUS_GET(status_, SongLength)} - int64_t{VOR_STATUS_GET(status_, CurrentTime)};
     const int64_t speed = std::max<int64_t>(VOR_STATUS_GET(status_, Speed), 1);

@@ -68,6 +68,8 @@ bool PlayerFaceDisplay::displayTick(const StatusBlock& status) {
     return true;
 }
 
+bool PlayerFaceDisplay::onScreen() const { return view_.faceOnScreen(); }
+
 void PlayerFaceDisplay::noteOn(int port, int channel, int velocity) { view_.skin().noteOn(port, channel, velocity); }
 
 void PlayerFaceDisplay::progressText(std::string_view text) {

@@ -29,6 +29,7 @@ public:
     void noteOn(int port, int channel, int velocity) override;
     void progressText(std::string_view text) override;
     void refresh() override;
+    bool onScreen() const override;
 
 private:
     int64_t nowMs() const { return clock_.elapsed(); }

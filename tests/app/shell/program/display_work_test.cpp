@@ -188,8 +188,8 @@ TEST_F(DisplayWorkTest, WhatStaysTheSameIsNeitherRepaintedNorSetAgain) {
     EXPECT_EQ(plays.playingRow(), -1);
 }
 
-TEST_F(DisplayWorkTest, WithThePlayerClosedTheTickSleepsTillTheSongsEndAndTheNextSongFollows) {
-    writeFile(rig_.at("short.mid"), eighths(40));  // 10 seconds
+TEST_F(DisplayWorkTest, WithNoFaceToSeeTheTickSleepsTillTheSongsEndAndTheNextSongFollows) {
+    writeFile(rig_.at("short.mid"), eighths(64));  // 16 seconds
     PlaybackOptions options = view().options();
     options.repeat = true;
     view().setOptions(options);
@@ -197,6 +197,13 @@ TEST_F(DisplayWorkTest, WithThePlayerClosedTheTickSleepsTillTheSongsEndAndTheNex
     library.plays().addIndex(library.files().addSong(rig_.at("short.mid"), rig_.at("short.mid")));
     rig_.app->windows()->playList().startPlayingWanted(1);
     ASSERT_TRUE(rig_.playing());
+    // Minimised, the face cannot be seen: the same as closed; restored, it ticks again.
+    rig_.player()->showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view().displayTimerInterval() == 1000; }, 20000))
+        << view().displayTimerInterval();
+    rig_.player()->showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view().displayTimerInterval() == view().displayInterval(); }, 20000))
+        << view().displayTimerInterval();
     rig_.app->windows()->commands().run(kCmdClosePlayer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig_.player() == nullptr; }, 20000));
     // Mid-song nothing is shown: a tick a second at most, not one per display interval.
