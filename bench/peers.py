@@ -109,7 +109,9 @@ def session_processes(session, name):
 
 
 def end_session(child):
-    """Ends a child started in a session of its own, with everything it started."""
+    """Ends a child started in a session of its own, with everything it started: what is left of
+    its process group 2 s after it ended (a player still closing once its X server went) is
+    killed."""
     if child.poll() is None:
         os.killpg(child.pid, signal.SIGTERM)
         try:
@@ -117,6 +119,14 @@ def end_session(child):
         except subprocess.TimeoutExpired:
             os.killpg(child.pid, signal.SIGKILL)
             child.wait()
+    deadline = time.monotonic() + 2
+    try:
+        while time.monotonic() < deadline:
+            os.killpg(child.pid, 0)
+            time.sleep(0.05)
+        os.killpg(child.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
 
 
 def peak_kib(pid):
