@@ -1,9 +1,13 @@
 // vorGetFileLength and vorGetFileTitle through the real .so, with both song sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shared/file_info.h"
@@ -138,6 +142,107 @@ TEST_F(ProbeExports, UnreadableSourcesFail) {
     char title[256];
     EXPECT_EQ(title_(&cut, title, nullptr, nullptr), 1);
     EXPECT_STREQ(title, "");
+}
+
+// What one title and length probe answered, compared whole.
+struct ProbeAnswer {
+    int32_t kind = -2;
+    int32_t seconds = -2;
+    std::string title;
+    std::string memo;
+    std::string fileKind;
+    int32_t tracks = -1;
+    int32_t reset = -1;
+    bool operator==(const ProbeAnswer&) const = default;
+};
+
+Bytes readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The add-files search and the length worker probe songs on several threads at once: each of
+// eight threads probing every kind of song over and over gets what one thread alone gets.
+TEST_F(ProbeExports, EightThreadsAtOnceAnswerAsOneAlone) {
+    const std::string examples = std::string(VORLA_SOURCE_DIR) + "/examples/";
+    Bytes r36 = rcpSong();
+    r36[0x1E6] = 36;
+    Bytes g18 = readBytes(examples + "demo.g36");
+    ASSERT_GT(g18.size(), 0x208u);
+    g18[0x208] = 18;
+    Bytes g36 = g18;
+    g36[0x208] = 36;
+    Bytes prefixed(128, 0);  // an SMF behind a 128-byte header
+    const Bytes smf = smfSong();
+    prefixed.insert(prefixed.end(), smf.begin(), smf.end());
+    std::vector<std::string> paths = {
+        examples + "demo.mid",
+        examples + "demo.rcp",
+        examples + "demo.g36",
+        std::string(VORLA_SOURCE_DIR) + "/tests/app/archive/fixtures/song.mid",
+        write("song.mid", smf),
+        write("song.rcp", rcpSong()),
+        write("song.r36", r36),
+        write("song.g18", g18),
+        write("song.g36", g36),
+        write("prefixed.mid", prefixed),
+        write("garbage.rcp", Bytes(300, 0x42)),
+        write("empty.g36", {}),
+        "/nonexistent/vorla/song.mid",
+        examples + "demo.lzh",
+    };
+    std::vector<Bytes> contents;
+    for (const std::string& path : paths) contents.push_back(readBytes(path));
+    std::vector<VorMemorySource> memories;
+    for (const Bytes& bytes : contents) memories.push_back(memory(bytes));
+    std::vector<const void*> sources;
+    for (const std::string& path : paths) sources.push_back(path.c_str());
+    for (const VorMemorySource& m : memories) sources.push_back(&m);
+
+    const auto probe = [this](const void* source) {
+        char title[256];
+        char memo[361];
+        VorFileInformation info;
+        ProbeAnswer a;
+        a.kind = title_(source, title, memo, &info);
+        a.seconds = length_(source);
+        a.title = title;
+        a.memo = memo;
+        a.fileKind.assign(info.Kind, strnlen(info.Kind, sizeof info.Kind));
+        a.tracks = info.Tracks;
+        a.reset = info.Reset;
+        return a;
+    };
+    std::vector<ProbeAnswer> alone;
+    for (const void* source : sources) alone.push_back(probe(source));
+    // Every kind is in the mix: SMF, RCP (18 and 36 tracks), G36 (36 and 18 tracks), none.
+    for (int32_t kind : {0, 1, 2, 3}) {
+        EXPECT_TRUE(std::any_of(alone.begin(), alone.end(), [kind](const ProbeAnswer& a) { return a.kind == kind; }))
+            << kind;
+    }
+    EXPECT_NE(alone[6].fileKind, alone[5].fileKind);  // .r36 and .rcp
+    EXPECT_NE(alone[7].fileKind, alone[8].fileKind);  // .g18 and .g36
+
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 40;
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::vector<std::string>> faults(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            // All start together, each at its own song, so that different kinds overlap.
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) std::this_thread::yield();
+            for (int round = 0; round < kRounds; ++round) {
+                for (size_t i = 0; i < sources.size(); ++i) {
+                    const size_t at = (i + static_cast<size_t>(t)) % sources.size();
+                    if (!(probe(sources[at]) == alone[at])) faults[t].push_back(std::to_string(at));
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(faults[t].empty()) << "thread " << t << ", source " << faults[t][0];
 }
 
 }  // namespace
