@@ -74,6 +74,12 @@ void LengthWorker::stop() {
     host_.repaintFileList();
 }
 
+void LengthWorker::rewindAround(const std::function<void()>& change) {
+    std::lock_guard lock(mutex_);
+    change();
+    if (running_) position_ = 0;
+}
+
 bool LengthWorker::running() const {
     std::lock_guard lock(mutex_);
     return running_;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -60,6 +61,10 @@ public:
     void start();
     // Stops the worker and waits for its thread; then repaints the file list.
     void stop();
+    // Runs change, a removal or reordering of the list's items, so that a running worker goes
+    // back to the top in the same step: a song moved to a place it has passed is not missed.
+    // change takes the list's lock itself (after the worker's, as the worker takes them).
+    void rewindAround(const std::function<void()>& change);
 
     bool running() const;
     // Threads started so far (a restart of a running worker starts none).

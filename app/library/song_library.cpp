@@ -43,11 +43,12 @@ int FileList::insertItem(int position, std::unique_ptr<SongItem> item) {
 
 void FileList::destroyAt(size_t index) {
     std::unique_ptr<SongItem> doomed;
-    {
+    // The songs behind it move up one place: the length worker starts again from the top.
+    library_.worker_.rewindAround([&] {
         std::lock_guard lock(itemsMutex_);
         doomed = std::move(items_[index]);
         items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
-    }
+    });
     if (bulk_) std::erase(*bulk_, doomed.get());
 }
 
@@ -130,11 +131,11 @@ bool FileList::reorder(const std::vector<SongItem*>& order) {
     reordered.reserve(items_.size());
     std::vector<int> newIndexOf(items_.size());
     for (size_t i = 0; i < order.size(); ++i) newIndexOf[oldIndex[order[i]]] = static_cast<int>(i);
-    {
+    library_.worker_.rewindAround([&] {
         std::lock_guard lock(itemsMutex_);
         for (SongItem* item : order) reordered.push_back(std::move(items_[oldIndex[item]]));
         items_ = std::move(reordered);
-    }
+    });
     library_.filesReordered(newIndexOf);
     library_.modified_ = true;
     library_.host_.fileListChanged();

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -72,6 +74,52 @@ TEST(LengthWorker, StartsOverFromTheTopWhenSongsComeInWhileItRuns) {
     EXPECT_EQ(f.library.lengthWorker().threadsStarted(), started);  // the same run
     EXPECT_EQ(f.files().getItem(0)->time(), 11);
     EXPECT_EQ(f.files().getItem(1)->time(), 10);
+}
+
+// A song that moves to a place the worker has passed while it measures another (one above it
+// deleted, the list sorted) is measured all the same.
+TEST(LengthWorker, SongsMovedAboveTheWorkerAreMeasured) {
+    const struct {
+        const char* name;
+        std::function<void(LibraryFixture&)> change;
+    } cases[] = {
+        {"a song above deleted", [](LibraryFixture& f) { f.files().deleteItem(0); }},
+        {"the list sorted",
+         [](LibraryFixture& f) { f.library.sort(ListKind::Files, static_cast<int>(SortKey::Title)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryFixture f;
+        f.fakeProber.anyLength = 42;
+        std::mutex m;
+        std::condition_variable cv;
+        bool measuring = false, proceed = false;
+        // The worker is held inside the second song: it has passed the first.
+        f.fakeProber.onLength = [&](const std::string& path) {
+            if (path != "/s/1") return;
+            std::unique_lock lock(m);
+            measuring = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return proceed; });
+        };
+        f.files().beginBulk();
+        for (const char* title : {"b", "c", "a"})
+            f.files().addItem(std::make_unique<SongItem>(numberedName("/s/", f.files().count(), ""), title));
+        f.files().endBulk();
+        {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return measuring; });
+        }
+        c.change(f);  // "/s/2" (title "a") moves to a place above the worker
+        {
+            std::lock_guard lock(m);
+            proceed = true;
+        }
+        cv.notify_all();
+        f.library.lengthWorker().waitUntilDone();
+        for (int i = 0; i < f.files().count(); ++i)
+            EXPECT_EQ(f.files().getItem(i)->time(), 42) << f.files().getItem(i)->path();
+    }
 }
 
 TEST(LengthWorker, StopWaitsForTheThread) {
