@@ -142,7 +142,7 @@ AudioPeriod effectiveAudioPeriod(const AudioPeriod& period, const std::string& d
 double audioLatencyMs(const AudioPeriod& period, const std::string& driver, double sampleRate) noexcept {
     const AudioPeriod used = effectiveAudioPeriod(period, driver);
     const int buffered = driver == kPulseDriver ? used.frames : used.frames * used.count;
-    return 1000.0 * buffered / sampleRate;
+    return 1000.0 * (buffered + used.frames) / sampleRate;
 }
 
 namespace {

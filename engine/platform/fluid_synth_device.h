@@ -18,10 +18,14 @@ inline constexpr double kDefaultSynthGain = 0.3;
 
 // The audio buffer of the synth's driver: count periods of frames each; 0 frames is the default
 // for the driver. A music player wants little work per second more than the few milliseconds an
-// instrument needs, so the default keeps about 46 ms at 44.1 kHz: FluidSynth's PulseAudio driver
+// instrument needs, so the default buffers about 46 ms at 44.1 kHz: FluidSynth's PulseAudio driver
 // asks the server for a buffer of one period, so there it is one period of 2048 frames (the
 // driver wakes 22 times a second, where FluidSynth's own 64 frames wake it 689 times); the other
-// drivers buffer every period, so there it is 2 periods of 1024.
+// drivers buffer every period, so there it is 2 periods of 1024. The events sent meanwhile wait
+// one period more (they are placed in the period that stands for the time they were sent), so a
+// note sounds about 93 ms after its send with PulseAudio and 70 ms with the others. One period of
+// 1024 with PulseAudio (46 ms in all) cost 17 % more CPU on a light song and let the stream run
+// dry now and then on a machine loaded with busy loops, so the default stays.
 struct AudioPeriod {
     static constexpr int kMinFrames = 64;
     static constexpr int kMaxFrames = 8192;
@@ -37,7 +41,8 @@ struct AudioPeriod {
 bool parseAudioPeriod(const char* text, AudioPeriod& period) noexcept;
 // The period used with a driver (a FluidSynth driver name): the one set, else the default.
 AudioPeriod effectiveAudioPeriod(const AudioPeriod& period, const std::string& driver) noexcept;
-// What the driver buffers, in milliseconds at the sample rate.
+// How long after its send a note sounds, in milliseconds at the sample rate: what the driver
+// buffers and the one period the events wait.
 double audioLatencyMs(const AudioPeriod& period, const std::string& driver, double sampleRate) noexcept;
 
 struct SynthConfig {

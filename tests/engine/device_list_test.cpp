@@ -307,9 +307,9 @@ TEST(SynthAudio, DefaultPeriodPerDriver) {
         AudioPeriod used;
         double ms;  // at 44.1 kHz
     } cases[] = {
-        {"pulseaudio", {}, {2048, 2}, 46.4},  // PulseAudio is asked for one period
-        {"alsa", {}, {1024, 2}, 46.4},           {"pipewire", {}, {1024, 2}, 46.4},
-        {"pulseaudio", {256, 4}, {256, 4}, 5.8}, {"alsa", {256, 4}, {256, 4}, 23.2},
+        // PulseAudio is asked for one period; the events wait one period more everywhere
+        {"pulseaudio", {}, {2048, 2}, 92.9},      {"alsa", {}, {1024, 2}, 69.7},      {"pipewire", {}, {1024, 2}, 69.7},
+        {"pulseaudio", {256, 4}, {256, 4}, 11.6}, {"alsa", {256, 4}, {256, 4}, 29.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.driver);

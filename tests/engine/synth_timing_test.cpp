@@ -124,6 +124,31 @@ TEST(SynthTiming, NotesSoundAtTheIntervalsTheyWereSent) {
     }
 }
 
+// Once nothing has sounded for the effects' tail the synth is no longer run; a note waiting in the
+// queue must open it again for the buffer the note falls in, not one buffer later.
+TEST(SynthTiming, ANoteAfterALongSilenceSoundsInItsBuffer) {
+    if (::access(kSmallSoundFont, R_OK) != 0) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+    SynthConfig config;
+    config.soundFont = kSmallSoundFont;
+    config.audioDriver = kCallerDriver;
+    std::string why;
+    auto synth = FluidSynthDevice::open(config, &why);
+    ASSERT_NE(synth, nullptr) << why;
+    constexpr int kFrames = 2048;
+    std::vector<float> left(kFrames), right(kFrames);
+    const auto silence = static_cast<int>(SilenceGate::kTailSeconds * synth->sampleRate() / kFrames) + 2;
+    for (int i = 0; i < silence; ++i) ASSERT_TRUE(synth->renderPeriod(kFrames, left.data(), right.data()));
+    const uint8_t note[] = {0x90, 60, 110};
+    ASSERT_TRUE(synth->sendShort(note, sizeof note));
+    // Half a buffer later the note lies in the middle of the interval the next buffer stands for
+    // (or, after a longer wait, at its start).
+    std::this_thread::sleep_for(std::chrono::duration<double>(kFrames / synth->sampleRate() / 2));
+    ASSERT_TRUE(synth->renderPeriod(kFrames, left.data(), right.data()));
+    float loudest = 0.0f;
+    for (int i = 0; i < kFrames; ++i) loudest = std::max({loudest, std::fabs(left[i]), std::fabs(right[i])});
+    EXPECT_GT(loudest, 0.001f);
+}
+
 // What the audio thread does with one buffer, as text: "r0+30" renders frames 0..29, "903C64"
 // applies that message; buffers are separated by " | ".
 class Recorder final : public SynthEventQueue::Sink {
