@@ -97,6 +97,7 @@ bool ArchiveAccess::load() {
     if (!probe) return false;
     bool lha = archive_read_support_format_lha(probe) == ARCHIVE_OK;
     archive_read_free(probe);
+    if (lha) fillLhaTables();
     available_ = lha;
     return lha;
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cwchar>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -114,6 +115,24 @@ const char* statusText(Status status) noexcept {
 }
 
 bool haveUtf8Locale() noexcept { return utf8Locale() != static_cast<locale_t>(nullptr); }
+
+void fillLhaTables() noexcept {
+    static std::once_flag once;
+    try {
+        std::call_once(once, [] {
+            // One stored, empty member "a" (a level-0 header), then the end mark.
+            unsigned char lzh[] = {23, 0, '-', 'l', 'h', '0', '-',  0, 0, 0,   0, 0, 0,
+                                   0,  0, 0,   0,   0,   0,   0x20, 0, 1, 'a', 0, 0, 0};
+            unsigned char sum = 0;
+            for (size_t i = 2; i < 2u + lzh[0]; ++i) sum = static_cast<unsigned char>(sum + lzh[i]);
+            lzh[1] = sum;
+            Reader reader;
+            MemberInfo info;
+            if (reader.openMemory(lzh, sizeof lzh) == Status::ok) reader.next(info);
+        });
+    } catch (...) {  // no thread support for the once: the tables fill as before
+    }
+}
 
 Reader::~Reader() {
     Utf8Scope scope;

@@ -43,6 +43,11 @@ struct MemberInfo {
 
 // True when a thread-local UTF-8 locale can be had (needed for names beyond ASCII).
 bool haveUtf8Locale() noexcept;
+// libarchive fills the table it checks LHA headers with on the first header read in the
+// process, behind a plain flag: a thread reading its first header while another fills the table
+// can find a sound archive damaged. This reads one header, once, so that the table is whole
+// before the threads use archives; call it before they start.
+void fillLhaTables() noexcept;
 
 class Reader {
 public:
