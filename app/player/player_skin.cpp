@@ -540,6 +540,46 @@ bool PlayerSkin::drawNumberDirect(int part, const std::string& text) {
     return true;
 }
 
+template <typename Fill>
+void PlayerSkin::eachLevelSegment(const QRect& r, Fill&& fill) const {
+    const PartSettings& s = settings(kLevel);
+    const int segW = std::max(1, (r.width() - 3) / 16 - 1);
+    const int rowH = std::max(1, (r.height() - 3) / 2 - 1);
+    for (int row = 0; row < 2; ++row) {
+        const MeterPair& m = levels_.pairs()[static_cast<size_t>(row)];
+        const int top = meterSegment(m.level, StereoLevels::kFull);
+        const int peak = meterSegment(m.peak, StereoLevels::kFull);
+        for (int k = 0; k < 16; ++k) {
+            if (k > top && k != peak) continue;
+            const Colorref c = k <= 10 ? blend(s.color2[side_], s.color1[side_], k * 256 / 11)
+                                       : blend(s.color3[side_], s.color2[side_], (k - 11) * 256 / 5);
+            fill(QRect(r.left() + k * (r.width() - 3) / 16 + 2, r.top() + row * (r.height() - 3) / 2 + 2, segW, rowH),
+                 c);
+        }
+    }
+}
+
+template <typename Fill>
+void PlayerSkin::eachColumnSegment(const QRect& r, Fill&& fill) {
+    const PartSettings& s = settings(kLevel2);
+    const int columns = channels_.columns();
+    const int colW = std::max(1, (r.width() - 3) / columns - 1);
+    const int segH = std::max(1, (r.height() - 3) / 16 - 1);
+    for (int i = 0; i < columns; ++i) {
+        const MeterPair& m = channels_.column(i);
+        const int top = meterSegment(m.level, ChannelLevels::kFull);
+        const int peak = meterSegment(m.peak, ChannelLevels::kFull);
+        for (int j = 0; j < 16; ++j) {  // j counted from the bottom
+            if (j > top && j != peak) continue;
+            const int k = 15 - j;
+            fill(QRect(r.left() + i * (r.width() - 3) / columns + 2, r.top() + k * (r.height() - 3) / 16 + 2, colW,
+                       segH),
+                 blend(s.color1[side_], s.color2[side_], k * 16));
+        }
+        drawnColumns_[static_cast<size_t>(i)] = {static_cast<int16_t>(top), static_cast<int16_t>(peak)};
+    }
+}
+
 void PlayerSkin::drawPartDirect(int part) {
     const QRect r = partRect(part);
     restore(r);
@@ -555,46 +595,11 @@ void PlayerSkin::drawPartDirect(int part) {
         drawnKnob_ = bar_.knobLeft();
         break;
     }
-    case kLevel: {
-        const PartSettings& s = settings(kLevel);
-        const int segW = std::max(1, (r.width() - 3) / 16 - 1);
-        const int rowH = std::max(1, (r.height() - 3) / 2 - 1);
-        for (int row = 0; row < 2; ++row) {
-            const MeterPair& m = levels_.pairs()[static_cast<size_t>(row)];
-            const int top = meterSegment(m.level, StereoLevels::kFull);
-            const int peak = meterSegment(m.peak, StereoLevels::kFull);
-            for (int k = 0; k < 16; ++k) {
-                if (k > top && k != peak) continue;
-                const Colorref c = k <= 10 ? blend(s.color2[side_], s.color1[side_], k * 256 / 11)
-                                           : blend(s.color3[side_], s.color2[side_], (k - 11) * 256 / 5);
-                fill(QRect(r.left() + k * (r.width() - 3) / 16 + 2, r.top() + row * (r.height() - 3) / 2 + 2, segW,
-                           rowH),
-                     c, r);
-            }
-        }
+    case kLevel:
+        eachLevelSegment(r, [&](const QRect& segment, Colorref c) { fill(segment, c, r); });
         drawnLevels_ = shownLevels();
         break;
-    }
-    case kLevel2: {
-        const PartSettings& s = settings(kLevel2);
-        const int columns = channels_.columns();
-        const int colW = std::max(1, (r.width() - 3) / columns - 1);
-        const int segH = std::max(1, (r.height() - 3) / 16 - 1);
-        for (int i = 0; i < columns; ++i) {
-            const MeterPair& m = channels_.column(i);
-            const int top = meterSegment(m.level, ChannelLevels::kFull);
-            const int peak = meterSegment(m.peak, ChannelLevels::kFull);
-            for (int j = 0; j < 16; ++j) {  // j counted from the bottom
-                if (j > top && j != peak) continue;
-                const int k = 15 - j;
-                fill(QRect(r.left() + i * (r.width() - 3) / columns + 2, r.top() + k * (r.height() - 3) / 16 + 2, colW,
-                           segH),
-                     blend(s.color1[side_], s.color2[side_], k * 16), r);
-            }
-            drawnColumns_[static_cast<size_t>(i)] = {static_cast<int16_t>(top), static_cast<int16_t>(peak)};
-        }
-        break;
-    }
+    case kLevel2: eachColumnSegment(r, [&](const QRect& segment, Colorref c) { fill(segment, c, r); }); break;
     case kLogo: {
         const Colorref c = blend(rgb(0, 0, 0), settings(kLogo).color1[side_], logoWeight_);
         for (const QRect& run : logoRuns_) fill(run, c, r);
@@ -763,41 +768,12 @@ void PlayerSkin::drawPositionBar(QPainter& p, const QRect& r) {
 }
 
 void PlayerSkin::drawLevel(QPainter& p, const QRect& r) {
-    const PartSettings& s = settings(kLevel);
-    const int segW = std::max(1, (r.width() - 3) / 16 - 1);
-    const int rowH = std::max(1, (r.height() - 3) / 2 - 1);
-    for (int row = 0; row < 2; ++row) {
-        const MeterPair& m = levels_.pairs()[static_cast<size_t>(row)];
-        const int top = meterSegment(m.level, StereoLevels::kFull);
-        const int peak = meterSegment(m.peak, StereoLevels::kFull);
-        for (int k = 0; k < 16; ++k) {
-            if (k > top && k != peak) continue;
-            const Colorref c = k <= 10 ? blend(s.color2[side_], s.color1[side_], k * 256 / 11)
-                                       : blend(s.color3[side_], s.color2[side_], (k - 11) * 256 / 5);
-            p.fillRect(r.left() + k * (r.width() - 3) / 16 + 2, r.top() + row * (r.height() - 3) / 2 + 2, segW, rowH,
-                       toQColor(c));
-        }
-    }
+    eachLevelSegment(r, [&](const QRect& segment, Colorref c) { p.fillRect(segment, toQColor(c)); });
     drawnLevels_ = shownLevels();
 }
 
 void PlayerSkin::drawLevel2(QPainter& p, const QRect& r) {
-    const PartSettings& s = settings(kLevel2);
-    const int columns = channels_.columns();
-    const int colW = std::max(1, (r.width() - 3) / columns - 1);
-    const int segH = std::max(1, (r.height() - 3) / 16 - 1);
-    for (int i = 0; i < columns; ++i) {
-        const MeterPair& m = channels_.column(i);
-        const int top = meterSegment(m.level, ChannelLevels::kFull);
-        const int peak = meterSegment(m.peak, ChannelLevels::kFull);
-        for (int j = 0; j < 16; ++j) {  // j counted from the bottom
-            if (j > top && j != peak) continue;
-            const int k = 15 - j;
-            p.fillRect(r.left() + i * (r.width() - 3) / columns + 2, r.top() + k * (r.height() - 3) / 16 + 2, colW,
-                       segH, toQColor(blend(s.color1[side_], s.color2[side_], k * 16)));
-        }
-        drawnColumns_[static_cast<size_t>(i)] = {static_cast<int16_t>(top), static_cast<int16_t>(peak)};
-    }
+    eachColumnSegment(r, [&](const QRect& segment, Colorref c) { p.fillRect(segment, toQColor(c)); });
 }
 
 void PlayerSkin::drawLogo(QPainter& p, const QRect& r) {

@@ -198,6 +198,12 @@ private:
     void drawPositionBar(QPainter& p, const QRect& r);
     void drawLevel(QPainter& p, const QRect& r);
     void drawLevel2(QPainter& p, const QRect& r);
+    // The lit segments of the level meter / the channel columns in r, each given to fill with its
+    // rectangle and colour: the tick fills them into the picture, a repaint through a painter.
+    template <typename Fill>
+    void eachLevelSegment(const QRect& r, Fill&& fill) const;
+    template <typename Fill>
+    void eachColumnSegment(const QRect& r, Fill&& fill);  // notes the columns drawn
     void drawLogo(QPainter& p, const QRect& r);
     void sunken(QPainter& p, const QRect& r, Colorref fill);
     void raised(QPainter& p, const QRect& r, bool pressed);
