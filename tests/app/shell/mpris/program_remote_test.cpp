@@ -16,26 +16,15 @@ namespace {
 
 using namespace program_test;
 
-// 40 quarter notes at 120 bpm: 20 seconds.
-std::string twentySeconds() {
-    test::TrackBuilder track;
-    for (int i = 0; i < 40; ++i) track.event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0});
-    track.end();
-    const test::Bytes bytes = test::smfFile(0, 480, {track});
-    return std::string(bytes.begin(), bytes.end());
-}
-
 TEST(ProgramRemote, ChangesReachTheDesktopAsTheyHappen) {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus: run under dbus-run-session";
     ProgramRig rig;
     rig.settings("");
     ASSERT_TRUE(rig.start({}));
     ASSERT_TRUE(rig.app->windows()->desktopRemote().service().registered());
-    writeFile(rig.at("a.mid"), twentySeconds());
-    writeFile(rig.at("b.mid"), twentySeconds());
     SongLibrary& library = *rig.app->library();
-    library.plays().addIndex(library.files().addSong(rig.at("a.mid"), rig.at("a.mid")));
-    const int second = library.files().addSong(rig.at("b.mid"), rig.at("b.mid"));
+    library.plays().addIndex(rig.addSong("a.mid", noteRun(40, 480)));  // twenty seconds each
+    const int second = rig.addSong("b.mid", noteRun(40, 480));
 
     test::Client client;
     test::SignalListener listener;

@@ -19,16 +19,6 @@ namespace {
 
 using namespace program_test;
 
-// Eighth notes at 120 bpm, four a second.
-std::string eighths(int count) {
-    test::TrackBuilder track;
-    for (int i = 0; i < count; ++i) track.event(0, {0x90, 60, 100}).event(240, {0x80, 60, 0});
-    track.end();
-    const test::Bytes bytes = test::smfFile(0, 480, {track});
-    return std::string(bytes.begin(), bytes.end());
-}
-std::string twentySeconds() { return eighths(80); }
-
 // Counts the queued calls (the events that wake the user-interface thread for it) an object gets.
 class QueuedCalls final : public QObject {
 public:
@@ -62,9 +52,8 @@ protected:
     void SetUp() override {
         rig_.settings("");
         ASSERT_TRUE(rig_.start({}));
-        writeFile(rig_.at("long.mid"), twentySeconds());
-        SongLibrary& library = *rig_.app->library();
-        library.plays().addIndex(library.files().addSong(rig_.at("long.mid"), rig_.at("long.mid")));
+        // Eighth notes, four a second: twenty seconds.
+        rig_.app->library()->plays().addIndex(rig_.addSong("long.mid", noteRun(80, 240)));
     }
     CVorlaView& view() const { return *rig_.app->view(); }
     void showPlayer() const {
@@ -189,12 +178,10 @@ TEST_F(DisplayWorkTest, WhatStaysTheSameIsNeitherRepaintedNorSetAgain) {
 }
 
 TEST_F(DisplayWorkTest, WithNoFaceToSeeTheTickSleepsTillTheSongsEndAndTheNextSongFollows) {
-    writeFile(rig_.at("short.mid"), eighths(64));  // 16 seconds
     PlaybackOptions options = view().options();
     options.repeat = true;
     view().setOptions(options);
-    SongLibrary& library = *rig_.app->library();
-    library.plays().addIndex(library.files().addSong(rig_.at("short.mid"), rig_.at("short.mid")));
+    rig_.app->library()->plays().addIndex(rig_.addSong("short.mid", noteRun(64, 240)));  // 16 seconds
     rig_.app->windows()->playList().startPlayingWanted(1);
     ASSERT_TRUE(rig_.playing());
     // Minimised, the face cannot be seen: the same as closed; restored, it ticks again.

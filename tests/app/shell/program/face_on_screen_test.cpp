@@ -21,13 +21,7 @@ TEST(FaceOnScreen, AHiddenFaceDrawsNothingAndCatchesUpWhenShown) {
     ProgramRig rig;
     rig.settings("");
     ASSERT_TRUE(rig.start({}));
-    test::TrackBuilder track;  // 40 quarter notes at 120 bpm: 20 seconds
-    for (int i = 0; i < 40; ++i) track.event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0});
-    track.end();
-    const test::Bytes bytes = test::smfFile(0, 480, {track});
-    writeFile(rig.at("long.mid"), std::string(bytes.begin(), bytes.end()));
-    SongLibrary& library = *rig.app->library();
-    library.plays().addIndex(library.files().addSong(rig.at("long.mid"), rig.at("long.mid")));
+    rig.app->library()->plays().addIndex(rig.addSong("long.mid", noteRun(40, 480)));  // twenty seconds
     CVorlaView& view = *rig.app->view();
     rig.app->windows()->commands().run(kCmdShowPlayer);
     auto* frame = static_cast<CMpFrame*>(rig.player());

@@ -23,6 +23,7 @@
 
 #include "app/commands/command_handlers.h"
 #include "app/control/vorla_view.h"
+#include "app/library/song_library.h"
 #include "app/shell/program/program_windows.h"
 #include "app/shell/program/vorla_app.h"
 #include "app/shell/windows/main_frame.h"
@@ -55,6 +56,15 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
 inline std::string shortSong() {
     test::TrackBuilder track;
     track.event(0, {0x90, 60, 100}).event(1920, {0x80, 60, 0}).end();
+    const test::Bytes bytes = test::smfFile(0, 480, {track});
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// count notes of ticks each at 120 bpm, 480 ticks a quarter: noteRun(40, 480) plays twenty seconds.
+inline std::string noteRun(int count, int ticks) {
+    test::TrackBuilder track;
+    for (int i = 0; i < count; ++i) track.event(0, {0x90, 60, 100}).event(ticks, {0x80, 60, 0});
+    track.end();
     const test::Bytes bytes = test::smfFile(0, 480, {track});
     return std::string(bytes.begin(), bytes.end());
 }
@@ -108,6 +118,11 @@ public:
     std::string song(const std::string& name) const {
         writeFile(at(name), shortSong());
         return at(name);
+    }
+    // A song written under name and added to the running program's file list; its index there.
+    int addSong(const std::string& name, const std::string& bytes) const {
+        writeFile(at(name), bytes);
+        return app->library()->files().addSong(at(name), at(name));
     }
     // Settings as INI lines; a short start blank so playing starts soon.
     void settings(const std::string& lines) { writeFile(env.settingsPath, "[Settings]\nStartMargin=10\n" + lines); }

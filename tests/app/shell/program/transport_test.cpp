@@ -23,23 +23,12 @@ namespace {
 
 using namespace program_test;
 
-// 40 quarter notes at 120 bpm: 20 seconds.
-std::string twentySeconds() {
-    test::TrackBuilder track;
-    for (int i = 0; i < 40; ++i) track.event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0});
-    track.end();
-    const test::Bytes bytes = test::smfFile(0, 480, {track});
-    return std::string(bytes.begin(), bytes.end());
-}
-
 class TransportTest : public testing::Test {
 protected:
     void SetUp() override {
         rig_.settings("");
         ASSERT_TRUE(rig_.start({}));
-        writeFile(rig_.at("long.mid"), twentySeconds());
-        SongLibrary& library = *rig_.app->library();
-        library.plays().addIndex(library.files().addSong(rig_.at("long.mid"), rig_.at("long.mid")));
+        rig_.app->library()->plays().addIndex(rig_.addSong("long.mid", noteRun(40, 480)));
         rig_.app->windows()->commands().run(kCmdShowPlayer);
         ASSERT_NE(rig_.player(), nullptr);
     }
