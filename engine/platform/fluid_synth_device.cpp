@@ -200,6 +200,7 @@ struct FluidSynthDevice::Impl {
     bool wantsAudio = false;    // false: opened without audio output, rendered by the caller
     bool callerDriven = false;  // kCallerDriver: the caller's thread asks for the buffers
     bool playing = false;       // the driver (or the caller's thread) renders; guarded by sendMutex
+    bool stalled = false;       // a message was dropped on a full queue; guarded by sendMutex
     std::string driverName;
     double sampleRate = 44100.0;
     SilenceGate gate{44100.0};  // used by the audio thread only
@@ -216,9 +217,16 @@ struct FluidSynthDevice::Impl {
         if (!meansSomething(bytes)) return;
         const int64_t sent = steadyNanos();  // under the lock: the queue's order is the time order
         for (int waited = 0; !queue->push(bytes, count, sent); ++waited) {
-            if (waited >= kFullQueueWaitMs) return;
+            // An audio thread that ended (its sound server went away) never empties the queue
+            // again: after one wait the senders drop at once, so the sequencer and a stop are
+            // not held half a second per message.
+            if (stalled || waited >= kFullQueueWaitMs) {
+                stalled = true;
+                return;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        stalled = false;
     }
 
     // Renders the buffer in pieces with the events between them.
@@ -379,6 +387,7 @@ bool FluidSynthDevice::startAudio(std::string* diagnostic) noexcept {
             std::lock_guard lock(impl_->sendMutex);
             if (impl_->playing) return true;  // the caller's own audio thread
             impl_->queue->reset();
+            impl_->stalled = false;
             impl_->gate = SilenceGate(impl_->sampleRate);
             impl_->playing = true;
         }
@@ -413,6 +422,7 @@ void FluidSynthDevice::stopAudio() noexcept {
         if (!impl_->playing) return;
         impl_->playing = false;
         impl_->queue->reset();
+        impl_->stalled = false;
     }
     fluid_synth_all_sounds_off(impl_->synth, -1);
 }

@@ -149,6 +149,33 @@ TEST(SynthTiming, ANoteAfterALongSilenceSoundsInItsBuffer) {
     EXPECT_GT(loudest, 0.001f);
 }
 
+// An audio thread that takes no more buffers (its sound server went away) must not hold the
+// senders half a second per message: once the queue is full and one message has waited in vain
+// the rest are dropped at once (20,000 here: the queue holds about 4,000, and a wait for each of
+// the others would take hours), and once buffers are taken again a note gets through.
+TEST(SynthTiming, AStalledAudioThreadHoldsTheSendersOnlyOnce) {
+    if (::access(kSmallSoundFont, R_OK) != 0) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+    SynthConfig config;
+    config.soundFont = kSmallSoundFont;
+    config.audioDriver = kCallerDriver;
+    std::string why;
+    auto synth = FluidSynthDevice::open(config, &why);
+    ASSERT_NE(synth, nullptr) << why;
+    const uint8_t on[] = {0x90, 60, 110};
+    const uint8_t off[] = {0x80, 60, 0};
+    for (int i = 0; i < 20000; ++i) ASSERT_TRUE(synth->sendShort(i % 2 ? off : on, 3));
+
+    constexpr int kFrames = 2048;
+    std::vector<float> left(kFrames), right(kFrames);
+    ASSERT_TRUE(synth->renderPeriod(kFrames, left.data(), right.data()));  // takes what was queued
+    ASSERT_TRUE(synth->sendShort(on, sizeof on));
+    std::this_thread::sleep_for(std::chrono::duration<double>(kFrames / synth->sampleRate() / 2));
+    ASSERT_TRUE(synth->renderPeriod(kFrames, left.data(), right.data()));
+    float loudest = 0.0f;
+    for (int i = 0; i < kFrames; ++i) loudest = std::max({loudest, std::fabs(left[i]), std::fabs(right[i])});
+    EXPECT_GT(loudest, 0.001f);
+}
+
 // What the audio thread does with one buffer, as text: "r0+30" renders frames 0..29, "903C64"
 // applies that message; buffers are separated by " | ".
 class Recorder final : public SynthEventQueue::Sink {
