@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,29 @@ std::vector<size_t> onsets(const std::vector<float>& left, const std::vector<flo
 
 double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// The synth without a driver of its own: the test's thread asks for its buffers.
+std::unique_ptr<FluidSynthDevice> callerDrivenSynth(std::string& why, AudioPeriod period = {}) {
+    SynthConfig config;
+    config.soundFont = kSmallSoundFont;
+    config.audioDriver = kCallerDriver;
+    config.period = period;
+    return FluidSynthDevice::open(config, &why);
+}
+
+// A note sent, half a buffer waited (the note then lies in the middle of the interval the next
+// buffer stands for, or after a longer wait at its start), the next buffer rendered: its loudest
+// sample.
+float loudestBufferAfterANote(FluidSynthDevice& synth, int frames) {
+    const uint8_t note[] = {0x90, 60, 110};
+    if (!synth.sendShort(note, sizeof note)) return 0.0f;
+    std::this_thread::sleep_for(std::chrono::duration<double>(frames / synth.sampleRate() / 2));
+    std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+    if (!synth.renderPeriod(frames, left.data(), right.data())) return 0.0f;
+    float loudest = 0.0f;
+    for (size_t i = 0; i < left.size(); ++i) loudest = std::max({loudest, std::fabs(left[i]), std::fabs(right[i])});
+    return loudest;
+}
+
 // A driver's audio thread and a sender, as the engine's sequencer sends: 20 woodblock notes 30 ms
 // apart (each ended 10 ms later). The onsets in the rendered audio must be as far apart as the
 // notes were when sent (the times the sender took, not the ideal ones), within 3 ms and however
@@ -61,12 +85,8 @@ TEST(SynthTiming, NotesSoundAtTheIntervalsTheyWereSent) {
     };
     for (const Case& c : {Case{"one PulseAudio period of 2048 frames", 2048}, Case{"a period of 1024 frames", 1024}}) {
         SCOPED_TRACE(c.name);
-        SynthConfig config;
-        config.soundFont = kSmallSoundFont;
-        config.audioDriver = kCallerDriver;
-        config.period = {c.frames, 2};
         std::string why;
-        auto synth = FluidSynthDevice::open(config, &why);
+        auto synth = callerDrivenSynth(why, {c.frames, 2});
         ASSERT_NE(synth, nullptr) << why;
         const double rate = synth->sampleRate();
 
@@ -128,25 +148,14 @@ TEST(SynthTiming, NotesSoundAtTheIntervalsTheyWereSent) {
 // queue must open it again for the buffer the note falls in, not one buffer later.
 TEST(SynthTiming, ANoteAfterALongSilenceSoundsInItsBuffer) {
     if (::access(kSmallSoundFont, R_OK) != 0) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
-    SynthConfig config;
-    config.soundFont = kSmallSoundFont;
-    config.audioDriver = kCallerDriver;
     std::string why;
-    auto synth = FluidSynthDevice::open(config, &why);
+    auto synth = callerDrivenSynth(why);
     ASSERT_NE(synth, nullptr) << why;
     constexpr int kFrames = 2048;
     std::vector<float> left(kFrames), right(kFrames);
     const auto silence = static_cast<int>(SilenceGate::kTailSeconds * synth->sampleRate() / kFrames) + 2;
     for (int i = 0; i < silence; ++i) ASSERT_TRUE(synth->renderPeriod(kFrames, left.data(), right.data()));
-    const uint8_t note[] = {0x90, 60, 110};
-    ASSERT_TRUE(synth->sendShort(note, sizeof note));
-    // Half a buffer later the note lies in the middle of the interval the next buffer stands for
-    // (or, after a longer wait, at its start).
-    std::this_thread::sleep_for(std::chrono::duration<double>(kFrames / synth->sampleRate() / 2));
-    ASSERT_TRUE(synth->renderPeriod(kFrames, left.data(), right.data()));
-    float loudest = 0.0f;
-    for (int i = 0; i < kFrames; ++i) loudest = std::max({loudest, std::fabs(left[i]), std::fabs(right[i])});
-    EXPECT_GT(loudest, 0.001f);
+    EXPECT_GT(loudestBufferAfterANote(*synth, kFrames), 0.001f);
 }
 
 // An audio thread that takes no more buffers (its sound server went away) must not hold the
@@ -155,11 +164,8 @@ TEST(SynthTiming, ANoteAfterALongSilenceSoundsInItsBuffer) {
 // the others would take hours), and once buffers are taken again a note gets through.
 TEST(SynthTiming, AStalledAudioThreadHoldsTheSendersOnlyOnce) {
     if (::access(kSmallSoundFont, R_OK) != 0) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
-    SynthConfig config;
-    config.soundFont = kSmallSoundFont;
-    config.audioDriver = kCallerDriver;
     std::string why;
-    auto synth = FluidSynthDevice::open(config, &why);
+    auto synth = callerDrivenSynth(why);
     ASSERT_NE(synth, nullptr) << why;
     const uint8_t on[] = {0x90, 60, 110};
     const uint8_t off[] = {0x80, 60, 0};
@@ -168,12 +174,7 @@ TEST(SynthTiming, AStalledAudioThreadHoldsTheSendersOnlyOnce) {
     constexpr int kFrames = 2048;
     std::vector<float> left(kFrames), right(kFrames);
     ASSERT_TRUE(synth->renderPeriod(kFrames, left.data(), right.data()));  // takes what was queued
-    ASSERT_TRUE(synth->sendShort(on, sizeof on));
-    std::this_thread::sleep_for(std::chrono::duration<double>(kFrames / synth->sampleRate() / 2));
-    ASSERT_TRUE(synth->renderPeriod(kFrames, left.data(), right.data()));
-    float loudest = 0.0f;
-    for (int i = 0; i < kFrames; ++i) loudest = std::max({loudest, std::fabs(left[i]), std::fabs(right[i])});
-    EXPECT_GT(loudest, 0.001f);
+    EXPECT_GT(loudestBufferAfterANote(*synth, kFrames), 0.001f);
 }
 
 // What the audio thread does with one buffer, as text: "r0+30" renders frames 0..29, "903C64"
